@@ -1,0 +1,80 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace platform::sync {
+
+// Milliseconds on a monotonic scale; only differences are meaningful.
+using Tick = std::int64_t;
+
+// Every wait and time-out of the suite runs on a Clock passed in by the owner, so tests can
+// replace real time with a FakeClock and check time-outs of many seconds in milliseconds.
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    virtual Tick Now() const = 0;
+
+    // Blocks the calling thread for `ms` of this clock's time.
+    virtual void SleepFor(Tick ms) = 0;
+
+    // Waits on `cv` (with `lock` held) for at most `ms` of this clock's time. It may return
+    // earlier, so callers re-check their condition and the time in a loop.
+    virtual void WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Tick ms) = 0;
+};
+
+// Real time from std::chrono::steady_clock.
+class SteadyClock final : public Clock {
+public:
+    Tick Now() const override;
+    void SleepFor(Tick ms) override;
+    void WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Tick ms) override;
+};
+
+// The process's real clock; stateless, so one shared instance is enough.
+Clock& RealClock();
+
+// The system's millisecond tick (GetTickCount in the original design), from the real clock.
+Tick TickCount();
+
+// Time that moves only when a test moves it. In auto-advance mode SleepFor moves the time
+// itself, and a WaitFor that nobody wakes within 1 ms of real time jumps to its deadline, so a
+// polling loop runs through its time-out at once; otherwise SleepFor and WaitFor block (looking
+// at the time in 1 ms steps of real time) until another thread calls Advance. Thread-safe.
+class FakeClock final : public Clock {
+public:
+    explicit FakeClock(Tick start = 1'000'000, bool autoAdvance = false);
+
+    Tick Now() const override;
+    void SleepFor(Tick ms) override;
+    void WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Tick ms) override;
+
+    void Advance(Tick ms);
+    void SetAutoAdvance(bool on);
+
+private:
+    mutable std::mutex m_mutex;
+    Tick m_now;
+    bool m_autoAdvance;
+};
+
+// Real time sped up by a factor: an end-to-end test against a real socket keeps the order of
+// events but passes a 90 s watchdog in 90 s / factor.
+class ScaledClock final : public Clock {
+public:
+    explicit ScaledClock(int factor);
+
+    Tick Now() const override;
+    void SleepFor(Tick ms) override;
+    void WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Tick ms) override;
+
+private:
+    Tick RealMs(Tick ms) const;
+
+    int m_factor;
+    Tick m_start;
+};
+
+}  // namespace platform::sync

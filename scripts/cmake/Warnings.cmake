@@ -1,0 +1,8 @@
+# Project warning flags, linked privately so they never leak into users of a target.
+add_library(tessaryn_warnings INTERFACE)
+target_compile_options(tessaryn_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Woverloaded-virtual -Wnon-virtual-dtor -Wformat=2
+    -Wimplicit-fallthrough -Werror=return-type)
+if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
+    target_compile_options(tessaryn_warnings INTERFACE -Werror)
+endif()

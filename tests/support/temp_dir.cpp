@@ -1,0 +1,51 @@
+#include "tests/support/temp_dir.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tessaryn-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        throw std::runtime_error("cannot create a temporary folder");
+    }
+    m_path = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : m_name(std::move(name)) {
+    if (const char* old = std::getenv(m_name.c_str())) {
+        m_old = old;
+    }
+    if (value) {
+        setenv(m_name.c_str(), value->c_str(), 1);
+    } else {
+        unsetenv(m_name.c_str());
+    }
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (m_old) {
+        setenv(m_name.c_str(), m_old->c_str(), 1);
+    } else {
+        unsetenv(m_name.c_str());
+    }
+}
+
+IsolatedEnvironment::IsolatedEnvironment()
+    : m_registry("TESSARYN_REGISTRY_DIR", (m_dir.Path() / "registry").string()),
+      m_config("XDG_CONFIG_HOME", (m_dir.Path() / "config").string()),
+      m_data("XDG_DATA_HOME", (m_dir.Path() / "data").string()),
+      m_runtime("XDG_RUNTIME_DIR", (m_dir.Path() / "run").string()) {
+    fs::create_directories(m_dir.Path() / "run");
+}
+
+}  // namespace test
