@@ -31,7 +31,9 @@ void SteadyClock::SleepFor(Tick ms) {
     }
 }
 
-void SteadyClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Tick ms) {
+void SteadyClock::WaitFor(std::unique_lock<std::mutex>& lock,
+                          std::condition_variable& cv,
+                          Tick ms) {
     cv.wait_for(lock, milliseconds(std::max<Tick>(ms, 0)));
 }
 
@@ -109,7 +111,9 @@ void ScaledClock::SleepFor(Tick ms) {
     std::this_thread::sleep_for(milliseconds(RealMs(ms)));
 }
 
-void ScaledClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Tick ms) {
+void ScaledClock::WaitFor(std::unique_lock<std::mutex>& lock,
+                          std::condition_variable& cv,
+                          Tick ms) {
     cv.wait_for(lock, milliseconds(RealMs(ms)));
 }
 

@@ -12,7 +12,7 @@ using Tick = std::int64_t;
 // Every wait and time-out of the suite runs on a Clock passed in by the owner, so tests can
 // replace real time with a FakeClock and check time-outs of many seconds in milliseconds.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
 
     virtual Tick Now() const = 0;
@@ -22,12 +22,14 @@ public:
 
     // Waits on `cv` (with `lock` held) for at most `ms` of this clock's time. It may return
     // earlier, so callers re-check their condition and the time in a loop.
-    virtual void WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Tick ms) = 0;
+    virtual void WaitFor(std::unique_lock<std::mutex>& lock,
+                         std::condition_variable& cv,
+                         Tick ms) = 0;
 };
 
 // Real time from std::chrono::steady_clock.
 class SteadyClock final : public Clock {
-public:
+  public:
     Tick Now() const override;
     void SleepFor(Tick ms) override;
     void WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Tick ms) override;
@@ -44,7 +46,7 @@ Tick TickCount();
 // polling loop runs through its time-out at once; otherwise SleepFor and WaitFor block (looking
 // at the time in 1 ms steps of real time) until another thread calls Advance. Thread-safe.
 class FakeClock final : public Clock {
-public:
+  public:
     explicit FakeClock(Tick start = 1'000'000, bool autoAdvance = false);
 
     Tick Now() const override;
@@ -54,7 +56,7 @@ public:
     void Advance(Tick ms);
     void SetAutoAdvance(bool on);
 
-private:
+  private:
     mutable std::mutex m_mutex;
     Tick m_now;
     bool m_autoAdvance;
@@ -63,14 +65,14 @@ private:
 // Real time sped up by a factor: an end-to-end test against a real socket keeps the order of
 // events but passes a 90 s watchdog in 90 s / factor.
 class ScaledClock final : public Clock {
-public:
+  public:
     explicit ScaledClock(int factor);
 
     Tick Now() const override;
     void SleepFor(Tick ms) override;
     void WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Tick ms) override;
 
-private:
+  private:
     Tick RealMs(Tick ms) const;
 
     int m_factor;

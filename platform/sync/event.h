@@ -14,7 +14,7 @@ enum class EventReset { Manual, Auto };
 // waiter and clears itself; a manual-reset event stays set until Reset. Thread-safe. A worker
 // thread may watch the event; destroying the event detaches it from every worker.
 class Event {
-public:
+  public:
     explicit Event(EventReset kind = EventReset::Auto, bool initiallySet = false);
     ~Event();
     Event(const Event&) = delete;
@@ -30,7 +30,7 @@ public:
 
     struct State;
 
-private:
+  private:
     friend class WorkerThread;
     std::shared_ptr<State> m_state;
 };

@@ -11,10 +11,10 @@ namespace platform::sync {
 // Something that wants to hear when an event is set: a worker thread. It is told while the
 // event's mutex is held, so it must never take that mutex inside Notify.
 class EventObserver {
-public:
+  public:
     virtual void Notify() = 0;
 
-protected:
+  protected:
     ~EventObserver() = default;
 };
 

@@ -30,9 +30,8 @@ WorkerThread::~WorkerThread() {
 }
 
 WorkerThread::Id WorkerThread::AddEvent(Event& event, Handler handler) {
-    Entry entry{.id = 0,
-                .event = event.m_state,
-                .handler = std::make_shared<Handler>(std::move(handler))};
+    Entry entry{
+        .id = 0, .event = event.m_state, .handler = std::make_shared<Handler>(std::move(handler))};
     {
         std::lock_guard lock(m_mutex);
         entry.id = m_nextId++;

@@ -18,7 +18,7 @@ namespace platform::sync {
 // outside the worker's lock, so a handler may add or remove entries or call Stop. Every wait
 // runs on the clock given at construction, which must outlive the worker.
 class WorkerThread final : private EventObserver {
-public:
+  public:
     using Handler = std::function<void()>;
     using Id = int;
 
@@ -47,7 +47,7 @@ public:
     bool IsRunning() const;
     bool IsCurrentThread() const;
 
-private:
+  private:
     struct Entry {
         Id id;
         std::shared_ptr<Event::State> event;  // null for a timer

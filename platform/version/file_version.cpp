@@ -91,15 +91,16 @@ std::optional<FileVersion> ReadFileVersion(const std::filesystem::path& file) {
         return std::nullopt;
     }
     const auto& b = *bytes;
-    const bool isElf64Le = b[0] == 0x7f && b[1] == 'E' && b[2] == 'L' && b[3] == 'F' && b[4] == 2 &&
-                           b[5] == 1;
+    const bool isElf64Le =
+        b[0] == 0x7f && b[1] == 'E' && b[2] == 'L' && b[3] == 'F' && b[4] == 2 && b[5] == 1;
     if (!isElf64Le) {
         return std::nullopt;
     }
     const auto sectionTable = Load<std::uint64_t>(b, 0x28);
     const auto entrySize = Load<std::uint16_t>(b, 0x3A);
     const auto count = Load<std::uint16_t>(b, 0x3C);
-    if (entrySize < kSectionHeaderSize || !Fits(b, sectionTable, std::uint64_t{entrySize} * count)) {
+    if (entrySize < kSectionHeaderSize ||
+        !Fits(b, sectionTable, std::uint64_t{entrySize} * count)) {
         return std::nullopt;
     }
     for (std::uint16_t i = 0; i < count; ++i) {

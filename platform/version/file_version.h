@@ -20,6 +20,7 @@ struct FileVersion {
 
     // "major.minor.release.build" in decimal.
     std::string Text() const;
+
     // A flag counts when it is set in both the flags and their mask.
     bool HasFlag(std::uint32_t flag) const { return (flags & flagsMask & flag) != 0; }
 

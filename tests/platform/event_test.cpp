@@ -19,6 +19,7 @@ TEST(Event_Wait, AutoResetWakesOnceManualStaysSet) {
         EventReset kind;
         bool setAfterFirstWait;
     };
+
     for (const Case c : {Case{EventReset::Auto, false}, Case{EventReset::Manual, true}}) {
         FakeClock clock(0, true);
         Event event(c.kind);

@@ -32,9 +32,9 @@ TEST(FileVersion_Read, FilesWithoutAWellFormedNoteGiveNone) {
         return dir.Path() / name;
     };
     const std::vector<fs::path> files = {
-        fs::path(TESSARYN_UNSTAMPED_OBJECT),                        // ELF without the note
-        write("text", {'h', 'e', 'l', 'l', 'o'}),                   // no ELF at all
-        write("empty", {}),                                         // nothing
+        fs::path(TESSARYN_UNSTAMPED_OBJECT),       // ELF without the note
+        write("text", {'h', 'e', 'l', 'l', 'o'}),  // no ELF at all
+        write("empty", {}),                        // nothing
         write("head", std::vector<char>(whole.begin(), whole.begin() + 64)),  // headers cut off
         write("half", std::vector<char>(whole.begin(), whole.begin() + whole.size() / 2)),
         dir.Path() / "missing",

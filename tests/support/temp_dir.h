@@ -8,7 +8,7 @@ namespace test {
 
 // A fresh folder under the temporary folder, removed with everything in it on destruction.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -16,19 +16,19 @@ public:
 
     const std::filesystem::path& Path() const { return m_path; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
 // Sets (or unsets, with nullopt) an environment variable and restores it on destruction.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(std::string name, const std::optional<std::string>& value);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     std::string m_name;
     std::optional<std::string> m_old;
 };
@@ -36,13 +36,14 @@ private:
 // Points the registry, the XDG folders and the runtime folder at a fresh temporary folder for
 // the life of the object, so a test never touches the user's own settings.
 class IsolatedEnvironment {
-public:
+  public:
     IsolatedEnvironment();
 
     const std::filesystem::path& Root() const { return m_dir.Path(); }
+
     std::filesystem::path RegistryDir() const { return m_dir.Path() / "registry"; }
 
-private:
+  private:
     TempDir m_dir;
     ScopedEnv m_registry;
     ScopedEnv m_config;
