@@ -1,0 +1,230 @@
+#include "platform/registry/hive_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+#include "platform/registry/hive_text.h"
+
+namespace platform::registry {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Closes the descriptor on every path out.
+class Fd {
+  public:
+    explicit Fd(int fd) : m_fd(fd) {}
+
+    ~Fd() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int Get() const { return m_fd; }
+
+    int Release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+  private:
+    int m_fd;
+};
+
+// The whole file, or an empty text when it does not exist; nullopt with errno set otherwise.
+std::optional<std::string> ReadWhole(const fs::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return text;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Makes a rename in `folder` durable.
+void SyncFolder(const fs::path& folder) {
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() >= 0) {
+        ::fsync(fd.Get());
+    }
+}
+
+std::string UtcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    return stamp;
+}
+
+// An exclusive flock held for the life of the object (closing the descriptor releases it).
+class HiveLock {
+  public:
+    explicit HiveLock(const fs::path& path)
+        : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (m_fd.Get() < 0) {
+            return;
+        }
+        while (::flock(m_fd.Get(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                const int error = errno;
+                ::close(m_fd.Release());
+                errno = error;
+                return;
+            }
+        }
+    }
+
+    bool Held() const { return m_fd.Get() >= 0; }
+
+  private:
+    Fd m_fd;
+};
+
+}  // namespace
+
+HiveFile::HiveFile(const fs::path& folder, Hive hive)
+    : m_folder(folder), m_path(folder / HiveFileName(hive)), m_hive(hive) {}
+
+Status HiveFile::Read(const std::function<Status(KeyNode&)>& read) const {
+    const auto text = ReadWhole(m_path);
+    if (!text) {
+        return IoError("cannot read", errno);
+    }
+    if (auto parsed = ParseHive(*text)) {
+        return read(parsed.Value());
+    }
+    // Moving the damaged file aside must not race with a writer that replaces it.
+    HiveLock lock(m_path.string() + ".lock");
+    if (!lock.Held()) {
+        return IoError("cannot lock", errno);
+    }
+    auto snapshot = LoadLocked();
+    if (!snapshot) {
+        return snapshot.GetStatus();
+    }
+    return read(snapshot.Value().root);
+}
+
+Status HiveFile::Write(const std::function<Status(KeyNode&)>& edit) const {
+    std::error_code ec;
+    fs::create_directories(m_folder, ec);
+    if (ec) {
+        return Status(
+            Error::Io,
+            "registry: cannot create the folder " + m_folder.string() + ": " + ec.message());
+    }
+    HiveLock lock(m_path.string() + ".lock");
+    if (!lock.Held()) {
+        return IoError("cannot lock", errno);
+    }
+    auto snapshot = LoadLocked();
+    if (!snapshot) {
+        return snapshot.GetStatus();
+    }
+    if (Status status = edit(snapshot.Value().root); !status) {
+        return status;
+    }
+    const std::string text =
+        FormatHive(snapshot.Value().root,
+                   std::string("registry hive ") + std::string(HiveName(m_hive)) +
+                       ", rewritten by the programs of the suite");
+    if (text == snapshot.Value().text) {
+        return {};
+    }
+    return Replace(text);
+}
+
+Result<HiveFile::Snapshot> HiveFile::LoadLocked() const {
+    auto text = ReadWhole(m_path);
+    if (!text) {
+        return IoError("cannot read", errno);
+    }
+    auto parsed = ParseHive(*text);
+    if (!parsed) {
+        return Damaged(parsed.GetStatus().Message());
+    }
+    return Snapshot{std::move(parsed).Value(), std::move(*text)};
+}
+
+Status HiveFile::Damaged(const std::string& reason) const {
+    const std::string base = m_path.string() + ".damaged-" + UtcStamp();
+    std::string aside = base;
+    for (int n = 2; fs::exists(aside); ++n) {
+        aside = base + "-" + std::to_string(n);
+    }
+    std::string message = "registry: " + std::string(HiveName(m_hive)) + ": the hive file " +
+                          m_path.string() + " is damaged (" + reason + ")";
+    if (::rename(m_path.c_str(), aside.c_str()) != 0) {
+        return Status(Error::Damaged,
+                      message + " and could not be moved aside: " + std::strerror(errno) +
+                          "; nothing was written to it");
+    }
+    SyncFolder(m_folder);
+    return Status(Error::Damaged,
+                  message + "; it was kept as " + aside + " and the hive starts empty");
+}
+
+Status HiveFile::Replace(const std::string& text) const {
+    std::string temp = m_path.string() + ".tmp-XXXXXX";
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.Get() < 0) {
+        return IoError("cannot create a temporary file for", errno);
+    }
+    if (!WriteAll(fd.Get(), text) || ::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0 ||
+        ::rename(temp.c_str(), m_path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return IoError("cannot write", error);
+    }
+    SyncFolder(m_folder);
+    return {};
+}
+
+Status HiveFile::IoError(std::string_view what, int error) const {
+    return Status(Error::Io,
+                  "registry: " + std::string(HiveName(m_hive)) + ": " + std::string(what) + " " +
+                      m_path.string() + ": " + std::strerror(error));
+}
+
+}  // namespace platform::registry

@@ -1,0 +1,516 @@
+#include "platform/registry/registry.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "platform/sync/clock.h"
+#include "tests/support/temp_dir.h"
+
+namespace platform::registry {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using namespace std::string_view_literals;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<fs::path> DamagedFiles(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".damaged-") != std::string::npos) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+// ---- a script of key and value operations on one hive, each with its expected outcome ----
+
+enum class Op {
+    Create,
+    Open,
+    Delete,
+    Exists,
+    Set,
+    Query,
+    QueryString,
+    DeleteValue,
+    SubKeys,
+    Values
+};
+
+struct Step {
+    Op op;
+    std::string_view path;
+    std::string_view name = {};
+    std::optional<Value> value = std::nullopt;  // Set: what to write; Query: what to expect
+    Error expect = Error::None;
+    std::vector<std::string> names = {};  // SubKeys, Values; Open: the stored path
+};
+
+const Value kTen = Value::Number(10);
+
+const Step kScript[] = {
+    {Op::Create, "Software\\Tessaryn\\Dovrance Console"},
+    // Look-up ignores case and answers with the stored spelling.
+    {Op::Open,
+     "SOFTWARE\\tessaryn\\DOVRANCE CONSOLE",
+     {},
+     {},
+     Error::None,
+     {"Software\\Tessaryn\\Dovrance Console"}},
+    {Op::Open,
+     "\\Software\\Tessaryn\\Dovrance Console\\",
+     {},
+     {},
+     Error::None,
+     {"Software\\Tessaryn\\Dovrance Console"}},
+    {Op::Create, "software\\TESSARYN\\Pannora", {}, {}, Error::None},
+    {Op::Open, "Software\\Tessaryn\\Pannora", {}, {}, Error::None, {"Software\\Tessaryn\\Pannora"}},
+    {Op::Open, "Software\\Missing", {}, {}, Error::NotFound},
+    {Op::Open, "Software\\\\Tessaryn", {}, {}, Error::InvalidName},
+    {Op::Create, "Software\\\\Tessaryn", {}, {}, Error::InvalidName},
+    // Values: names ignore case, the default value is "", types are kept.
+    {Op::Set, "Software\\Tessaryn\\Dovrance Console", "MainApp.Left", kTen},
+    {Op::Query, "software\\tessaryn\\dovrance console", "MAINAPP.LEFT", kTen},
+    {Op::Query, "Software\\Tessaryn\\Dovrance Console", "MainApp.Top", {}, Error::NotFound},
+    {Op::QueryString, "Software\\Tessaryn\\Dovrance Console", "MainApp.Left", {}, Error::WrongType},
+    {Op::Query, "Software\\Tessaryn\\Dovrance Console", "", {}, Error::NotFound},
+    {Op::Set, "Software\\Tessaryn\\Dovrance Console", "", Value::String("default")},
+    {Op::Query, "Software\\Tessaryn\\Dovrance Console", "", Value::String("default")},
+    {Op::Set, "Software\\Tessaryn\\Dovrance Console", "mainapp.left", Value::String("now text")},
+    {Op::Query, "Software\\Tessaryn\\Dovrance Console", "MainApp.Left", Value::String("now text")},
+    {Op::Set, "Software\\Tessaryn\\Missing", "x", kTen, Error::NotFound},
+    // Values enumerate in the order first set, with the first spelling.
+    {Op::Set, "Software\\Tessaryn\\Pannora", "ComPort", Value::String("COM1")},
+    {Op::Set, "Software\\Tessaryn\\Pannora", "BaudRate", Value::String("57600")},
+    {Op::Set, "Software\\Tessaryn\\Pannora", "FlowControl", Value::Number(0)},
+    {Op::Set, "Software\\Tessaryn\\Pannora", "COMPORT", Value::String("COM2")},
+    {Op::Values,
+     "Software\\Tessaryn\\Pannora",
+     {},
+     {},
+     Error::None,
+     {"ComPort", "BaudRate", "FlowControl"}},
+    {Op::DeleteValue, "Software\\Tessaryn\\Pannora", "baudrate"},
+    {Op::DeleteValue, "Software\\Tessaryn\\Pannora", "BaudRate", {}, Error::NotFound},
+    {Op::Values, "Software\\Tessaryn\\Pannora", {}, {}, Error::None, {"ComPort", "FlowControl"}},
+    // Subkeys enumerate alphabetically without regard to case.
+    {Op::Create, "Software\\Tessaryn\\zeta"},
+    {Op::Create, "Software\\Tessaryn\\Alpha\\Deep\\Deeper"},
+    {Op::SubKeys,
+     "Software\\Tessaryn",
+     {},
+     {},
+     Error::None,
+     {"Alpha", "Dovrance Console", "Pannora", "zeta"}},
+    {Op::SubKeys, "Software\\Tessaryn\\zeta", {}, {}, Error::None, {}},
+    // Deleting a key takes its whole tree and nothing beside it.
+    {Op::Delete, "SOFTWARE\\TESSARYN\\ALPHA"},
+    {Op::Exists, "Software\\Tessaryn\\Alpha\\Deep\\Deeper", {}, {}, Error::NotFound},
+    {Op::Exists, "Software\\Tessaryn\\Alpha", {}, {}, Error::NotFound},
+    {Op::Exists, "Software\\Tessaryn\\Pannora"},
+    {Op::Delete, "Software\\Tessaryn\\Alpha", {}, {}, Error::NotFound},
+    {Op::Delete, "", {}, {}, Error::InvalidName},
+    {Op::Delete, "Software"},
+    {Op::SubKeys, "", {}, {}, Error::None, {}},
+    {Op::Exists, "Software", {}, {}, Error::NotFound},
+};
+
+std::string Describe(const Step& step, std::size_t index) {
+    return "step " + std::to_string(index) + " on \"" + std::string(step.path) + "\" / \"" +
+           std::string(step.name) + "\"";
+}
+
+Status RunStep(const Key& root, const Step& step) {
+    if (step.op == Op::Create) {
+        return root.CreateKey(step.path).GetStatus();
+    }
+    if (step.op == Op::Delete) {
+        return root.DeleteKey(step.path);
+    }
+    if (step.op == Op::Exists) {
+        return root.KeyExists(step.path) ? Status() : Status(Error::NotFound, "missing");
+    }
+    auto key = root.OpenKey(step.path);
+    if (!key) {
+        return key.GetStatus();
+    }
+    switch (step.op) {
+        case Op::Open:
+            EXPECT_EQ(key.Value().Path(), step.names.at(0));
+            return {};
+        case Op::Set:
+            return key.Value().SetValue(step.name, *step.value);
+        case Op::Query: {
+            auto value = key.Value().QueryValue(step.name);
+            if (value) {
+                EXPECT_EQ(value.Value(), *step.value);
+            }
+            return value.GetStatus();
+        }
+        case Op::QueryString:
+            return key.Value().QueryString(step.name).GetStatus();
+        case Op::DeleteValue:
+            return key.Value().DeleteValue(step.name);
+        case Op::SubKeys:
+        case Op::Values: {
+            auto names =
+                step.op == Op::SubKeys ? key.Value().SubKeyNames() : key.Value().ValueNames();
+            if (names) {
+                EXPECT_EQ(names.Value(), step.names);
+            }
+            return names.GetStatus();
+        }
+        default:
+            return Status(Error::Io, "unhandled step");
+    }
+}
+
+TEST(Registry_Operations, ScriptGivesExpectedOutcomes) {
+    test::IsolatedEnvironment env;
+    const Key root = Registry().Root(Hive::CurrentUser);
+    for (std::size_t i = 0; i < std::size(kScript); ++i) {
+        const Step& step = kScript[i];
+        const Status status = RunStep(root, step);
+        EXPECT_EQ(status.Code(), step.expect) << Describe(step, i) << ": " << status.Message();
+    }
+}
+
+TEST(Registry_Operations, ErrorsNameTheKeyAndValue) {
+    test::IsolatedEnvironment env;
+    const auto key = Registry().CreateKey(Hive::CurrentUser, "Software\\Tessaryn\\Pannora");
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(key.Value().SetNumber("BaudRate", 57600));
+    const auto text = key.Value().QueryString("BaudRate");
+    EXPECT_EQ(text.Code(), Error::WrongType);
+    EXPECT_THAT(text.GetStatus().Message(),
+                HasSubstr("HKEY_CURRENT_USER\\Software\\Tessaryn\\Pannora"));
+    EXPECT_THAT(text.GetStatus().Message(), HasSubstr("\"BaudRate\""));
+    EXPECT_EQ(key.Value().QueryString("ComPort").ValueOr("COM1"), "COM1");
+    EXPECT_EQ(key.Value().QueryNumber("BaudRate").ValueOr(0), 57600U);
+    EXPECT_EQ(key.Value().FullName(), "HKEY_CURRENT_USER\\Software\\Tessaryn\\Pannora");
+}
+
+TEST(Registry_Handle, KeyDeletedAfterOpenAnswersNotFoundAndIsNotRecreated) {
+    test::IsolatedEnvironment env;
+    Registry registry;
+    const auto key =
+        registry.CreateKey(Hive::ClassesRoot, "CLSID\\{66230E10-664D-46ec-87D8-8415ED43040C}");
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(registry.DeleteKey(Hive::ClassesRoot, "clsid"));
+    EXPECT_EQ(key.Value().SetString("", "kwQVXSite Class").Code(), Error::NotFound);
+    EXPECT_EQ(key.Value().CreateKey("InprocServer32").Code(), Error::NotFound);
+    EXPECT_EQ(key.Value().QueryValue("").Code(), Error::NotFound);
+    EXPECT_FALSE(registry.KeyExists(Hive::ClassesRoot, "CLSID"));
+}
+
+TEST(Registry_Hives, EachHiveIsItsOwnFile) {
+    test::IsolatedEnvironment env;
+    Registry registry;
+    ASSERT_TRUE(registry.CreateKey(Hive::ClassesRoot, "Dormane.QVXSite"));
+    ASSERT_TRUE(registry.CreateKey(Hive::LocalMachine, "SOFTWARE\\Tessaryn"));
+    EXPECT_TRUE(registry.KeyExists(Hive::ClassesRoot, "Dormane.QVXSite"));
+    EXPECT_FALSE(registry.KeyExists(Hive::CurrentUser, "Dormane.QVXSite"));
+    EXPECT_FALSE(registry.KeyExists(Hive::ClassesRoot, "SOFTWARE"));
+    EXPECT_TRUE(fs::exists(env.RegistryDir() / "HKCR.reg"));
+    EXPECT_TRUE(fs::exists(env.RegistryDir() / "HKLM.reg"));
+    EXPECT_FALSE(fs::exists(env.RegistryDir() / "HKCU.reg"));
+}
+
+// ---- the text form ----
+
+TEST(Registry_Text, AnyNameAndValueRoundTrips) {
+    test::IsolatedEnvironment env;
+    std::vector<std::uint8_t> allBytes;
+    for (int b = 0; b < 256; ++b) {
+        allBytes.push_back(static_cast<std::uint8_t>(b));
+    }
+    const std::string odd = std::string("a\\b\"c\nd\re\tf%g[h]i\x01\x7f\xff\xc3(j") + '\0' + "k";
+    const std::string keyName = "K\xc3\xa4y %41 [x] \"q\" \x01\n\xfe";
+    const std::vector<std::pair<std::string, Value>> values = {
+        {"", Value::String("")},
+        {odd, Value::String(odd)},
+        {"Grüße €", Value::String("Grüße € 𝄞")},
+        {"path", Value::ExpandString("%HOME%\\bin")},
+        {"zero", Value::Number(0)},
+        {"max", Value::Number(0xFFFFFFFF)},
+        {"empty", Value::Binary({})},
+        {"bytes", Value::Binary(allBytes)},
+        {"@", Value::String("not the default")},
+        {" = ", Value::String(" = string \"x\"")},
+    };
+    {
+        const auto key = Registry().CreateKey(Hive::CurrentUser, "Software\\" + keyName);
+        ASSERT_TRUE(key);
+        for (const auto& [name, value] : values) {
+            ASSERT_TRUE(key.Value().SetValue(name, value)) << name;
+        }
+    }
+    const auto key = Registry().OpenKey(Hive::CurrentUser, "Software\\" + keyName);
+    ASSERT_TRUE(key) << key.GetStatus().Message();
+    EXPECT_EQ(key.Value().Path(), "Software\\" + keyName);
+    for (const auto& [name, value] : values) {
+        const auto read = key.Value().QueryValue(name);
+        ASSERT_TRUE(read) << name;
+        EXPECT_EQ(read.Value(), value) << name;
+    }
+    const auto names = key.Value().ValueNames();
+    ASSERT_TRUE(names);
+    ASSERT_EQ(names.Value().size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(names.Value()[i], values[i].first);
+    }
+    // One record a line: escaped data never breaks a line or starts a key line.
+    const std::string text = ReadText(env.RegistryDir() / "HKCU.reg");
+    std::istringstream lines(text);
+    std::string line;
+    int keyLines = 0;
+    while (std::getline(lines, line)) {
+        keyLines += line.starts_with("[") ? 1 : 0;
+        EXPECT_EQ(line.find('\r'), std::string::npos);
+    }
+    EXPECT_EQ(keyLines, 1);
+}
+
+TEST(Registry_Text, FileIsReadable) {
+    test::IsolatedEnvironment env;
+    const auto key = Registry().CreateKey(Hive::CurrentUser, "Software\\Tessaryn\\Pannora");
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(key.Value().SetString("ComPort", "COM1"));
+    ASSERT_TRUE(key.Value().SetNumber("FlowControl", 0));
+    ASSERT_TRUE(key.Value().SetValue("", Value::Binary({0x0a, 0xff})));
+    ASSERT_TRUE(key.Value().SetValue("Path", Value::ExpandString("C:\\x")));
+    const std::string text = ReadText(env.RegistryDir() / "HKCU.reg");
+    EXPECT_THAT(text,
+                HasSubstr("\n[Software\\Tessaryn\\Pannora]\n"
+                          "\"ComPort\" = string \"COM1\"\n"
+                          "\"FlowControl\" = number 0\n"
+                          "@ = binary 0a ff\n"
+                          "\"Path\" = expand \"C:\\\\x\"\n"));
+}
+
+TEST(Registry_Text, HandWrittenHiveIsRead) {
+    test::IsolatedEnvironment env;
+    WriteText(env.RegistryDir() / "HKCU.reg",
+              "# written by hand\r\n"
+              "\r\n"
+              "  tessaryn-registry 1  \r\n"
+              "[Software\\Tessaryn\\Dovrance Console]\r\n"
+              "\t\"RootDir\"=string \"/opt/tessaryn/\"\r\n"
+              "  # a comment between values\n"
+              "\"MainApp.Top\" =  number   0x20\n"
+              "\"Raw\" = binary 00 01\n"
+              "[Software\\Tessaryn\\Dovrance Console\\File History]\n"
+              "[]\n"
+              "@ = string \"root default\"\n");
+    Registry registry;
+    const auto key = registry.OpenKey(Hive::CurrentUser, "Software\\Tessaryn\\Dovrance Console");
+    ASSERT_TRUE(key) << key.GetStatus().Message();
+    EXPECT_EQ(key.Value().QueryString("RootDir").ValueOr(""), "/opt/tessaryn/");
+    EXPECT_EQ(key.Value().QueryNumber("MainApp.Top").ValueOr(0), 32U);
+    EXPECT_TRUE(key.Value().KeyExists("File History"));
+    EXPECT_EQ(registry.Root(Hive::CurrentUser).QueryString("").ValueOr(""), "root default");
+    EXPECT_TRUE(DamagedFiles(env.RegistryDir()).empty());
+}
+
+// ---- damaged hives ----
+
+struct DamagedCase {
+    const char* what;
+    std::string_view text;
+    const char* reason;
+};
+
+const DamagedCase kDamaged[] = {
+    {"no header", "[Software]\n", "not a registry hive"},
+    {"binary junk",
+     "\x7f"
+     "ELF\x02\x01\x01\n\x00\x00"sv,
+     "not a registry hive"},
+    {"newer format", "tessaryn-registry 2\n", "unsupported hive format"},
+    {"value before key", "tessaryn-registry 1\n\"a\" = number 1\n", "line 2: value before"},
+    {"unclosed key line", "tessaryn-registry 1\n[Software\n", "line 2:"},
+    {"empty key part", "tessaryn-registry 1\n[Software\\\\X]\n", "empty key name"},
+    {"bad percent", "tessaryn-registry 1\n[Soft%4]\n", "line 2:"},
+    {"unknown type", "tessaryn-registry 1\n[A]\n\"a\" = qword 1\n", "unknown value type"},
+    {"number too big", "tessaryn-registry 1\n[A]\n\"a\" = number 4294967296\n", "line 3:"},
+    {"negative number", "tessaryn-registry 1\n[A]\n\"a\" = number -1\n", "line 3:"},
+    {"odd hex", "tessaryn-registry 1\n[A]\n\"a\" = binary 0a f\n", "hexadecimal"},
+    {"unterminated text", "tessaryn-registry 1\n[A]\n\"a\" = string \"abc\n", "unterminated"},
+    {"bad escape", "tessaryn-registry 1\n[A]\n\"a\" = string \"\\q\"\n", "unknown escape"},
+    {"trailing text", "tessaryn-registry 1\n[A]\n\"a\" = string \"x\" y\n", "after the value"},
+    {"twice", "tessaryn-registry 1\n[A]\n\"a\" = number 1\n\"A\" = number 2\n", "appears twice"},
+    {"missing equals", "tessaryn-registry 1\n[A]\n\"a\" number 1\n", "'='"},
+};
+
+TEST(Registry_Damaged, ReadMovesTheFileAsideAndNamesIt) {
+    for (const DamagedCase& c : kDamaged) {
+        SCOPED_TRACE(c.what);
+        test::IsolatedEnvironment env;
+        const fs::path hive = env.RegistryDir() / "HKCU.reg";
+        const std::string text(c.text);
+        WriteText(hive, text);
+        Registry registry;
+        const auto read = registry.OpenKey(Hive::CurrentUser, "A");
+        EXPECT_EQ(read.Code(), Error::Damaged);
+        const std::string& message = read.GetStatus().Message();
+        EXPECT_THAT(message, HasSubstr(c.reason));
+        EXPECT_THAT(message, HasSubstr(hive.string()));
+        const auto aside = DamagedFiles(env.RegistryDir());
+        ASSERT_EQ(aside.size(), 1U);
+        EXPECT_THAT(message, HasSubstr(aside[0].string()));
+        EXPECT_THAT(aside[0].filename().string(), ::testing::StartsWith("HKCU.reg.damaged-"));
+        EXPECT_EQ(ReadText(aside[0]), text);
+        // The hive starts afresh; the damaged copy stays as it was.
+        EXPECT_FALSE(fs::exists(hive));
+        EXPECT_TRUE(registry.CreateKey(Hive::CurrentUser, "A"));
+        EXPECT_TRUE(registry.KeyExists(Hive::CurrentUser, "A"));
+        EXPECT_EQ(ReadText(aside[0]), text);
+    }
+}
+
+TEST(Registry_Damaged, WriteRefusesAndNeverTruncates) {
+    test::IsolatedEnvironment env;
+    const fs::path hive = env.RegistryDir() / "HKCR.reg";
+    const std::string text = "tessaryn-registry 1\n[CLSID]\n\"a\" = strin \"x\"\n";
+    WriteText(hive, text);
+    Registry registry;
+    const Status status = registry.Root(Hive::ClassesRoot).SetString("b", "y");
+    EXPECT_EQ(status.Code(), Error::Damaged);
+    const auto aside = DamagedFiles(env.RegistryDir());
+    ASSERT_EQ(aside.size(), 1U);
+    EXPECT_EQ(ReadText(aside[0]), text);
+    EXPECT_FALSE(registry.Root(Hive::ClassesRoot).ValueExists("b"));
+    // A second damaged file in the same second gets a name of its own.
+    WriteText(hive, text);
+    EXPECT_EQ(registry.Root(Hive::ClassesRoot).QueryValue("b").Code(), Error::Damaged);
+    EXPECT_EQ(DamagedFiles(env.RegistryDir()).size(), 2U);
+}
+
+TEST(Registry_Damaged, EmptyFileIsAnEmptyHive) {
+    test::IsolatedEnvironment env;
+    WriteText(env.RegistryDir() / "HKLM.reg", "");
+    Registry registry;
+    EXPECT_TRUE(registry.Root(Hive::LocalMachine).SubKeyNames());
+    EXPECT_TRUE(registry.CreateKey(Hive::LocalMachine, "SOFTWARE"));
+    EXPECT_TRUE(DamagedFiles(env.RegistryDir()).empty());
+}
+
+// ---- folders ----
+
+TEST(Registry_Folder, EnvironmentOverridePicksTheFolder) {
+    test::IsolatedEnvironment env;
+    test::TempDir other;
+    {
+        test::ScopedEnv override("TESSARYN_REGISTRY_DIR", (other.Path() / "reg").string());
+        Registry registry;
+        EXPECT_EQ(registry.Folder(), other.Path() / "reg");
+        ASSERT_TRUE(registry.CreateKey(Hive::CurrentUser, "Software\\Tessaryn"));
+        EXPECT_TRUE(fs::exists(other.Path() / "reg" / "HKCU.reg"));
+    }
+    EXPECT_FALSE(Registry().KeyExists(Hive::CurrentUser, "Software\\Tessaryn"));
+    test::ScopedEnv noOverride("TESSARYN_REGISTRY_DIR", std::nullopt);
+    Registry registry;
+    EXPECT_EQ(registry.Folder(), env.Root() / "config" / "tessaryn" / "registry");
+    ASSERT_TRUE(registry.CreateKey(Hive::CurrentUser, "Software"));
+    EXPECT_TRUE(fs::exists(env.Root() / "config" / "tessaryn" / "registry" / "HKCU.reg"));
+}
+
+TEST(Registry_Folder, MissingFolderReadsAsEmptyAndUnwritableFolderFails) {
+    test::IsolatedEnvironment env;
+    Registry missing(env.Root() / "nowhere");
+    EXPECT_EQ(missing.OpenKey(Hive::CurrentUser, "Software").Code(), Error::NotFound);
+    EXPECT_FALSE(fs::exists(env.Root() / "nowhere"));
+    WriteText(env.Root() / "file", "x");
+    Registry blocked(env.Root() / "file" / "registry");
+    const auto created = blocked.CreateKey(Hive::CurrentUser, "Software");
+    EXPECT_EQ(created.Code(), Error::Io);
+    EXPECT_THAT(created.GetStatus().Message(), HasSubstr("registry"));
+}
+
+// ---- several writers ----
+
+constexpr int kKeysPerWriter = 60;
+
+bool WriteKeys(const std::string& owner) {
+    Registry registry;
+    for (int i = 0; i < kKeysPerWriter; ++i) {
+        const auto key = registry.CreateKey(Hive::CurrentUser,
+                                            "Software\\" + owner + "\\Key" + std::to_string(i));
+        if (!key || !key.Value().SetNumber("Index", static_cast<std::uint32_t>(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(Registry_Concurrency, TwoProcessesWritingAtOnceLoseNothing) {
+    test::IsolatedEnvironment env;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(go[1]);
+        char start = 0;
+        const bool started = read(go[0], &start, 1) == 1;
+        _exit(started && WriteKeys("Child") ? 0 : 1);
+    }
+    close(go[0]);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+    const bool parentOk = WriteKeys("Parent");
+
+    auto& clock = platform::sync::RealClock();
+    const auto deadline = clock.Now() + 30'000;
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && clock.Now() < deadline) {
+        clock.SleepFor(5);
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the child did not finish";
+    }
+    EXPECT_TRUE(parentOk);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    Registry registry;
+    for (const std::string owner : {"Parent", "Child"}) {
+        const auto names = registry.Root(Hive::CurrentUser).OpenKey("Software\\" + owner);
+        ASSERT_TRUE(names) << owner;
+        EXPECT_EQ(names.Value().SubKeyNames().Value().size(),
+                  static_cast<std::size_t>(kKeysPerWriter));
+        for (int i = 0; i < kKeysPerWriter; ++i) {
+            const auto key = names.Value().OpenKey("Key" + std::to_string(i));
+            ASSERT_TRUE(key) << owner << " " << i;
+            EXPECT_EQ(key.Value().QueryNumber("Index").ValueOr(9999),
+                      static_cast<std::uint32_t>(i));
+        }
+    }
+    EXPECT_TRUE(DamagedFiles(env.RegistryDir()).empty());
+}
+
+}  // namespace
+}  // namespace platform::registry
