@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <system_error>
 
 #include "platform/registry/hive_text.h"
@@ -98,27 +99,51 @@ std::string UtcStamp() {
 }
 
 // An exclusive flock held for the life of the object (closing the descriptor releases it).
+// flock excludes every other open of the lock file, this thread's own included, so a thread
+// asking again for a lock it holds would wait forever: it fails with EDEADLK instead.
 class HiveLock {
   public:
-    explicit HiveLock(const fs::path& path)
-        : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (m_fd.Get() < 0) {
+    explicit HiveLock(fs::path path) : m_path(std::move(path)) {
+        if (HeldByThisThread().contains(m_path)) {
+            errno = EDEADLK;
             return;
         }
-        while (::flock(m_fd.Get(), LOCK_EX) != 0) {
+        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            return;
+        }
+        while (::flock(m_fd, LOCK_EX) != 0) {
             if (errno != EINTR) {
                 const int error = errno;
-                ::close(m_fd.Release());
+                ::close(m_fd);
+                m_fd = -1;
                 errno = error;
                 return;
             }
         }
+        HeldByThisThread().insert(m_path);
     }
 
-    bool Held() const { return m_fd.Get() >= 0; }
+    ~HiveLock() {
+        if (m_fd >= 0) {
+            HeldByThisThread().erase(m_path);
+            ::close(m_fd);
+        }
+    }
+
+    HiveLock(const HiveLock&) = delete;
+    HiveLock& operator=(const HiveLock&) = delete;
+
+    bool Held() const { return m_fd >= 0; }
 
   private:
-    Fd m_fd;
+    static std::set<fs::path>& HeldByThisThread() {
+        thread_local std::set<fs::path> held;
+        return held;
+    }
+
+    fs::path m_path;
+    int m_fd = -1;
 };
 
 }  // namespace
@@ -158,6 +183,7 @@ Status HiveFile::Write(const std::function<Status(KeyNode&)>& edit) const {
     if (!lock.Held()) {
         return IoError("cannot lock", errno);
     }
+    RemoveStaleTemporaries();
     auto snapshot = LoadLocked();
     if (!snapshot) {
         return snapshot.GetStatus();
@@ -219,6 +245,19 @@ Status HiveFile::Replace(const std::string& text) const {
     }
     SyncFolder(m_folder);
     return {};
+}
+
+// Left by a writer that ended between creating its temporary file and renaming it; with the
+// lock held no other writer can own one.
+void HiveFile::RemoveStaleTemporaries() const {
+    const std::string prefix = m_path.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().starts_with(prefix)) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
 }
 
 Status HiveFile::IoError(std::string_view what, int error) const {

@@ -1,11 +1,8 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 
-#include "platform/registry/hive.h"
-#include "platform/registry/key_node.h"
-#include "platform/registry/result.h"
+#include "platform/registry/key_store.h"
 
 namespace platform::registry {
 
@@ -15,19 +12,20 @@ namespace platform::registry {
 // another; the new text goes to a temporary file that is synced and renamed over the hive, so
 // readers, which take no lock, see the old or the new hive and nothing between. A file that
 // does not parse is renamed "<file>.damaged-<UTC time>" and reported as Damaged with both
-// names; the hive then starts empty. A missing file or folder is an empty hive.
-class HiveFile {
+// names; the hive then starts empty. A missing file or folder is an empty hive. A thread that
+// holds the lock and asks for it again gets an Io error instead of waiting for itself.
+class HiveFile final : public KeyStore {
   public:
     HiveFile(const std::filesystem::path& folder, Hive hive);
 
-    Hive GetHive() const { return m_hive; }
+    Hive GetHive() const override { return m_hive; }
 
-    // Runs `read` on the hive as it is now and returns its status.
-    Status Read(const std::function<Status(KeyNode&)>& read) const;
+    // Runs `read` on the hive as it is now.
+    Status Read(const std::function<Status(KeyNode&)>& read) const override;
 
     // Runs `edit` on the hive under the lock; when it succeeds and changed the hive, writes it.
     // Creates the registry folder when missing.
-    Status Write(const std::function<Status(KeyNode&)>& edit) const;
+    Status Write(const std::function<Status(KeyNode&)>& edit) const override;
 
   private:
     struct Snapshot {
@@ -38,6 +36,7 @@ class HiveFile {
     Result<Snapshot> LoadLocked() const;
     Status Damaged(const std::string& reason) const;
     Status Replace(const std::string& text) const;
+    void RemoveStaleTemporaries() const;
     Status IoError(std::string_view what, int error) const;
 
     std::filesystem::path m_folder;

@@ -354,6 +354,13 @@ std::optional<std::string> DecodeKeyPart(std::string_view part) {
 
 // The key named by the text between the brackets of a key line, created when missing.
 KeyNode* KeyFromLine(KeyNode& root, std::string_view path, std::string& error) {
+    // As in the programs' own calls, one leading and one trailing '\' say nothing.
+    if (!path.empty() && path.front() == '\\') {
+        path.remove_prefix(1);
+    }
+    if (!path.empty() && path.back() == '\\') {
+        path.remove_suffix(1);
+    }
     std::vector<std::string> parts;
     if (!path.empty()) {
         std::size_t start = 0;

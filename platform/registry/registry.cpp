@@ -47,17 +47,45 @@ std::string JoinPath(std::string_view base, const std::vector<std::string>& part
     return path;
 }
 
+// The hive of a Registry::Change, held in memory under the file's lock until the change ends.
+class ChangeStore final : public KeyStore {
+  public:
+    ChangeStore(Hive hive, KeyNode& root) : m_hive(hive), m_root(&root) {}
+
+    Hive GetHive() const override { return m_hive; }
+
+    Status Read(const std::function<Status(KeyNode&)>& read) const override {
+        return m_root ? read(*m_root) : Ended();
+    }
+
+    Status Write(const std::function<Status(KeyNode&)>& edit) const override {
+        return m_root ? edit(*m_root) : Ended();
+    }
+
+    void End() { m_root = nullptr; }
+
+  private:
+    Status Ended() const {
+        return Status(
+            Error::Io,
+            "registry: " + std::string(HiveName(m_hive)) + ": a key of a finished change was used");
+    }
+
+    Hive m_hive;
+    KeyNode* m_root;
+};
+
 std::string ValueLabel(std::string_view name) {
     return name.empty() ? std::string("the default value") : "value \"" + std::string(name) + "\"";
 }
 
 }  // namespace
 
-Key::Key(std::shared_ptr<const HiveFile> file, std::string path)
-    : m_file(std::move(file)), m_path(std::move(path)) {}
+Key::Key(std::shared_ptr<const KeyStore> store, std::string path)
+    : m_store(std::move(store)), m_path(std::move(path)) {}
 
 Hive Key::GetHive() const {
-    return m_file->GetHive();
+    return m_store->GetHive();
 }
 
 std::string Key::FullName() const {
@@ -87,7 +115,7 @@ Status Key::OnNode(bool change, Body body) const {
         }
         return body(*node);
     };
-    return change ? m_file->Write(run) : m_file->Read(run);
+    return change ? m_store->Write(run) : m_store->Read(run);
 }
 
 Result<Key> Key::OpenKey(std::string_view path) const {
@@ -105,7 +133,7 @@ Result<Key> Key::OpenKey(std::string_view path) const {
     if (!status) {
         return status;
     }
-    return Key(m_file, JoinPath(m_path, spelling));
+    return Key(m_store, JoinPath(m_path, spelling));
 }
 
 Result<Key> Key::CreateKey(std::string_view path) const {
@@ -121,7 +149,7 @@ Result<Key> Key::CreateKey(std::string_view path) const {
     if (!status) {
         return status;
     }
-    return Key(m_file, JoinPath(m_path, spelling));
+    return Key(m_store, JoinPath(m_path, spelling));
 }
 
 Status Key::DeleteKey(std::string_view path) const {
@@ -271,6 +299,17 @@ Registry::Registry(std::filesystem::path folder) : m_folder(std::move(folder)) {
 
 Key Registry::Root(Hive hive) const {
     return Key(std::make_shared<const HiveFile>(m_folder, hive), std::string());
+}
+
+Status Registry::Change(Hive hive, const std::function<Status(const Key& root)>& changes) const {
+    return HiveFile(m_folder, hive).Write([&](KeyNode& root) {
+        const auto store = std::make_shared<ChangeStore>(hive, root);
+        struct EndOnExit {
+            ChangeStore& store;
+            ~EndOnExit() { store.End(); }
+        } endOnExit{*store};
+        return changes(Key(store, std::string()));
+    });
 }
 
 Result<Key> Registry::OpenKey(Hive hive, std::string_view path) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@
 
 namespace platform::registry {
 
-class HiveFile;
+class KeyStore;
 
 // An open registry key: the hive and the key's path as stored. It holds no file or lock, so
 // closing a key is destroying it; copies are independent. Every call reads the hive anew and
@@ -77,13 +78,13 @@ class Key {
   private:
     friend class Registry;
 
-    Key(std::shared_ptr<const HiveFile> file, std::string path);
+    Key(std::shared_ptr<const KeyStore> store, std::string path);
 
     template <typename Body>
     Status OnNode(bool change, Body body) const;
     Status NotFound(std::string_view what) const;
 
-    std::shared_ptr<const HiveFile> m_file;
+    std::shared_ptr<const KeyStore> m_store;
     std::string m_path;
 };
 
@@ -105,6 +106,14 @@ class Registry {
     Result<Key> CreateKey(Hive hive, std::string_view path) const;
     Status DeleteKey(Hive hive, std::string_view path) const;
     bool KeyExists(Hive hive, std::string_view path) const;
+
+    // Several changes to one hive written as one, as a registration script needs: `changes`
+    // runs under the hive's lock on the hive as it is now, through `root` and the keys opened
+    // from it, and everything it did is written at once when it returns success; on failure
+    // nothing is written. Those keys answer Io once `changes` has returned. From inside
+    // `changes`, other keys of the same hive read the hive as it was before and fail with Io
+    // when asked to change it (the lock is taken).
+    Status Change(Hive hive, const std::function<Status(const Key& root)>& changes) const;
 
   private:
     std::filesystem::path m_folder;

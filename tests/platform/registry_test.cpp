@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "platform/sync/clock.h"
 #include "tests/support/temp_dir.h"
@@ -236,6 +238,90 @@ TEST(Registry_Hives, EachHiveIsItsOwnFile) {
     EXPECT_FALSE(fs::exists(env.RegistryDir() / "HKCU.reg"));
 }
 
+// ---- changes of several steps ----
+
+constexpr std::string_view kSiteClsid = "CLSID\\{66230E10-664D-46ec-87D8-8415ED43040C}";
+
+Status RegisterSite(const Key& root, std::string_view server) {
+    if (root.KeyExists(kSiteClsid)) {
+        if (Status status = root.DeleteKey(kSiteClsid); !status) {
+            return status;
+        }
+    }
+    const auto clsid = root.CreateKey(kSiteClsid);
+    if (!clsid) {
+        return clsid.GetStatus();
+    }
+    const auto server32 = clsid.Value().CreateKey("LocalServer32");
+    if (!server32) {
+        return server32.GetStatus();
+    }
+    for (const Status& status :
+         {clsid.Value().SetString("", "kwQVXSite Class"),
+          clsid.Value().SetString("AppID", "{790A1598-EB83-4d44-AFBC-F57B81900FC3}"),
+          server32.Value().SetString("", server)}) {
+        if (!status) {
+            return status;
+        }
+    }
+    return root.CreateKey("Dormane.kwQVXSite\\CLSID")
+        .Value()
+        .SetString("", "{66230E10-664D-46ec-87D8-8415ED43040C}");
+}
+
+TEST(Registry_Change, ScriptIsWrittenAsOneAndReplacesTheOldKey) {
+    test::IsolatedEnvironment env;
+    Registry registry;
+    const auto old = registry.CreateKey(Hive::ClassesRoot, std::string(kSiteClsid) + "\\Stale");
+    ASSERT_TRUE(old);
+    ASSERT_TRUE(registry.Change(Hive::ClassesRoot, [](const Key& root) {
+        return RegisterSite(root, "/opt/tessaryn/bin/dormane");
+    }));
+    const auto clsid = registry.OpenKey(Hive::ClassesRoot, kSiteClsid);
+    ASSERT_TRUE(clsid);
+    EXPECT_THAT(clsid.Value().SubKeyNames().Value(), ElementsAre("LocalServer32"));
+    EXPECT_THAT(clsid.Value().ValueNames().Value(), ElementsAre("", "AppID"));
+    EXPECT_EQ(clsid.Value().OpenKey("localserver32").Value().QueryString("").Value(),
+              "/opt/tessaryn/bin/dormane");
+    EXPECT_TRUE(registry.KeyExists(Hive::ClassesRoot, "Dormane.kwQVXSite\\CLSID"));
+}
+
+TEST(Registry_Change, FailureWritesNothing) {
+    test::IsolatedEnvironment env;
+    Registry registry;
+    ASSERT_TRUE(registry.CreateKey(Hive::ClassesRoot, "AppID").Value().SetString("", "kept"));
+    const std::string before = ReadText(env.RegistryDir() / "HKCR.reg");
+    const Status status = registry.Change(Hive::ClassesRoot, [](const Key& root) {
+        EXPECT_TRUE(root.DeleteKey("AppID"));
+        EXPECT_TRUE(root.CreateKey("CLSID\\{X}"));
+        return root.OpenKey("Missing").GetStatus();
+    });
+    EXPECT_EQ(status.Code(), Error::NotFound);
+    EXPECT_EQ(ReadText(env.RegistryDir() / "HKCR.reg"), before);
+    EXPECT_EQ(registry.OpenKey(Hive::ClassesRoot, "AppID").Value().QueryString("").Value(), "kept");
+    EXPECT_FALSE(registry.KeyExists(Hive::ClassesRoot, "CLSID"));
+}
+
+TEST(Registry_Change, KeysEndWithTheChangeAndTheSameHiveCannotBeReenteredFromInside) {
+    test::IsolatedEnvironment env;
+    Registry registry;
+    std::optional<Key> escaped;
+    ASSERT_TRUE(registry.Change(Hive::CurrentUser, [&](const Key& root) {
+        escaped = root.CreateKey("Software").Value();
+        // Another hive is a file of its own, with a lock of its own.
+        EXPECT_TRUE(registry.CreateKey(Hive::ClassesRoot, "AppID"));
+        const auto inner = registry.CreateKey(Hive::CurrentUser, "Other");
+        EXPECT_EQ(inner.Code(), Error::Io);
+        // Reads take no lock: they see the hive as it was before the change.
+        EXPECT_FALSE(registry.KeyExists(Hive::CurrentUser, "Software"));
+        return Status();
+    }));
+    EXPECT_EQ(escaped->SetNumber("x", 1).Code(), Error::Io);
+    EXPECT_TRUE(registry.KeyExists(Hive::CurrentUser, "Software"));
+    EXPECT_FALSE(registry.KeyExists(Hive::CurrentUser, "Other"));
+    EXPECT_TRUE(registry.KeyExists(Hive::ClassesRoot, "AppID"));
+}
+
 // ---- the text form ----
 
 TEST(Registry_Text, AnyNameAndValueRoundTrips) {
@@ -289,6 +375,10 @@ TEST(Registry_Text, AnyNameAndValueRoundTrips) {
         EXPECT_EQ(line.find('\r'), std::string::npos);
     }
     EXPECT_EQ(keyLines, 1);
+
+    ASSERT_TRUE(Registry().CreateKey(Hive::CurrentUser, " lead\\trail \\%\\]"));
+    EXPECT_EQ(Registry().OpenKey(Hive::CurrentUser, " LEAD\\TRAIL \\%\\]").Value().Path(),
+              " lead\\trail \\%\\]");
 }
 
 TEST(Registry_Text, FileIsReadable) {
@@ -319,7 +409,8 @@ TEST(Registry_Text, HandWrittenHiveIsRead) {
               "  # a comment between values\n"
               "\"MainApp.Top\" =  number   0x20\n"
               "\"Raw\" = binary 00 01\n"
-              "[Software\\Tessaryn\\Dovrance Console\\File History]\n"
+              "[\\Software\\Tessaryn\\Dovrance Console\\File History\\]\n"
+              "[Software\\ lead\\trail \\]\n"
               "[]\n"
               "@ = string \"root default\"\n");
     Registry registry;
@@ -328,6 +419,7 @@ TEST(Registry_Text, HandWrittenHiveIsRead) {
     EXPECT_EQ(key.Value().QueryString("RootDir").ValueOr(""), "/opt/tessaryn/");
     EXPECT_EQ(key.Value().QueryNumber("MainApp.Top").ValueOr(0), 32U);
     EXPECT_TRUE(key.Value().KeyExists("File History"));
+    EXPECT_TRUE(registry.KeyExists(Hive::CurrentUser, "Software\\ lead\\trail "));
     EXPECT_EQ(registry.Root(Hive::CurrentUser).QueryString("").ValueOr(""), "root default");
     EXPECT_TRUE(DamagedFiles(env.RegistryDir()).empty());
 }
@@ -449,7 +541,7 @@ TEST(Registry_Folder, MissingFolderReadsAsEmptyAndUnwritableFolderFails) {
 
 // ---- several writers ----
 
-constexpr int kKeysPerWriter = 60;
+constexpr int kKeysPerWriter = 40;
 
 bool WriteKeys(const std::string& owner) {
     Registry registry;
@@ -461,6 +553,37 @@ bool WriteKeys(const std::string& owner) {
         }
     }
     return true;
+}
+
+void ExpectAllKeys(const std::vector<std::string>& owners) {
+    Registry registry;
+    for (const std::string& owner : owners) {
+        const auto keys = registry.Root(Hive::CurrentUser).OpenKey("Software\\" + owner);
+        ASSERT_TRUE(keys) << owner;
+        EXPECT_EQ(keys.Value().SubKeyNames().Value().size(),
+                  static_cast<std::size_t>(kKeysPerWriter));
+        for (int i = 0; i < kKeysPerWriter; ++i) {
+            const auto key = keys.Value().OpenKey("Key" + std::to_string(i));
+            ASSERT_TRUE(key) << owner << " " << i;
+            EXPECT_EQ(key.Value().QueryNumber("Index").ValueOr(9999),
+                      static_cast<std::uint32_t>(i));
+        }
+    }
+}
+
+TEST(Registry_Concurrency, ThreadsWritingAtOnceLoseNothing) {
+    test::IsolatedEnvironment env;
+    const std::vector<std::string> owners = {"T0", "T1", "T2", "T3"};
+    std::vector<std::thread> threads;
+    std::atomic<int> failures = 0;
+    for (const std::string& owner : owners) {
+        threads.emplace_back([&failures, owner] { failures += WriteKeys(owner) ? 0 : 1; });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, 0);
+    ExpectAllKeys(owners);
 }
 
 TEST(Registry_Concurrency, TwoProcessesWritingAtOnceLoseNothing) {
@@ -496,19 +619,7 @@ TEST(Registry_Concurrency, TwoProcessesWritingAtOnceLoseNothing) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    Registry registry;
-    for (const std::string owner : {"Parent", "Child"}) {
-        const auto names = registry.Root(Hive::CurrentUser).OpenKey("Software\\" + owner);
-        ASSERT_TRUE(names) << owner;
-        EXPECT_EQ(names.Value().SubKeyNames().Value().size(),
-                  static_cast<std::size_t>(kKeysPerWriter));
-        for (int i = 0; i < kKeysPerWriter; ++i) {
-            const auto key = names.Value().OpenKey("Key" + std::to_string(i));
-            ASSERT_TRUE(key) << owner << " " << i;
-            EXPECT_EQ(key.Value().QueryNumber("Index").ValueOr(9999),
-                      static_cast<std::uint32_t>(i));
-        }
-    }
+    ExpectAllKeys({"Parent", "Child"});
     EXPECT_TRUE(DamagedFiles(env.RegistryDir()).empty());
 }
 

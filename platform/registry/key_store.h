@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/registry/hive.h"
+#include "platform/registry/key_node.h"
+#include "platform/registry/result.h"
+
+namespace platform::registry {
+
+// Where the keys of one hive live for a Key: the hive file, or the hive held in memory while a
+// change of several steps runs.
+class KeyStore {
+  public:
+    virtual ~KeyStore() = default;
+
+    virtual Hive GetHive() const = 0;
+
+    // Runs `read` on the hive's root and returns its status.
+    virtual Status Read(const std::function<Status(KeyNode&)>& read) const = 0;
+
+    // Runs `edit` on the hive's root; keeps what it changed when it succeeds.
+    virtual Status Write(const std::function<Status(KeyNode&)>& edit) const = 0;
+};
+
+}  // namespace platform::registry
