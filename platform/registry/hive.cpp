@@ -1,29 +1,31 @@
 #include "platform/registry/hive.h"
 
+#include <cstddef>
+
 namespace platform::registry {
 
+namespace {
+
+struct HiveNames {
+    std::string_view name;
+    std::string_view file;
+};
+
+// In the order of the Hive enumeration.
+constexpr HiveNames kHives[] = {
+    {"HKEY_CLASSES_ROOT", "HKCR.reg"},
+    {"HKEY_CURRENT_USER", "HKCU.reg"},
+    {"HKEY_LOCAL_MACHINE", "HKLM.reg"},
+};
+
+}  // namespace
+
 std::string_view HiveName(Hive hive) {
-    switch (hive) {
-        case Hive::ClassesRoot:
-            return "HKEY_CLASSES_ROOT";
-        case Hive::CurrentUser:
-            return "HKEY_CURRENT_USER";
-        case Hive::LocalMachine:
-            return "HKEY_LOCAL_MACHINE";
-    }
-    return {};
+    return kHives[static_cast<std::size_t>(hive)].name;
 }
 
 std::string_view HiveFileName(Hive hive) {
-    switch (hive) {
-        case Hive::ClassesRoot:
-            return "HKCR.reg";
-        case Hive::CurrentUser:
-            return "HKCU.reg";
-        case Hive::LocalMachine:
-            return "HKLM.reg";
-    }
-    return {};
+    return kHives[static_cast<std::size_t>(hive)].file;
 }
 
 }  // namespace platform::registry

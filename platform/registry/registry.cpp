@@ -204,40 +204,38 @@ Result<Value> Key::QueryValue(std::string_view name) const {
     return std::move(*value);
 }
 
-Result<std::string> Key::QueryString(std::string_view name) const {
-    auto value = QueryValue(name);
+namespace {
+
+// The value of `name` as the type `pick` accepts (it returns a pointer or optional, empty for
+// other types); WrongType naming `kind` otherwise.
+template <typename T, typename Pick>
+Result<T> QueryAs(const Key& key, std::string_view name, std::string_view kind, Pick pick) {
+    auto value = key.QueryValue(name);
     if (!value) {
         return value.GetStatus();
     }
-    if (const std::string* text = value.Value().AsText()) {
-        return *text;
+    if (const auto found = pick(value.Value())) {
+        return T(*found);
     }
-    return Status(Error::WrongType,
-                  "registry: " + FullName() + ": " + ValueLabel(name) + " is not a string");
+    return Status(
+        Error::WrongType,
+        "registry: " + key.FullName() + ": " + ValueLabel(name) + " is not " + std::string(kind));
+}
+
+}  // namespace
+
+Result<std::string> Key::QueryString(std::string_view name) const {
+    return QueryAs<std::string>(*this, name, "a string", [](const Value& v) { return v.AsText(); });
 }
 
 Result<std::uint32_t> Key::QueryNumber(std::string_view name) const {
-    auto value = QueryValue(name);
-    if (!value) {
-        return value.GetStatus();
-    }
-    if (const auto number = value.Value().AsNumber()) {
-        return *number;
-    }
-    return Status(Error::WrongType,
-                  "registry: " + FullName() + ": " + ValueLabel(name) + " is not a number");
+    return QueryAs<std::uint32_t>(
+        *this, name, "a number", [](const Value& v) { return v.AsNumber(); });
 }
 
 Result<std::vector<std::uint8_t>> Key::QueryBinary(std::string_view name) const {
-    auto value = QueryValue(name);
-    if (!value) {
-        return value.GetStatus();
-    }
-    if (const auto* bytes = value.Value().AsBytes()) {
-        return *bytes;
-    }
-    return Status(Error::WrongType,
-                  "registry: " + FullName() + ": " + ValueLabel(name) + " is not binary");
+    return QueryAs<std::vector<std::uint8_t>>(
+        *this, name, "binary", [](const Value& v) { return v.AsBytes(); });
 }
 
 bool Key::ValueExists(std::string_view name) const {
@@ -266,25 +264,22 @@ Status Key::DeleteValue(std::string_view name) const {
 }
 
 Result<std::vector<std::string>> Key::SubKeyNames() const {
-    std::vector<std::string> names;
-    const Status status = OnNode(false, [&](KeyNode& node) -> Status {
-        for (const auto& [name, child] : node.subkeys) {
-            names.push_back(name);
-        }
-        return {};
-    });
-    if (!status) {
-        return status;
-    }
-    return names;
+    return Names(true);
 }
 
 Result<std::vector<std::string>> Key::ValueNames() const {
+    return Names(false);
+}
+
+Result<std::vector<std::string>> Key::Names(bool subkeys) const {
     std::vector<std::string> names;
     const Status status = OnNode(false, [&](KeyNode& node) -> Status {
-        for (const auto& [name, value] : node.values) {
-            names.push_back(name);
-        }
+        const auto append = [&](const auto& entries) {
+            for (const auto& entry : entries) {
+                names.push_back(entry.first);
+            }
+        };
+        subkeys ? append(node.subkeys) : append(node.values);
         return {};
     });
     if (!status) {

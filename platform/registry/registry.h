@@ -83,6 +83,7 @@ class Key {
     template <typename Body>
     Status OnNode(bool change, Body body) const;
     Status NotFound(std::string_view what) const;
+    Result<std::vector<std::string>> Names(bool subkeys) const;
 
     std::shared_ptr<const KeyStore> m_store;
     std::string m_path;
