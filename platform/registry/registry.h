@@ -66,6 +66,9 @@ class Key {
     // RegSetValueEx: creates or replaces the value (its type may change).
     Status SetValue(std::string_view name, const Value& value) const;
     Status SetString(std::string_view name, std::string_view text) const;
+
+    // A signed integer (a window position, say) is stored as its 32 bits, as REG_DWORD keeps
+    // it: cast to std::uint32_t to write and back to std::int32_t after QueryNumber.
     Status SetNumber(std::string_view name, std::uint32_t number) const;
 
     // RegDeleteValue: NotFound when the value is missing.

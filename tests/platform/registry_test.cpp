@@ -209,6 +209,8 @@ TEST(Registry_Operations, ErrorsNameTheKeyAndValue) {
     EXPECT_THAT(text.GetStatus().Message(), HasSubstr("\"BaudRate\""));
     EXPECT_EQ(key.Value().QueryString("ComPort").ValueOr("COM1"), "COM1");
     EXPECT_EQ(key.Value().QueryNumber("BaudRate").ValueOr(0), 57600U);
+    ASSERT_TRUE(key.Value().SetNumber("MainApp.Left", static_cast<std::uint32_t>(-1920)));
+    EXPECT_EQ(static_cast<std::int32_t>(key.Value().QueryNumber("MainApp.Left").Value()), -1920);
     EXPECT_EQ(key.Value().FullName(), "HKEY_CURRENT_USER\\Software\\Tessaryn\\Pannora");
 }
 
