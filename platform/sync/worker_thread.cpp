@@ -123,6 +123,19 @@ bool WorkerThread::IsLive(Id id) {
         m_entries.begin(), m_entries.end(), [id](const Entry& e) { return e.id == id; });
 }
 
+void WorkerThread::KeepPendingWhileSet(Event::State& event) {
+    bool stillSet;
+    {
+        std::lock_guard lock(event.mutex);
+        stillSet = event.manual && event.signalled;
+    }
+    if (stillSet) {
+        // Nobody will notify again for an event that stays set: look at it on the next pass.
+        std::lock_guard lock(m_mutex);
+        m_pending = true;
+    }
+}
+
 void WorkerThread::RunDueEntries() {
     std::vector<Entry> snapshot;
     {
@@ -136,6 +149,7 @@ void WorkerThread::RunDueEntries() {
             // when they notify.
             if (IsLive(entry.id) && entry.event->TryConsume()) {
                 (*entry.handler)();
+                KeepPendingWhileSet(*entry.event);
             }
             continue;
         }

@@ -59,6 +59,7 @@ class WorkerThread final : private EventObserver {
     void Notify() override;
     void Run();
     void RunDueEntries();
+    void KeepPendingWhileSet(Event::State& event);
     void Join();
     bool IsLive(Id id);
 

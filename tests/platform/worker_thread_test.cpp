@@ -47,6 +47,36 @@ TEST(WorkerThread_Events, EventSetBeforeStartIsHandled) {
     EXPECT_TRUE(Eventually([&] { return called == 1; }));
 }
 
+// Frozen time whose waits end only when the waiter is notified, so a worker that is not told
+// about work never looks again.
+class NotifiedOnlyClock final : public Clock {
+  public:
+    Tick Now() const override { return 0; }
+
+    void SleepFor(Tick) override {}
+
+    void WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Tick) override {
+        cv.wait(lock);
+    }
+};
+
+TEST(WorkerThread_Events, ManualResetEventKeepsCallingUntilReset) {
+    NotifiedOnlyClock clock;
+    WorkerThread worker(clock);
+    Event event(EventReset::Manual);
+    std::atomic<int> called = 0;
+    worker.AddEvent(event, [&] {
+        if (++called == 3) {
+            event.Reset();
+        }
+    });
+    worker.Start();
+    event.Set();
+    ASSERT_TRUE(Eventually([&] { return called == 3; }));
+    worker.Stop();
+    EXPECT_EQ(called, 3);
+}
+
 TEST(WorkerThread_Timers, FireOnTheFakeClockPeriod) {
     FakeClock clock(0);
     WorkerThread worker(clock);
