@@ -350,3 +350,190 @@ TEST(CmdDictionary, ChannelValues_FollowTheModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The commands the device objects, the unit and the site send or read, with the argument words
+// their packets carry.
+struct SentCommand {
+    const char* name;
+    int words;
+};
+
+constexpr SentCommand kSentCommands[] = {
+    // Channels: outputs, inputs, microphones, faders, processing, telephone.
+    {"LABEL", 9},
+    {"MUTE", 1},
+    {"GAIN", 1},
+    {"MIN", 1},
+    {"MAX", 1},
+    {"MINMAX", 2},
+    {"NOM", 1},
+    {"DEVICETYPE", 1},
+    {"DEVICESUBTYPE", 1},
+    {"DEVICENAME", 9},
+    {"MANUFACTURER", 9},
+    {"MODEL", 9},
+    {"DEVICESERIAL", 11},
+    {"AGC", 1},
+    {"AGCSET", 2},
+    {"PP", 1},
+    {"MLINE", 1},
+    {"CHAIRO", 1},
+    {"GRATIO", 1},
+    {"GMODE", 1},
+    {"GHOLD", 1},
+    {"OFFA", 1},
+    {"DECAY", 1},
+    {"AAMB", 1},
+    {"AMBLVL", 1},
+    {"PAA", 1},
+    {"REFSEL", 1},
+    {"GOVER", 1},
+    {"SLVL", 1},
+    {"AEC", 1},
+    {"NLP", 1},
+    {"NCD", 1},
+    {"NCSEL", 1},
+    {"GRPSEL", 1},
+    {"PUSHTOTALK", 1},
+    {"PTTTHRESHOLD", 1},
+    {"FILTER", 3},
+    {"FILTSEL", 1},
+    {"DELAY", 1},
+    {"CGROUP", 1},
+    {"COMPSEL", 1},
+    {"COMPRESS", 3},
+    {"DELAYSEL", 1},
+    {"REFSET", 1},
+    {"EREF", 1},
+    {"LVL", 2},
+    {"TELCOLVLCTRL", 1},
+    {"TAMODE", 1},
+    {"AA", 1},
+    {"AD", 1},
+    {"RINGEREN", 1},
+    {"HOOKD", 1},
+    {"TE", 1},
+    {"SPEEDDIAL", 1},
+    {"DIAL", 12},
+    {"RINGERSEL", 1},
+    {"LOCALNUM", 5},
+    {"VORELLPHASE", 1},
+    {"RXBOOST", 1},
+    {"RXBSTEN", 1},
+    {"RXRD", 1},
+    {"AARINGS", 1},
+    {"ACONN", 1},
+    {"ACONNLVL", 1},
+    {"DTONELVL", 1},
+    {"RINGERLVL", 1},
+    {"DTMFLVL", 1},
+    {"RINGERTEST", 1},
+    {"CALLDUR", 3},
+    {"CALLERID", 9},
+    // Signal generator, matrix, gating groups, GPIO, timed events, phone book.
+    {"SIGGENEN", 1},
+    {"SIGGEN", 3},
+    {"MTRX", 2},
+    {"MTRXLVL", 2},
+    {"MTRX2", 7},
+    {"FMP", 1},
+    {"LMO", 1},
+    {"MMAX", 1},
+    {"GGRPMODE", 1},
+    {"PGPIO", 5},
+    {"TEP", 9},
+    {"PHONEBOOKADD", 20},
+    {"PHONEBOOKDEL", 8},
+    // Unit settings and reports.
+    {"NAME", 4},
+    {"ENETDHCP", 1},
+    {"ENETADDR", 1},
+    {"ENETSUBN", 1},
+    {"ENETGATE", 1},
+    {"ENETDNS", 1},
+    {"ENETDNSA", 1},
+    {"ENETDNSA2", 1},
+    {"ENETDOMAIN", 16},
+    {"BAUD", 1},
+    {"FLOW", 1},
+    {"LOCROOM", 16},
+    {"AUDIOMASTER", 1},
+    {"DFLTM", 1},
+    {"TOUT", 1},
+    {"FPLOCK", 1},
+    {"SIGTOUT", 1},
+    {"PRESET", 1},
+    {"MACRO", 1},
+    {"PRGSTRING", 21},
+    {"LOGMASK", 1},
+    {"CLOCK", 2},
+    {"CTRLMASTER", 1},
+    {"AMXDUET", 1},
+    {"SERECHO", 1},
+    {"COUNTRY", 1},
+    {"SYSCONFIG", 3},
+    {"FPPIN", 1},
+    {"SFTYMUTE", 1},
+    {"GREPORT", 1},
+    {"DUPDATE", 16},
+    {"SYSCHECKS", 1},
+    {"DVER", 1},
+    {"UID", 1},
+    {"GATE", 1},
+    {"DID", 1},
+    {"ADPRESENT", 2},
+    {"ADCLIP", 2},
+    {"SYSRESULT", 21},
+    {"MMASK", 9},
+    {"STRING", 1},
+    // Site values.
+    {"LOCSITENAME", 16},
+    {"SNMPMNGRIP", 1},
+    {"SNMPMNGRPORT", 1},
+    {"SNMPWRITECOMM", 8},
+    {"SNMPREADCOMM", 8},
+    {"SNMPCONTEXT", 8},
+    {"SNMPUSERNAME", 8},
+    {"SNMPUSERID", 12},
+    {"SNMPAUTHKEY", 16},
+    {"SNMPPRIVACYKEY", 20},
+    {"SNMPAUTHEN", 1},
+    {"SNMPPRIVACYEN", 1},
+    {"SMTPSRV", 12},
+    {"LOCCNTRY", 16},
+    {"LOCSTATE", 16},
+    {"LOCCITY", 16},
+    {"LOCCOMP", 16},
+    {"LOCBLDG", 16},
+    {"LOCREGION", 16},
+    {"NTPSRV", 2},
+    {"TIMELOCALE", 18},
+};
+
+TEST(CmdTable, SentCommands_HaveRowsWithTheirWords) {
+    for (const SentCommand& c : kSentCommands) {
+        std::uint16_t number = 0;
+        ASSERT_EQ(Table().FindByName(c.name, number), S_OK) << c.name;
+        EXPECT_EQ(Table().GetArgWords(number), c.words) << c.name;
+        EXPECT_TRUE(IsValidCmdID(number)) << c.name;
+    }
+}
+
+// Descriptor lines that read a value from a text command need a size the packing accepts.
+TEST(CmdTable, Descriptors_HaveSizesThePackingAccepts) {
+    for (std::uint32_t n = 0; n <= 194; ++n) {
+        for (std::uint32_t i = 0; i < Table().GetDescriptorCount(n); ++i) {
+            std::uint8_t kind = Table().GetDescriptorKind(n, i);
+            std::uint16_t size = Table().GetDescriptorSize(n, i);
+            if (kind == ARG_UNDEFINED || kind == ARG_ABSOLREL || kind == ARG_STRING ||
+                kind == ARG_UNICODE) {
+                continue;
+            }
+            EXPECT_TRUE(size == 1 || size == 2 || size == 4) << n << " " << i;
+        }
+    }
+}
+
+}  // namespace
