@@ -1,0 +1,67 @@
+#include "service/core/exe_module.h"
+
+#include <utility>
+
+#include "platform/paths/paths.h"
+#include "service/core/cmd_table.h"
+#include "service/core/service_texts.h"
+
+CExeModule::CExeModule(core::ModuleHost& host,
+                       platform::sync::Clock& clock,
+                       platform::sync::Tick quietMs)
+    : m_host(host),
+      m_monitor(clock, quietMs),
+      m_versionText(core::ReadVersionText(platform::paths::ExecutablePath())) {
+    // Built now rather than on the first client's call.
+    CommandTable();
+}
+
+void CExeModule::StartMonitor() {
+    m_monitor.Start({
+        .suspendClassObjects = [] {},
+        .resumeClassObjects = [] {},
+        .idle = [this] { m_host.Quit(); },
+    });
+}
+
+bool CExeModule::PostServiceMessageBox(std::string caption,
+                                       std::string text,
+                                       std::int32_t severity) {
+    core::MessageRecord record{severity, std::move(caption), std::move(text)};
+    if (!core::ComposeMessageBox(record)) {
+        return true;
+    }
+    return m_host.PostToMainThread(
+        [this, record = std::move(record)] { ShowFatalMessage(record); });
+}
+
+void CExeModule::ShowFatalMessage(const core::MessageRecord& record) {
+    const auto box = core::ComposeMessageBox(record);
+    if (!box) {
+        return;
+    }
+    m_host.ShowMessage(*box);
+    if (record.severity == core::kSeverityCritical) {
+        // The service cannot go on, so it ends whatever the answer, but always through
+        // Shutdown so the tray icon and the clients' objects are released in order.
+        m_exitCode = 1;
+        ConfirmExit(true);
+        Shutdown();
+    }
+}
+
+int CExeModule::ConfirmExit(bool ask) {
+    if (ask && LockCount() > m_clipboards + 1 &&
+        m_host.ShowMessage(core::ComposeExitQuestion()) != core::MessageAnswer::Yes) {
+        return 1;
+    }
+    Shutdown();
+    return 0;
+}
+
+void CExeModule::Shutdown() {
+    if (m_exiting.exchange(true)) {
+        return;
+    }
+    m_host.Quit();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/sync/clock.h"
+#include "service/core/idle_monitor.h"
+#include "service/core/module_host.h"
+#include "service/core/service_message.h"
+
+// The service's module object: the lock count with its idle monitor, the message-record
+// service, the exit question and shutdown. One exists per run of the service; its creator
+// passes it down to whatever needs it.
+class CExeModule {
+  public:
+    // `host` and `clock` must outlive the module. Reads the version text from the program's
+    // own version note and builds the command table.
+    CExeModule(core::ModuleHost& host,
+               platform::sync::Clock& clock,
+               platform::sync::Tick quietMs = core::IdleMonitor::kQuietMs);
+
+    CExeModule(const CExeModule&) = delete;
+    CExeModule& operator=(const CExeModule&) = delete;
+
+    // Any thread; return the new count. Unlock to 0 starts the quiet time of the idle monitor.
+    std::int32_t Lock() { return m_monitor.Lock(); }
+
+    std::int32_t Unlock() { return m_monitor.Unlock(); }
+
+    std::int32_t LockCount() const { return m_monitor.Count(); }
+
+    // Starts the idle monitor: after the quiet time without locks it ends the module's run
+    // through the host. Call once.
+    void StartMonitor();
+
+    // Queues a message record to be shown on the host's main thread. Any thread. Records of a
+    // severity without a box are accepted and dropped here. False when it could not be queued.
+    bool PostServiceMessageBox(std::string caption, std::string text, std::int32_t severity);
+
+    // Shows a record's box; after a critical one asks whether to exit and ends the run with
+    // exit code 1 whatever the answer. Main thread only.
+    void ShowFatalMessage(const core::MessageRecord& record);
+
+    // The exit path of the menu, of the session end and of a critical message. With `ask`, and
+    // while clients other than clipboard holders are attached, asks first. Returns 1 when the
+    // person declined, 0 after Shutdown. Main thread only.
+    int ConfirmExit(bool ask);
+
+    // Ends the run once: marks the module exiting and has the host quit. Later calls do nothing.
+    void Shutdown();
+
+    bool IsExiting() const { return m_exiting.load(); }
+
+    // 0 after a normal run, 1 after a critical message.
+    int ExitCode() const { return m_exitCode.load(); }
+
+    // Live clipboard objects count themselves here (their constructor and destructor): their
+    // module locks do not count as attached clients in the exit question.
+    void ClipboardCreated() { ++m_clipboards; }
+
+    void ClipboardDestroyed() { --m_clipboards; }
+
+    // "major.minor.release.build" of the program, "0.0.0.0" when unknown.
+    const std::string& VersionText() const { return m_versionText; }
+
+  private:
+    core::ModuleHost& m_host;
+    core::IdleMonitor m_monitor;
+    std::atomic<bool> m_exiting{false};
+    std::atomic<int> m_exitCode{0};
+    std::atomic<std::int32_t> m_clipboards{0};
+    std::string m_versionText;
+};

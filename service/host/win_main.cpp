@@ -1,0 +1,110 @@
+#include "service/host/win_main.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "platform/paths/paths.h"
+#include "platform/registry/registry.h"
+#include "service/core/exe_module.h"
+#include "service/host/command_line.h"
+#include "service/host/display.h"
+#include "service/host/instance_lock.h"
+#include "service/host/qt_module_host.h"
+#include "service/host/server_registration.h"
+#include "service/host/service_window.h"
+#include "service/host/termination_signals.h"
+
+namespace host {
+
+namespace {
+
+// Calls that reached class objects before they were revoked get this long to finish.
+constexpr platform::sync::Tick kExitGraceMs = 2'000;
+
+MessagePresenter DefaultPresenter(bool hasDisplay) {
+    if (hasDisplay) {
+        return ShowMessageBox;
+    }
+    return [](const core::MessageBoxRequest& box) { return PrintMessage(box, std::cerr); };
+}
+
+int Register(ServerRequest request) {
+    const platform::registry::Registry registry;
+    const auto program = platform::paths::ExecutablePath();
+    const auto status = request == ServerRequest::Register ? RegisterServer(registry, program)
+                                                           : UnregisterServer(registry, program);
+    if (!status) {
+        std::cerr << "dormane: " << status.Message() << '\n';
+    }
+    return ExitStatusFor(status);
+}
+
+}  // namespace
+
+int RunServer(const ServerOptions& options) {
+    // Nothing is exposed before the lock is ours, so a second instance can leave at once
+    // without taking objects from clients.
+    InstanceLock instance(options.lockFile);
+    if (!instance.IsHeld()) {
+        if (!instance.Error().empty()) {
+            std::cerr << "dormane: " << instance.Error() << '\n';
+        }
+        return 1;
+    }
+    std::unique_ptr<ServiceWindow> window;
+    QtModuleHost moduleHost(
+        options.presenter ? options.presenter : DefaultPresenter(options.hasDisplay), [&window] {
+            if (window) {
+                window->Remove();
+            }
+        });
+    CExeModule module(moduleHost, options.clock);
+    module.StartMonitor();
+    if (options.hasDisplay) {
+        window = std::make_unique<ServiceWindow>(module);
+    }
+    const TerminationSignals termination([&module] { module.ConfirmExit(false); });
+    if (window) {
+        window->SetReady();
+    }
+    if (options.onRunning) {
+        options.onRunning(module);
+    }
+    QCoreApplication::exec();
+    instance.Release();
+    options.clock.SleepFor(kExitGraceMs);
+    module.Shutdown();
+    window.reset();
+    return module.ExitCode();
+}
+
+int WinMain(int argc, char** argv) {
+    const ServerRequest request = ParseCommandLine(JoinArguments(argc, argv));
+    if (request != ServerRequest::Run) {
+        return Register(request);
+    }
+    if (const platform::registry::Registry registry; NeedsRegistration(registry)) {
+        if (const int status = Register(ServerRequest::Register); status != 0) {
+            return status;
+        }
+    }
+    const bool hasDisplay = HasDisplay();
+    std::unique_ptr<QCoreApplication> app;
+    if (hasDisplay) {
+        app = std::make_unique<QApplication>(argc, argv);
+        // Closing the About box or a message box must not end the service.
+        QApplication::setQuitOnLastWindowClosed(false);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    return RunServer({.clock = platform::sync::RealClock(),
+                      .hasDisplay = hasDisplay,
+                      .lockFile = InstanceLockFile(),
+                      .presenter = {},
+                      .onRunning = {}});
+}
+
+}  // namespace host

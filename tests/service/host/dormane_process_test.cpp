@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/registry/registry.h"
+#include "platform/sync/clock.h"
+#include "service/host/instance_lock.h"
+#include "service/host/server_registration.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace host {
+namespace {
+
+namespace reg = platform::registry;
+using platform::sync::SteadyClock;
+using platform::sync::Tick;
+
+// Generous: the program starts under the sanitizers on a busy machine.
+constexpr Tick kStartLimitMs = 30'000;
+
+// The built program, started with the test's environment (isolated folders, offscreen Qt).
+class Program {
+  public:
+    explicit Program(std::vector<std::string> args) {
+        args.insert(args.begin(), TESSARYN_DORMANE);
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, TESSARYN_DORMANE, nullptr, nullptr, argv.data(), environ) != 0) {
+            m_pid = -1;
+        }
+    }
+
+    ~Program() {
+        if (m_pid > 0 && !m_status) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    pid_t Pid() const { return m_pid; }
+
+    // The exit status once the program has ended within `limitMs`.
+    std::optional<int> WaitForExit(Tick limitMs) {
+        SteadyClock real;
+        for (const Tick end = real.Now() + limitMs; !m_status && real.Now() < end;) {
+            Poll();
+            real.SleepFor(5);
+        }
+        return m_status;
+    }
+
+    bool IsRunning() {
+        Poll();
+        return m_pid > 0 && !m_status;
+    }
+
+  private:
+    void Poll() {
+        int status = 0;
+        if (m_pid > 0 && !m_status && waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+    }
+
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+// Whether process `pid` holds an flock on `file`, as the kernel lists it in /proc/locks
+// ("1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"). Looking does not take
+// the lock, so it cannot disturb the program.
+bool HoldsFlock(pid_t pid, const std::filesystem::path& file) {
+    struct stat info {};
+
+    if (stat(file.c_str(), &info) != 0) {
+        return false;
+    }
+    std::ifstream locks("/proc/locks");
+    const std::string inode = ":" + std::to_string(info.st_ino);
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string id, kind, mode, access, owner, device;
+        fields >> id >> kind >> mode >> access >> owner >> device;
+        if (kind == "FLOCK" && owner == std::to_string(pid) && device.ends_with(inode)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename Pred>
+bool Eventually(Pred done, Tick limitMs) {
+    SteadyClock real;
+    for (const Tick end = real.Now() + limitMs; real.Now() < end; real.SleepFor(5)) {
+        if (done()) {
+            return true;
+        }
+    }
+    return done();
+}
+
+std::string Text(const reg::Registry& registry, std::string_view key) {
+    auto opened = registry.OpenKey(reg::Hive::ClassesRoot, key);
+    return opened ? opened.Value().QueryString("").ValueOr("") : "";
+}
+
+TEST(DormaneProgram, RegistersAndUnregistersInTheEnvironmentsRegistry) {
+    test::IsolatedEnvironment env;
+    const reg::Registry registry(env.RegistryDir());
+    const std::string site = "CLSID\\{66230E10-664D-46ec-87D8-8415ED43040C}\\LocalServer32";
+
+    EXPECT_EQ(Program({"/RegServer"}).WaitForExit(kStartLimitMs), 0);
+    EXPECT_EQ(Text(registry, site), std::filesystem::canonical(TESSARYN_DORMANE).string());
+    EXPECT_FALSE(NeedsRegistration(registry));
+
+    EXPECT_EQ(Program({"-unregserver"}).WaitForExit(kStartLimitMs), 0);
+    EXPECT_FALSE(registry.KeyExists(reg::Hive::ClassesRoot, site));
+    EXPECT_TRUE(NeedsRegistration(registry));
+}
+
+TEST(DormaneProgram, SecondInstanceEndsWithOneAndLeavesTheFirstAlone) {
+    test::IsolatedEnvironment env;
+    const auto lockFile = InstanceLockFile();
+    Program first({});
+    ASSERT_GT(first.Pid(), 0);
+    ASSERT_TRUE(Eventually([&] { return HoldsFlock(first.Pid(), lockFile); }, kStartLimitMs));
+    // Stopped, the first instance cannot reach the end of its quiet time during the check.
+    ASSERT_EQ(kill(first.Pid(), SIGSTOP), 0);
+
+    Program second({});
+    EXPECT_EQ(second.WaitForExit(kStartLimitMs), 1);
+
+    ASSERT_EQ(kill(first.Pid(), SIGCONT), 0);
+    EXPECT_TRUE(first.IsRunning());
+    EXPECT_TRUE(HoldsFlock(first.Pid(), lockFile));
+    EXPECT_FALSE(NeedsRegistration(reg::Registry(env.RegistryDir())))
+        << "the first start registered the service";
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include "service/core/exe_module.h"
+#include "service/host/instance_lock.h"
+#include "service/host/win_main.h"
+#include "tests/support/temp_dir.h"
+
+namespace host {
+namespace {
+
+using core::MessageAnswer;
+using core::MessageBoxRequest;
+using platform::sync::FakeClock;
+
+// Runs the service headless on a fake clock that jumps through every wait, with boxes
+// recorded and answered from a script.
+class RunServerTest : public testing::Test {
+  protected:
+    int Run(std::function<void(CExeModule&)> onRunning = {}) {
+        return RunServer({.clock = m_clock,
+                          .hasDisplay = false,
+                          .lockFile = m_lockFile,
+                          .presenter = [this](const MessageBoxRequest& box) { return Show(box); },
+                          .onRunning = std::move(onRunning)});
+    }
+
+    MessageAnswer Show(const MessageBoxRequest& box) {
+        m_boxes.push_back(box);
+        m_boxThreads.push_back(std::this_thread::get_id());
+        if (m_onBox) {
+            m_onBox();
+        }
+        return box.buttons == core::MessageButtons::YesNo ? m_answer : MessageAnswer::Ok;
+    }
+
+    test::IsolatedEnvironment m_env;
+    FakeClock m_clock{0, true};
+    std::filesystem::path m_lockFile = InstanceLockFile();
+    std::vector<MessageBoxRequest> m_boxes;
+    std::vector<std::thread::id> m_boxThreads;
+    std::function<void()> m_onBox;
+    MessageAnswer m_answer = MessageAnswer::No;
+};
+
+TEST_F(RunServerTest, RunWithoutClientsEndsAfterItsQuietTime) {
+    bool ran = false;
+    EXPECT_EQ(Run([&](CExeModule&) { ran = true; }), 0);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(InstanceLock(m_lockFile).IsHeld()) << "the lock is given up at the end";
+}
+
+TEST_F(RunServerTest, SecondInstanceEndsWithOneBeforeExposingAnything) {
+    InstanceLock first(m_lockFile);
+    ASSERT_TRUE(first.IsHeld());
+    bool ran = false;
+    EXPECT_EQ(Run([&](CExeModule&) { ran = true; }), 1);
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(RunServerTest, HoldsTheInstanceLockWhileRunning) {
+    bool heldByRun = false;
+    Run([&](CExeModule&) { heldByRun = !InstanceLock(m_lockFile).IsHeld(); });
+    EXPECT_TRUE(heldByRun);
+}
+
+TEST_F(RunServerTest, TerminationSignalExitsWithoutAskingEvenWithClients) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        // With clients attached the idle monitor never ends the run: only the signal can.
+        const int status = Run([signal](CExeModule& module) {
+            module.Lock();
+            module.Lock();
+            QTimer::singleShot(0, [signal] { std::raise(signal); });
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(m_boxes.empty());
+    }
+}
+
+TEST_F(RunServerTest, MessageFromAnotherThreadIsShownOnTheMainThread) {
+    std::thread poster;
+    CExeModule* running = nullptr;
+    m_onBox = [&] { running->Unlock(); };
+    EXPECT_EQ(Run([&](CExeModule& module) {
+                  running = &module;
+                  module.Lock();
+                  poster =
+                      std::thread([&module] { module.PostServiceMessageBox("Site", "lost", 3); });
+              }),
+              0);
+    poster.join();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "Warning: lost");
+    EXPECT_EQ(m_boxThreads[0], std::this_thread::get_id());
+}
+
+TEST_F(RunServerTest, CriticalMessageEndsTheRunWithOneEvenWhenTheAnswerIsNo) {
+    m_answer = MessageAnswer::No;
+    EXPECT_EQ(Run([](CExeModule& module) {
+                  module.Lock();
+                  module.Lock();
+                  module.PostServiceMessageBox("Site", "no memory", core::kSeverityCritical);
+              }),
+              1);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[0].icon, core::MessageIcon::Critical);
+    EXPECT_EQ(m_boxes[1], core::ComposeExitQuestion());
+    EXPECT_TRUE(InstanceLock(m_lockFile).IsHeld());
+}
+
+}  // namespace
+}  // namespace host
