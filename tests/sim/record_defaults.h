@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+// Groups of the unit address whose records the simulated units know by themselves.
+inline constexpr std::uint8_t kGroupOutput = 2;
+inline constexpr std::uint8_t kGroupUnit = 9;
+inline constexpr std::uint8_t kGroupFirmware = 15;
+inline constexpr std::uint8_t kGroupDictionary = 18;
+
+inline constexpr std::size_t kSettingsRecordSize = 439;
+inline constexpr std::size_t kOutputRecordSize = 190;
+
+// What a record default depends on beyond its group and channel.
+struct UnitIdentity {
+    std::uint8_t deviceType = 0;
+    std::uint8_t deviceId = 0;
+    std::uint32_t unitId = 0;
+    std::uint8_t dictionaryVersion = 8;
+    std::uint8_t version[3] = {1, 1, 5};
+};
+
+// The record a fresh unit holds at (group, channel), in network byte order: the unit settings
+// record at group 9 channel 0 and one output record per output of the model; nothing for any
+// other address.
+std::optional<std::vector<std::uint8_t>> DefaultRecord(const UnitIdentity& unit,
+                                                       std::uint8_t group,
+                                                       std::uint8_t channel);
+
+// The number of outputs of the model with this device type (0 for an unknown type).
+int OutputCount(std::uint8_t deviceType);
+
+// Whether a unit of this device type may exist (1, 2, 3, 10, 13, 16).
+bool IsKnownDeviceType(std::uint8_t deviceType);
+
+}  // namespace sim

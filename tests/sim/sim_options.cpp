@@ -1,0 +1,176 @@
+#include "tests/sim/sim_options.h"
+
+#include <array>
+#include <charconv>
+#include <fstream>
+
+#include "tests/sim/record_defaults.h"
+
+namespace sim {
+
+namespace {
+
+struct ModelName {
+    const char* name;
+    std::uint8_t deviceType;
+};
+
+constexpr std::array<ModelName, 6> kModelNames{{
+    {"jyr", 1},
+    {"plux", 2},
+    {"merq", 3},
+    {"qz", 10},
+    {"sarn", 13},
+    {"kasdre", 16},
+}};
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& out, int base = 10) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+bool ParseDeviceType(std::string_view text, std::uint8_t& type) {
+    for (const ModelName& model : kModelNames) {
+        if (text == model.name) {
+            type = model.deviceType;
+            return true;
+        }
+    }
+    return ParseNumber(text, type) && IsKnownDeviceType(type);
+}
+
+// TYPE:ID or TYPE:ID:UNITID (hexadecimal).
+bool ParseUnit(std::string_view text, UnitSpec& unit) {
+    const auto first = text.find(':');
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    const auto second = text.find(':', first + 1);
+    const std::string_view id = text.substr(first + 1, second - first - 1);
+    if (!ParseDeviceType(text.substr(0, first), unit.address.deviceType) ||
+        !ParseNumber(id, unit.address.deviceId) || unit.address.deviceId >= kDeviceThis) {
+        return false;
+    }
+    return second == std::string_view::npos ||
+           ParseNumber(text.substr(second + 1), unit.unitId, 16);
+}
+
+bool ParseLevel(std::string_view text, char& level) {
+    if (text == "none") {
+        level = 0;
+        return true;
+    }
+    if (text == "U" || text == "M" || text == "A") {
+        level = text[0];
+        return true;
+    }
+    return false;
+}
+
+bool ReadFirstLine(const std::string& path, std::string& line) {
+    std::ifstream file(path);
+    return file && std::getline(file, line);
+}
+
+}  // namespace
+
+bool ParseProgramOptions(const std::vector<std::string>& args,
+                         ProgramOptions& options,
+                         std::string& error) {
+    std::vector<UnitSpec> units;
+    std::optional<std::uint8_t> dictionaryVersion;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error = arg.rfind("--", 0) == 0 ? "option " + arg + " needs a value"
+                                            : "unknown argument '" + arg + "'";
+            return false;
+        }
+        const std::string& value = args[++i];
+        bool ok = true;
+        if (arg == "--host") {
+            options.site.host = value;
+        } else if (arg == "--port") {
+            ok = ParseNumber(value, options.site.port);
+        } else if (arg == "--unit") {
+            UnitSpec unit;
+            ok = ParseUnit(value, unit);
+            units.push_back(unit);
+        } else if (arg == "--user") {
+            options.site.login.user = value;
+        } else if (arg == "--password-file") {
+            std::string password;
+            if (!ReadFirstLine(value, password)) {
+                error = "cannot read a password from '" + value + "'";
+                return false;
+            }
+            options.site.login.password = password;
+        } else if (arg == "--level") {
+            ok = ParseLevel(value, options.site.login.level);
+        } else if (arg == "--max-connections") {
+            ok = ParseNumber(value, options.site.maxConnections) && options.site.maxConnections > 0;
+        } else if (arg == "--dver") {
+            std::uint8_t version = 0;
+            ok = ParseNumber(value, version);
+            dictionaryVersion = version;
+        } else if (arg == "--fault") {
+            if (!ApplyFaultSpec(value, options.site.faults, error)) {
+                return false;
+            }
+        } else if (arg == "--log") {
+            options.logFile = value;
+        } else {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+        if (!ok) {
+            error = "bad value for " + arg + ": '" + value + "'";
+            return false;
+        }
+    }
+    if (units.empty()) {
+        units.push_back(UnitSpec{{1, 0}});
+    }
+    if (dictionaryVersion) {
+        for (UnitSpec& unit : units) {
+            unit.dictionaryVersion = *dictionaryVersion;
+        }
+    }
+    options.site.units = units;
+    return true;
+}
+
+std::string ProgramHelp() {
+    return "Usage: unitsim [options]\n"
+           "Runs a simulated site of units on a loopback address until interrupted.\n"
+           "\n"
+           "Options:\n"
+           "  --host ADDR             loopback address to listen on (default 127.0.0.1; ::1 and\n"
+           "                          other 127.x.y.z addresses are allowed, nothing else)\n"
+           "  --port N                TCP port (default 0: an ephemeral port, printed at start)\n"
+           "  --unit TYPE:ID[:UID]    a unit of the site, repeatable; TYPE a device type (1, 2, "
+           "3,\n"
+           "                          10, 13, 16) or a model (jyr, plux, merq, qz, sarn, kasdre),\n"
+           "                          ID its device id, UID its unit id in hexadecimal\n"
+           "                          (default: one unit jyr:0)\n"
+           "  --user NAME             accept only this user name (default: any)\n"
+           "  --password-file FILE    accept only the password on the first line of FILE\n"
+           "                          (default: any)\n"
+           "  --level U|M|A|none      access level the units report at login (default A)\n"
+           "  --max-connections N     connections served at once; more are told \"Too many\n"
+           "                          connections\" (default 1)\n"
+           "  --dver N                dictionary version the units report (default 8; 7 or lower\n"
+           "                          makes the service upload its command table)\n"
+           "  --fault SPEC            switch a fault on, repeatable; SPEC is one of:\n" +
+           FaultHelp(4) +
+           "  --log FILE              append a log of the traffic to FILE (passwords are never\n"
+           "                          written)\n"
+           "  --help                  show this text\n";
+}
+
+}  // namespace sim

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/sim/unit_site.h"
+
+namespace sim {
+
+// The command line of the unitsim program.
+struct ProgramOptions {
+    SiteOptions site;
+    std::string logFile;  // empty: no log
+    bool help = false;
+};
+
+// Parses the arguments after the program name. False with a reason on the first bad one; a
+// password is only ever read from a file, so it never shows in a process list.
+bool ParseProgramOptions(const std::vector<std::string>& args,
+                         ProgramOptions& options,
+                         std::string& error);
+
+// The text of --help: every option and every fault switch.
+std::string ProgramHelp();
+
+}  // namespace sim

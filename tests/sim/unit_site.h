@@ -1,0 +1,190 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/log/logger.h"
+#include "platform/sync/clock.h"
+#include "tests/sim/fault_switches.h"
+#include "tests/sim/input_scanner.h"
+#include "tests/sim/login_dialog.h"
+#include "tests/sim/sim_unit.h"
+#include "tests/sim/wire_frame.h"
+
+namespace sim {
+
+struct UnitSpec {
+    UnitAddress address;
+    std::uint32_t unitId = 0;            // 0: derived from the address (0x0001TTII)
+    std::uint8_t dictionaryVersion = 8;  // 7 or lower makes the service upload its table
+};
+
+struct SiteOptions {
+    std::string host = "127.0.0.1";  // a loopback address; anything else is refused
+    std::uint16_t port = 0;          // 0: an ephemeral port, see UnitSite::Port
+    std::vector<UnitSpec> units;     // the first is the unit the service is connected to
+    LoginSettings login;
+    int maxConnections = 1;  // further connections are told "Too many connections"
+    Faults faults;
+    // Between the writes of one login step (the level line, then "Authenticated").
+    platform::sync::Tick pauseMs = 60;
+    // Between the pieces of a frame written in pieces.
+    platform::sync::Tick splitPauseMs = 2;
+    platform::sync::Clock* clock = nullptr;   // not owned; the real clock when null
+    platform::log::Logger* logger = nullptr;  // not owned; no log when null
+};
+
+// One thing the service wrote, in arrival order.
+struct Received {
+    enum class Kind { Line, Frame, BadFrame, Garbage };
+
+    std::uint64_t sequence = 0;  // from 1, never reused
+    Kind kind = Kind::Garbage;
+    int connection = 0;  // from 1, in order of acceptance
+    platform::sync::Tick time = 0;
+    std::string line;
+    Frame frame;
+    std::vector<std::uint8_t> bytes;
+};
+
+// A simulated site of units behind one TCP listener on a loopback address: the units' text
+// login, the text discovery, binary mode, replies and echoes, PUTGET transfers, level queries,
+// spontaneous reports and switchable faults. One thread serves every connection with bounded
+// polls. Every member is thread-safe; the destructor stops and joins the thread.
+class UnitSite {
+  public:
+    explicit UnitSite(SiteOptions options);
+    ~UnitSite();
+    UnitSite(const UnitSite&) = delete;
+    UnitSite& operator=(const UnitSite&) = delete;
+
+    // Binds and starts serving. False with a reason when the address is not loopback, a unit is
+    // invalid or named twice, or the socket cannot be bound.
+    bool Start(std::string* error = nullptr);
+
+    // Closes every connection and the listener and joins the thread. Idempotent.
+    void Stop();
+
+    // The bound port (the ephemeral one when 0 was asked); 0 before Start.
+    std::uint16_t Port() const;
+
+    std::vector<UnitAddress> Units() const;
+
+    // The store of one unit. Setters answer false for an address the site does not hold.
+    bool SetWords(UnitAddress unit, const StoreKey& key, std::vector<std::uint32_t> words);
+    std::optional<std::vector<std::uint32_t>> Words(UnitAddress unit, const StoreKey& key) const;
+    bool SetRecord(UnitAddress unit,
+                   std::uint8_t group,
+                   std::uint8_t channel,
+                   std::vector<std::uint8_t> networkOrderBytes);
+    std::optional<std::vector<std::uint8_t>> Record(UnitAddress unit,
+                                                    std::uint8_t group,
+                                                    std::uint8_t channel) const;
+    bool SetLevel(UnitAddress unit,
+                  std::uint8_t group,
+                  std::uint8_t channel,
+                  std::uint16_t kind,
+                  std::int32_t hundredths);
+    bool SetDictionaryVersion(UnitAddress unit, std::uint8_t version);
+    bool SetVersion(UnitAddress unit, std::uint8_t major, std::uint8_t minor, std::uint8_t build);
+    std::optional<std::uint16_t> SafetyMute(UnitAddress unit) const;
+
+    // Faults take effect at once; login settings from the next connection on.
+    void SetFaults(const Faults& faults);
+    Faults GetFaults() const;
+    bool ApplyFault(std::string_view spec, std::string* error = nullptr);
+    void SetLogin(const LoginSettings& login);
+
+    // Sends a report of `unit` on its own (port 0xFE00, flags 0x30) on every connection in
+    // binary mode, and files its words as the unit's own. A connection whose service has not
+    // yet sent a frame holds the report until it has. Answers how many connections got it.
+    int SendReport(UnitAddress unit, Frame report);
+    int ReportGain(UnitAddress unit, std::uint8_t group, std::uint8_t channel, std::int16_t gain);
+    int ReportMute(UnitAddress unit, std::uint8_t group, std::uint8_t channel, bool on);
+    int ReportLabel(UnitAddress unit,
+                    std::uint8_t group,
+                    std::uint8_t channel,
+                    const std::string& label);
+    // An LVL report: the level in hundredths for meter slot `slot` of the channel.
+    int ReportLevel(UnitAddress unit,
+                    std::uint8_t group,
+                    std::uint8_t channel,
+                    std::uint8_t slot,
+                    std::int32_t level);
+
+    // Closes every open connection, as a unit that drops the line.
+    void CloseConnections();
+    int ConnectionCount() const;
+
+    // Everything received, oldest first (the newest 65,536 entries are kept).
+    std::vector<Received> ReceivedLog() const;
+    // The first entry from sequence `from` on that matches, waiting at most `timeoutMs` of the
+    // site's clock for it.
+    std::optional<Received> WaitForReceived(const std::function<bool(const Received&)>& match,
+                                            platform::sync::Tick timeoutMs,
+                                            std::uint64_t from = 0) const;
+    // The first frame with this command (and, unless -1, this query flag) from `from` on.
+    std::optional<Received> WaitForFrame(std::uint16_t command,
+                                         platform::sync::Tick timeoutMs,
+                                         int query = -1,
+                                         std::uint64_t from = 0) const;
+    // The sequence the next entry will get.
+    std::uint64_t NextSequence() const;
+
+  private:
+    struct Connection;
+
+    void Run();
+    void PollOnce();
+    void AcceptAll();
+    void ReadFrom(Connection& conn);
+    void Process(Connection& conn, const InputItem& item);
+    void HandleFrame(Connection& conn, const Frame& frame);
+    void HandleBadFrame(Connection& conn, const Frame& frame);
+    void HandleText(Connection& conn, const std::string& line);
+    void AnswerDiscovery(Connection& conn);
+    void ApplyStep(Connection& conn, const LoginDialog::Step& step);
+    void EmitReply(Connection& conn, Frame frame);
+    void EmitFrameBytes(Connection& conn,
+                        std::vector<std::uint8_t> bytes,
+                        platform::sync::Tick delayMs);
+    void Enqueue(Connection& conn, std::vector<std::uint8_t> bytes, platform::sync::Tick due);
+    void FlushOutput(Connection& conn);
+    void Note(Connection& conn, Received entry);
+    std::vector<SimUnit*> Targets(std::uint8_t deviceType, std::uint8_t deviceId);
+    SimUnit* Find(UnitAddress address);
+    const SimUnit* Find(UnitAddress address) const;
+    bool ReplyFaultApplies(std::uint16_t command) const;
+    void Wake();
+    void Log(platform::log::Level level, const std::string& message) const;
+
+    SiteOptions m_options;
+    platform::sync::Clock& m_clock;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_received;
+    std::vector<SimUnit> m_units;
+    Faults m_faults;
+    LoginSettings m_login;
+    std::vector<std::unique_ptr<Connection>> m_connections;
+    std::deque<Received> m_log;
+    std::uint64_t m_nextSequence = 1;
+    int m_nextConnection = 1;
+    bool m_stop = false;
+
+    int m_listenFd = -1;
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+    std::uint16_t m_port = 0;
+    std::thread m_thread;
+};
+
+}  // namespace sim
