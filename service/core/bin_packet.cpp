@@ -858,3 +858,24 @@ std::unique_ptr<CQVXBinPacket> CreateBlockChunk(const CQVXBinPacket& block, std:
     chunk->SetFlags(block.GetFlags());
     return chunk;
 }
+
+bool WritePacketToStream(vt::CVSimpleStream& stream, CQVXBinPacket& packet) {
+    const std::vector<std::uint8_t> wire = packet.Serialize();
+    return !wire.empty() && stream.Write(wire.data(), static_cast<std::uint32_t>(wire.size()));
+}
+
+bool ReadPacketFromStream(vt::CVSimpleStream& stream, CQVXBinPacket& packet) {
+    const std::uint32_t remaining = stream.GetRemaining();
+    if (remaining < kPacketHeaderSize) {
+        return false;
+    }
+    const std::uint8_t* frame = stream.GetData() + stream.GetPosition();
+    if (!packet.Parse(frame, remaining, true, packet.GetUserData() != 0)) {
+        return false;
+    }
+    // The frame's own length: an older document's block packet is laid out differently from the
+    // form this packet would write now.
+    const std::uint32_t length = static_cast<std::uint32_t>(
+        kPacketHeaderSize + 4 * std::size_t{byte_order::LoadBe16(frame + 8)});
+    return stream.SetPosition(stream.GetPosition() + length);
+}

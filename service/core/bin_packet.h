@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "service/core/packet_owner.h"
+#include "service/core/simple_stream.h"
 
 // Header flags of a binary packet.
 inline constexpr std::uint8_t kFlagQuery = 0x40;     // the unit answers with the current value
@@ -323,3 +324,11 @@ std::uint32_t GetChunkCount(std::size_t length);
 // and group, with block's device type, device id and flags, word 1 the number of chunks and at
 // most kPutGetChunkSize bytes of the data. None when k is 0 or past the last chunk.
 std::unique_ptr<CQVXBinPacket> CreateBlockChunk(const CQVXBinPacket& block, std::uint32_t k);
+
+// Writes the packet's wire form at the stream's cursor; false when it has none or the stream
+// cannot take it.
+bool WritePacketToStream(vt::CVSimpleStream& stream, CQVXBinPacket& packet);
+// Reads the packet whose frame starts at the cursor (checksum checked; a packet whose user data is
+// not 0 is read in the form of older documents) and moves the cursor past that frame. On failure
+// the cursor stays.
+bool ReadPacketFromStream(vt::CVSimpleStream& stream, CQVXBinPacket& packet);

@@ -356,4 +356,54 @@ TEST(BinPacket_Names, KnownAndUnknown) {
     EXPECT_EQ(packet.GetCommandName(), "GAIN");
 }
 
+TEST(BinPacket_Stream, PacketsFollowEachOtherInAStream) {
+    vt::CVSimpleStream stream;
+    auto gain = CreateSetPacket(Cmd::kGain, 0);
+    gain->SetAddress(3, packet_test::kGroupM, -1200);
+    const Bytes record(10, 0x42);
+    auto block = CreateBlockSetPacket(1, 2, 1, record.data(), record.size(), kPutGetChunkSize);
+    ASSERT_TRUE(WritePacketToStream(stream, *gain));
+    ASSERT_TRUE(WritePacketToStream(stream, *block));
+    CQVXBinPacket invalid;
+    EXPECT_FALSE(WritePacketToStream(stream, invalid));
+    EXPECT_EQ(stream.GetSize(), 16u + 36u);
+
+    stream.SetPosition(0);
+    CQVXBinPacket first;
+    CQVXBinPacket second;
+    ASSERT_TRUE(ReadPacketFromStream(stream, first));
+    EXPECT_EQ(first.GetValue(), -1200);
+    ASSERT_TRUE(ReadPacketFromStream(stream, second));
+    Bytes padded = record;
+    padded.resize(12, 0);  // the wire carries whole words
+    EXPECT_EQ(second.GetRawData(), padded);
+    EXPECT_EQ(stream.GetRemaining(), 0u);
+    EXPECT_FALSE(ReadPacketFromStream(stream, second));
+
+    // A damaged frame leaves the cursor where it was.
+    Bytes damaged = Frame(Cmd::kMute, {0x01020001});
+    damaged[13] ^= 1;
+    vt::CVSimpleStream bad;
+    bad.CopyFrom(damaged.data(), static_cast<std::uint32_t>(damaged.size()));
+    EXPECT_FALSE(ReadPacketFromStream(bad, first));
+    EXPECT_EQ(bad.GetPosition(), 0u);
+}
+
+TEST(BinPacket_Stream, OlderDocumentPutGetSkipsItsWholeFrame) {
+    const Bytes older = Frame(Cmd::kPutGet, {0x01020000, 0x11223344, 0x55667788});
+    const Bytes next = Frame(Cmd::kMute, {0x01020001});
+    Bytes both = older;
+    both.insert(both.end(), next.begin(), next.end());
+    vt::CVSimpleStream stream;
+    stream.CopyFrom(both.data(), static_cast<std::uint32_t>(both.size()));
+    CQVXBinPacket packet;
+    packet.SetUserData(1);  // read in the older form
+    ASSERT_TRUE(ReadPacketFromStream(stream, packet));
+    EXPECT_EQ(packet.GetRawLength(), 8u);
+    EXPECT_EQ(stream.GetPosition(), older.size());
+    CQVXBinPacket mute;
+    ASSERT_TRUE(ReadPacketFromStream(stream, mute));
+    EXPECT_EQ(mute.GetCommand(), Cmd::kMute);
+}
+
 }  // namespace
