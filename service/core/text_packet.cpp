@@ -220,7 +220,10 @@ const std::string& CQVXTextPacket::Format() {
     m_text.push_back(' ');
     m_text.append(name);
     if (m_command == kCmdPutGet) {
-        m_text.append(" " + FormatAddressField(m_channel, m_group) + " " + GroupLetter(m_group));
+        m_text.push_back(' ');
+        m_text.append(FormatAddressField(m_channel, m_group));
+        m_text.push_back(' ');
+        m_text.push_back(GroupLetter(m_group));
         return m_text;
     }
     const std::size_t first = std::min<std::size_t>(2, m_args.size());
@@ -379,7 +382,7 @@ bool CQVXTextPacket::FromBinPacket(const CQVXBinPacket* packet, bool networkOrde
             ++offset;
         }
         if (kind == ARG_ABSOLREL) {
-            m_args[i] = (packet->GetFlags() & kFlagAbsolute) != 0 ? "A" : "R";
+            m_args[i].assign(1, (packet->GetFlags() & kFlagAbsolute) != 0 ? 'A' : 'R');
         }
         if (kind == ARG_UNDEFINED || size == 0) {
             offset += size;

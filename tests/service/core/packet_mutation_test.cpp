@@ -153,10 +153,12 @@ TEST(PacketMutation, ParseAndScanSurviveRandomFrames) {
 
 std::string RandomLine(std::mt19937& random) {
     static const char* const kWords[] = {
-        "#30", "#1*", "#**", "#..", "#3Z", "#A1", "#G0", "GAIN", "MUTE", "FILTER", "MTRX", "DIAL",
-        "PRESET", "PUTGET", "REFSEL", "EREF", "LABEL", "AAMB", "COMPRESS", "SYSCONFIG", "MTRX2",
-        "1", "255", "-1", "*", "M", "O", "P", "E", "G", "C", "B", "Z", "1.50", "-6.5", "99999",
-        "2", "\"", "\"a b\"", "A", "R", "", "0x10", "1e3", "12abc", "192.168.1.1"};
+        "#30",   "#1*",    "#**",      "#..",       "#3Z",    "#A1",        "#G0",     "GAIN",
+        "MUTE",  "FILTER", "MTRX",     "DIAL",      "PRESET", "PUTGET",     "REFSEL",  "EREF",
+        "LABEL", "AAMB",   "COMPRESS", "SYSCONFIG", "MTRX2",  "1",          "255",     "-1",
+        "*",     "M",      "O",        "P",         "E",      "G",          "C",       "B",
+        "Z",     "1.50",   "-6.5",     "99999",     "2",      "\"",         "\"a b\"", "A",
+        "R",     "",       "0x10",     "1e3",       "12abc",  "192.168.1.1"};
     constexpr std::size_t kCount = sizeof kWords / sizeof kWords[0];
     std::string line;
     const int words = 1 + static_cast<int>(random() % 9);

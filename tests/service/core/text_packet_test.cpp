@@ -25,7 +25,21 @@ struct RoundTrip {
 TEST(TextPacket_RoundTrip, LinesToWireAndBack) {
     const RoundTrip cases[] = {
         {"#30 GAIN 3 M -12.00 A",
-         {0x40, 0x00, 0x00, 0x20, 0x03, 0x00, 0x00, 0x12, 0x00, 0x01, 0x41, 0x86, 0x03, 0x03, 0xFB,
+         {0x40,
+          0x00,
+          0x00,
+          0x20,
+          0x03,
+          0x00,
+          0x00,
+          0x12,
+          0x00,
+          0x01,
+          0x41,
+          0x86,
+          0x03,
+          0x03,
+          0xFB,
           0x50}},
         {"#30 GAIN 1 O 1.50 R", Frame(Cmd::kGain, {0x01020096}, {.flags = 0})},
         {"#30 MUTE 2 O 2", Frame(Cmd::kMute, {0x02020002})},
@@ -102,12 +116,18 @@ struct AddressCase {
 
 TEST(TextPacket_Address, ChannelFormsByGroup) {
     const AddressCase cases[] = {
-        {2, packet_test::kGroupP, "B"},  {1, packet_test::kGroupE, "O"},
-        {6, packet_test::kGroupG, "B"},  {3, packet_test::kGroupG, "3"},
-        {255, packet_test::kGroupC, "-1"}, {255, packet_test::kGroupM, "*"},
-        {12, packet_test::kGroupM, "12"}, {200, packet_test::kGroupO, "-56"},
-        {0, packet_test::kGroupP, "0"},  {12, packet_test::kGroupE, "Z"},
-        {13, packet_test::kGroupE, "13"}, {30, packet_test::kGroupG, "Z"},
+        {2, packet_test::kGroupP, "B"},
+        {1, packet_test::kGroupE, "O"},
+        {6, packet_test::kGroupG, "B"},
+        {3, packet_test::kGroupG, "3"},
+        {255, packet_test::kGroupC, "-1"},
+        {255, packet_test::kGroupM, "*"},
+        {12, packet_test::kGroupM, "12"},
+        {200, packet_test::kGroupO, "-56"},
+        {0, packet_test::kGroupP, "0"},
+        {12, packet_test::kGroupE, "Z"},
+        {13, packet_test::kGroupE, "13"},
+        {30, packet_test::kGroupG, "Z"},
     };
     for (const AddressCase& c : cases) {
         EXPECT_EQ(FormatAddressField(c.channel, c.group), c.text) << c.channel << "/" << c.group;
