@@ -86,8 +86,8 @@ TEST_F(ServiceCompatTest, UidQueryToAll_EachUnitsReplyMatchesTheQuery) {
 }
 
 TEST_F(ServiceCompatTest, FixedSizeQueries_AreAnsweredWithTheTablesWordCount) {
-    for (std::uint16_t command : {cmd::kVer, cmd::kDver, cmd::kSftyMute, cmd::kMinMax,
-                                  cmd::kLabel, cmd::kMtrx2}) {
+    for (std::uint16_t command :
+         {cmd::kVer, cmd::kDver, cmd::kSftyMute, cmd::kMinMax, cmd::kLabel, cmd::kMtrx2}) {
         auto query = CreateQueryPacket(command);
         query->SetDeviceType(3);
         query->SetDeviceId(1);
@@ -148,8 +148,8 @@ TEST_F(ServiceCompatTest, LevelQuery_ReplyCarriesTheLevelsInTheRawData) {
     EXPECT_EQ(data[3], 1);
     EXPECT_EQ(data[4], 5);
     EXPECT_EQ(data[5], 2);
-    const auto level = static_cast<std::int32_t>((data[8] << 24) | (data[9] << 16) |
-                                                 (data[10] << 8) | data[11]);
+    const auto level =
+        static_cast<std::int32_t>((data[8] << 24) | (data[9] << 16) | (data[10] << 8) | data[11]);
     EXPECT_EQ(level, -2000);
 }
 

@@ -883,6 +883,19 @@ int UnitSite::ReportLevel(UnitAddress unit,
     return SendReport(unit, std::move(report));
 }
 
+int UnitSite::ReportMatrixRow(UnitAddress unit,
+                              std::uint8_t group,
+                              std::uint8_t channel,
+                              const std::array<std::uint32_t, 6>& routes) {
+    Frame report;
+    report.command = cmd::kMtrx2;
+    report.SetWord(0, AddressWord(channel, group, 0));
+    for (std::size_t i = 0; i < routes.size(); ++i) {
+        report.SetWord(1 + i, routes[i]);
+    }
+    return SendReport(unit, std::move(report));
+}
+
 void UnitSite::CloseConnections() {
     {
         std::lock_guard lock(m_mutex);

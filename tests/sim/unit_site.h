@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -119,6 +120,12 @@ class UnitSite {
                     std::uint8_t channel,
                     std::uint8_t slot,
                     std::int32_t level);
+
+    // An MTRX2 report: the routes of the matrix row of (group, channel) in six words.
+    int ReportMatrixRow(UnitAddress unit,
+                        std::uint8_t group,
+                        std::uint8_t channel,
+                        const std::array<std::uint32_t, 6>& routes);
 
     // Closes every open connection, as a unit that drops the line.
     void CloseConnections();

@@ -274,6 +274,30 @@ TEST_F(UnitSiteTest, PutGet_WriteOfThreeChunksThenReadBack) {
     EXPECT_EQ(read, record);
 }
 
+TEST_F(UnitSiteTest, FirmwareToAllUnits_EveryUnitEchoesEveryChunk) {
+    Start();
+    auto client = Online();
+    const std::vector<std::uint8_t> image(kChunkSize + 100, 0x5A);
+    for (std::uint32_t k = 1; k <= 2; ++k) {
+        Frame chunk = Request(
+            cmd::kPutGet, kDeviceAll, kDeviceAll, {AddressWord(3, kGroupFirmware, 0), 2, k});
+        const auto begin = image.begin() + static_cast<std::ptrdiff_t>((k - 1) * kChunkSize);
+        chunk.payload.insert(chunk.payload.end(), begin, k == 2 ? image.end() : begin + kChunkSize);
+        client->SendFrame(chunk);
+        for (const UnitAddress unit : {kJyr, kMerq}) {
+            const auto echo = client->ReadFrame();
+            ASSERT_TRUE(echo);
+            EXPECT_EQ(echo->deviceType, unit.deviceType);
+            EXPECT_EQ(echo->Word(2), k);
+        }
+    }
+    for (const UnitAddress unit : {kJyr, kMerq}) {
+        const auto stored = m_site->Record(unit, kGroupFirmware, 3);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->size(), image.size());
+    }
+}
+
 TEST_F(UnitSiteTest, PreloadedRecord_IsWhatAPutGetReadGives) {
     Start();
     const std::vector<std::uint8_t> record(190, 0xAB);
@@ -330,6 +354,12 @@ TEST_F(UnitSiteTest, Reports_WaitForTheServicesFirstFrameThenCarryTheUnitFlag) {
     ASSERT_TRUE(level);
     EXPECT_EQ(level->command, cmd::kLvl);
     EXPECT_EQ(static_cast<std::int32_t>(level->Word(1)), -2000);
+    EXPECT_EQ(m_site->ReportMatrixRow(kMerq, 3, 2, {1, 2, 3, 4, 5, 6}), 1);
+    const auto row = client.ReadFrame();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->command, cmd::kMtrx2);
+    EXPECT_EQ(row->WordCount(), 7u);
+    EXPECT_EQ(row->Word(6), 6u);
     EXPECT_EQ(m_site->ReportGain({2, 0}, 2, 1, 0), 0);  // no such unit
 }
 
