@@ -27,6 +27,10 @@ void CExeModule::StartMonitor() {
 bool CExeModule::PostServiceMessageBox(std::string caption,
                                        std::string text,
                                        std::int32_t severity) {
+    // Once shutdown has begun there is no window left to show anything in.
+    if (IsExiting()) {
+        return false;
+    }
     core::MessageRecord record{severity, std::move(caption), std::move(text)};
     if (!core::ComposeMessageBox(record)) {
         return true;
@@ -37,13 +41,13 @@ bool CExeModule::PostServiceMessageBox(std::string caption,
 
 void CExeModule::ShowFatalMessage(const core::MessageRecord& record) {
     const auto box = core::ComposeMessageBox(record);
-    if (!box) {
+    if (!box || IsExiting()) {
         return;
     }
     m_host.ShowMessage(*box);
     if (record.severity == core::kSeverityCritical) {
         // The service cannot go on, so it ends whatever the answer, but always through
-        // Shutdown so the tray icon and the clients' objects are released in order.
+        // Shutdown, so the run ends in order with the tray icon taken away.
         m_exitCode = 1;
         ConfirmExit(true);
         Shutdown();

@@ -35,7 +35,8 @@ class CExeModule {
     void StartMonitor();
 
     // Queues a message record to be shown on the host's main thread. Any thread. Records of a
-    // severity without a box are accepted and dropped here. False when it could not be queued.
+    // severity without a box are accepted and dropped here. False when it could not be queued
+    // or shutdown has begun; a record still queued then is dropped.
     bool PostServiceMessageBox(std::string caption, std::string text, std::int32_t severity);
 
     // Shows a record's box; after a critical one asks whether to exit and ends the run with

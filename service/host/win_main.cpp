@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <iostream>
 #include <memory>
-#include <optional>
 
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"

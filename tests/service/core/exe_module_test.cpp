@@ -243,6 +243,17 @@ TEST(ExeModule_Shutdown, RunsOnce) {
     EXPECT_EQ(host.quits, 1);
 }
 
+TEST(ExeModule_Messages, NothingIsShownOnceShutdownHasBegun) {
+    FakeHost host;
+    FakeClock clock(0);
+    CExeModule module(host, clock);
+    EXPECT_TRUE(module.PostServiceMessageBox("Site", "queued before", core::kSeverityWarning));
+    module.Shutdown();
+    EXPECT_FALSE(module.PostServiceMessageBox("Site", "after", core::kSeverityWarning));
+    host.RunPosted();
+    EXPECT_TRUE(host.boxes.empty());
+}
+
 TEST(ExeModule_Idle, MonitorEndsTheRunThroughTheHost) {
     FakeHost host;
     FakeClock clock(0, true);
