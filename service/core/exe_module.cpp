@@ -8,20 +8,58 @@
 
 CExeModule::CExeModule(core::ModuleHost& host,
                        platform::sync::Clock& clock,
+                       com::Module& locks,
+                       com::ClassTable& classes,
                        platform::sync::Tick quietMs)
     : m_host(host),
+      m_locks(locks),
+      m_classes(classes),
       m_monitor(clock, quietMs),
       m_versionText(core::ReadVersionText(platform::paths::ExecutablePath())) {
+    m_locks.SetIdleHook([this] { m_monitor.LastUnlock(); });
     // Built now rather than on the first client's call.
     CommandTable();
 }
 
+CExeModule::~CExeModule() {
+    m_locks.SetIdleHook({});
+    RevokeClassObjects();
+}
+
 void CExeModule::StartMonitor() {
     m_monitor.Start({
-        .suspendClassObjects = [] {},
-        .resumeClassObjects = [] {},
+        .lockCount = [this] { return LockCount(); },
+        .suspendClassObjects = [this] { m_classes.Suspend(); },
+        .resumeClassObjects = [this] { m_classes.Resume(); },
         .idle = [this] { m_host.Quit(); },
     });
+}
+
+HRESULT CExeModule::RegisterClassObjects(std::span<const ObjectMapEntry> objectMap) {
+    for (const ObjectMapEntry& entry : objectMap) {
+        DWORD cookie = 0;
+        const com::ComPtr<IUnknown> classObject = entry.createClassObject();
+        const HRESULT hr = classObject ? m_classes.Register(entry.clsid,
+                                                            classObject.Get(),
+                                                            CLSCTX_LOCAL_SERVER,
+                                                            REGCLS_MULTIPLEUSE | REGCLS_SUSPENDED,
+                                                            &cookie)
+                                       : E_OUTOFMEMORY;
+        if (FAILED(hr)) {
+            RevokeClassObjects();
+            return hr;
+        }
+        m_classCookies.push_back(cookie);
+    }
+    m_classes.Resume();
+    return S_OK;
+}
+
+void CExeModule::RevokeClassObjects() {
+    for (const DWORD cookie : m_classCookies) {
+        m_classes.Revoke(cookie);
+    }
+    m_classCookies.clear();
 }
 
 bool CExeModule::PostServiceMessageBox(std::string caption,

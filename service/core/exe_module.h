@@ -2,37 +2,64 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "platform/com/class_table.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/guid.h"
+#include "platform/com/module.h"
 #include "platform/sync/clock.h"
 #include "service/core/idle_monitor.h"
 #include "service/core/module_host.h"
 #include "service/core/service_message.h"
 
-// The service's module object: the lock count with its idle monitor, the message-record
-// service, the exit question and shutdown. One exists per run of the service; its creator
-// passes it down to whatever needs it.
+// One creatable class of the service as the module registers it.
+struct ObjectMapEntry {
+    CLSID clsid;
+    // Makes the class's class object; called once per registration.
+    std::function<com::ComPtr<IUnknown>()> createClassObject;
+};
+
+// The service's module object: the lock count with its idle monitor, the class objects, the
+// message-record service, the exit question and shutdown. One exists per run of the service;
+// its creator passes it down to whatever needs it.
 class CExeModule {
   public:
-    // `host` and `clock` must outlive the module. Reads the version text from the program's
-    // own version note and builds the command table.
+    // Every argument must outlive the module. `locks` is the lock count that the service's
+    // objects and class objects take (com::ThisModule() of the program); `classes` is where
+    // the class objects are registered. Reads the version text from the program's own version
+    // note and builds the command table.
     CExeModule(core::ModuleHost& host,
                platform::sync::Clock& clock,
+               com::Module& locks,
+               com::ClassTable& classes,
                platform::sync::Tick quietMs = core::IdleMonitor::kQuietMs);
+
+    // Revokes the class objects still registered.
+    ~CExeModule();
 
     CExeModule(const CExeModule&) = delete;
     CExeModule& operator=(const CExeModule&) = delete;
 
     // Any thread; return the new count. Unlock to 0 starts the quiet time of the idle monitor.
-    std::int32_t Lock() { return m_monitor.Lock(); }
+    ULONG Lock() { return m_locks.Lock(); }
 
-    std::int32_t Unlock() { return m_monitor.Unlock(); }
+    ULONG Unlock() { return m_locks.Unlock(); }
 
-    std::int32_t LockCount() const { return m_monitor.Count(); }
+    ULONG LockCount() const { return m_locks.LockCount(); }
 
-    // Starts the idle monitor: after the quiet time without locks it ends the module's run
-    // through the host. Call once.
+    // Starts the idle monitor: after the quiet time without locks it suspends the class objects
+    // and ends the module's run through the host. Call once.
     void StartMonitor();
+
+    // Registers the class object of every entry for local-server activation, suspended, then
+    // resumes them all at once. On a failure the ones registered so far are revoked and the
+    // failure returned.
+    HRESULT RegisterClassObjects(std::span<const ObjectMapEntry> objectMap);
+    void RevokeClassObjects();
 
     // Queues a message record to be shown on the host's main thread. Any thread. Records of a
     // severity without a box are accepted and dropped here. False when it could not be queued
@@ -67,9 +94,12 @@ class CExeModule {
 
   private:
     core::ModuleHost& m_host;
+    com::Module& m_locks;
+    com::ClassTable& m_classes;
     core::IdleMonitor m_monitor;
+    std::vector<DWORD> m_classCookies;
     std::atomic<bool> m_exiting{false};
     std::atomic<int> m_exitCode{0};
-    std::atomic<std::int32_t> m_clipboards{0};
+    std::atomic<ULONG> m_clipboards{0};
     std::string m_versionText;
 };

@@ -23,17 +23,9 @@ IdleMonitor::~IdleMonitor() {
     }
 }
 
-std::int32_t IdleMonitor::Lock() {
-    return ++m_count;
-}
-
-std::int32_t IdleMonitor::Unlock() {
-    const std::int32_t count = --m_count;
-    if (count == 0) {
-        m_activity = true;
-        m_shutdown.Set();
-    }
-    return count;
+void IdleMonitor::LastUnlock() {
+    m_activity = true;
+    m_shutdown.Set();
 }
 
 void IdleMonitor::Start(Actions actions) {
@@ -62,11 +54,11 @@ void IdleMonitor::Run() {
         if (m_stop) {
             return;
         }
-        if (m_activity || m_count != 0) {
+        if (m_activity || m_actions.lockCount() != 0) {
             continue;
         }
         m_actions.suspendClassObjects();
-        if (!m_activity && m_count == 0) {
+        if (!m_activity && m_actions.lockCount() == 0) {
             break;
         }
         m_actions.resumeClassObjects();

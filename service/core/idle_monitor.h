@@ -10,13 +10,15 @@
 
 namespace core {
 
-// The module's lock count and the thread that ends the module's run once the count has stayed
-// at 0 for a quiet time. Every live object and every class-object lock holds one lock.
+// The thread that ends the module's run once the module's lock count has stayed at 0 for a
+// quiet time. The owner reports every fall of the count to 0 through LastUnlock.
 class IdleMonitor {
   public:
     static constexpr platform::sync::Tick kQuietMs = 3'500;
 
     struct Actions {
+        // The module's lock count; any thread.
+        std::function<std::uint32_t()> lockCount;
         std::function<void()> suspendClassObjects;
         // Called when a lock arrived while the class objects were being suspended: the run
         // goes on, so new clients must be able to create objects again.
@@ -34,11 +36,8 @@ class IdleMonitor {
     IdleMonitor(const IdleMonitor&) = delete;
     IdleMonitor& operator=(const IdleMonitor&) = delete;
 
-    // Any thread; return the new count.
-    std::int32_t Lock();
-    std::int32_t Unlock();
-
-    std::int32_t Count() const { return m_count.load(); }
+    // The lock count has fallen to 0: the quiet time starts (again). Any thread.
+    void LastUnlock();
 
     // Starts the monitor thread; call once.
     void Start(Actions actions);
@@ -49,7 +48,6 @@ class IdleMonitor {
 
     platform::sync::Clock& m_clock;
     const platform::sync::Tick m_quietMs;
-    std::atomic<std::int32_t> m_count{0};
     std::atomic<bool> m_activity{false};
     std::atomic<bool> m_stop{false};
     // Set from the start, so a run that no client ever joins also ends after the quiet time.

@@ -60,8 +60,13 @@ int RunServer(const ServerOptions& options) {
                 window->Remove();
             }
         });
-    CExeModule module(moduleHost, options.clock);
+    CExeModule module(moduleHost, options.clock, options.locks, options.classes);
     module.StartMonitor();
+    if (const HRESULT hr = module.RegisterClassObjects(options.objectMap); FAILED(hr)) {
+        std::cerr << "dormane: the class objects could not be registered (" << std::hex
+                  << static_cast<std::uint32_t>(hr) << ")\n";
+        return 2;
+    }
     if (options.hasDisplay) {
         window = std::make_unique<ServiceWindow>(module);
     }
@@ -73,6 +78,7 @@ int RunServer(const ServerOptions& options) {
         options.onRunning(module);
     }
     QCoreApplication::exec();
+    module.RevokeClassObjects();
     instance.Release();
     options.clock.SleepFor(kExitGraceMs);
     module.Shutdown();
@@ -100,6 +106,10 @@ int WinMain(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     return RunServer({.clock = platform::sync::RealClock(),
+                      .locks = com::ThisModule(),
+                      .classes = com::ProcessClassTable(),
+                      // No class of the service is built yet.
+                      .objectMap = {},
                       .hasDisplay = hasDisplay,
                       .lockFile = InstanceLockFile(),
                       .presenter = {},

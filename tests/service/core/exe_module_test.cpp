@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/com/class_factory.h"
 #include "service/core/service_texts.h"
 
 namespace {
@@ -134,14 +135,18 @@ TEST(ServiceTexts_Version, ComesFromTheVersionNote) {
 TEST(ExeModule_Version, IsTheProgramsOwnFileVersion) {
     FakeHost host;
     FakeClock clock(0);
-    CExeModule module(host, clock);
+    com::Module locks;
+    com::ClassTable classes;
+    CExeModule module(host, clock, locks, classes);
     EXPECT_EQ(module.VersionText(), TESSARYN_VERSION_TEXT);
 }
 
 TEST(ExeModule_Messages, RecordsWithoutABoxAreAcceptedAndDropped) {
     FakeHost host;
     FakeClock clock(0);
-    CExeModule module(host, clock);
+    com::Module locks;
+    com::ClassTable classes;
+    CExeModule module(host, clock, locks, classes);
     EXPECT_TRUE(module.PostServiceMessageBox("SendQVX", "packet sent", 1));
     EXPECT_TRUE(module.PostServiceMessageBox("x", "y", 6));
     EXPECT_EQ(host.RunPosted(), 0);
@@ -151,7 +156,9 @@ TEST(ExeModule_Messages, RecordsWithoutABoxAreAcceptedAndDropped) {
 TEST(ExeModule_Messages, RecordsFromAnyThreadAreShownOnTheMainThreadInOrder) {
     FakeHost host;
     FakeClock clock(0);
-    CExeModule module(host, clock);
+    com::Module locks;
+    com::ClassTable classes;
+    CExeModule module(host, clock, locks, classes);
     std::thread other([&] {
         EXPECT_TRUE(module.PostServiceMessageBox("Site", "first", core::kSeverityWarning));
         EXPECT_TRUE(module.PostServiceMessageBox("Site", "second", core::kSeverityError));
@@ -169,7 +176,9 @@ TEST(ExeModule_Messages, FailedPostReturnsFalseAndShowsNothing) {
     FakeHost host;
     host.acceptPosts = false;
     FakeClock clock(0);
-    CExeModule module(host, clock);
+    com::Module locks;
+    com::ClassTable classes;
+    CExeModule module(host, clock, locks, classes);
     EXPECT_FALSE(module.PostServiceMessageBox("Site", "text", core::kSeverityError));
     EXPECT_TRUE(host.boxes.empty());
 }
@@ -179,7 +188,9 @@ TEST(ExeModule_Critical, EndsTheRunThroughShutdownWhateverTheAnswer) {
         SCOPED_TRACE(answer == MessageAnswer::Yes ? "Yes" : "No");
         FakeHost host;
         FakeClock clock(0);
-        CExeModule module(host, clock);
+        com::Module locks;
+        com::ClassTable classes;
+        CExeModule module(host, clock, locks, classes);
         module.Lock();
         module.Lock();
         host.answers = {MessageAnswer::Ok, answer};
@@ -217,7 +228,9 @@ TEST(ExeModule_ConfirmExit, AsksOnlyWhileClientsBeyondTheClipboardAreAttached) {
         SCOPED_TRACE(c.name);
         FakeHost host;
         FakeClock clock(0);
-        CExeModule module(host, clock);
+        com::Module locks;
+        com::ClassTable classes;
+        CExeModule module(host, clock, locks, classes);
         for (int i = 0; i < c.locks; ++i) {
             module.Lock();
         }
@@ -236,7 +249,9 @@ TEST(ExeModule_ConfirmExit, AsksOnlyWhileClientsBeyondTheClipboardAreAttached) {
 TEST(ExeModule_Shutdown, RunsOnce) {
     FakeHost host;
     FakeClock clock(0);
-    CExeModule module(host, clock);
+    com::Module locks;
+    com::ClassTable classes;
+    CExeModule module(host, clock, locks, classes);
     module.Shutdown();
     module.Shutdown();
     EXPECT_EQ(module.ConfirmExit(false), 0);
@@ -246,7 +261,9 @@ TEST(ExeModule_Shutdown, RunsOnce) {
 TEST(ExeModule_Messages, NothingIsShownOnceShutdownHasBegun) {
     FakeHost host;
     FakeClock clock(0);
-    CExeModule module(host, clock);
+    com::Module locks;
+    com::ClassTable classes;
+    CExeModule module(host, clock, locks, classes);
     EXPECT_TRUE(module.PostServiceMessageBox("Site", "queued before", core::kSeverityWarning));
     module.Shutdown();
     EXPECT_FALSE(module.PostServiceMessageBox("Site", "after", core::kSeverityWarning));
@@ -254,13 +271,28 @@ TEST(ExeModule_Messages, NothingIsShownOnceShutdownHasBegun) {
     EXPECT_TRUE(host.boxes.empty());
 }
 
+TEST(ExeModule_Locks, AreTheComModulesLockCount) {
+    FakeHost host;
+    FakeClock clock(0);
+    com::Module locks;
+    com::ClassTable classes;
+    CExeModule module(host, clock, locks, classes);
+    locks.Lock();
+    EXPECT_EQ(module.Lock(), 2u);
+    EXPECT_EQ(module.LockCount(), 2u);
+    EXPECT_EQ(module.Unlock(), 1u);
+    EXPECT_EQ(locks.LockCount(), 1u);
+}
+
 TEST(ExeModule_Idle, MonitorEndsTheRunThroughTheHost) {
     FakeHost host;
     FakeClock clock(0, true);
-    CExeModule module(host, clock);
+    com::Module locks;
+    com::ClassTable classes;
+    CExeModule module(host, clock, locks, classes);
     module.Lock();
     module.StartMonitor();
-    module.Unlock();
+    locks.Unlock();
     platform::sync::SteadyClock real;
     const auto deadline = real.Now() + 5'000;
     while (host.quits == 0 && real.Now() < deadline) {
@@ -268,6 +300,80 @@ TEST(ExeModule_Idle, MonitorEndsTheRunThroughTheHost) {
     }
     EXPECT_EQ(host.quits, 1);
     EXPECT_FALSE(module.IsExiting());
+}
+
+// A class object that makes nothing: enough to see where it is registered.
+class NullFactory final : public com::ClassFactoryBase {
+  public:
+    HRESULT CreateInstance(IUnknown*, const IID&, void** object) override {
+        *object = nullptr;
+        return E_NOTIMPL;
+    }
+};
+
+constexpr CLSID kFirst = com::MakeGuid("{66230E10-664D-46ec-87D8-8415ED43040C}");
+constexpr CLSID kSecond = com::MakeGuid("{AED21AEC-A48F-4984-96A9-90A29B2AEBAB}");
+
+bool IsServed(com::ClassTable& classes, const CLSID& clsid) {
+    void* object = nullptr;
+    const HRESULT hr = classes.GetClassObject(clsid, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object);
+    if (SUCCEEDED(hr)) {
+        static_cast<IUnknown*>(object)->Release();
+    }
+    return SUCCEEDED(hr);
+}
+
+ObjectMapEntry EntryFor(const CLSID& clsid) {
+    return {clsid, [] { return com::ComPtr<IUnknown>(com::Make<NullFactory>()); }};
+}
+
+TEST(ExeModule_ClassObjects, AreServedFromRegistrationUntilRevoked) {
+    FakeHost host;
+    FakeClock clock(0);
+    com::Module locks;
+    com::ClassTable classes;
+    const ObjectMapEntry map[] = {EntryFor(kFirst), EntryFor(kSecond)};
+    {
+        CExeModule module(host, clock, locks, classes);
+        ASSERT_EQ(module.RegisterClassObjects(map), S_OK);
+        EXPECT_TRUE(IsServed(classes, kFirst));
+        EXPECT_TRUE(IsServed(classes, kSecond));
+        module.RevokeClassObjects();
+        EXPECT_FALSE(IsServed(classes, kFirst));
+
+        ASSERT_EQ(module.RegisterClassObjects(map), S_OK);
+    }
+    EXPECT_FALSE(IsServed(classes, kSecond)) << "the module revokes what it registered";
+}
+
+TEST(ExeModule_ClassObjects, FailureRevokesTheOnesRegisteredBefore) {
+    FakeHost host;
+    FakeClock clock(0);
+    com::Module locks;
+    com::ClassTable classes;
+    CExeModule module(host, clock, locks, classes);
+    const ObjectMapEntry map[] = {EntryFor(kFirst),
+                                  {kSecond, [] { return com::ComPtr<IUnknown>(); }}};
+    EXPECT_EQ(module.RegisterClassObjects(map), E_OUTOFMEMORY);
+    EXPECT_FALSE(IsServed(classes, kFirst));
+}
+
+TEST(ExeModule_ClassObjects, IdleMonitorSuspendsThemBeforeTheRunEnds) {
+    FakeHost host;
+    FakeClock clock(0, true);
+    com::Module locks;
+    com::ClassTable classes;
+    CExeModule module(host, clock, locks, classes);
+    const ObjectMapEntry map[] = {EntryFor(kFirst)};
+    ASSERT_EQ(module.RegisterClassObjects(map), S_OK);
+    module.StartMonitor();
+    platform::sync::SteadyClock real;
+    const auto deadline = real.Now() + 5'000;
+    while (host.quits == 0 && real.Now() < deadline) {
+        real.SleepFor(1);
+    }
+    ASSERT_EQ(host.quits, 1);
+    EXPECT_FALSE(IsServed(classes, kFirst));
 }
 
 }  // namespace

@@ -29,6 +29,27 @@ bool AdvanceUntil(FakeClock& clock, Pred done, Tick limitMs) {
     return done();
 }
 
+// The lock count the monitor watches, reporting its falls to 0 as the module does. Declared
+// before the monitor, so it outlives the monitor's thread.
+class Locks {
+  public:
+    void Watch(IdleMonitor& monitor) { m_monitor = &monitor; }
+
+    void Lock() { ++m_count; }
+
+    void Unlock() {
+        if (--m_count == 0) {
+            m_monitor->LastUnlock();
+        }
+    }
+
+    std::uint32_t Count() const { return m_count; }
+
+  private:
+    IdleMonitor* m_monitor = nullptr;
+    std::atomic<std::uint32_t> m_count = 0;
+};
+
 struct Counters {
     std::atomic<int> suspended = 0;
     std::atomic<int> resumed = 0;
@@ -36,8 +57,9 @@ struct Counters {
     std::atomic<Tick> idleAt = 0;
 };
 
-IdleMonitor::Actions ActionsFor(Counters& counters, FakeClock& clock) {
+IdleMonitor::Actions ActionsFor(Counters& counters, FakeClock& clock, const Locks& locks) {
     return {
+        .lockCount = [&locks] { return locks.Count(); },
         .suspendClassObjects = [&counters] { ++counters.suspended; },
         .resumeClassObjects = [&counters] { ++counters.resumed; },
         .idle =
@@ -48,20 +70,13 @@ IdleMonitor::Actions ActionsFor(Counters& counters, FakeClock& clock) {
     };
 }
 
-TEST(IdleMonitor_Count, LockAndUnlockReturnTheNewCount) {
-    FakeClock clock(0);
-    IdleMonitor monitor(clock, kQuiet);
-    EXPECT_EQ(monitor.Lock(), 1);
-    EXPECT_EQ(monitor.Lock(), 2);
-    EXPECT_EQ(monitor.Unlock(), 1);
-    EXPECT_EQ(monitor.Count(), 1);
-}
-
 TEST(IdleMonitor_Quiet, RunWithoutAnyClientEndsAfterTheQuietTime) {
     FakeClock clock(0);
-    IdleMonitor monitor(clock, kQuiet);
     Counters counters;
-    monitor.Start(ActionsFor(counters, clock));
+    Locks locks;
+    IdleMonitor monitor(clock, kQuiet);
+    locks.Watch(monitor);
+    monitor.Start(ActionsFor(counters, clock, locks));
     ASSERT_TRUE(AdvanceUntil(
         clock, [&] { return counters.idle == 1; }, 10 * kQuiet));
     EXPECT_GE(counters.idleAt, kQuiet);
@@ -71,15 +86,17 @@ TEST(IdleMonitor_Quiet, RunWithoutAnyClientEndsAfterTheQuietTime) {
 
 TEST(IdleMonitor_Quiet, UnlockToZeroEndsTheRunAfterTheQuietTime) {
     FakeClock clock(0);
-    IdleMonitor monitor(clock, kQuiet);
     Counters counters;
-    monitor.Lock();
-    monitor.Start(ActionsFor(counters, clock));
+    Locks locks;
+    IdleMonitor monitor(clock, kQuiet);
+    locks.Watch(monitor);
+    locks.Lock();
+    monitor.Start(ActionsFor(counters, clock, locks));
     EXPECT_FALSE(AdvanceUntil(
         clock, [&] { return counters.idle > 0; }, 5 * kQuiet));
 
     const Tick unlockedAt = clock.Now();
-    monitor.Unlock();
+    locks.Unlock();
     ASSERT_TRUE(AdvanceUntil(
         clock, [&] { return counters.idle == 1; }, 10 * kQuiet));
     EXPECT_GE(counters.idleAt - unlockedAt, kQuiet);
@@ -87,35 +104,39 @@ TEST(IdleMonitor_Quiet, UnlockToZeroEndsTheRunAfterTheQuietTime) {
 
 TEST(IdleMonitor_Quiet, LockWithinTheQuietTimeKeepsTheRun) {
     FakeClock clock(0);
-    IdleMonitor monitor(clock, kQuiet);
     Counters counters;
-    monitor.Lock();
-    monitor.Start(ActionsFor(counters, clock));
-    monitor.Unlock();
+    Locks locks;
+    IdleMonitor monitor(clock, kQuiet);
+    locks.Watch(monitor);
+    locks.Lock();
+    monitor.Start(ActionsFor(counters, clock, locks));
+    locks.Unlock();
     AdvanceUntil(
         clock, [] { return false; }, kQuiet / 2);
-    monitor.Lock();
+    locks.Lock();
     EXPECT_FALSE(AdvanceUntil(
         clock, [&] { return counters.idle > 0; }, 10 * kQuiet));
     EXPECT_EQ(counters.suspended, 0);
 
-    monitor.Unlock();
+    locks.Unlock();
     EXPECT_TRUE(AdvanceUntil(
         clock, [&] { return counters.idle == 1; }, 10 * kQuiet));
 }
 
 TEST(IdleMonitor_Quiet, EachUnlockToZeroStartsTheQuietTimeAgain) {
     FakeClock clock(0);
-    IdleMonitor monitor(clock, kQuiet);
     Counters counters;
-    monitor.Lock();
-    monitor.Start(ActionsFor(counters, clock));
-    monitor.Unlock();
+    Locks locks;
+    IdleMonitor monitor(clock, kQuiet);
+    locks.Watch(monitor);
+    locks.Lock();
+    monitor.Start(ActionsFor(counters, clock, locks));
+    locks.Unlock();
     AdvanceUntil(
         clock, [] { return false; }, kQuiet / 2);
     const Tick lastUnlock = clock.Now();
-    monitor.Lock();
-    monitor.Unlock();
+    locks.Lock();
+    locks.Unlock();
     ASSERT_TRUE(AdvanceUntil(
         clock, [&] { return counters.idle == 1; }, 10 * kQuiet));
     EXPECT_GE(counters.idleAt - lastUnlock, kQuiet);
@@ -123,15 +144,18 @@ TEST(IdleMonitor_Quiet, EachUnlockToZeroStartsTheQuietTimeAgain) {
 
 TEST(IdleMonitor_Suspend, ClientArrivingWhileSuspendingResumesTheClassObjects) {
     FakeClock clock(0);
-    IdleMonitor monitor(clock, kQuiet);
     Counters counters;
     std::atomic<bool> arrive = true;
+    Locks locks;
+    IdleMonitor monitor(clock, kQuiet);
+    locks.Watch(monitor);
     monitor.Start({
+        .lockCount = [&locks] { return locks.Count(); },
         .suspendClassObjects =
             [&] {
                 ++counters.suspended;
                 if (arrive.exchange(false)) {
-                    monitor.Lock();
+                    locks.Lock();
                 }
             },
         .resumeClassObjects = [&] { ++counters.resumed; },
@@ -142,7 +166,7 @@ TEST(IdleMonitor_Suspend, ClientArrivingWhileSuspendingResumesTheClassObjects) {
     EXPECT_FALSE(AdvanceUntil(
         clock, [&] { return counters.idle > 0; }, 5 * kQuiet));
 
-    monitor.Unlock();
+    locks.Unlock();
     ASSERT_TRUE(AdvanceUntil(
         clock, [&] { return counters.idle == 1; }, 10 * kQuiet));
     EXPECT_EQ(counters.suspended, 2);
@@ -152,10 +176,12 @@ TEST(IdleMonitor_Stop, DestroyingTheMonitorEndsItsThreadWithoutEndingTheRun) {
     FakeClock clock(0);
     Counters counters;
     {
+        Locks locks;
         IdleMonitor monitor(clock, kQuiet);
-        monitor.Lock();
-        monitor.Start(ActionsFor(counters, clock));
-        monitor.Unlock();
+        locks.Watch(monitor);
+        locks.Lock();
+        monitor.Start(ActionsFor(counters, clock, locks));
+        locks.Unlock();
     }
     EXPECT_EQ(counters.idle, 0);
 }

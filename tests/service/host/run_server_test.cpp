@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/com/class_factory.h"
 #include "service/core/exe_module.h"
 #include "service/host/instance_lock.h"
 #include "service/host/win_main.h"
@@ -17,12 +18,38 @@ using core::MessageAnswer;
 using core::MessageBoxRequest;
 using platform::sync::FakeClock;
 
+class NullFactory final : public com::ClassFactoryBase {
+  public:
+    HRESULT CreateInstance(IUnknown*, const IID&, void** object) override {
+        *object = nullptr;
+        return E_NOTIMPL;
+    }
+};
+
+constexpr CLSID kSite = com::MakeGuid("{66230E10-664D-46ec-87D8-8415ED43040C}");
+
+ObjectMapEntry EntryFor(const CLSID& clsid) {
+    return {clsid, [] { return com::ComPtr<IUnknown>(com::Make<NullFactory>()); }};
+}
+
+bool IsServed(com::ClassTable& classes, const CLSID& clsid) {
+    void* object = nullptr;
+    const HRESULT hr = classes.GetClassObject(clsid, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object);
+    if (SUCCEEDED(hr)) {
+        static_cast<IUnknown*>(object)->Release();
+    }
+    return SUCCEEDED(hr);
+}
+
 // Runs the service headless on a fake clock that jumps through every wait, with boxes
 // recorded and answered from a script.
 class RunServerTest : public testing::Test {
   protected:
     int Run(std::function<void(CExeModule&)> onRunning = {}) {
         return RunServer({.clock = m_clock,
+                          .locks = m_locks,
+                          .classes = m_classes,
+                          .objectMap = m_objectMap,
                           .hasDisplay = false,
                           .lockFile = m_lockFile,
                           .presenter = [this](const MessageBoxRequest& box) { return Show(box); },
@@ -40,6 +67,9 @@ class RunServerTest : public testing::Test {
 
     test::IsolatedEnvironment m_env;
     FakeClock m_clock{0, true};
+    com::Module m_locks;
+    com::ClassTable m_classes;
+    std::vector<ObjectMapEntry> m_objectMap;
     std::filesystem::path m_lockFile = InstanceLockFile();
     std::vector<MessageBoxRequest> m_boxes;
     std::vector<std::thread::id> m_boxThreads;
@@ -56,11 +86,34 @@ TEST_F(RunServerTest, RunWithoutClientsEndsAfterItsQuietTime) {
 }
 
 TEST_F(RunServerTest, SecondInstanceEndsWithOneBeforeExposingAnything) {
+    m_objectMap.push_back(EntryFor(kSite));
     InstanceLock first(m_lockFile);
     ASSERT_TRUE(first.IsHeld());
     bool ran = false;
+    bool created = false;
+    m_objectMap.back().createClassObject = [&created] {
+        created = true;
+        return com::ComPtr<IUnknown>(com::Make<NullFactory>());
+    };
     EXPECT_EQ(Run([&](CExeModule&) { ran = true; }), 1);
     EXPECT_FALSE(ran);
+    EXPECT_FALSE(created);
+}
+
+TEST_F(RunServerTest, ClassObjectsAreServedWhileRunningOnly) {
+    m_objectMap.push_back(EntryFor(kSite));
+    bool servedWhileRunning = false;
+    EXPECT_EQ(Run([&](CExeModule&) { servedWhileRunning = IsServed(m_classes, kSite); }), 0);
+    EXPECT_TRUE(servedWhileRunning);
+    EXPECT_FALSE(IsServed(m_classes, kSite));
+}
+
+TEST_F(RunServerTest, ClassObjectThatCannotBeMadeEndsTheRunWithTwo) {
+    m_objectMap.push_back({kSite, [] { return com::ComPtr<IUnknown>(); }});
+    bool ran = false;
+    EXPECT_EQ(Run([&](CExeModule&) { ran = true; }), 2);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(InstanceLock(m_lockFile).IsHeld());
 }
 
 TEST_F(RunServerTest, HoldsTheInstanceLockWhileRunning) {

@@ -36,7 +36,9 @@ class ServiceWindowTest : public testing::Test {
   protected:
     ScriptedHost m_host;
     platform::sync::FakeClock m_clock{0};
-    CExeModule m_module{m_host, m_clock};
+    com::Module m_locks;
+    com::ClassTable m_classes;
+    CExeModule m_module{m_host, m_clock, m_locks, m_classes};
     ServiceWindow m_window{m_module};
 };
 
