@@ -22,8 +22,6 @@ constexpr std::uint32_t kTypeTelcoRx = 21;
 constexpr std::uint32_t kGpioPinShift = 12;
 constexpr int kGpioCounterWrap = -12;
 
-constexpr int kLevels = 5;
-
 bool IsOldUnitKind(std::uint32_t type) {
     return std::find(kOldUnitKinds.begin(), kOldUnitKinds.end(), type) != kOldUnitKinds.end();
 }
@@ -34,7 +32,7 @@ bool IsIndexOneFree(std::uint32_t type) {
 
 // Level -1 compares as level 0; levels above 3 compare the type only.
 int ClampLevel(int level) {
-    return std::clamp(level, 0, kLevels - 1);
+    return std::clamp(level, 0, 4);
 }
 
 bool IndexMatches(std::uint32_t given, std::uint32_t stored) {
@@ -98,15 +96,34 @@ bool CMemObjCollection::Matches(const CMemObj& record, const Query& query) {
     return true;
 }
 
-const CMemObjCollection::Bucket* CMemObjCollection::FindBucket(const IndexKey& key) const {
-    const auto it = m_index.find(key);
-    return it == m_index.end() ? nullptr : &it->second;
+const CMemObjCollection::Bucket* CMemObjCollection::FindBucket(const IndexKey& key) {
+    BuildLevel(static_cast<int>(key.level));
+    const auto& index = m_index[key.level];
+    const auto it = index.find(key);
+    return it == index.end() ? nullptr : &it->second;
+}
+
+void CMemObjCollection::BuildLevel(int level) {
+    if (m_indexBuilt[level]) {
+        return;
+    }
+    auto& index = m_index[level];
+    index.reserve(level == 0 ? m_count : m_count / 8);
+    for (Position position = 0; position < m_slots.size(); ++position) {
+        if (const Record& record = m_slots[position]) {
+            index[MakeKey(record->GetType(), level, record->GetIndexes())].push_back(position);
+        }
+    }
+    m_indexBuilt[level] = true;
 }
 
 void CMemObjCollection::IndexRecord(Position position) {
     const CMemObj& record = *m_slots[position];
     for (int level = 0; level < kLevels; ++level) {
-        Bucket& bucket = m_index[MakeKey(record.GetType(), level, record.GetIndexes())];
+        if (!m_indexBuilt[level]) {
+            continue;
+        }
+        Bucket& bucket = m_index[level][MakeKey(record.GetType(), level, record.GetIndexes())];
         if (bucket.empty() || bucket.back() < position) {
             bucket.push_back(position);
         } else {
@@ -118,11 +135,15 @@ void CMemObjCollection::IndexRecord(Position position) {
 void CMemObjCollection::UnindexRecord(Position position) {
     const CMemObj& record = *m_slots[position];
     for (int level = 0; level < kLevels; ++level) {
-        const auto it = m_index.find(MakeKey(record.GetType(), level, record.GetIndexes()));
+        if (!m_indexBuilt[level]) {
+            continue;
+        }
+        auto& index = m_index[level];
+        const auto it = index.find(MakeKey(record.GetType(), level, record.GetIndexes()));
         Bucket& bucket = it->second;
         bucket.erase(std::lower_bound(bucket.begin(), bucket.end(), position));
         if (bucket.empty()) {
-            m_index.erase(it);
+            index.erase(it);
         }
     }
 }
@@ -165,7 +186,10 @@ void CMemObjCollection::Unlink(Position position) {
 
 void CMemObjCollection::ResetLocked() {
     m_slots.clear();
-    m_index.clear();
+    for (auto& index : m_index) {
+        index.clear();
+    }
+    m_indexBuilt = {};
     m_cursor.reset();
     m_count = 0;
     m_imageSize = kImageHeaderSize;
@@ -174,7 +198,7 @@ void CMemObjCollection::ResetLocked() {
 }
 
 std::optional<CMemObjCollection::Position> CMemObjCollection::Locate(const Query& query,
-                                                                     Position start) const {
+                                                                     Position start) {
     // The deepest run of compared indexes without a wildcard selects the bucket; the levels
     // above it, and the tag, are tested record by record.
     const int level = ClampLevel(query.level);
@@ -195,7 +219,7 @@ std::optional<CMemObjCollection::Position> CMemObjCollection::Locate(const Query
 }
 
 std::optional<CMemObjCollection::Position> CMemObjCollection::LocateExact(const CMemObj& record,
-                                                                          Position start) const {
+                                                                          Position start) {
     const Bucket* bucket = FindBucket(MakeKey(record.GetType(), 0, record.GetIndexes()));
     if (bucket == nullptr) {
         return std::nullopt;
@@ -209,7 +233,7 @@ std::size_t CMemObjCollection::Distance(Position position, Position start) const
                              : std::size_t{start} + (m_slots.size() - position);
 }
 
-std::optional<CMemObjCollection::Position> CMemObjCollection::NextUnitRecord(Position start) const {
+std::optional<CMemObjCollection::Position> CMemObjCollection::NextUnitRecord(Position start) {
     std::optional<Position> next;
     for (std::uint32_t kind : kOldUnitKinds) {
         const Bucket* bucket = FindBucket(MakeKey(kind, kLevels - 1, {}));

@@ -123,6 +123,8 @@ class CMemObjCollection {
   private:
     using Position = std::uint32_t;
 
+    // Address levels 0 to 3 and the type alone.
+    static constexpr int kLevels = 5;
     // Older documents number GPIO pins differently; the lookup rules walk this counter.
     static constexpr int kGpioCounterStart = 4;
 
@@ -154,7 +156,8 @@ class CMemObjCollection {
 
     Position Head() const { return static_cast<Position>(m_slots.size() - 1); }
 
-    const Bucket* FindBucket(const IndexKey& key) const;
+    const Bucket* FindBucket(const IndexKey& key);
+    void BuildLevel(int level);
     void IndexRecord(Position position);
     void UnindexRecord(Position position);
     Position Insert(CMemObj record);
@@ -162,11 +165,11 @@ class CMemObjCollection {
     void Unlink(Position position);
     void ResetLocked();
 
-    std::optional<Position> Locate(const Query& query, Position start) const;
+    std::optional<Position> Locate(const Query& query, Position start);
     std::optional<Position> LocateConverted(const Query& query);
-    std::optional<Position> LocateExact(const CMemObj& record, Position start) const;
+    std::optional<Position> LocateExact(const CMemObj& record, Position start);
     std::size_t Distance(Position position, Position start) const;
-    std::optional<Position> NextUnitRecord(Position start) const;
+    std::optional<Position> NextUnitRecord(Position start);
     bool MatchesConverted(const CMemObj& record, const Query& query);
     Record FindLocked(const Query& query, bool convert);
     bool WriteImageLocked(std::uint8_t* buffer, std::size_t capacity) const;
@@ -175,7 +178,10 @@ class CMemObjCollection {
     // A record's position is its place in the list counted from the tail; removed records leave
     // an empty slot (none at the end).
     std::vector<Record> m_slots;
-    std::unordered_map<IndexKey, Bucket, IndexKeyHash> m_index;
+    // One index per level, each built on the first lookup that needs it and kept up to date
+    // from then on, so that reading a document costs no index work the lookups do not use.
+    std::array<std::unordered_map<IndexKey, Bucket, IndexKeyHash>, kLevels> m_index;
+    std::array<bool, kLevels> m_indexBuilt{};
     std::optional<Position> m_cursor;
     std::size_t m_count = 0;
     std::size_t m_imageSize = kImageHeaderSize;
