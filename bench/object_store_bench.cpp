@@ -63,7 +63,8 @@ std::size_t SizeOf(std::uint32_t type) {
 void Fill(CMemObjCollection& store, const std::vector<Key>& keys) {
     for (const Key& key : keys) {
         CMemObj record(key.type, key.index[0], key.index[1], key.index[2], key.index[3]);
-        record.SetData(std::vector<std::uint8_t>(SizeOf(key.type), static_cast<std::uint8_t>(key.type)));
+        record.SetData(
+            std::vector<std::uint8_t>(SizeOf(key.type), static_cast<std::uint8_t>(key.type)));
         store.Add(std::move(record));
     }
     store.SetModified(true);
@@ -175,7 +176,11 @@ void BM_CopyImage(benchmark::State& state) {
 }
 
 void SiteSizes(benchmark::internal::Benchmark* bench) {
-    bench->Arg(5000)->Arg(10000)->Arg(20000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+    bench->Arg(5000)
+        ->Arg(10000)
+        ->Arg(20000)
+        ->Complexity(benchmark::oN)
+        ->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_Serialize)->Apply(SiteSizes);

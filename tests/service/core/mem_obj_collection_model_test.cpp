@@ -26,7 +26,7 @@ struct Node {
 };
 
 class ListModel {
-public:
+  public:
     void Clear() {
         m_list.clear();
         m_cursor.reset();
@@ -94,7 +94,7 @@ public:
 
     std::size_t Count() const { return m_list.size(); }
 
-private:
+  private:
     static bool Matches(const Node& node,
                         std::uint32_t type,
                         int level,
