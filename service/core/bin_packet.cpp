@@ -11,10 +11,8 @@
 
 namespace {
 
-constexpr std::uint16_t kCmdCompress = 7;
 constexpr std::uint16_t kCmdDfltm = 11;
 constexpr std::uint16_t kCmdFilter = 14;
-constexpr std::uint16_t kCmdGain = 18;
 constexpr std::uint16_t kCmdGate = 19;
 constexpr std::uint16_t kCmdLvl = 29;
 constexpr std::uint16_t kCmdLvlReport = 30;
