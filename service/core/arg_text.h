@@ -45,7 +45,8 @@ std::optional<std::string> FormatArgValue(std::uint8_t kind,
                                           std::uint32_t value,
                                           std::int32_t group);
 // The value of an argument text by its kind; channel arguments are read for group, group
-// letters for command. Kinds without a value form read as 0.
+// letters for command. A text argument reads as the number it holds, else 0; kinds without a
+// value form read as 0.
 std::optional<std::uint32_t> ReadArgValue(std::uint8_t kind,
                                           std::uint16_t size,
                                           std::string_view text,

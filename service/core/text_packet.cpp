@@ -1,5 +1,8 @@
 #include "service/core/text_packet.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "service/core/arg_text.h"
@@ -373,7 +376,7 @@ bool CQVXTextPacket::FromBinPacket(const CQVXBinPacket* packet, bool networkOrde
         m_channel = packet->GetChannel();
         m_group = packet->GetGroup();
     }
-    std::vector<std::uint32_t> channels(m_args.size(), 0);
+    std::vector<std::uint32_t> values(m_args.size(), 0);
     std::size_t offset = 0;
     for (std::size_t i = 0; i < m_args.size(); ++i) {
         const std::uint8_t kind = Kind(i);
@@ -395,8 +398,8 @@ bool CQVXTextPacket::FromBinPacket(const CQVXBinPacket* packet, bool networkOrde
             const auto* field = reinterpret_cast<const char*>(data + offset);
             m_args[i].assign(field, strnlen(field, size));
         } else if (IsValueSize(size)) {
-            channels[i] = LoadBySize(data + offset, size);
-            SetArgValue(i, channels[i]);
+            values[i] = LoadBySize(data + offset, size);
+            SetArgValue(i, values[i]);
         } else {
             return false;
         }
@@ -408,11 +411,11 @@ bool CQVXTextPacket::FromBinPacket(const CQVXBinPacket* packet, bool networkOrde
         }
         if (m_command == kCmdRefSel && i + 1 == m_args.size()) {
             char hex[4];
-            std::snprintf(hex, sizeof hex, "%X", channels[i] & 0xFF);
+            std::snprintf(hex, sizeof hex, "%X", values[i] & 0xFF);
             m_args[i] = hex;
         } else {
             m_args[i] =
-                FormatAddressField(static_cast<std::int32_t>(channels[i]), GroupForChannel(i));
+                FormatAddressField(static_cast<std::int32_t>(values[i]), GroupForChannel(i));
         }
     }
     return true;
