@@ -7,6 +7,7 @@
 #include "service/core/byte_order.h"
 #include "service/core/cmd_table.h"
 #include "service/core/hundredths.h"
+#include "service/core/object_record.h"
 #include "service/core/text_packet.h"
 
 namespace {
@@ -527,7 +528,10 @@ bool CQVXBinPacket::Parse(const std::uint8_t* bytes,
     if (bytes == nullptr || length < kPacketHeaderSize) {
         return false;
     }
-    const std::uint16_t command = byte_order::LoadBe16(bytes + 6);
+    std::uint16_t command = byte_order::LoadBe16(bytes + 6);
+    if (translate) {
+        command = TranslateOldCmdID(command);
+    }
     if (!IsValidCmdID(command)) {
         return false;
     }

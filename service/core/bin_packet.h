@@ -168,7 +168,8 @@ class CQVXBinPacket {
     bool Serialize(std::uint8_t* out, std::size_t capacity);
     std::vector<std::uint8_t> Serialize();
     // Reads a wire form of length bytes. translate: the packet comes from an older document
-    // (older command numbers, PUTGET data from offset 16). Refuses (valid stays false) a short
+    // (older command numbers, MTRX2 rows with their own word count, PUTGET data from offset 16).
+    // Refuses (valid stays false) a short
     // buffer, a command outside 1 to 192, a word count above 2045 or at odds with the command
     // table or below a PUTGET head, and with checkChecksum a wrong checksum.
     bool Parse(const std::uint8_t* bytes, std::size_t length, bool checkChecksum, bool translate);

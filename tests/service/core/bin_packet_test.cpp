@@ -199,6 +199,24 @@ TEST(BinPacket_Parse, BlockFramesKeepTheirDataInsideTheFrame) {
     EXPECT_EQ(packet.GetWireSize(false), 20u);
 }
 
+TEST(BinPacket_Parse, OlderDocumentsUseTheOlderCommandNumbers) {
+    // 212 was TELCOLVLCTRL (140) in the older numbering; 36 is MLINE (157) now.
+    const Bytes older = Frame(212, {0x01110005});
+    CQVXBinPacket packet;
+    EXPECT_FALSE(packet.Parse(older.data(), older.size(), true, false));
+    ASSERT_TRUE(packet.Parse(older.data(), older.size(), true, true));
+    EXPECT_EQ(packet.GetCommand(), 140);
+    EXPECT_EQ(packet.GetValue(), 5);
+
+    // An older MTRX2 row carries fewer words than today's; its own count is kept.
+    const Bytes row = Frame(Cmd::kMtrx2, {0x01030000, 0x0000000F, 0x000000F0});
+    EXPECT_FALSE(packet.Parse(row.data(), row.size(), true, false));
+    ASSERT_TRUE(packet.Parse(row.data(), row.size(), true, true));
+    EXPECT_EQ(packet.GetArgCount(), 3u);
+    EXPECT_EQ(packet.GetArg(2), 0xF0u);
+    EXPECT_EQ(packet.GetArg(5), 0u);
+}
+
 TEST(BinPacket_Parse, LargeTrailingBufferReadsOnlyTheFrame) {
     Bytes stream = Frame(Cmd::kMute, {0x02020001});
     const std::size_t frameLength = stream.size();
