@@ -4,21 +4,11 @@
 
 #include <utility>
 
-#include "platform/com/no_destructor.h"
-
-// Exported like the error-info slot, so that in-process servers loaded into a program use the
-// program's table.
-extern "C" [[gnu::visibility("default")]] com::ClassTable* tessaryn_com_process_class_table() {
-    static com::detail::NoDestructor<com::ClassTable> table;
-    return &table.Get();
-}
+#include "platform/com/process_state.h"
 
 namespace com {
 
-ClassTable::~ClassTable() {
-    // Libraries stay mapped: objects of theirs may outlive the table, and unloading code at
-    // exit gains nothing. Registrations release their class objects here.
-}
+ClassTable::~ClassTable() = default;
 
 HRESULT ClassTable::Register(
     const CLSID& clsid, IUnknown* classObject, DWORD context, DWORD flags, DWORD* cookie) {

@@ -43,6 +43,8 @@ class ClassTable {
     };
 
     ClassTable() = default;
+    // Releases the registered class objects. Loaded libraries stay mapped: objects of theirs
+    // may outlive the table.
     ~ClassTable();
     ClassTable(const ClassTable&) = delete;
     ClassTable& operator=(const ClassTable&) = delete;

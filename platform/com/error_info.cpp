@@ -3,14 +3,7 @@
 #include <string>
 #include <utility>
 
-// The slot lives in whichever module's copy the dynamic linker binds first: a program exports
-// this symbol (see platform/com/CMakeLists.txt), so in-process servers loaded into it share the
-// program's slot instead of keeping one of their own.
-extern "C" [[gnu::visibility("default")]] std::optional<com::ErrorInfo>*
-tessaryn_com_thread_error_info() {
-    thread_local std::optional<com::ErrorInfo> slot;
-    return &slot;
-}
+#include "platform/com/process_state.h"
 
 namespace com {
 
