@@ -111,6 +111,9 @@ class BasicObject : public Entries... {
             *object = p;
             return true;
         }
+        static_assert(
+            requires { typename I::BaseInterface; },
+            "every interface but IUnknown names its direct base as BaseInterface");
         using Base = typename I::BaseInterface;
         static_assert(std::is_base_of_v<Base, I>, "BaseInterface must be a base of the interface");
         if constexpr (std::is_same_v<Base, IUnknown>) {
