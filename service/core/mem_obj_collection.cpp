@@ -22,6 +22,9 @@ constexpr std::uint32_t kTypeTelcoRx = 21;
 constexpr std::uint32_t kGpioPinShift = 12;
 constexpr int kGpioCounterWrap = -12;
 
+// Empty slots tolerated beyond one per record before the list closes up.
+constexpr std::size_t kCompactSlack = 64;
+
 bool IsOldUnitKind(std::uint32_t type) {
     return std::find(kOldUnitKinds.begin(), kOldUnitKinds.end(), type) != kOldUnitKinds.end();
 }
@@ -182,6 +185,31 @@ void CMemObjCollection::Unlink(Position position) {
     while (!m_slots.empty() && !m_slots.back()) {
         m_slots.pop_back();
     }
+    // A long-lived store (the clipboard) that keeps removing and adding must not grow without
+    // bound: once most slots are empty, the records close up and the indexes are rebuilt.
+    if (m_slots.size() > 2 * m_count + kCompactSlack) {
+        Compact();
+    }
+}
+
+void CMemObjCollection::Compact() {
+    std::vector<Record> live;
+    live.reserve(m_count);
+    std::optional<Position> cursor;
+    for (Position position = 0; position < m_slots.size(); ++position) {
+        if (m_slots[position]) {
+            if (m_cursor == position) {
+                cursor = static_cast<Position>(live.size());
+            }
+            live.push_back(std::move(m_slots[position]));
+        }
+    }
+    m_slots = std::move(live);
+    m_cursor = cursor;
+    for (auto& index : m_index) {
+        index.clear();
+    }
+    m_indexBuilt = {};
 }
 
 void CMemObjCollection::ResetLocked() {

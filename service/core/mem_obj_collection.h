@@ -163,6 +163,7 @@ class CMemObjCollection {
     Position Insert(CMemObj record);
     void ReplaceAt(Position position, CMemObj record);
     void Unlink(Position position);
+    void Compact();
     void ResetLocked();
 
     std::optional<Position> Locate(const Query& query, Position start);

@@ -131,8 +131,15 @@ int IdOf(const CMemObjCollection::Record& record) {
     return record ? record->GetData()[0] | (record->GetData()[1] << 8) : 0;
 }
 
-TEST(ObjectStore_Model, RandomOperations_AnswerAsAPlainListWould) {
-    std::mt19937 random(7);
+struct Mix {
+    unsigned seed;
+    int extraRemoves;  // more removals let empty slots pile up until the store closes them up
+};
+
+class ObjectStore_Model : public ::testing::TestWithParam<Mix> {};
+
+TEST_P(ObjectStore_Model, RandomOperations_AnswerAsAPlainListWould) {
+    std::mt19937 random(GetParam().seed);
     const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     const auto index = [&] {
         std::array<std::uint32_t, 4> i{};
@@ -158,7 +165,8 @@ TEST(ObjectStore_Model, RandomOperations_AnswerAsAPlainListWould) {
         SCOPED_TRACE(step);
         const auto type = static_cast<std::uint32_t>(1 + pick(2));
         const int level = pick(6) - 1;
-        switch (pick(13)) {
+        const int op = pick(13 + GetParam().extraRemoves);
+        switch (op < 13 ? op : 2) {
             case 0:
             case 1: {
                 const Node node{type, index(), static_cast<std::uint32_t>(pick(2)), nextId++};
@@ -212,5 +220,7 @@ TEST(ObjectStore_Model, RandomOperations_AnswerAsAPlainListWould) {
         ASSERT_EQ(store.GetCount(), model.Count());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Mixes, ObjectStore_Model, ::testing::Values(Mix{7, 0}, Mix{11, 2}));
 
 }  // namespace
