@@ -5,6 +5,7 @@
 
 #include "service/core/byte_order.h"
 #include "service/core/cmd_table_data.h"
+#include "service/core/unit_models.h"
 
 namespace {
 
@@ -15,34 +16,23 @@ constexpr std::size_t kImageDescriptorBytes = 3;
 constexpr std::size_t kImagePairBytes = 3;
 constexpr std::uint8_t kNoDependency = 255;
 
-// Channel counts of one unit model, as its unit object builds its children.
-struct Model {
+// Channel counts of a unit model, as its unit object builds its children.
+using Model = unit_model::ChannelCounts;
+
+// The models with a dictionary of their own, in the order of the dictionaries; the Sarn's
+// dictionary also serves every other device type.
+struct DictionaryModel {
     std::uint32_t deviceType;
     std::uint8_t bit;
-    int mics;
-    int lines;
-    int firstLine;
-    int outputs;
-    int processing;
-    int gating;
-    int faders;
-    int virtualRefs;
-    int telco;
 };
 
-constexpr int kExpansionChannels = 12;
-constexpr int kExpansionRefs = 4;
-constexpr int kPresets = 32;
-constexpr int kMacros = 255;
-
-// In the order of the dictionaries; the Sarn's dictionary also serves every other device type.
-constexpr Model kModels[] = {
-    {1, cmd_data::kJyr, 8, 4, 9, 12, 8, 8, 4, 4, 0},
-    {2, cmd_data::kPlux, 0, 2, 1, 2, 0, 0, 0, 0, 1},
-    {3, cmd_data::kMerq, 4, 4, 5, 9, 4, 8, 4, 4, 1},
-    {10, cmd_data::kQz, 8, 4, 9, 0, 8, 8, 4, 0, 0},
-    {16, cmd_data::kKasdre, 8, 4, 9, 12, 8, 8, 4, 4, 0},
-    {13, cmd_data::kSarn, 8, 4, 9, 13, 8, 8, 4, 4, 1},
+constexpr DictionaryModel kModels[] = {
+    {1, cmd_data::kJyr},
+    {2, cmd_data::kPlux},
+    {3, cmd_data::kMerq},
+    {10, cmd_data::kQz},
+    {16, cmd_data::kKasdre},
+    {13, cmd_data::kSarn},
 };
 
 constexpr std::size_t kGenericDictionary = 5;
@@ -100,18 +90,19 @@ std::pair<int, int> ChannelRange(const Model& model, char group) {
         case 'V':
             return {1, model.virtualRefs};
         case 'T':
+            return {1, model.telcoTx};
         case 'R':
-            return {1, model.telco};
+            return {1, model.telcoRx};
         case 'E':
-            return {1, kExpansionChannels};
+            return {1, model.expansionAudio};
         case 'A':
-            return {1, kExpansionRefs};
+            return {1, model.expansionRefs};
         case 'S':
-            return {1, kPresets};
+            return {1, model.presets};
         case 'C':
-            return {1, kMacros};
+            return {1, model.macros};
         case 'B':
-            return {0, model.telco > 0 ? 0 : -1};
+            return {0, model.phoneBook > 0 ? 0 : -1};
         default:
             // Groups with one object of the unit (unit, GPIO, matrix, ...): channel 0.
             return {0, 0};
@@ -520,7 +511,7 @@ bool CQVXCmdTable::Serialize(std::span<std::uint8_t> buffer, std::size_t& writte
 void CQVXCmdTable::InitDescriptorTables() {
     std::span<const cmd_data::Line> lines = cmd_data::CommandLines();
     for (std::size_t m = 0; m < m_dictionaries.size(); ++m) {
-        const Model& model = kModels[m];
+        const Model& model = unit_model::FindUnitModelByDeviceType(kModels[m].deviceType)->counts;
         Dictionary& dict = m_dictionaries[m];
         // Entries are collected first and slotted afterwards, so the vectors no longer move.
         std::vector<std::pair<std::uint16_t, std::size_t>> argumentPositions;
@@ -530,7 +521,7 @@ void CQVXCmdTable::InitDescriptorTables() {
             while (at + 1 + count < lines.size() && !lines[at + 1 + count].isCommand) {
                 ++count;
             }
-            if ((command.models & model.bit) != 0) {
+            if ((command.models & kModels[m].bit) != 0) {
                 dict.commands.push_back({command.number,
                                          (command.uses & cmd_data::kInMacro) != 0,
                                          (command.uses & cmd_data::kInPreset) != 0,

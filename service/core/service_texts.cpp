@@ -1,33 +1,17 @@
 #include "service/core/service_texts.h"
 
-#include <array>
-#include <utility>
-
 #include "platform/version/file_version.h"
+#include "service/core/unit_models.h"
 
 namespace core {
 
-namespace {
-
-constexpr std::array<std::pair<std::int32_t, std::string_view>, 7> kTypeNames{{
-    {22, "QVX Unit"},
-    {50, "Dovrance Merq"},
-    {51, "Dovrance Jyr"},
-    {52, "Dovrance Plux"},
-    {53, "Dovrance QZ"},
-    {54, "Dovrance Sarn"},
-    {55, "Dovrance Mork"},
-}};
-
-}  // namespace
-
 std::string_view UnitTypeName(std::int32_t objectType) {
-    for (const auto& [type, name] : kTypeNames) {
-        if (type == objectType) {
-            return name;
-        }
+    constexpr std::int32_t kUnitObj = 22;
+    if (objectType == kUnitObj) {
+        return "QVX Unit";
     }
-    return "Unknown Type";
+    const unit_model::UnitModel* model = unit_model::FindUnitModel(objectType);
+    return model ? model->displayName : "Unknown Type";
 }
 
 std::string ReadVersionText(const std::filesystem::path& file) {
