@@ -74,6 +74,22 @@ void StoreBySize(std::uint8_t* p, std::uint16_t size, std::uint32_t value) {
     }
 }
 
+// The reference channel of REFSEL, written in hexadecimal.
+std::optional<std::uint32_t> ReadHexChannel(std::string_view text) {
+    if (text.empty() || text.size() > 2) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    for (char c : text) {
+        const auto digit = ReadDeviceIdChar(static_cast<char>(std::toupper(c)));
+        if (!digit || *digit > 15) {
+            return std::nullopt;
+        }
+        value = value * 16 + *digit;
+    }
+    return value;
+}
+
 bool IsValueSize(std::uint16_t size) {
     return size == 1 || size == 2 || size == 4;
 }
@@ -88,25 +104,42 @@ std::uint16_t CQVXTextPacket::Size(std::size_t index) const {
     return CommandTable().GetDescriptorSize(m_command, static_cast<std::uint32_t>(index));
 }
 
+std::optional<std::size_t> CQVXTextPacket::AddressArg(bool group) const {
+    // A fixed-group command carries its group itself: a group letter among its arguments names
+    // something else (the reference group of REFSEL).
+    if (group && m_fixedGroup) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < std::min<std::size_t>(2, m_args.size()); ++i) {
+        if (group ? Kind(i) == ARG_GROUP : IsChannelKind(Kind(i))) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 std::int32_t CQVXTextPacket::GroupForChannel(std::size_t index) const {
+    if (m_fixedGroup && AddressArg(false) == index) {
+        return m_fixedGroupCode;
+    }
     if (index + 1 < m_args.size() && Kind(index + 1) == ARG_GROUP) {
         return GroupCode(m_args[index + 1], m_command);
     }
     return m_group;
 }
 
+bool CQVXTextPacket::IsHexChannel(std::size_t index) const {
+    return m_command == kCmdRefSel && index + 1 == m_args.size() && IsChannelKind(Kind(index));
+}
+
 void CQVXTextPacket::TakeAddressFromArgs() {
-    const std::size_t first = std::min<std::size_t>(2, m_args.size());
-    for (std::size_t i = 0; i < first; ++i) {
-        if (Kind(i) == ARG_GROUP) {
-            m_group = GroupCode(m_args[i], m_command);
-        }
+    if (const auto groupArg = AddressArg(true)) {
+        m_group = GroupCode(m_args[*groupArg], m_command);
     }
-    for (std::size_t i = 0; i < first; ++i) {
-        if (IsChannelKind(Kind(i))) {
-            if (const auto channel = ReadAddressField(m_args[i], GroupForChannel(i))) {
-                m_channel = *channel;
-            }
+    if (const auto channelArg = AddressArg(false)) {
+        if (const auto channel =
+                ReadAddressField(m_args[*channelArg], GroupForChannel(*channelArg))) {
+            m_channel = *channel;
         }
     }
 }
@@ -153,6 +186,9 @@ std::optional<std::uint32_t> CQVXTextPacket::GetArgValue(std::size_t index) cons
     if (index >= m_args.size()) {
         return std::nullopt;
     }
+    if (IsHexChannel(index)) {
+        return ReadHexChannel(m_args[index]);
+    }
     return ReadArgValue(Kind(index), Size(index), m_args[index], GroupForChannel(index), m_command);
 }
 
@@ -164,9 +200,9 @@ bool CQVXTextPacket::SetArgValue(std::size_t index, std::uint32_t value) {
     if (auto text = FormatArgValue(kind, Size(index), value, GroupForChannel(index))) {
         m_args[index] = std::move(*text);
     }
-    if (index < 2 && IsChannelKind(kind)) {
+    if (AddressArg(false) == index) {
         m_channel = static_cast<std::int32_t>(value & 0xFF);
-    } else if (index < 2 && kind == ARG_GROUP) {
+    } else if (AddressArg(true) == index) {
         m_group = static_cast<std::int32_t>(value);
     }
     return true;
@@ -229,16 +265,11 @@ const std::string& CQVXTextPacket::Format() {
         m_text.push_back(GroupLetter(m_group));
         return m_text;
     }
-    const std::size_t first = std::min<std::size_t>(2, m_args.size());
-    for (std::size_t i = 0; i < first; ++i) {
-        if (Kind(i) == ARG_GROUP) {
-            m_args[i] = std::string(1, GroupLetter(m_group));
-        }
+    if (const auto groupArg = AddressArg(true)) {
+        m_args[*groupArg] = std::string(1, GroupLetter(m_group));
     }
-    for (std::size_t i = 0; i < first; ++i) {
-        if (IsChannelKind(Kind(i))) {
-            m_args[i] = FormatAddressField(m_channel, GroupForChannel(i));
-        }
+    if (const auto channelArg = AddressArg(false)) {
+        m_args[*channelArg] = FormatAddressField(m_channel, GroupForChannel(*channelArg));
     }
     for (std::size_t i = 0; i < m_args.size(); ++i) {
         if (Kind(i) != ARG_UNDEFINED) {
@@ -409,7 +440,7 @@ bool CQVXTextPacket::FromBinPacket(const CQVXBinPacket* packet, bool networkOrde
         if (!IsChannelKind(Kind(i))) {
             continue;
         }
-        if (m_command == kCmdRefSel && i + 1 == m_args.size()) {
+        if (IsHexChannel(i)) {
             char hex[4];
             std::snprintf(hex, sizeof hex, "%X", values[i] & 0xFF);
             m_args[i] = hex;

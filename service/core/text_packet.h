@@ -76,9 +76,13 @@ class CQVXTextPacket {
   private:
     std::uint8_t Kind(std::size_t index) const;
     std::uint16_t Size(std::size_t index) const;
-    // The group a channel argument is read and written for: the following group letter's, else
-    // the packet's.
+    // The argument among the first two that carries the packet's channel (group false) or group.
+    std::optional<std::size_t> AddressArg(bool group) const;
+    // The group a channel argument is read and written for: the fixed group for the packet's own
+    // channel, else the following group letter's, else the packet's.
     std::int32_t GroupForChannel(std::size_t index) const;
+    // The last argument of REFSEL, a channel written in hexadecimal.
+    bool IsHexChannel(std::size_t index) const;
     void TakeAddressFromArgs();
     bool ArgReads(std::size_t index) const;
     bool PackArgs(std::vector<std::uint8_t>& area, bool& absolute) const;

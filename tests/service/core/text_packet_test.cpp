@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "service/core/arg_text.h"
 #include "service/core/bin_packet.h"
+#include "service/core/cmd_table.h"
 #include "tests/service/core/packet_test_support.h"
 
 namespace {
@@ -280,12 +282,18 @@ TEST(TextPacket_Format, DeviceCharactersAndRefSelHex) {
     text.SetDeviceId(11);
     ASSERT_TRUE(text.SetArgText(0, "2"));
     ASSERT_TRUE(text.SetArgText(1, "O"));
-    ASSERT_TRUE(text.SetArgText(2, "12"));
+    ASSERT_TRUE(text.SetArgText(2, "C"));  // the reference channel is hexadecimal
     CQVXBinPacket packet;
     ASSERT_TRUE(text.ToBinPacket(&packet));
+    EXPECT_EQ(packet.GetArg(0), 0x0203020Cu);  // mic 2, fixed group M, reference O 12
     CQVXTextPacket back;
     ASSERT_TRUE(back.FromBinPacket(&packet, true));
     EXPECT_EQ(back.Format(), "#DB REFSEL 2 O C");
+
+    // The mic channel is written for the fixed group M, not for the reference group.
+    ASSERT_TRUE(text.Parse("#30 REFSEL 2 P 1"));
+    EXPECT_EQ(text.GetGroup(), packet_test::kGroupM);
+    EXPECT_EQ(text.Format(), "#30 REFSEL 2 P 1");
 
     EXPECT_EQ(DeviceTypeChar(14), '.');
     EXPECT_EQ(DeviceTypeChar(15), '*');
@@ -337,6 +345,91 @@ TEST(TextPacket_FromBinPacket, HostOrderWordsOfOlderData) {
     CQVXTextPacket text;
     ASSERT_TRUE(text.FromBinPacket(&packet, false));
     EXPECT_EQ(text.Format(), "#30 MUTE 3 O 1");
+}
+
+// A text that reads by the argument's kind, as a person would write it.
+std::string SampleText(std::uint8_t kind, std::uint16_t size, std::mt19937& random) {
+    static const char* const kGroups[] = {"I", "O", "M", "G", "P", "E", "L", "A", "U", "Y", "X",
+                                          "F", "S", "C", "T", "R", "D", "V", "B", "Q", "W"};
+    static const char* const kMeters[] = {"I", "A", "N", "G", "R", "E", "T", "D", "C", "M", "S"};
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    switch (kind) {
+        case ARG_INTEGER:
+            return std::to_string(pick(100) - 50);
+        case ARG_FLOATING:
+        case ARG_GAINSLOPE:
+            return std::to_string(pick(60) - 40) + ".2" + std::to_string(pick(10));
+        case ARG_UFLOATING:
+        case ARG_FREQUENCY:
+        case ARG_BANDSUB:
+            return std::to_string(pick(200)) + ".0" + std::to_string(pick(10));
+        case ARG_STRING:
+            return std::string(static_cast<std::size_t>(1 + pick(std::min<int>(size, 12))), 'K');
+        case ARG_HEXINT:
+            return "a" + std::to_string(pick(9));
+        case ARG_CHANNEL:
+        case ARG_CHANNELALL:
+            return pick(4) == 0 ? "*" : std::to_string(1 + pick(8));
+        case ARG_ABSOLREL:
+            return pick(2) == 0 ? "A" : "R";
+        case ARG_WILDCARD:
+        case ARG_NODE:
+        case ARG_CHANNELMIXER:
+            return pick(3) == 0 ? "*" : std::to_string(1 + pick(4));
+        case ARG_IPADDR:
+            return "10.0." + std::to_string(pick(256)) + "." + std::to_string(pick(256));
+        case ARG_RAMPTARGET:
+            return std::to_string(pick(40) - 20);
+        case ARG_GROUP:
+            return kGroups[pick(std::size(kGroups))];
+        case ARG_METERTYPE:
+            return kMeters[pick(std::size(kMeters))];
+        default:
+            return std::to_string(pick(3));
+    }
+}
+
+// Every command of the table: a line written by kind goes to the wire and comes back as the same
+// line and the same words.
+TEST(TextPacket_RoundTrip, EveryCommandOfTheTable) {
+    const CQVXCmdTable& table = CommandTable();
+    std::mt19937 random(42);
+    int converted = 0;
+    for (std::uint16_t command = 1; command <= 192; ++command) {
+        if (IsBlockCommand(command)) {
+            continue;
+        }
+        for (int sample = 0; sample < 5; ++sample) {
+            CQVXTextPacket text;
+            ASSERT_TRUE(text.SetCommand(command));
+            for (std::size_t i = 0; i < text.GetArgCount(); ++i) {
+                const auto kind = table.GetDescriptorKind(command, static_cast<std::uint32_t>(i));
+                const auto size = table.GetDescriptorSize(command, static_cast<std::uint32_t>(i));
+                if (kind != ARG_UNDEFINED) {
+                    text.SetArgText(i, SampleText(kind, size, random));
+                }
+            }
+            CQVXBinPacket packet;
+            if (!text.ToBinPacket(&packet)) {
+                break;  // arguments without a text form (wide text, serial numbers, ...)
+            }
+            ++converted;
+            const std::string line = text.Format();
+            const std::vector<std::uint8_t> wire = packet.Serialize();
+            ASSERT_FALSE(wire.empty()) << line;
+
+            CQVXBinPacket received;
+            ASSERT_TRUE(received.Parse(wire.data(), wire.size(), true, false)) << line;
+            CQVXTextPacket back;
+            ASSERT_TRUE(back.FromBinPacket(&received, true)) << line;
+            CQVXTextPacket reread;
+            ASSERT_TRUE(reread.Parse(back.Format())) << line << " -> " << back.Format();
+            CQVXBinPacket again;
+            ASSERT_TRUE(reread.ToBinPacket(&again)) << line;
+            EXPECT_EQ(again.Serialize(), wire) << line << " -> " << back.Format();
+        }
+    }
+    EXPECT_GT(converted, 500);
 }
 
 }  // namespace
