@@ -13,6 +13,7 @@
 #include "platform/com/module.h"
 #include "platform/sync/clock.h"
 #include "service/core/idle_monitor.h"
+#include "service/core/mem_obj_collection.h"
 #include "service/core/module_host.h"
 #include "service/core/service_message.h"
 
@@ -24,8 +25,8 @@ struct ObjectMapEntry {
 };
 
 // The service's module object: the lock count with its idle monitor, the class objects, the
-// message-record service, the exit question and shutdown. One exists per run of the service;
-// its creator passes it down to whatever needs it.
+// server-wide object store, the message-record service, the exit question and shutdown. One
+// exists per run of the service; its creator passes it down to whatever needs it.
 class CExeModule {
   public:
     // Every argument must outlive the module. `locks` is the lock count that the service's
@@ -92,6 +93,10 @@ class CExeModule {
     // "major.minor.release.build" of the program, "0.0.0.0" when unknown.
     const std::string& VersionText() const { return m_versionText; }
 
+    // The server-wide object store that copy and paste go through (the clipboard store): empty
+    // at start, shared by every client; thread-safe.
+    mem::CMemObjCollection& ObjectStore() { return m_objectStore; }
+
   private:
     core::ModuleHost& m_host;
     com::Module& m_locks;
@@ -102,4 +107,5 @@ class CExeModule {
     std::atomic<int> m_exitCode{0};
     std::atomic<ULONG> m_clipboards{0};
     std::string m_versionText;
+    mem::CMemObjCollection m_objectStore;
 };

@@ -284,6 +284,16 @@ TEST(ExeModule_Locks, AreTheComModulesLockCount) {
     EXPECT_EQ(locks.LockCount(), 1u);
 }
 
+TEST(ExeModule_ObjectStore, StartsEmpty) {
+    FakeHost host;
+    FakeClock clock(0);
+    com::Module locks;
+    com::ClassTable classes;
+    CExeModule module(host, clock, locks, classes);
+    EXPECT_EQ(module.ObjectStore().GetCount(), 0u);
+    EXPECT_EQ(module.ObjectStore().Find(5, -1, 1, 1, 0, 0), nullptr);
+}
+
 TEST(ExeModule_Idle, MonitorEndsTheRunThroughTheHost) {
     FakeHost host;
     FakeClock clock(0, true);
