@@ -1,5 +1,7 @@
 #include "service/core/simple_stream.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -218,6 +220,9 @@ bool CVSimpleStream::SaveToFile(const std::string& path) {
         ok = std::fwrite(m_data + m_cursor, 1, piece, file) == piece;
         m_cursor += static_cast<std::uint32_t>(piece);
     }
+    // Flushed to the disk before the rename, so that a crash leaves the old file or the whole
+    // new one, never a renamed file whose blocks were not yet written.
+    ok = ok && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
     ok = std::fclose(file) == 0 && ok;
     if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
