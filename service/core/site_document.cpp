@@ -71,13 +71,10 @@ bool HasQfsExtension(std::u16string_view documentName) {
     }
     const std::u16string_view extension = documentName.substr(dot + 1);
     static constexpr std::u16string_view kQfs = u"qfs";
-    return std::equal(extension.begin(),
-                      extension.end(),
-                      kQfs.begin(),
-                      kQfs.end(),
-                      [](char16_t a, char16_t b) {
-                          return (a >= u'A' && a <= u'Z' ? a + (u'a' - u'A') : a) == b;
-                      });
+    return std::equal(
+        extension.begin(), extension.end(), kQfs.begin(), kQfs.end(), [](char16_t a, char16_t b) {
+            return (a >= u'A' && a <= u'Z' ? a + (u'a' - u'A') : a) == b;
+        });
 }
 
 std::uint32_t MarkerFor(std::u16string_view documentName) {
@@ -108,7 +105,9 @@ ReadResult ReadDocument(const std::u16string& documentName) {
         return result;
     }
     FileDescriptor file(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+
     struct stat status {};
+
     if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > kMaxDocumentBytes) {
         result.error = ReadError::CannotOpen;

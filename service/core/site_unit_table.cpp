@@ -56,14 +56,6 @@ std::optional<Address> AddressOfSlot(int slot) {
     return std::nullopt;
 }
 
-std::optional<std::int32_t> MaxDeviceId(std::int32_t unitType) {
-    const SlotRange* range = FindRange(unitType);
-    if (range == nullptr) {
-        return std::nullopt;
-    }
-    return range->idCount - 1;
-}
-
 std::span<const std::int32_t> CreationTypeOrder() {
     return kCreationOrder;
 }

@@ -20,7 +20,8 @@ struct SlotRange {
     int idCount = 0;
 };
 
-// The six unit types in slot order.
+// The six unit types in slot order; each takes as many device ids as its model has
+// (unit_model::UnitModel::maxDeviceId + 1).
 std::span<const SlotRange> SlotRanges();
 
 // The slot of an address; -1 for any other type (also -1 "all", -2 "this unit") or a device id
@@ -34,9 +35,6 @@ struct Address {
 
 // The address of a slot; none for slots 56 to 63 and out-of-range numbers.
 std::optional<Address> AddressOfSlot(int slot);
-
-// The highest device id a unit type may have; none for an unknown type.
-std::optional<std::int32_t> MaxDeviceId(std::int32_t unitType);
 
 // The order in which units are created from a store: for each device id from 0 to 15 the types
 // 50, 51, 53, 54, 55 and 52, each while the id is in its range.

@@ -12,6 +12,7 @@ TEST(SiteCommandClock, Table) {
         ClockMatch match;
         std::string clockText;
     };
+
     const Case cases[] = {
         {"#** CLOCK 31 12 2008 23 59 58 3", ClockMatch::Clock, "31/12/2008 23:59:58 3"},
         {"#** CLOCK 12 31 2008 23 59 58 3", ClockMatch::Clock, "12/31/2008 23:59:58 3"},
@@ -41,6 +42,7 @@ TEST(SiteCommandSafetyMute, AggregationTable) {
         bool allAgree;
         std::int32_t next;
     };
+
     const Case cases[] = {
         // One unit: the site follows it, a toggle flips the site.
         {0, 1, true, false, 1},

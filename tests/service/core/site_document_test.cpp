@@ -39,10 +39,17 @@ TEST(SiteDocumentName, QfsExtension_AnyCase_LastDotOnly) {
         std::u16string_view name;
         bool qfs;
     };
+
     const Case cases[] = {
-        {u"site.qfs", true},      {u"SITE.QFS", true},   {u"a.dvn.QfS", true},
-        {u"site.dvn", false},     {u"site.qfs.dvn", false}, {u"qfs", false},
-        {u"site.qfsx", false},    {u"site.", false},     {u"/tmp/x.y/site", false},
+        {u"site.qfs", true},
+        {u"SITE.QFS", true},
+        {u"a.dvn.QfS", true},
+        {u"site.dvn", false},
+        {u"site.qfs.dvn", false},
+        {u"qfs", false},
+        {u"site.qfsx", false},
+        {u"site.", false},
+        {u"/tmp/x.y/site", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(site_document::HasQfsExtension(c.name), c.qfs)
@@ -60,6 +67,7 @@ TEST(SiteDocumentLocate, MarkerTable) {
         std::size_t offset;
         bool older;
     };
+
     const std::vector<std::uint8_t> ee{0xEE, 0xEE, 0xEE, 0xEE, 0x88, 0xFF, 0x88, 0xFF};
     const std::vector<std::uint8_t> ff{0xFF, 0xFF, 0xFF, 0xFF, 0x88, 0xFF, 0x88, 0xFF};
     const std::vector<std::uint8_t> magic{0x88, 0xFF, 0x88, 0xFF, 0, 0, 0, 0};
@@ -116,9 +124,13 @@ TEST(SiteDocumentFile, WriteDocument_DiskFull_OldFileKeptAndNoTemporary) {
     test::TempDir dir;
     const fs::path path = dir.Path() / "s.dvn";
     WriteBytes(path, {9, 9});
+
     struct sigaction ignore {};
+
     ignore.sa_handler = SIG_IGN;
+
     struct sigaction old {};
+
     ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &old), 0);
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);

@@ -22,9 +22,7 @@ SiteRecord Filled() {
     SetFieldText(record.description, SiteRecord::kDescriptionCapacity, u"Two rooms");
     SetFieldText(record.tcpAddress, SiteRecord::kTcpAddressCapacity, u"127.0.0.1");
     record.tcpPort = 5023;
-    SetFieldText(record.filePassword,
-                 SiteRecord::kFilePasswordCapacity,
-                 std::u16string(64, u'p'));
+    SetFieldText(record.filePassword, SiteRecord::kFilePasswordCapacity, std::u16string(64, u'p'));
     std::snprintf(record.version, sizeof record.version, "%s", "1.0.0.1");
     return record;
 }
@@ -72,8 +70,8 @@ TEST(SiteRecord, Load_TextBeyondLimitOrShort_RecordUnchanged) {
     std::vector<std::uint8_t> truncated(bytes.begin(), bytes.end() - 3);
     for (std::vector<std::uint8_t>* image : {&tooLong, &truncated}) {
         SiteRecord target;
-        EXPECT_LT(target.Serialize(SerialDirection::Load, SerialTarget::DOC, image->data(),
-                                   image->size()),
+        EXPECT_LT(target.Serialize(
+                      SerialDirection::Load, SerialTarget::DOC, image->data(), image->size()),
                   0);
         EXPECT_EQ(target, SiteRecord{});
     }

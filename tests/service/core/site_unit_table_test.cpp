@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "service/core/unit_models.h"
+
 namespace {
 
 TEST(SiteUnitTable, UnitSlotIndex_Table) {
@@ -12,10 +14,26 @@ TEST(SiteUnitTable, UnitSlotIndex_Table) {
         std::int32_t id;
         int slot;
     };
+
     const Case cases[] = {
-        {50, 0, 0},   {50, 7, 7},   {50, 8, -1},  {51, 0, 8},   {52, 0, 16},  {52, 15, 31},
-        {52, 16, -1}, {53, 7, 39},  {53, 8, -1},  {54, 3, 43},  {55, 7, 55},  {56, 0, -1},
-        {49, 0, -1},  {-1, 0, -1},  {-2, 0, -1},  {50, -1, -1}, {254, 254, -1}, {255, 255, -1},
+        {50, 0, 0},
+        {50, 7, 7},
+        {50, 8, -1},
+        {51, 0, 8},
+        {52, 0, 16},
+        {52, 15, 31},
+        {52, 16, -1},
+        {53, 7, 39},
+        {53, 8, -1},
+        {54, 3, 43},
+        {55, 7, 55},
+        {56, 0, -1},
+        {49, 0, -1},
+        {-1, 0, -1},
+        {-2, 0, -1},
+        {50, -1, -1},
+        {254, 254, -1},
+        {255, 255, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(site_units::UnitSlotIndex(c.type, c.id), c.slot) << c.type << "," << c.id;
@@ -36,12 +54,13 @@ TEST(SiteUnitTable, AddressOfSlot_InvertsSlotIndex_56Addresses) {
     EXPECT_EQ(slots.size(), static_cast<std::size_t>(site_units::kAddressableSlots));
 }
 
-TEST(SiteUnitTable, MaxDeviceId_PluxHas16Ids) {
-    EXPECT_EQ(site_units::MaxDeviceId(52), 15);
-    for (std::int32_t type : {50, 51, 53, 54, 55}) {
-        EXPECT_EQ(site_units::MaxDeviceId(type), 7) << type;
+TEST(SiteUnitTable, SlotRanges_CoverEachModelsDeviceIds) {
+    ASSERT_EQ(site_units::SlotRanges().size(), unit_model::UnitModels().size());
+    for (const site_units::SlotRange& range : site_units::SlotRanges()) {
+        const unit_model::UnitModel* model = unit_model::FindUnitModel(range.unitType);
+        ASSERT_NE(model, nullptr) << range.unitType;
+        EXPECT_EQ(range.idCount, model->maxDeviceId + 1) << range.unitType;
     }
-    EXPECT_FALSE(site_units::MaxDeviceId(22));
 }
 
 TEST(SiteUnitTable, OlderRecordTypes) {
