@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace core {
+
+// Files of single-object documents and of the saved clipboard, named by the wide names clients
+// give (UTF-16, converted to UTF-8 paths).
+
+// The whole file; none when the name is malformed or the file cannot be opened or read.
+std::optional<std::vector<std::uint8_t>> ReadDocumentFile(const std::u16string& name);
+
+// The first `count` bytes of the file (fewer when it is shorter); none as above.
+std::optional<std::vector<std::uint8_t>> ReadDocumentHead(const std::u16string& name,
+                                                          std::size_t count);
+
+// Replaces the file with `image` through a temporary file that is written, flushed and renamed
+// over it: on any failure the old file is left as it was and false is returned.
+bool WriteDocumentFile(const std::u16string& name, const std::vector<std::uint8_t>& image);
+
+}  // namespace core
