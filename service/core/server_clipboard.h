@@ -17,15 +17,18 @@ class ClipboardChangeSink {
     ~ClipboardChangeSink() = default;
 };
 
-// The server-wide clipboard: the store that device objects copy their records into and paste
-// from, and the clipboard object that tells clients when it changed. The module creates it at
-// start and hands it to the objects it creates; children take their parent's.
+// The server-wide clipboard as device objects use it: the module's object store that they copy
+// their records into and paste from (CExeModule::ObjectStore), and the clipboard object that
+// tells clients when it changed. Made once beside the module and handed to the objects it
+// creates; children take their parent's.
 //
 // A copy or paste of a subtree, a Clear and a save run whole, each under OperationLock(), so a
 // client never sees half a copy. Take the lock after the object-tree lock, never before one.
 class ServerClipboard : public std::enable_shared_from_this<ServerClipboard> {
   public:
-    ServerClipboard() = default;
+    // `store` is not owned and must outlive every object that holds this clipboard.
+    explicit ServerClipboard(mem::CMemObjCollection& store) : m_store(store) {}
+
     ServerClipboard(const ServerClipboard&) = delete;
     ServerClipboard& operator=(const ServerClipboard&) = delete;
 
@@ -43,7 +46,7 @@ class ServerClipboard : public std::enable_shared_from_this<ServerClipboard> {
   private:
     void Deliver();
 
-    mem::CMemObjCollection m_store;
+    mem::CMemObjCollection& m_store;
     std::recursive_mutex m_operation;
     std::mutex m_sinkMutex;
     std::condition_variable m_idle;

@@ -17,7 +17,7 @@ using Ptr = com::ComPtr<TestDevice>;
 struct Tree {
     Tree() {
         site = TestDevice::Create({ID_QVXSite, grp_UNKNOWN, true});
-        site->SetClipboard(std::make_shared<core::ServerClipboard>());
+        site->SetClipboard(std::make_shared<core::ServerClipboard>(store));
         for (std::size_t u = 0; u < units.size(); ++u) {
             units[u] = TestDevice::Create({ID_QVXUnitObj, grp_U, false});
             site->Adopt(*units[u], 0, kUnitIds[u]);
@@ -40,6 +40,8 @@ struct Tree {
     }
 
     static constexpr std::array<std::uint32_t, 2> kUnitIds{2, 4};
+
+    mem::CMemObjCollection store;  // the module's object store
     static constexpr std::array<std::uint32_t, 2> kChannels{3, 5};
 
     Ptr site;

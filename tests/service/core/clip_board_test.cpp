@@ -26,7 +26,7 @@ class ClipSink : public com::Object<com::DispatchImpl<_IQVXClipBoardEvents>> {
 
 struct ClipboardFixture : ::testing::Test {
     ClipboardFixture()
-        : server(std::make_shared<core::ServerClipboard>()),
+        : server(std::make_shared<core::ServerClipboard>(store)),
           factory(com::Make<com::SingletonClassFactory<CCOMQVXClipBoard>>([this] {
               return std::make_unique<com::GlobalObject<CCOMQVXClipBoard>>(server, nullptr);
           })) {
@@ -72,6 +72,7 @@ struct ClipboardFixture : ::testing::Test {
         return can == VARIANT_TRUE;
     }
 
+    mem::CMemObjCollection store;  // the module's object store
     std::shared_ptr<core::ServerClipboard> server;
     com::ComPtr<com::SingletonClassFactory<CCOMQVXClipBoard>> factory;
     com::ComPtr<IQVXClipBoard> clipboard;
