@@ -19,8 +19,8 @@ class ClipboardChangeSink {
 
 // The server-wide clipboard as device objects use it: the module's object store that they copy
 // their records into and paste from (CExeModule::ObjectStore), and the clipboard object that
-// tells clients when it changed. Made once beside the module and handed to the objects it
-// creates; children take their parent's.
+// tells clients when it changed. Made once (with std::make_shared) beside the module and handed
+// to the objects it creates; children take their parent's.
 //
 // A copy or paste of a subtree, a Clear and a save run whole, each under OperationLock(), so a
 // client never sees half a copy. Take the lock after the object-tree lock, never before one.
