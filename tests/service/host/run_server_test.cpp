@@ -103,7 +103,12 @@ TEST_F(RunServerTest, SecondInstanceEndsWithOneBeforeExposingAnything) {
 TEST_F(RunServerTest, ClassObjectsAreServedWhileRunningOnly) {
     m_objectMap.push_back(EntryFor(kSite));
     bool servedWhileRunning = false;
-    EXPECT_EQ(Run([&](CExeModule&) { servedWhileRunning = IsServed(m_classes, kSite); }), 0);
+    m_locks.Lock();  // a client from the start, so the run cannot end before the hook
+    EXPECT_EQ(Run([&](CExeModule&) {
+                  servedWhileRunning = IsServed(m_classes, kSite);
+                  m_locks.Unlock();
+              }),
+              0);
     EXPECT_TRUE(servedWhileRunning);
     EXPECT_FALSE(IsServed(m_classes, kSite));
 }
@@ -126,11 +131,10 @@ TEST_F(RunServerTest, TerminationSignalExitsWithoutAskingEvenWithClients) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         // With clients attached the idle monitor never ends the run: only the signal can.
-        const int status = Run([signal](CExeModule& module) {
-            module.Lock();
-            module.Lock();
-            QTimer::singleShot(0, [signal] { std::raise(signal); });
-        });
+        m_locks.Lock();
+        m_locks.Lock();
+        const int status =
+            Run([signal](CExeModule&) { QTimer::singleShot(0, [signal] { std::raise(signal); }); });
         EXPECT_EQ(status, 0);
         EXPECT_TRUE(m_boxes.empty());
     }
@@ -138,11 +142,11 @@ TEST_F(RunServerTest, TerminationSignalExitsWithoutAskingEvenWithClients) {
 
 TEST_F(RunServerTest, MessageFromAnotherThreadIsShownOnTheMainThread) {
     std::thread poster;
-    CExeModule* running = nullptr;
-    m_onBox = [&] { running->Unlock(); };
+    // The client holds the module from before the run starts: on a busy machine the
+    // auto-advancing clock could otherwise end an unused run before the hook below runs.
+    m_locks.Lock();
+    m_onBox = [&] { m_locks.Unlock(); };
     EXPECT_EQ(Run([&](CExeModule& module) {
-                  running = &module;
-                  module.Lock();
                   poster =
                       std::thread([&module] { module.PostServiceMessageBox("Site", "lost", 3); });
               }),
@@ -155,9 +159,9 @@ TEST_F(RunServerTest, MessageFromAnotherThreadIsShownOnTheMainThread) {
 
 TEST_F(RunServerTest, CriticalMessageEndsTheRunWithOneEvenWhenTheAnswerIsNo) {
     m_answer = MessageAnswer::No;
+    m_locks.Lock();
+    m_locks.Lock();
     EXPECT_EQ(Run([](CExeModule& module) {
-                  module.Lock();
-                  module.Lock();
                   module.PostServiceMessageBox("Site", "no memory", core::kSeverityCritical);
               }),
               1);
