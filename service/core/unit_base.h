@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/com/hresult.h"
+#include "service/idl/object_types.h"
+
+class CQVXBinPacket;
+class CQVXBaseObj;
+
+// Firmware version a unit reports or the software expects: major, minor, build.
+struct VersionTriple {
+    std::uint8_t major = 0;
+    std::uint8_t minor = 0;
+    std::uint8_t build = 0;
+};
+
+// The unit-side operations through which the site, presets, macros and expansion references
+// reach a unit, and the helpers every unit model shares. The unit object implements it; calls
+// come with the unit's tree lock held.
+class CQVXUnitObj {
+  public:
+    virtual ~CQVXUnitObj() = default;
+
+    virtual std::int32_t GetUnitType() const { return m_unitType; }
+
+    // The site's way to re-address a unit: the id is stored and given to every child; with
+    // notify the address changes and DataChanged(PRP_DEVICEID) fires.
+    virtual void SetDeviceID(std::int32_t deviceId, bool notify) = 0;
+    virtual void SetUnitID(std::uint32_t unitId) = 0;
+    // True when the unit id is the stored one, or the device id is the unit's and no unit id is
+    // stored.
+    virtual bool MatchesUnit(std::uint32_t unitId, std::int32_t deviceId) = 0;
+    virtual CQVXBaseObj* GetMatrix() = 0;
+    // A preset that records (mode on) or stops (off); listener 1 to 32, or -1 for the save
+    // target.
+    virtual void SetPresetMode(bool mode, std::int32_t listener) = 0;
+    virtual bool IsPresetMode() = 0;
+    virtual void SetPresetExists(std::int32_t preset, bool exists) = 0;
+    virtual HRESULT RecallPresetLocally(std::int32_t preset, std::int32_t value) = 0;
+    virtual void SetMacroExists(std::int32_t macro, bool exists) = 0;
+    virtual void RecordIntoMacro(std::int32_t macro, const CQVXBinPacket& packet) = 0;
+    virtual void SetLastMacro(std::int32_t macro, bool send) = 0;
+    virtual HRESULT RunMacroLocally(std::int32_t macro) = 0;
+    // Expansion reference channels 1 to 4.
+    virtual std::int32_t GetERefValue(std::int32_t index) = 0;
+    virtual void SetERefValue(std::int32_t index, std::int32_t channel, std::int32_t group) = 0;
+    virtual void RouteERef(std::int32_t index, const std::int32_t values[4]) = 0;
+    // The MMASK reply: 9 words of macro and preset presence bits.
+    virtual void ApplyMacroMask(const CQVXBinPacket& packet) = 0;
+    virtual bool ResendPresetsAndMacros() = 0;
+
+  protected:
+    void SetUnitTypeField(std::int32_t unitType) { m_unitType = unitType; }
+
+  private:
+    std::int32_t m_unitType = -1;
+};
+
+// 1.1.5 for unit types 50 to 55; other types leave `version` unchanged.
+void GetConfiguredVersion(std::int32_t unitType, VersionTriple& version);
+// (major x 256 + minor) x 256 + build, each byte taken as signed.
+std::int32_t PackVersion(const VersionTriple& version);
+// False when the major numbers agree; else the text that tells the user and true.
+bool FormatVersionMismatch(const VersionTriple& configured,
+                           const VersionTriple& unit,
+                           std::string_view unitName,
+                           std::u16string& text);
