@@ -2,18 +2,16 @@
 
 #include <cstdio>
 
+#include "platform/text/ascii.h"
+
 namespace com {
 
 std::optional<GUID> ParseGuid(std::u16string_view text) {
-    std::string narrow;
-    narrow.reserve(text.size());
-    for (const char16_t c : text) {
-        if (c > 0x7F) {
-            return std::nullopt;
-        }
-        narrow.push_back(static_cast<char>(c));
+    const std::optional<std::string> narrow = platform::text::NarrowAscii(text);
+    if (!narrow) {
+        return std::nullopt;
     }
-    return ParseGuid(std::string_view(narrow));
+    return ParseGuid(std::string_view(*narrow));
 }
 
 std::string FormatGuid(const GUID& g) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/hex.h"
+
 // A class, interface, type-library or application id. The values of the system's own ids are
 // facts of the system and are written exactly as given, in their braced text form.
 struct GUID {
@@ -29,39 +31,6 @@ inline constexpr IID IID_NULL{};
 
 namespace com {
 
-namespace detail {
-
-constexpr int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// Reads `digits` hexadecimal digits at `pos`; false when one of them is no digit.
-constexpr bool ReadHex(std::string_view text,
-                       std::size_t pos,
-                       std::size_t digits,
-                       std::uint32_t& v) {
-    v = 0;
-    for (std::size_t i = 0; i < digits; ++i) {
-        const int d = HexValue(text[pos + i]);
-        if (d < 0) {
-            return false;
-        }
-        v = (v << 4) | static_cast<std::uint32_t>(d);
-    }
-    return true;
-}
-
-}  // namespace detail
-
 // Length of the braced text form "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}".
 inline constexpr std::size_t kGuidTextLength = 38;
 
@@ -74,25 +43,25 @@ constexpr std::optional<GUID> ParseGuid(std::string_view text) {
         return std::nullopt;
     }
     GUID g;
-    std::uint32_t v = 0;
-    if (!detail::ReadHex(text, 1, 8, v)) {
+    const auto field = [text](std::size_t pos, std::size_t digits) {
+        return platform::text::ParseHexDigits(text.substr(pos, digits));
+    };
+    const std::optional<std::uint32_t> data1 = field(1, 8);
+    const std::optional<std::uint32_t> data2 = field(10, 4);
+    const std::optional<std::uint32_t> data3 = field(15, 4);
+    if (!data1 || !data2 || !data3) {
         return std::nullopt;
     }
-    g.Data1 = v;
-    if (!detail::ReadHex(text, 10, 4, v)) {
-        return std::nullopt;
-    }
-    g.Data2 = static_cast<std::uint16_t>(v);
-    if (!detail::ReadHex(text, 15, 4, v)) {
-        return std::nullopt;
-    }
-    g.Data3 = static_cast<std::uint16_t>(v);
+    g.Data1 = *data1;
+    g.Data2 = static_cast<std::uint16_t>(*data2);
+    g.Data3 = static_cast<std::uint16_t>(*data3);
     constexpr std::size_t kBytePos[8] = {20, 22, 25, 27, 29, 31, 33, 35};
     for (std::size_t i = 0; i < 8; ++i) {
-        if (!detail::ReadHex(text, kBytePos[i], 2, v)) {
+        const std::optional<std::uint32_t> byte = field(kBytePos[i], 2);
+        if (!byte) {
             return std::nullopt;
         }
-        g.Data4[i] = static_cast<std::uint8_t>(v);
+        g.Data4[i] = static_cast<std::uint8_t>(*byte);
     }
     return g;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/text/ascii.h"
+
 namespace com {
 
 namespace {
@@ -45,23 +47,19 @@ bool IsBlank(char c) {
 
 // Text as ASCII with the blanks around it removed; none when it holds anything beyond ASCII.
 std::optional<std::string> TrimmedAscii(const Bstr& text) {
-    std::string narrow;
-    narrow.reserve(text.size());
-    for (const char16_t c : text) {
-        if (c > 0x7F) {
-            return std::nullopt;
-        }
-        narrow.push_back(static_cast<char>(c));
+    std::optional<std::string> narrow = platform::text::NarrowAscii(text);
+    if (!narrow) {
+        return std::nullopt;
     }
     std::size_t begin = 0;
-    std::size_t end = narrow.size();
-    while (begin < end && IsBlank(narrow[begin])) {
+    std::size_t end = narrow->size();
+    while (begin < end && IsBlank((*narrow)[begin])) {
         ++begin;
     }
-    while (end > begin && IsBlank(narrow[end - 1])) {
+    while (end > begin && IsBlank((*narrow)[end - 1])) {
         --end;
     }
-    return narrow.substr(begin, end - begin);
+    return narrow->substr(begin, end - begin);
 }
 
 template <typename T>

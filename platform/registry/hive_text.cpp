@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/text/hex.h"
+
 namespace platform::registry {
 
 namespace {
@@ -169,29 +171,15 @@ void AppendKey(std::string& out, const KeyNode& node, std::string& path, bool is
 
 // ---- reading ----
 
-std::optional<int> HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return std::nullopt;
-}
-
 std::optional<unsigned char> HexByte(std::string_view two) {
     if (two.size() < 2) {
         return std::nullopt;
     }
-    const auto high = HexDigit(two[0]);
-    const auto low = HexDigit(two[1]);
-    if (!high || !low) {
+    const std::optional<std::uint32_t> byte = text::ParseHexDigits(two.substr(0, 2));
+    if (!byte) {
         return std::nullopt;
     }
-    return static_cast<unsigned char>(*high * 16 + *low);
+    return static_cast<unsigned char>(*byte);
 }
 
 bool IsBlank(char c) {

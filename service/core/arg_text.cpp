@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/text/hex.h"
 #include "service/core/cmd_table.h"
 
 namespace {
@@ -126,23 +127,8 @@ std::string Hundredths(std::int64_t v) {
 }
 
 std::optional<std::uint32_t> ReadHex(std::string_view text, std::uint16_t size) {
-    if (text.empty() || text.size() > 8) {
-        return std::nullopt;
-    }
-    std::uint32_t value = 0;
-    for (char c : text) {
-        const char u = ToUpper(c);
-        std::uint32_t digit = 0;
-        if (u >= '0' && u <= '9') {
-            digit = static_cast<std::uint32_t>(u - '0');
-        } else if (u >= 'A' && u <= 'F') {
-            digit = static_cast<std::uint32_t>(u - 'A' + 10);
-        } else {
-            return std::nullopt;
-        }
-        value = (value << 4) | digit;
-    }
-    if (value > Mask(size)) {
+    const std::optional<std::uint32_t> value = platform::text::ParseHexDigits(text);
+    if (!value || *value > Mask(size)) {
         return std::nullopt;
     }
     return value;

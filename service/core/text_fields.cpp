@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/text/hex.h"
 #include "service/core/code_page.h"
 
 namespace {
@@ -93,16 +94,7 @@ int SetAnsiFieldFromBstr(char* field, std::size_t capacity, std::u16string_view 
 }
 
 int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return 0;
+    return std::max(platform::text::HexDigitValue(c), 0);
 }
 
 std::uint32_t ParseHexText(const char* text, std::size_t n) {

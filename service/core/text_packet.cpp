@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text/hex.h"
 #include "service/core/arg_text.h"
 #include "service/core/bin_packet.h"
 #include "service/core/byte_order.h"
@@ -76,18 +77,10 @@ void StoreBySize(std::uint8_t* p, std::uint16_t size, std::uint32_t value) {
 
 // The reference channel of REFSEL, written in hexadecimal.
 std::optional<std::uint32_t> ReadHexChannel(std::string_view text) {
-    if (text.empty() || text.size() > 2) {
+    if (text.size() > 2) {
         return std::nullopt;
     }
-    std::uint32_t value = 0;
-    for (char c : text) {
-        const auto digit = ReadDeviceIdChar(static_cast<char>(std::toupper(c)));
-        if (!digit || *digit > 15) {
-            return std::nullopt;
-        }
-        value = value * 16 + *digit;
-    }
-    return value;
+    return platform::text::ParseHexDigits(text);
 }
 
 bool IsValueSize(std::uint16_t size) {

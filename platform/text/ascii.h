@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::text {
+
+// UTF-16 text that is all ASCII, as the same characters in a narrow string; none when any code
+// unit lies beyond ASCII. NUL characters are kept.
+inline std::optional<std::string> NarrowAscii(std::u16string_view text) {
+    std::string narrow;
+    narrow.reserve(text.size());
+    for (const char16_t c : text) {
+        if (c > 0x7F) {
+            return std::nullopt;
+        }
+        narrow.push_back(static_cast<char>(c));
+    }
+    return narrow;
+}
+
+}  // namespace platform::text
