@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/known_frames.h"
+
 namespace sim {
 namespace {
 
@@ -11,23 +13,7 @@ TEST(WireFrame_Encode, GainSetForMicrophoneThree_MatchesTheKnownBytes) {
     frame.deviceId = 0;
     frame.command = 18;
     frame.SetWord(0, AddressWord(3, 3, -1200));
-    const std::vector<std::uint8_t> expected = {0x40,
-                                                0x00,
-                                                0x00,
-                                                0x20,
-                                                0x03,
-                                                0x00,
-                                                0x00,
-                                                0x12,
-                                                0x00,
-                                                0x01,
-                                                0x41,
-                                                0x86,
-                                                0x03,
-                                                0x03,
-                                                0xFB,
-                                                0x50};
-    EXPECT_EQ(EncodeFrame(frame), expected);
+    EXPECT_EQ(EncodeFrame(frame), test::GainMicThreeFrame());
 }
 
 TEST(WireFrame_Encode, PayloadNotWholeWords_IsPaddedWithZeros) {

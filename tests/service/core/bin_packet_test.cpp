@@ -8,6 +8,7 @@
 
 #include "service/core/byte_order.h"
 #include "tests/service/core/packet_test_support.h"
+#include "tests/support/known_frames.h"
 
 namespace {
 
@@ -22,23 +23,7 @@ TEST(BinPacket_Serialize, GainSetForMicThree_GoldenBytes) {
     packet->SetDeviceId(0);
     packet->SetAddress(3, packet_test::kGroupM, -1200);
 
-    const Bytes expected = {0x40,
-                            0x00,
-                            0x00,
-                            0x20,
-                            0x03,
-                            0x00,
-                            0x00,
-                            0x12,
-                            0x00,
-                            0x01,
-                            0x41,
-                            0x86,
-                            0x03,
-                            0x03,
-                            0xFB,
-                            0x50};
-    EXPECT_EQ(packet->Serialize(), expected);
+    EXPECT_EQ(packet->Serialize(), test::GainMicThreeFrame());
     EXPECT_EQ(packet->GetChecksum(), 0x4186);
     EXPECT_EQ(packet->GetWireSize(false), 16u);
 }

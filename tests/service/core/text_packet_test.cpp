@@ -11,6 +11,7 @@
 #include "service/core/bin_packet.h"
 #include "service/core/cmd_table.h"
 #include "tests/service/core/packet_test_support.h"
+#include "tests/support/known_frames.h"
 
 namespace {
 
@@ -26,23 +27,7 @@ struct RoundTrip {
 // Text to binary: the wire bytes; binary back to text: the same line.
 TEST(TextPacket_RoundTrip, LinesToWireAndBack) {
     const RoundTrip cases[] = {
-        {"#30 GAIN 3 M -12.00 A",
-         {0x40,
-          0x00,
-          0x00,
-          0x20,
-          0x03,
-          0x00,
-          0x00,
-          0x12,
-          0x00,
-          0x01,
-          0x41,
-          0x86,
-          0x03,
-          0x03,
-          0xFB,
-          0x50}},
+        {"#30 GAIN 3 M -12.00 A", test::GainMicThreeFrame()},
         {"#30 GAIN 1 O 1.50 R", Frame(Cmd::kGain, {0x01020096}, {.flags = 0})},
         {"#30 MUTE 2 O 2", Frame(Cmd::kMute, {0x02020002})},
         {"#30 MUTE * M 1", Frame(Cmd::kMute, {0xFF030001})},
