@@ -27,6 +27,26 @@ class Clock {
                          Tick ms) = 0;
 };
 
+// Waits on `cv` (with `lock` held) until `done()` holds or `timeoutMs` of `clock`'s time have
+// passed (none when negative); true when `done()` holds. `done` is called with the lock held,
+// first before any wait, so a condition already met returns at once.
+template <class Predicate>
+bool WaitUntil(Clock& clock,
+               std::unique_lock<std::mutex>& lock,
+               std::condition_variable& cv,
+               Tick timeoutMs,
+               Predicate done) {
+    const Tick deadline = clock.Now() + (timeoutMs > 0 ? timeoutMs : 0);
+    while (!done()) {
+        const Tick now = clock.Now();
+        if (now >= deadline) {
+            return false;
+        }
+        clock.WaitFor(lock, cv, deadline - now);
+    }
+    return true;
+}
+
 // Real time from std::chrono::steady_clock.
 class SteadyClock final : public Clock {
   public:

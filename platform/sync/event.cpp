@@ -1,7 +1,5 @@
 #include "platform/sync/event.h"
 
-#include <algorithm>
-
 #include "platform/sync/event_state.h"
 
 namespace platform::sync {
@@ -63,13 +61,8 @@ bool Event::IsSet() const {
 
 bool Event::Wait(Clock& clock, Tick timeoutMs) {
     std::unique_lock lock(m_state->mutex);
-    const Tick deadline = clock.Now() + std::max<Tick>(timeoutMs, 0);
-    while (!m_state->signalled) {
-        const Tick now = clock.Now();
-        if (now >= deadline) {
-            return false;
-        }
-        clock.WaitFor(lock, m_state->cv, deadline - now);
+    if (!WaitUntil(clock, lock, m_state->cv, timeoutMs, [&] { return m_state->signalled; })) {
+        return false;
     }
     if (!m_state->manual) {
         m_state->signalled = false;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace platform::sync {
@@ -29,6 +31,61 @@ TEST(FakeClock_Manual, SleepReturnsWhenAnotherThreadAdvances) {
     }
     sleeper.join();
     EXPECT_GE(wokeAt, 20'000);
+}
+
+TEST(WaitUntil_FakeClock, ConditionAndTimeOutCases) {
+    struct Case {
+        const char* name;
+        bool met;
+        Tick timeoutMs;
+        bool result;
+        Tick elapsed;  // fake milliseconds the wait took
+    };
+
+    const Case cases[] = {
+        {"met at once, no wait", true, 90'000, true, 0},
+        {"met at once, no time", true, 0, true, 0},
+        {"never met, runs to its time-out", false, 90'000, false, 90'000},
+        {"never met, no time", false, 0, false, 0},
+        {"never met, negative time", false, -5, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock(0, true);
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::unique_lock lock(mutex);
+        int calls = 0;
+        EXPECT_EQ(WaitUntil(clock,
+                            lock,
+                            cv,
+                            c.timeoutMs,
+                            [&] {
+                                ++calls;
+                                return c.met;
+                            }),
+                  c.result);
+        EXPECT_EQ(clock.Now(), c.elapsed);
+        EXPECT_GE(calls, 1);
+        EXPECT_TRUE(lock.owns_lock());
+    }
+}
+
+TEST(WaitUntil_FakeClock, MetByAnotherThread_ReturnsTrueBeforeTheTimeOut) {
+    FakeClock clock(0);
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool flag = false;
+    std::thread setter([&] {
+        std::lock_guard lock(mutex);
+        flag = true;
+        cv.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(WaitUntil(clock, lock, cv, 60'000, [&] { return flag; }));
+    EXPECT_LT(clock.Now(), 60'000);
+    lock.unlock();
+    setter.join();
 }
 
 TEST(ScaledClock_Factor, TimeRunsFaster) {
