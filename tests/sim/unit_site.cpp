@@ -926,19 +926,17 @@ std::optional<Received> UnitSite::WaitForReceived(const std::function<bool(const
                                                   Tick timeoutMs,
                                                   std::uint64_t from) const {
     std::unique_lock lock(m_mutex);
-    const Tick deadline = m_clock.Now() + timeoutMs;
-    for (;;) {
+    std::optional<Received> found;
+    platform::sync::WaitUntil(m_clock, lock, m_received, timeoutMs, [&] {
         for (const Received& entry : m_log) {
             if (entry.sequence >= from && match(entry)) {
-                return entry;
+                found = entry;
+                return true;
             }
         }
-        const Tick now = m_clock.Now();
-        if (now >= deadline) {
-            return std::nullopt;
-        }
-        m_clock.WaitFor(lock, m_received, deadline - now);
-    }
+        return false;
+    });
+    return found;
 }
 
 std::optional<Received> UnitSite::WaitForFrame(std::uint16_t command,

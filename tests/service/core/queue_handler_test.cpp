@@ -111,15 +111,7 @@ class FakeEngine : public IQueueEngine {
     template <class Predicate>
     bool WaitUntil(Predicate done) {
         std::unique_lock lock(m_mutex);
-        const Tick deadline = RealClock().Now() + kWaitMs;
-        while (!done()) {
-            const Tick now = RealClock().Now();
-            if (now >= deadline) {
-                return false;
-            }
-            RealClock().WaitFor(lock, m_cv, deadline - now);
-        }
-        return true;
+        return platform::sync::WaitUntil(RealClock(), lock, m_cv, kWaitMs, done);
     }
 
     mutable std::mutex m_mutex;
