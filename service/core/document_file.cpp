@@ -17,9 +17,9 @@ std::optional<std::string> PathOf(const std::u16string& name) {
     return com::Utf16ToUtf8(name);
 }
 
-}  // namespace
-
-std::optional<std::vector<std::uint8_t>> ReadDocumentFile(const std::u16string& name) {
+// The named file opened for binary reading; none for an empty or malformed name or a file that
+// cannot be opened.
+std::optional<std::ifstream> OpenForReading(const std::u16string& name) {
     const std::optional<std::string> path = PathOf(name);
     if (!path) {
         return std::nullopt;
@@ -28,9 +28,19 @@ std::optional<std::vector<std::uint8_t>> ReadDocumentFile(const std::u16string& 
     if (!file) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(file),
+    return file;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> ReadDocumentFile(const std::u16string& name) {
+    std::optional<std::ifstream> file = OpenForReading(name);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(*file),
                                    std::istreambuf_iterator<char>()};
-    if (file.bad()) {
+    if (file->bad()) {
         return std::nullopt;
     }
     return data;
@@ -38,20 +48,16 @@ std::optional<std::vector<std::uint8_t>> ReadDocumentFile(const std::u16string& 
 
 std::optional<std::vector<std::uint8_t>> ReadDocumentHead(const std::u16string& name,
                                                           std::size_t count) {
-    const std::optional<std::string> path = PathOf(name);
-    if (!path) {
-        return std::nullopt;
-    }
-    std::ifstream file(*path, std::ios::binary);
+    std::optional<std::ifstream> file = OpenForReading(name);
     if (!file) {
         return std::nullopt;
     }
     std::vector<std::uint8_t> head(count);
-    file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(count));
-    if (file.bad()) {
+    file->read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(count));
+    if (file->bad()) {
         return std::nullopt;
     }
-    head.resize(static_cast<std::size_t>(file.gcount()));
+    head.resize(static_cast<std::size_t>(file->gcount()));
     return head;
 }
 
