@@ -81,7 +81,8 @@ void CCOMQVXSite::FireDataChanged(ePropertyOrd propertyOrd, short /*flag*/) {
 }
 
 void CCOMQVXSite::FireDirtyChanged(bool dirty) {
-    FireSite([dirty](_IQVXSiteEvents* sink) { return sink->DirtyChanged(com::ToVariantBool(dirty)); });
+    FireSite(
+        [dirty](_IQVXSiteEvents* sink) { return sink->DirtyChanged(com::ToVariantBool(dirty)); });
 }
 
 void CCOMQVXSite::FireQualityChanged(eQuality quality) {
@@ -177,7 +178,8 @@ HRESULT CCOMQVXSite::PutText(char16_t* field,
 }
 
 HRESULT CCOMQVXSite::get_Name(BSTR* value) {
-    return Get(value, [this] { return CopyOf(FieldText(m_record.name, SiteRecord::kNameCapacity)); });
+    return Get(value,
+               [this] { return CopyOf(FieldText(m_record.name, SiteRecord::kNameCapacity)); });
 }
 
 HRESULT CCOMQVXSite::put_Name(const BSTR& value) {
@@ -521,8 +523,7 @@ HRESULT CCOMQVXSite::RemoveUnit(eObjectType deviceType, short deviceId) {
         --m_unitCount;
         if (m_engine && m_online) {
             const auto connected = m_engine->GetFirstUnitFound();
-            disconnect = connected &&
-                         DeviceTypeToObjectType(connected->first) == deviceType &&
+            disconnect = connected && DeviceTypeToObjectType(connected->first) == deviceType &&
                          connected->second == deviceId;
         }
         slot->inComm = false;
@@ -568,6 +569,46 @@ HRESULT CCOMQVXSite::SwapUnitsByType(eObjectType deviceType, short devIdA, short
     // A swap changes what the document holds.
     SetDirty(true);
     return S_OK;
+}
+
+bool CCOMQVXSite::SwapUnitsByType(eObjectType unitType, std::int32_t idA, std::int32_t idB) {
+    Guard guard(*this);
+    if (idA == idB || !FindUnit(unitType, idA)) {
+        return false;
+    }
+    return SUCCEEDED(SwapUnitsByType(unitType, static_cast<short>(idA), static_cast<short>(idB)));
+}
+
+bool CCOMQVXSite::UnitComm(eObjectType unitType, std::int32_t deviceId) {
+    return GetUnitComm(unitType, deviceId);
+}
+
+void CCOMQVXSite::UnitNameChanged(eObjectType unitType,
+                                  std::int32_t deviceId,
+                                  std::string_view name,
+                                  bool changed) {
+    if (changed) {
+        SetChildInfo(unitType, deviceId, AnsiToWide(name));
+    }
+}
+
+// The daylight-saving flag and the reference selection belong to the site values and the
+// reference selection, which come with their classes.
+bool CCOMQVXSite::IsDaylightSaving() {
+    return false;
+}
+
+void CCOMQVXSite::RouteERef(CQVXUnitObj& /*unit*/,
+                            std::int32_t /*deviceId*/,
+                            std::int32_t /*channel*/,
+                            const std::int32_t /*values*/[4]) {}
+
+std::int32_t CCOMQVXSite::LastPresetListener() {
+    return m_lastPresetListener;
+}
+
+void CCOMQVXSite::SetLastPresetListener(std::int32_t listener) {
+    m_lastPresetListener = listener;
 }
 
 HRESULT CCOMQVXSite::get_HasUnit(eObjectType deviceType, short deviceId, VARIANT_BOOL* value) {
@@ -655,7 +696,8 @@ void CCOMQVXSite::CreateUnitsFromStore(mem::CMemObjCollection& store, bool withE
                 if (SUCCEEDED(CreateUnit(static_cast<eObjectType>(unitType), id, &unit)) &&
                     withEvents) {
                     FireSite([unitType, id](_IQVXSiteEvents* sink) {
-                        return sink->AsyncUnitFound(static_cast<eObjectType>(unitType), id, BSTR(), 0);
+                        return sink->AsyncUnitFound(
+                            static_cast<eObjectType>(unitType), id, BSTR(), 0);
                     });
                 }
             }

@@ -16,6 +16,7 @@
 #include "service/core/site_engine.h"
 #include "service/core/site_record.h"
 #include "service/core/site_unit_table.h"
+#include "service/core/unit_site.h"
 #include "service/idl/site_interfaces.h"
 #include "service/objects/site_unit.h"
 
@@ -23,9 +24,9 @@ class CQVXListenerList;
 
 // Timings of the site's connection control, in milliseconds of the site's clock.
 struct SiteTiming {
-    platform::sync::Tick tickMs = 1000;       // the worker's tick
-    platform::sync::Tick quietMs = 3000;      // grace after a query before units count as silent
-    std::uint32_t keepAliveTicks = 30;        // a VER to the connected unit every this many ticks
+    platform::sync::Tick tickMs = 1000;   // the worker's tick
+    platform::sync::Tick quietMs = 3000;  // grace after a query before units count as silent
+    std::uint32_t keepAliveTicks = 30;    // a VER to the connected unit every this many ticks
 };
 
 // What a site is made with. The clock must outlive the site.
@@ -35,7 +36,7 @@ struct SiteOptions {
     // "No protocol object.".
     std::function<std::unique_ptr<ISiteEngine>(platform::sync::Clock&)> engineFactory;
     // Makes its units; without one AddUnit fails.
-    SiteUnitFactory unitFactory;
+    SiteUnitFactory unitFactory;  // the service's unit objects when empty
     std::shared_ptr<core::ServerClipboard> clipboard;
     std::string versionText = "0.0.0.0";  // the service's own version
     SiteTiming timing;
@@ -52,7 +53,8 @@ struct SiteOptions {
 // threads, the tick on the site's worker. The site's tree lock is the per-site mutex: every
 // member takes it, the unit table is changed and walked only under it, and events fire after it
 // is released. Calls that wait for the engine (AsyncDisconnect) wait without it.
-class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXSite> {
+class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXSite>,
+                          public CQVXUnitSite {
   public:
     static constexpr std::size_t kMaxTextLength = 64;
     static constexpr std::size_t kMaxDescriptionLength = 512;
@@ -88,6 +90,21 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     void FireAnimateComm();
     void FireAsyncRequestUserPassword();
     void FireConversionError(std::int32_t code, std::u16string_view text);
+
+    // CQVXUnitSite: what a unit asks of its site.
+    bool SwapUnitsByType(eObjectType unitType, std::int32_t idA, std::int32_t idB) override;
+    bool UnitComm(eObjectType unitType, std::int32_t deviceId) override;
+    void UnitNameChanged(eObjectType unitType,
+                         std::int32_t deviceId,
+                         std::string_view name,
+                         bool changed) override;
+    bool IsDaylightSaving() override;
+    void RouteERef(CQVXUnitObj& unit,
+                   std::int32_t deviceId,
+                   std::int32_t channel,
+                   const std::int32_t values[4]) override;
+    std::int32_t LastPresetListener() override;
+    void SetLastPresetListener(std::int32_t listener) override;
 
     // IConnectionPointContainer: the site raises _IQVXSiteEvents only.
     HRESULT FindConnectionPoint(const IID& iid, IConnectionPoint** point) override;
@@ -136,9 +153,7 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     HRESULT get_HasUnit(eObjectType deviceType, short deviceId, VARIANT_BOOL* value) override;
     HRESULT get_GetUnitCount(eObjectType deviceType, int* value) override;
     HRESULT get_GetFirstUnit(eObjectType deviceType, IDispatch** value) override;
-    HRESULT get_GetNextUnit(eObjectType deviceType,
-                            IDispatch* lastObj,
-                            IDispatch** value) override;
+    HRESULT get_GetNextUnit(eObjectType deviceType, IDispatch* lastObj, IDispatch** value) override;
     HRESULT get_GetItemUnit(eObjectType deviceType, short deviceId, IDispatch** value) override;
     HRESULT RemoveUnit(eObjectType deviceType, short deviceId) override;
     HRESULT AsyncConnect() override;
@@ -164,7 +179,9 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     using TQVXBaseObj::FireDataChanged;
     bool HasComm() override;
     void SetConnected(bool online) override;
+
     bool IsDataValid() override { return true; }
+
     void SetDefaults() override;
     void FireDataChanged(ePropertyOrd propertyOrd, short flag) override;
     void FireDirtyChanged(bool dirty) override;
@@ -192,6 +209,7 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
 
   private:
     class EngineLink;
+
     struct Slot {
         std::unique_ptr<SiteUnit> unit;
         bool inComm = false;
@@ -208,7 +226,7 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     SiteUnit* FindUnitOfPacket(const CQVXBinPacket& packet);
     HRESULT CreateUnit(eObjectType unitType, std::int32_t deviceId, SiteUnit** created);
     void IdentifyUnit(const CQVXBinPacket& packet);
-    void OnSafetyMuteReport(const CQVXBinPacket& packet);
+    void OnSafetyMuteReport(CQVXBinPacket& packet);
     bool SendQuery(std::uint16_t command,
                    std::uint8_t deviceType,
                    std::uint8_t deviceId,
@@ -224,6 +242,7 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
                     std::size_t maxLength,
                     const BSTR& value,
                     ePropertyOrd propertyOrd);
+
     // Fires a site event once the thread holds no tree lock; nothing once the site is going.
     template <typename Call>
     void FireSite(Call call) {
@@ -273,4 +292,5 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     eGroup m_childGroup = grp_UNKNOWN;
     std::uint16_t m_childChannel = 1;
     ePropertyOrd m_childPropId = static_cast<ePropertyOrd>(-1);
+    std::int32_t m_lastPresetListener = -1;
 };

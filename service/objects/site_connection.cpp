@@ -2,6 +2,7 @@
 #include "service/core/command_numbers.h"
 #include "service/objects/listener.h"
 #include "service/objects/site.h"
+#include "service/objects/unit_handle.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void CCOMQVXSite::Start(SiteOptions options) {
         m_clock = options.clock;
     }
     m_timing = options.timing;
-    m_unitFactory = std::move(options.unitFactory);
+    m_unitFactory = options.unitFactory ? std::move(options.unitFactory) : UnitObjFactory();
     m_serviceVersion = options.versionText.substr(0, SiteRecord::kVersionCapacity - 1);
     {
         Guard guard(*this);
@@ -333,8 +334,8 @@ void CCOMQVXSite::MarkSilentUnits() {
 }
 
 void CCOMQVXSite::SendKeepAlive() {
-    if (m_timing.keepAliveTicks == 0 || m_tickCount % m_timing.keepAliveTicks != 0 ||
-        !HasComm() || (GetQuality() != QUALITY_CURRENT && GetQuality() != QUALITY_CURRENT_ERROR)) {
+    if (m_timing.keepAliveTicks == 0 || m_tickCount % m_timing.keepAliveTicks != 0 || !HasComm() ||
+        (GetQuality() != QUALITY_CURRENT && GetQuality() != QUALITY_CURRENT_ERROR)) {
         return;
     }
     SendQuery(cmd::kVer, kDeviceThis, kDeviceThis, 1, this);

@@ -127,19 +127,19 @@ void CCOMQVXSite::IdentifyUnit(const CQVXBinPacket& packet) {
         slot->unit->SetUnitId(unitId);
         slot->unit->Base().SetConnected(true);
     }
-    FireSite([unitType, deviceId, text = BSTR(UnitIdText(unitId)), condition](
-                 _IQVXSiteEvents* sink) {
-        return sink->AsyncUnitFound(unitType, deviceId, text, condition);
-    });
+    FireSite(
+        [unitType, deviceId, text = BSTR(UnitIdText(unitId)), condition](_IQVXSiteEvents* sink) {
+            return sink->AsyncUnitFound(unitType, deviceId, text, condition);
+        });
 }
 
-void CCOMQVXSite::OnSafetyMuteReport(const CQVXBinPacket& packet) {
+void CCOMQVXSite::OnSafetyMuteReport(CQVXBinPacket& packet) {
     const std::int32_t unitType = DeviceTypeToObjectType(packet.GetDeviceType());
     const std::int32_t deviceId = packet.GetDeviceId();
     const auto reported = static_cast<std::int32_t>(packet.GetArg(0));
     SiteUnit* reporter = FindUnit(unitType, deviceId);
     if (reporter) {
-        reporter->StoreSafetyMute(reported);
+        reporter->ApplySafetyMuteReport(packet);
     }
     bool allAgree = true;
     for (const Slot& slot : m_slots) {

@@ -36,7 +36,8 @@ class SiteUnit {
 
     // The safety mute the unit last reported (0 or 1).
     virtual std::int32_t GetSafetyMute() = 0;
-    virtual void StoreSafetyMute(std::int32_t state) = 0;
+    // A SFTYMUTE report of the unit: the unit stores the state (argument 0) as its own.
+    virtual void ApplySafetyMuteReport(CQVXBinPacket& packet) = 0;
     // Tells the unit to turn its safety mute off; false when it was off.
     virtual bool ReleaseSafetyMute() = 0;
     // Puts the unit's Clock ("DD/MM/YYYY HH:MM:SS W"); the unit sends its own clock command.

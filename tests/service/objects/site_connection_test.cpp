@@ -155,9 +155,8 @@ TEST_F(SiteConnectionTest, WithoutEngine_NoProtocolObject) {
     VARIANT_BOOL connected = VARIANT_TRUE;
     EXPECT_EQ(m_site->get_Connected(&connected), kErrNotFound);
     EXPECT_EQ(ErrorText(), u"No protocol object.");
-    for (auto member : {&CCOMQVXSite::AsyncConnect,
-                        &CCOMQVXSite::AsyncDisconnect,
-                        &CCOMQVXSite::AsyncQuery}) {
+    for (auto member :
+         {&CCOMQVXSite::AsyncConnect, &CCOMQVXSite::AsyncDisconnect, &CCOMQVXSite::AsyncQuery}) {
         EXPECT_EQ(((*m_site).*member)(), kErrNotFound);
         EXPECT_EQ(ErrorText(), u"No protocol object.");
     }

@@ -77,7 +77,8 @@ TEST_F(SiteDocumentTest, SaveAndOpen_SameSite) {
     int count = 0;
     opened->get_GetUnitCount(ID_QVXAll, &count);
     EXPECT_EQ(count, 3);
-    for (auto [type, id] : {std::pair{ID_QVXTykUnit, 0}, {ID_QVXPluxUnit, 15}, {ID_DovranceMorkUnit, 7}}) {
+    for (auto [type, id] :
+         {std::pair{ID_QVXTykUnit, 0}, {ID_QVXPluxUnit, 15}, {ID_DovranceMorkUnit, 7}}) {
         VARIANT_BOOL has = VARIANT_FALSE;
         opened->get_HasUnit(type, static_cast<short>(id), &has);
         EXPECT_EQ(has, VARIANT_TRUE) << type << "," << id;
@@ -149,7 +150,8 @@ TEST_F(SiteDocumentTest, WrittenFile_MatchesTheDocumentLayoutByteForByte) {
         ASSERT_EQ(n, expected.size() * 2);
         std::u16string text;
         for (std::size_t i = 0; i < n / 2; ++i) {
-            text.push_back(static_cast<char16_t>(byte_order::LoadLe16(site.data() + field + 2 + 2 * i)));
+            text.push_back(
+                static_cast<char16_t>(byte_order::LoadLe16(site.data() + field + 2 + 2 * i)));
         }
         EXPECT_EQ(text, expected);
         field += 2 + n;

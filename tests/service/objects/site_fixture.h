@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -8,8 +10,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/com/connection_point.h"
 #include "platform/com/error_info.h"
@@ -124,7 +124,9 @@ class FakeUnitHandle final : public SiteUnit {
 
     std::int32_t GetSafetyMute() override { return m_unit->safetyMute; }
 
-    void StoreSafetyMute(std::int32_t state) override { m_unit->safetyMute = state; }
+    void ApplySafetyMuteReport(CQVXBinPacket& packet) override {
+        m_unit->safetyMute = static_cast<std::int32_t>(packet.GetArg(0));
+    }
 
     bool ReleaseSafetyMute() override {
         ++m_unit->released;
@@ -317,9 +319,13 @@ class SiteSink : public com::Object<com::DispatchImpl<_IQVXSiteEvents>> {
         int animate = 0;
     };
 
-    HRESULT QualityChanged(eQuality q) override { return Note([&](Heard& h) { h.qualities.push_back(q); }); }
+    HRESULT QualityChanged(eQuality q) override {
+        return Note([&](Heard& h) { h.qualities.push_back(q); });
+    }
 
-    HRESULT DataChanged(ePropertyOrd p) override { return Note([&](Heard& h) { h.data.push_back(p); }); }
+    HRESULT DataChanged(ePropertyOrd p) override {
+        return Note([&](Heard& h) { h.data.push_back(p); });
+    }
 
     HRESULT AsyncUpdate(const BSTR& message, int /*percent*/) override {
         return Note([&](Heard& h) { h.updates.push_back(message); });
@@ -333,7 +339,9 @@ class SiteSink : public com::Object<com::DispatchImpl<_IQVXSiteEvents>> {
         return Note([&](Heard& h) { h.asyncErrors.emplace_back(number, message); });
     }
 
-    HRESULT AnimateComm() override { return Note([](Heard& h) { ++h.animate; }); }
+    HRESULT AnimateComm() override {
+        return Note([](Heard& h) { ++h.animate; });
+    }
 
     HRESULT AsyncUnitFound(eObjectType type, int id, const BSTR& unitId, int condition) override {
         return Note([&](Heard& h) { h.found.push_back({type, id, unitId, condition}); });

@@ -100,19 +100,18 @@ TEST_F(SiteTest, UnitComm_OutsideTableTrue_EmptySlotFalseUntilAPacket) {
 
 TEST_F(SiteTest, SwapUnitsByType_MovesUnitsAndMarksDirty) {
     Add(ID_QVXPluxUnit, 1);
-    m_site->SaveDocument(u"", VARIANT_FALSE, VARIANT_FALSE);  // no name: fails, dirty stays
     {
         CQVXBaseObj::Guard guard(*m_site);
         m_site->SetDirty(false);
     }
-    EXPECT_EQ(m_site->SwapUnitsByType(ID_QVXPluxUnit, 16, 2), kErrRange);
+    EXPECT_EQ(m_site->SwapUnitsByType(ID_QVXPluxUnit, short{16}, short{2}), kErrRange);
     EXPECT_EQ(ErrorText(), u"Device A out of Range");
-    EXPECT_EQ(m_site->SwapUnitsByType(ID_QVXPluxUnit, 1, 16), kErrRange);
+    EXPECT_EQ(m_site->SwapUnitsByType(ID_QVXPluxUnit, short{1}, short{16}), kErrRange);
     EXPECT_EQ(ErrorText(), u"Device B out of Range");
-    EXPECT_EQ(m_site->SwapUnitsByType(ID_QVXTykUnit, 1, 9), kErrRange);
+    EXPECT_EQ(m_site->SwapUnitsByType(ID_QVXTykUnit, short{1}, short{9}), kErrRange);
     EXPECT_EQ(ErrorText(), u"Type or ID out of Range.");
 
-    EXPECT_EQ(m_site->SwapUnitsByType(ID_QVXPluxUnit, 1, 12), S_OK);
+    EXPECT_EQ(m_site->SwapUnitsByType(ID_QVXPluxUnit, short{1}, short{12}), S_OK);
     EXPECT_EQ(Unit(ID_QVXPluxUnit, 1), nullptr);
     ASSERT_NE(Unit(ID_QVXPluxUnit, 12), nullptr);
     EXPECT_EQ(Unit(ID_QVXPluxUnit, 12)->GetOwnIndex(), 12u);
@@ -130,6 +129,7 @@ TEST_F(SiteTest, TextPuts_RefusedBeyondLimitOrField_WithRangeText) {
         std::size_t longest;
         std::u16string_view text;
     };
+
     const Case cases[] = {
         {&CCOMQVXSite::put_Name, &CCOMQVXSite::get_Name, 64, u"Value must be 0-64 characters."},
         {&CCOMQVXSite::put_Author, &CCOMQVXSite::get_Author, 64, u"Value must be 0-64 characters."},
@@ -145,8 +145,14 @@ TEST_F(SiteTest, TextPuts_RefusedBeyondLimitOrField_WithRangeText) {
          &CCOMQVXSite::get_TCPAddress,
          63,
          u"Value must be 0-64 characters."},
-        {&CCOMQVXSite::put_TCPUser, &CCOMQVXSite::get_TCPUser, 63, u"Value must be 0-64 characters."},
-        {&CCOMQVXSite::put_TCPPass, &CCOMQVXSite::get_TCPPass, 63, u"Value must be 0-64 characters."},
+        {&CCOMQVXSite::put_TCPUser,
+         &CCOMQVXSite::get_TCPUser,
+         63,
+         u"Value must be 0-64 characters."},
+        {&CCOMQVXSite::put_TCPPass,
+         &CCOMQVXSite::get_TCPPass,
+         63,
+         u"Value must be 0-64 characters."},
     };
     for (const Case& c : cases) {
         const std::u16string fits(c.longest, u'a');
@@ -309,7 +315,8 @@ TEST_F(SiteTest, SiteCommand_ClockGoesToEveryUnitDayFirst_UClockIsSent) {
 }
 
 TEST_F(SiteTest, SiteCommand_Malformed_NotAValidTextCommand) {
-    for (std::u16string_view text : {u"#** CLOCK 31 12 2008", u"garbage", u"#** NOSUCHCMD 1", u""}) {
+    for (std::u16string_view text :
+         {u"#** CLOCK 31 12 2008", u"garbage", u"#** NOSUCHCMD 1", u""}) {
         EXPECT_EQ(m_site->SiteCommand(std::u16string(text)), kErrRange);
         EXPECT_EQ(ErrorText(), u"Not a valid Text Command");
     }
