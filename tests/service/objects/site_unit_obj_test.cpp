@@ -51,7 +51,8 @@ TEST_F(SiteWithUnitsTest, EveryModel_SavedAndOpenedAlike) {
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->GetTypeID(), type);
         EXPECT_EQ(object->GetAddressDeviceId(), id);
-        EXPECT_EQ(object->put_Room(u"Room " + std::u16string(1, static_cast<char16_t>(u'A' + id))), S_OK);
+        EXPECT_EQ(object->put_Room(u"Room " + std::u16string(1, static_cast<char16_t>(u'A' + id))),
+                  S_OK);
     }
     test::TempDir dir;
     const std::filesystem::path path = dir.Path() / "all.dvn";
