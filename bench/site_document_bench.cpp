@@ -26,7 +26,8 @@ BSTR Wide(const fs::path& path) {
 
 fs::path Folder() {
     static const fs::path folder = [] {
-        fs::path path = fs::temp_directory_path() / ("site_document_bench." + std::to_string(getpid()));
+        fs::path path =
+            fs::temp_directory_path() / ("site_document_bench." + std::to_string(getpid()));
         fs::create_directories(path);
         return path;
     }();
@@ -98,7 +99,8 @@ void BM_OneWrite(benchmark::State& state) {
     const fs::path path = Folder() / "plain.dvn";
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        if (fd < 0 ||
+            ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
             (state.range(0) != 0 && ::fsync(fd) != 0)) {
             state.SkipWithError("write failed");
         }
