@@ -73,12 +73,7 @@ platform::sync::Tick CQueueHandler::PutPacket(QueueAction action,
 
 platform::sync::Tick CQueueHandler::PutActionUnique(QueueAction action, std::int32_t priority) {
     std::lock_guard lock(m_mutex);
-    if (!IsPriority(priority) || m_currentAction == action) {
-        return 0;
-    }
-    const List& list = m_lists[static_cast<std::size_t>(priority)];
-    if (std::any_of(
-            list.begin(), list.end(), [&](const auto& item) { return item->action == action; })) {
+    if (!IsPriority(priority) || m_currentAction == action || WaitsLocked(action, priority)) {
         return 0;
     }
     auto item = std::make_unique<CQVXQueueItem>();
@@ -173,6 +168,20 @@ std::size_t CQueueHandler::GetTotalCount() const {
         total += list.size();
     }
     return total;
+}
+
+bool CQueueHandler::WaitsLocked(QueueAction action, std::int32_t priority) const {
+    if (!IsPriority(priority)) {
+        return false;
+    }
+    const List& list = m_lists[static_cast<std::size_t>(priority)];
+    return std::any_of(
+        list.begin(), list.end(), [&](const auto& item) { return item->action == action; });
+}
+
+bool CQueueHandler::IsWaiting(QueueAction action, std::int32_t priority) const {
+    std::lock_guard lock(m_mutex);
+    return WaitsLocked(action, priority);
 }
 
 QueueAction CQueueHandler::GetCurrentAction() const {

@@ -82,6 +82,9 @@ class CQueueHandler {
     // Waiting items of all priorities.
     std::size_t GetTotalCount() const;
 
+    // Whether an item with the action waits at the priority (the one being carried out aside).
+    bool IsWaiting(QueueAction action, std::int32_t priority) const;
+
     // The action being carried out; None between items.
     QueueAction GetCurrentAction() const;
 
@@ -104,6 +107,7 @@ class CQueueHandler {
     void CarryOut(CQVXQueueItem& item);
     void FinishStep();
     bool OnWorker() const;
+    bool WaitsLocked(QueueAction action, std::int32_t priority) const;
 
     IQueueEngine& m_engine;
     platform::sync::Clock& m_clock;
