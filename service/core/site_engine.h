@@ -11,8 +11,8 @@
 class CQVXBinPacket;
 
 // The connection engine as a site drives it: the members of CQVXProtocol that the site calls.
-// The site owns one; ProtocolEngine (protocol_engine.h) is the real one, tests put a capturing
-// one in its place. Threads as for CQVXProtocol: callable from any of the site's threads.
+// The site owns one; CQVXProtocol (protocol.h) is the real one, tests put a capturing one in
+// its place. Threads as for CQVXProtocol: callable from any of the site's threads.
 class ISiteEngine {
   public:
     virtual ~ISiteEngine() = default;
