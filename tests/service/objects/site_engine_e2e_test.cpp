@@ -1,0 +1,110 @@
+// The site driving the real connection engine against the simulated unit site over loopback:
+// the site's requests reach the units and the units' answers come back as the site's events.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/sync/clock.h"
+#include "service/core/protocol.h"
+#include "service/objects/site.h"
+#include "tests/service/objects/site_fixture.h"
+#include "tests/sim/unit_site.h"
+
+namespace {
+
+using Heard = sitetest::SiteSink::Heard;
+
+class SiteEngineE2eTest : public ::testing::Test {
+  protected:
+    // The site ends its engine, whose threads call into it, before the units go away.
+    ~SiteEngineE2eTest() override {
+        m_site.Reset();
+        m_sim.reset();
+    }
+
+    void Start(std::vector<sim::UnitSpec> units) {
+        sim::SiteOptions simOptions;
+        simOptions.units = std::move(units);
+        simOptions.login = {"admin", "secret", 'A'};
+        simOptions.clock = &m_clock;
+        m_sim = std::make_unique<sim::UnitSite>(std::move(simOptions));
+        std::string error;
+        ASSERT_TRUE(m_sim->Start(&error)) << error;
+
+        SiteOptions options;
+        options.clock = &m_clock;
+        options.startTick = false;
+        options.unitFactory = sitetest::FakeUnitFactory();
+        options.versionText = "1.2.3.4";
+        options.engineFactory = [](platform::sync::Clock& clock) {
+            return std::make_unique<CQVXProtocol>(clock);
+        };
+        m_site = CCOMQVXSite::Create(std::move(options));
+        m_sink = com::Make<sitetest::SiteSink>();
+        ASSERT_TRUE(sitetest::Advise(*m_site, *m_sink));
+        m_site->put_TCPAddress(u"127.0.0.1");
+        m_site->put_TCPPort(static_cast<short>(m_sim->Port()));
+        m_site->put_TCPUser(u"admin");
+        m_site->put_TCPPass(u"secret");
+    }
+
+    // Polls the sink's record; bounded in real time only as a guard against a hang.
+    bool WaitFor(const std::function<bool(const Heard&)>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done(m_sink->Get())) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    platform::sync::ScaledClock m_clock{4};
+    std::unique_ptr<sim::UnitSite> m_sim;
+    com::ComPtr<CCOMQVXSite> m_site;
+    com::ComPtr<sitetest::SiteSink> m_sink;
+};
+
+TEST_F(SiteEngineE2eTest, AsyncConnect_FindsEveryUnitAndDisconnects) {
+    Start({{{2, 0}}, {{2, 5}}, {{3, 1}}});
+    ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+    ASSERT_TRUE(WaitFor([](const Heard& h) { return h.found.size() >= 3; }));
+    Heard heard = m_sink->Get();
+    ASSERT_FALSE(heard.finishes.empty());
+    EXPECT_EQ(heard.finishes.front(), ASYNCFINISH_OPEN);
+    EXPECT_TRUE(heard.asyncErrors.empty());
+    int count = 0;
+    m_site->get_GetUnitCount(ID_QVXAll, &count);
+    EXPECT_EQ(count, 3);
+    VARIANT_BOOL connected = VARIANT_FALSE;
+    m_site->get_Connected(&connected);
+    EXPECT_EQ(connected, VARIANT_TRUE);
+
+    ASSERT_EQ(m_site->AsyncDisconnect(), S_OK);
+    ASSERT_TRUE(WaitFor([](const Heard& h) {
+        return !h.finishes.empty() && h.finishes.back() == ASYNCFINISH_CLOSED;
+    }));
+    m_site->get_Connected(&connected);
+    EXPECT_EQ(connected, VARIANT_FALSE);
+    EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
+}
+
+TEST_F(SiteEngineE2eTest, UnitDropsTheLine_SiteHearsTheLossOnce) {
+    Start({{{3, 0}}});
+    ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+    ASSERT_TRUE(WaitFor([](const Heard& h) { return !h.found.empty(); }));
+    m_sim->CloseConnections();
+    ASSERT_TRUE(WaitFor([](const Heard& h) { return !h.asyncErrors.empty(); }));
+    const Heard heard = m_sink->Get();
+    ASSERT_EQ(heard.asyncErrors.size(), 1u);
+    EXPECT_EQ(heard.asyncErrors[0].first, COMERR_REMOTEDISCONNECT);
+    EXPECT_EQ(heard.asyncErrors[0].second, u"Remote Connection Closed");
+}
+
+}  // namespace
