@@ -70,14 +70,11 @@ HRESULT CCOMQVXSite::FindConnectionPoint(const IID& iid, IConnectionPoint** poin
 }
 
 void CCOMQVXSite::FireDataChanged(ePropertyOrd propertyOrd, short /*flag*/) {
-    std::shared_ptr<CQVXListeners> hub = GetSiteContext();
-    const ChangeAddress address = GetChangeAddress();
-    FireSite([propertyOrd](_IQVXSiteEvents* sink) { return sink->DataChanged(propertyOrd); });
-    if (hub) {
-        core::DeferEvent([hub, address, propertyOrd, dispatch = GetDispatch()] {
-            hub->NotifyDataChanged(address, dispatch.Get(), propertyOrd);
+    NotifyListeners(
+        [propertyOrd](CQVXListeners& hub, const ChangeAddress& address, IDispatch* sender) {
+            hub.NotifyDataChanged(address, sender, propertyOrd);
         });
-    }
+    FireSite([propertyOrd](_IQVXSiteEvents* sink) { return sink->DataChanged(propertyOrd); });
 }
 
 void CCOMQVXSite::FireDirtyChanged(bool dirty) {
@@ -86,12 +83,10 @@ void CCOMQVXSite::FireDirtyChanged(bool dirty) {
 }
 
 void CCOMQVXSite::FireQualityChanged(eQuality quality) {
-    if (std::shared_ptr<CQVXListeners> hub = GetSiteContext()) {
-        core::DeferEvent([hub, address = GetChangeAddress(), quality, dispatch = GetDispatch()] {
-            hub->NotifyQualityChanged(address, dispatch.Get(), quality);
-        });
-    }
     SetLastSignalledQuality(quality);
+    NotifyListeners([quality](CQVXListeners& hub, const ChangeAddress& address, IDispatch* sender) {
+        hub.NotifyQualityChanged(address, sender, quality);
+    });
     FireSite([quality](_IQVXSiteEvents* sink) { return sink->QualityChanged(quality); });
 }
 

@@ -243,6 +243,21 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
                     const BSTR& value,
                     ePropertyOrd propertyOrd);
 
+    // Offers a change to the site's listeners once the thread holds no tree lock.
+    template <typename Notify>
+    void NotifyListeners(Notify notify) {
+        std::shared_ptr<CQVXListeners> hub = GetSiteContext();
+        if (!hub || !TryAddRefOwner()) {
+            return;
+        }
+        core::DeferEvent([self = com::ComPtr<CCOMQVXSite>::Adopt(this),
+                          hub = std::move(hub),
+                          address = GetChangeAddress(),
+                          notify = std::move(notify)] {
+            notify(*hub, address, static_cast<IQVXSite*>(self.Get()));
+        });
+    }
+
     // Fires a site event once the thread holds no tree lock; nothing once the site is going.
     template <typename Call>
     void FireSite(Call call) {

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "service/core/bin_packet.h"
 #include "service/core/command_numbers.h"
 #include "service/objects/listener.h"
@@ -10,89 +12,151 @@ constexpr std::u16string_view kNoProtocol = u"No protocol object.";
 constexpr std::u16string_view kIllegalAddress = u"Illegal TCP Address.";
 constexpr std::u16string_view kUnableToSend = u"Unable to send QVX Command!";
 
+// Calls of the engine into a site that this thread is running.
+thread_local int t_engineCallDepth = 0;
+
 }  // namespace
 
 // The site as its engine sees it. The engine calls without holding a lock of its own; each call
-// takes the site's tree lock where it touches the tree, and none waits for the engine.
+// holds a reference on the site for its run (so the site is never taken apart under it) and
+// takes the site's tree lock where it touches the tree. None waits for the engine. Once the
+// site is going, calls do nothing.
 class CCOMQVXSite::EngineLink final : public IProtocolSite {
   public:
-    explicit EngineLink(CCOMQVXSite& site) : m_site(site) {}
+    explicit EngineLink(CCOMQVXSite& site) : m_site(&site) {}
+
+    // No call reaches the site after this returns.
+    void Detach() {
+        std::lock_guard lock(m_mutex);
+        m_site = nullptr;
+    }
 
     void FireAsyncUpdate(std::u16string_view text, std::int32_t percent) override {
-        m_site.FireAsyncUpdate(text, percent);
+        With([&](CCOMQVXSite& site) { site.FireAsyncUpdate(text, percent); });
     }
 
-    void FireAsyncFinish(eAsyncFinish code) override { m_site.FireAsyncFinish(code); }
+    void FireAsyncFinish(eAsyncFinish code) override {
+        With([&](CCOMQVXSite& site) { site.FireAsyncFinish(code); });
+    }
 
     void FireAsyncError(std::int32_t code, std::u16string_view text) override {
-        m_site.FireAsyncError(code, text);
+        With([&](CCOMQVXSite& site) { site.FireAsyncError(code, text); });
     }
 
-    void FireAnimateComm() override { m_site.FireAnimateComm(); }
+    void FireAnimateComm() override {
+        With([](CCOMQVXSite& site) { site.FireAnimateComm(); });
+    }
 
-    void FireAsyncRequestUserPassword() override { m_site.FireAsyncRequestUserPassword(); }
+    void FireAsyncRequestUserPassword() override {
+        With([](CCOMQVXSite& site) { site.FireAsyncRequestUserPassword(); });
+    }
 
     bool GetCredentials(std::u16string& user, std::u16string& password) override {
-        return m_site.GetCredentials(user, password);
+        bool cancelled = true;
+        With([&](CCOMQVXSite& site) { cancelled = site.GetCredentials(user, password); });
+        return cancelled;
     }
 
     void ReportAsyncError(std::u16string_view text, std::int32_t code) override {
-        m_site.ReportAsyncError(text, code);
+        With([&](CCOMQVXSite& site) { site.ReportAsyncError(text, code); });
     }
 
     void SetConnected(bool on) override {
-        Guard guard(m_site);
-        m_site.SetConnected(on);
+        With([&](CCOMQVXSite& site) {
+            Guard guard(site);
+            site.SetConnected(on);
+        });
     }
 
-    bool IsResetPending() override { return m_site.IsResetPending(); }
+    bool IsResetPending() override {
+        bool pending = false;
+        With([&](CCOMQVXSite& site) { pending = site.IsResetPending(); });
+        return pending;
+    }
 
-    void ClearResetPending() override { m_site.ClearResetPending(); }
+    void ClearResetPending() override {
+        With([](CCOMQVXSite& site) { site.ClearResetPending(); });
+    }
 
-    bool GetUnitComm(UnitAddress unit) override { return m_site.GetUnitComm(unit.type, unit.id); }
+    bool GetUnitComm(UnitAddress unit) override {
+        bool comm = true;
+        With([&](CCOMQVXSite& site) { comm = site.GetUnitComm(unit.type, unit.id); });
+        return comm;
+    }
 
     void SetUnitComm(UnitAddress unit, bool on) override {
-        m_site.SetUnitComm(unit.type, unit.id, on);
+        With([&](CCOMQVXSite& site) { site.SetUnitComm(unit.type, unit.id, on); });
     }
 
     bool HasUnitAt(UnitAddress unit) override {
-        Guard guard(m_site);
-        return m_site.FindUnit(unit.type, unit.id) != nullptr;
+        bool has = false;
+        With([&](CCOMQVXSite& site) {
+            Guard guard(site);
+            has = site.FindUnit(unit.type, unit.id) != nullptr;
+        });
+        return has;
     }
 
     void SetUnitConnectedFlag(UnitAddress unit, bool on) override {
-        Guard guard(m_site);
-        if (SiteUnit* found = m_site.FindUnit(unit.type, unit.id)) {
-            found->Base().SetConnectedFlag(on);
-        }
+        With([&](CCOMQVXSite& site) {
+            Guard guard(site);
+            if (SiteUnit* found = site.FindUnit(unit.type, unit.id)) {
+                found->Base().SetConnectedFlag(on);
+            }
+        });
     }
 
     std::vector<UnitAddress> ListUnitsInComm() override {
-        Guard guard(m_site);
         std::vector<UnitAddress> units;
-        for (int i = 0; i < site_units::kAddressableSlots; ++i) {
-            const Slot& slot = m_site.m_slots[static_cast<std::size_t>(i)];
-            if (slot.unit && slot.inComm) {
-                const auto address = site_units::AddressOfSlot(i);
-                units.push_back({address->unitType, address->deviceId});
+        With([&](CCOMQVXSite& site) {
+            Guard guard(site);
+            for (int i = 0; i < site_units::kAddressableSlots; ++i) {
+                const Slot& slot = site.m_slots[static_cast<std::size_t>(i)];
+                if (slot.unit && slot.inComm) {
+                    const auto address = site_units::AddressOfSlot(i);
+                    units.push_back({address->unitType, address->deviceId});
+                }
             }
-        }
+        });
         return units;
     }
 
     bool ReleaseSafetyMute(UnitAddress unit) override {
-        Guard guard(m_site);
-        SiteUnit* found = m_site.FindUnit(unit.type, unit.id);
-        return found != nullptr && found->ReleaseSafetyMute();
+        bool released = false;
+        With([&](CCOMQVXSite& site) {
+            Guard guard(site);
+            SiteUnit* found = site.FindUnit(unit.type, unit.id);
+            released = found != nullptr && found->ReleaseSafetyMute();
+        });
+        return released;
     }
 
     void ReceivePacket(CQVXBinPacket& packet) override {
-        Guard guard(m_site);
-        m_site.ReceivePacket(packet);
+        With([&](CCOMQVXSite& site) {
+            Guard guard(site);
+            site.ReceivePacket(packet);
+        });
     }
 
   private:
-    CCOMQVXSite& m_site;
+    template <typename Call>
+    void With(Call call) {
+        com::ComPtr<CCOMQVXSite> site;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_site == nullptr || !m_site->TryAddRefOwner()) {
+                return;
+            }
+            site = com::ComPtr<CCOMQVXSite>::Adopt(m_site);
+        }
+        ++t_engineCallDepth;
+        call(*site);
+        site.Reset();
+        --t_engineCallDepth;
+    }
+
+    std::mutex m_mutex;
+    CCOMQVXSite* m_site;
 };
 
 CCOMQVXSite::CCOMQVXSite() : m_listeners(std::make_shared<CQVXListenerList>()) {}
@@ -132,13 +196,29 @@ CCOMQVXSite::~CCOMQVXSite() {
 }
 
 void CCOMQVXSite::Shutdown() {
-    // The tick and the engine's threads end first; they call into the site.
+    if (m_engineLink) {
+        m_engineLink->Detach();
+    }
+    // The last reference may go on the site's own worker or on one of the engine's threads (an
+    // event handler that lets the site go): neither can wait for itself, so then their owners
+    // are handed to a thread of their own that ends them once the current call has returned.
+    const bool onOwnThread = (m_worker && m_worker->IsCurrentThread()) || t_engineCallDepth > 0;
     if (m_worker) {
         m_worker->Stop();
-        m_worker.reset();
     }
     if (m_engine) {
         m_engine->SetSite(nullptr);
+    }
+    if (onOwnThread) {
+        std::thread([worker = std::move(m_worker),
+                     engine = std::move(m_engine),
+                     link = std::move(m_engineLink)]() mutable {
+            worker.reset();
+            engine.reset();
+            link.reset();
+        }).detach();
+    } else {
+        m_worker.reset();
         m_engine.reset();
     }
     Guard guard(*this);
@@ -288,6 +368,11 @@ HRESULT CCOMQVXSite::ReSync() {
 }
 
 void CCOMQVXSite::Tick() {
+    // Held for the run: events fired on the way may let the client's last reference go.
+    if (!TryAddRefOwner()) {
+        return;
+    }
+    const com::ComPtr<CCOMQVXSite> self = com::ComPtr<CCOMQVXSite>::Adopt(this);
     bool lost = false;
     if (m_engine) {
         m_engine->CheckConnection();
