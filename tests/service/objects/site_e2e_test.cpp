@@ -1,0 +1,243 @@
+// A site connected through the real engine to the simulated unit site over loopback. The
+// engine, the site's tick and the simulator run on one clock twenty times faster than real time,
+// so the protocol's own quiet periods and the 1,000 ms tick pass in a few milliseconds.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/com/connection_point.h"
+#include "service/core/protocol.h"
+#include "service/core/unit_obj.h"
+#include "service/objects/site.h"
+#include "tests/service/objects/site_fixture.h"
+#include "tests/sim/record_defaults.h"
+#include "tests/sim/unit_site.h"
+
+namespace {
+
+using sitetest::SiteSink;
+
+constexpr int kSpeed = 20;
+// Longest any step is waited for, in the clock's milliseconds (3 s of real time).
+constexpr platform::sync::Tick kPatienceMs = 60'000;
+
+class DataSink : public com::Object<com::DispatchImpl<_IQVXBaseObjEvents>> {
+  public:
+    HRESULT QualityChanged(eQuality) override { return S_OK; }
+
+    HRESULT DataChanged(ePropertyOrd propertyOrd) override {
+        std::lock_guard lock(m_mutex);
+        m_data.push_back(propertyOrd);
+        return S_OK;
+    }
+
+    HRESULT DirtyChanged(short) override { return S_OK; }
+
+    std::size_t Count() {
+        std::lock_guard lock(m_mutex);
+        return m_data.size();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::vector<ePropertyOrd> m_data;
+};
+
+class SiteEndToEndTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        m_site.Reset();
+        if (m_units) {
+            m_units->Stop();
+        }
+    }
+
+    void StartUnits(std::vector<sim::UnitSpec> units, sim::Faults faults = {}) {
+        sim::SiteOptions options;
+        options.units = std::move(units);
+        options.faults = faults;
+        options.clock = &m_clock;
+        m_units = std::make_unique<sim::UnitSite>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(m_units->Start(&error)) << error;
+    }
+
+    void MakeSite() {
+        SiteOptions options;
+        options.clock = &m_clock;
+        options.engineFactory = [](platform::sync::Clock& clock) {
+            return std::make_unique<CQVXProtocol>(clock);
+        };
+        m_site = CCOMQVXSite::Create(std::move(options));
+        m_sink = com::Make<SiteSink>();
+        ASSERT_TRUE(sitetest::Advise(*m_site, *m_sink));
+        m_site->put_TCPAddress(u"127.0.0.1");
+        m_site->put_TCPPort(static_cast<short>(m_units->Port()));
+        m_site->put_TCPUser(u"admin");
+        m_site->put_TCPPass(u"admin");
+    }
+
+    bool WaitFor(const std::function<bool()>& done) {
+        const platform::sync::Tick deadline = m_clock.Now() + kPatienceMs;
+        while (!done()) {
+            if (m_clock.Now() >= deadline) {
+                return false;
+            }
+            m_clock.SleepFor(20);
+        }
+        return true;
+    }
+
+    CCOMQVXUnitObj* Unit(eObjectType type, short id) {
+        com::ComPtr<IDispatch> unit;
+        m_site->get_GetItemUnit(type, id, unit.ReleaseAndGetAddressOf());
+        return static_cast<CCOMQVXUnitObj*>(core::LiveObjects::FindByDispatch(unit.Get()));
+    }
+
+    eQuality QualityOf(eObjectType type, short id) {
+        CCOMQVXUnitObj* unit = Unit(type, id);
+        eQuality quality = QUALITY_UNKNOWN;
+        if (unit) {
+            unit->get_Quality(&quality);
+        }
+        return quality;
+    }
+
+    bool Connected() {
+        VARIANT_BOOL connected = VARIANT_FALSE;
+        m_site->get_Connected(&connected);
+        return connected == VARIANT_TRUE;
+    }
+
+    std::size_t Finishes(eAsyncFinish code) {
+        const auto finishes = m_sink->Get().finishes;
+        return static_cast<std::size_t>(std::count(finishes.begin(), finishes.end(), code));
+    }
+
+    platform::sync::ScaledClock m_clock{kSpeed};
+    std::unique_ptr<sim::UnitSite> m_units;
+    com::ComPtr<CCOMQVXSite> m_site;
+    com::ComPtr<SiteSink> m_sink;
+};
+
+TEST_F(SiteEndToEndTest, ThreeModels_FoundAndCurrentWithSettingsPulled) {
+    StartUnits({{{3, 0}}, {{1, 2}}, {{2, 12}}});
+    MakeSite();
+    ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return m_sink->Get().found.size() >= 3; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return QualityOf(ID_QVXTykUnit, 0) == QUALITY_CURRENT &&
+               QualityOf(ID_QVXQarUnit, 2) == QUALITY_CURRENT &&
+               QualityOf(ID_QVXPluxUnit, 12) == QUALITY_CURRENT;
+    }));
+    for (const auto& found : m_sink->Get().found) {
+        EXPECT_EQ(found.condition, 0);
+        EXPECT_EQ(found.unitId.size(), 8u);
+    }
+    // The settings record came from the unit: its unit id is the simulator's.
+    CCOMQVXUnitObj* plux = Unit(ID_QVXPluxUnit, 12);
+    {
+        CQVXBaseObj::Guard guard(*plux);
+        EXPECT_EQ(plux->GetSettings().unitId, 0x0001020Cu);
+    }
+    EXPECT_TRUE(WaitFor([&] {
+        eQuality quality = QUALITY_UNKNOWN;
+        m_site->get_Quality(&quality);
+        return quality == QUALITY_CURRENT;
+    }));
+    EXPECT_TRUE(Connected());
+    EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
+
+    ASSERT_EQ(m_site->AsyncDisconnect(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return Finishes(ASYNCFINISH_CLOSED) == 1; }));
+    EXPECT_FALSE(Connected());
+    EXPECT_EQ(Finishes(ASYNCFINISH_CLOSED), 1u);
+}
+
+TEST_F(SiteEndToEndTest, UnitThatStaysSilent_QualityCurrentError) {
+    StartUnits({{{3, 0}}});
+    MakeSite();
+    com::ComPtr<IDispatch> absent;
+    ASSERT_EQ(m_site->get_AddUnit(ID_QVXTykUnit, 5, absent.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return QualityOf(ID_QVXTykUnit, 5) == QUALITY_CURRENT_ERROR; }));
+    EXPECT_TRUE(WaitFor([&] { return QualityOf(ID_QVXTykUnit, 0) == QUALITY_CURRENT; }));
+}
+
+TEST_F(SiteEndToEndTest, NameChangedOnTheUnit_DataChangedAfterResync) {
+    StartUnits({{{3, 1}}});
+    MakeSite();
+    ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return QualityOf(ID_QVXTykUnit, 1) == QUALITY_CURRENT; }));
+    CCOMQVXUnitObj* unit = Unit(ID_QVXTykUnit, 1);
+    com::ComPtr<DataSink> sink = com::Make<DataSink>();
+    com::ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(unit->FindConnectionPoint(_IQVXBaseObjEvents::kIid, point.ReleaseAndGetAddressOf()),
+              S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(static_cast<IDispatch*>(sink.Get()), &cookie), S_OK);
+
+    sim::UnitIdentity identity{3, 1, 0x00010301};
+    std::vector<std::uint8_t> record = *sim::DefaultRecord(identity, sim::kGroupUnit, 0);
+    const std::string name = "StageLeft";
+    std::fill_n(record.begin() + 4, 16, 0);
+    std::copy(name.begin(), name.end(), record.begin() + 4);
+    ASSERT_TRUE(m_units->SetRecord({3, 1}, sim::kGroupUnit, 0, record));
+
+    ASSERT_EQ(m_site->ReSync(), S_OK);
+    BSTR value;
+    const bool renamed = WaitFor([&] {
+        unit->get_Name(&value);
+        return value == u"StageLeft";
+    });
+    ASSERT_TRUE(renamed) << std::string(value.begin(), value.end());
+    EXPECT_GE(sink->Count(), 1u);
+    point->Unadvise(cookie);
+}
+
+TEST_F(SiteEndToEndTest, RefusedLogin_LoginFailedOnceThenClosed) {
+    sim::Faults faults;
+    faults.refuseLogins = 100;
+    StartUnits({{{3, 0}}}, faults);
+    MakeSite();
+    ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return !m_sink->Get().finishes.empty(); }));
+    m_clock.SleepFor(2000);
+    // The engine gives up the login, then closes what it opened.
+    EXPECT_EQ(Finishes(ASYNCFINISH_LOGINFAILED), 1u);
+    EXPECT_EQ(Finishes(ASYNCFINISH_CLOSED), 1u);
+    EXPECT_EQ(m_sink->Get().finishes.size(), 2u);
+    EXPECT_FALSE(Connected());
+}
+
+TEST_F(SiteEndToEndTest, BusyUnit_DifferentConsoleOnceThenClosed) {
+    sim::Faults faults;
+    faults.busy = true;
+    StartUnits({{{3, 0}}}, faults);
+    MakeSite();
+    ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return !m_sink->Get().finishes.empty(); }));
+    m_clock.SleepFor(2000);
+    EXPECT_EQ(Finishes(ASYNCFINISH_DIFFERENTCONSOLE), 1u);
+    EXPECT_EQ(Finishes(ASYNCFINISH_CLOSED), 1u);
+    EXPECT_EQ(m_sink->Get().finishes.size(), 2u);
+    EXPECT_FALSE(Connected());
+}
+
+TEST_F(SiteEndToEndTest, DroppedConnection_ErrorOnceAndTheSiteGoesOffline) {
+    StartUnits({{{3, 0}}});
+    MakeSite();
+    ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return QualityOf(ID_QVXTykUnit, 0) == QUALITY_CURRENT; }));
+    m_units->CloseConnections();
+    ASSERT_TRUE(WaitFor([&] { return !Connected(); }));
+    m_clock.SleepFor(2000);
+    const auto errors = m_sink->Get().asyncErrors;
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, COMERR_REMOTEDISCONNECT);
+    VARIANT_BOOL comm = VARIANT_TRUE;
+    m_site->get_UnitComm(ID_QVXTykUnit, 0, &comm);
+    EXPECT_EQ(comm, VARIANT_FALSE);
+}
+
+}  // namespace
