@@ -372,6 +372,26 @@ TEST_F(CQVXProtocolTest, RequestDisconnect_WaitsForSafetyMutesOfUnitsInCommunica
     EXPECT_EQ(CountLines("#** LVLREPORTEN 0"), 2u);
 }
 
+TEST_F(CQVXProtocolTest, RequestDisconnect_DuringAWait_EndsTheSendWithoutRetry) {
+    m_site->SetUnits({kUnit30});
+    m_engine->StartConnect();
+    ASSERT_TRUE(m_site->WaitForFinishes(1));
+    QualityLog owner;
+    std::unique_ptr<CQVXBinPacket> gain = Gain(5);
+    gain->SetTimeout(1'000'000);
+    gain->SetOwner(owner.Link());
+    ASSERT_TRUE(m_engine->SendQVX(gain, 2));
+    ASSERT_TRUE(m_site->WaitFor([this] { return m_unit->CountFrames(cmd::kGain) == 1; }));
+    m_engine->RequestDisconnect();
+    ASSERT_TRUE(m_site->WaitForFinishes(2));
+    EXPECT_EQ(m_site->Finishes(),
+              (std::vector<std::int32_t>{ASYNCFINISH_OPEN, ASYNCFINISH_CLOSED}));
+    EXPECT_EQ(m_unit->CountFrames(cmd::kGain), 1u);
+    EXPECT_TRUE(m_site->Errors().empty());
+    EXPECT_EQ(owner.Qualities(), std::vector<std::int32_t>{QUALITY_CURRENT_ERROR});
+    m_engine.reset();
+}
+
 // --- Receive path ---------------------------------------------------------------------------
 
 TEST_F(CQVXProtocolTest, OnReceive_FramesInOneReadAndSplitOverReads) {
@@ -746,6 +766,29 @@ TEST_F(SendTest, SyncSendQVX_BlockWrite_GoesInChunks) {
     }
     EXPECT_EQ(frames[2].GetRawLength(), 20000 - 2 * kPutGetChunkSize);
     EXPECT_EQ(sent, record);
+    EXPECT_EQ(m_owner.Qualities(), std::vector<std::int32_t>{QUALITY_CURRENT});
+}
+
+TEST_F(SendTest, SyncSendQVX_BlockToEveryUnit_GivesUpTheSilentOneAndGoesOn) {
+    const UnitAddress silent{50, 2};
+    ConnectTo([](const CQVXBinPacket& sent) {
+        // Units 3/0 and 3/1 answer every chunk; 3/2 never does.
+        return engine_test::Join({UnitFrame(sent, 3, 0), UnitFrame(sent, 3, 1)});
+    });
+    m_site->SetUnits({kUnit30, {50, 1}, silent});
+    const Bytes firmware(kPutGetChunkSize + 10, 0x5A);
+    auto block = CreateBlockSetPacket(3, 15, 1, firmware.data(), firmware.size(), firmware.size());
+    block->SetDeviceType(kDeviceAll);
+    block->SetDeviceId(kDeviceAll);
+    block->SetTimeout(200);
+    block->SetOwner(m_owner.Link());
+    EXPECT_TRUE(m_engine->SyncSendQVX(block));
+    // The first chunk went four times for the silent unit, the second once.
+    EXPECT_EQ(m_unit->CountFrames(cmd::kPutGet), 5u);
+    EXPECT_EQ(m_site->GivenUp(), std::vector<UnitAddress>{silent});
+    EXPECT_TRUE(m_site->GetUnitComm(kUnit30));
+    ASSERT_EQ(m_site->Errors().size(), 1u);
+    EXPECT_EQ(m_site->Errors()[0].first, COMERR_PACKTIMEOUT);
     EXPECT_EQ(m_owner.Qualities(), std::vector<std::int32_t>{QUALITY_CURRENT});
 }
 
