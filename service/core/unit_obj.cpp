@@ -724,6 +724,7 @@ bool CCOMQVXUnitObj::SendPacket(std::unique_ptr<CQVXBinPacket>& packet, int prio
             return true;
         }
         if (packet->GetCommand() != unit_cmd::kPutGet) {
+            m_droppedByPreset = true;
             return false;
         }
     }

@@ -40,6 +40,8 @@ inline constexpr std::u16string_view kBadTime =
     u"Invalid time conversion.  Time must be MM/DD/YYYY HH:MM:SS";
 inline constexpr std::u16string_view kInvalidValues = u"Invalid Unit Values";
 inline constexpr std::u16string_view kLogNotSaved = u"Could not save QVXNet Log";
+inline constexpr std::u16string_view kBaudRate =
+    u"Baud rate must be 9600, 19200, 38400, 57600 or 115200.";
 inline constexpr std::u16string_view kNotRecorded =
     u"The listening preset does not record this object; the change was not sent.";
 }  // namespace unit_text
@@ -357,6 +359,10 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
     Applied ApplySysConfig(const CQVXBinPacket& packet);
     bool SendQuery(std::unique_ptr<CQVXBinPacket> packet, int priority);
     bool QueryAll();
+    // The year of a unit's clock: below 200 it counts from 1900, then below 1950 from 2000.
+    static int FullYear(int year);
+    // Days of a month (1 to 12) of a full year; 0 for another month.
+    static int DaysInMonth(int month, int fullYear);
 
     // Properties.
     bool SendSingle(std::unique_ptr<CQVXBinPacket> packet, int priority = 2);
@@ -375,6 +381,9 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
                        const BSTR& value,
                        ePropertyOrd ordinal);
     HRESULT GetAddress(const std::uint32_t* field, BSTR* value);
+    // Sends the property of a put; false when a recording preset dropped what it sent, so that
+    // the put can undo its change and refuse.
+    bool SendPut(ePropertyOrd ordinal);
     // A put on the unit while a preset records that the preset cannot take.
     HRESULT RefuseUnrecorded();
     HRESULT PutSysConfigField(short index, short value, int field);
@@ -397,6 +406,7 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
 
     bool m_presetMode = false;
     std::int32_t m_presetListener = -1;
+    bool m_droppedByPreset = false;  // SendPacket dropped a packet the listening preset refused
     bool m_reportMissed = false;
     CQVXUnitChild* m_saveTarget = nullptr;
     // Macros 1-255 at 0-254, presets 1-32 at 256-287.

@@ -82,6 +82,18 @@ std::uint32_t ReportValue(const CQVXBinPacket& packet) {
                                        : packet.GetArg(0);
 }
 
+// The value a report gives a field of `width` bytes holding `old`: the packet's value cut to the
+// width, or for a toggle (2) on an on/off/toggle argument the other state.
+std::uint32_t ReportedValue(const CQVXBinPacket& packet, std::size_t width, std::uint32_t old) {
+    constexpr std::uint32_t kToggle = 2;
+    const std::uint32_t mask = width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+    const std::uint32_t value = ReportValue(packet) & mask;
+    if (value == kToggle && packet.IsToggleArg(0)) {
+        return old == 1 ? 0 : 1;
+    }
+    return value;
+}
+
 bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& data) {
     std::filesystem::path temporary = path;
     temporary += ".tmp";
@@ -119,8 +131,12 @@ void CCOMQVXUnitObj::SetSettingsValue(std::size_t offset, std::size_t width, std
 }
 
 bool CCOMQVXUnitObj::IsForUnit(const CQVXBinPacket& packet) const {
+    // PRESET and DFLTM name a unit setting in their address (the preset, the metered channel):
+    // no child takes them.
+    const std::uint16_t command = packet.GetCommand();
     return (packet.GetGroup() == grp_U && packet.GetChannel() <= 1) ||
-           !packet.IsChannelAddressed() || packet.GetCommand() == unit_cmd::kPreset;
+           !packet.IsChannelAddressed() || command == unit_cmd::kPreset ||
+           command == unit_cmd::kDfltm;
 }
 
 bool CCOMQVXUnitObj::ReceivePacket(CQVXBinPacket& packet) {
@@ -273,12 +289,15 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyReport(CQVXBinPacket& packet) {
             return ApplyPresence(packet, false);
         case unit_cmd::kAdClip:
             return ApplyPresence(packet, true);
-        case unit_cmd::kSftyMute:
+        case unit_cmd::kSftyMute: {
+            const auto next = static_cast<std::int16_t>(ReportedValue(
+                packet, sizeof m_safetyMute, static_cast<std::uint16_t>(m_safetyMute)));
             applied.ordinal = PRP_SAFETYMUTE;
             applied.dirty = false;
-            applied.changed = static_cast<std::int16_t>(value) != m_safetyMute;
-            m_safetyMute = static_cast<std::int16_t>(value);
+            applied.changed = next != m_safetyMute;
+            m_safetyMute = next;
             return applied;
+        }
         case unit_cmd::kSysResult:
             return ApplySysResult(packet);
         case unit_cmd::kName: {
@@ -321,49 +340,49 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyRow(const ReportRow& row, CQVXBinPa
             break;
     }
     const std::uint32_t old = GetSettingsValue(row.offset, row.width);
-    std::uint32_t value = ReportValue(packet);
-    if (row.width == 1) {
-        std::uint8_t field = static_cast<std::uint8_t>(old);
-        applied.changed =
-            ApplyOnOffArgByte(packet, packet.IsChannelAddressed() ? -1 : 0, field).changed;
-        value = field;
-    } else if (row.width == 2) {
-        std::int16_t field = static_cast<std::int16_t>(old);
-        applied.changed =
-            ApplyOnOffArgShort(packet, packet.IsChannelAddressed() ? -1 : 0, field).changed;
-        value = static_cast<std::uint16_t>(field);
-    } else {
-        applied.changed = value != old;
-    }
+    const std::uint32_t value = ReportedValue(packet, row.width, old);
+    applied.changed = value != old;
     SetSettingsValue(row.offset, row.width, value);
     return applied;
 }
 
-CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyClock(const CQVXBinPacket& packet) {
-    const std::uint32_t date = packet.GetArg(0);
-    const std::uint32_t time = packet.GetArg(1);
-    std::tm tm{};
-    tm.tm_mday = static_cast<int>(date >> 24);
-    tm.tm_mon = static_cast<int>((date >> 16) & 0xFF) - 1;
-    int year = static_cast<int>(date & 0xFFFF);
-    tm.tm_hour = static_cast<int>(time >> 24);
-    tm.tm_min = static_cast<int>((time >> 16) & 0xFF);
-    tm.tm_sec = static_cast<int>((time >> 8) & 0xFF);
+int CCOMQVXUnitObj::FullYear(int year) {
     if (year < 200) {
         year += 1900;
     }
     if (year < 1950) {
         year += 100;
     }
-    tm.tm_year = year - 1900;
-    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > kDays[tm.tm_mon] ||
-        (tm.tm_mon == 1 && tm.tm_mday == 29 && !leap) || tm.tm_hour > 23 || tm.tm_min > 59 ||
+    return year;
+}
+
+int CCOMQVXUnitObj::DaysInMonth(int month, int fullYear) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) {
+        return 0;
+    }
+    const bool leap = (fullYear % 4 == 0 && fullYear % 100 != 0) || fullYear % 400 == 0;
+    return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyClock(const CQVXBinPacket& packet) {
+    const std::uint32_t date = packet.GetArg(0);
+    const std::uint32_t time = packet.GetArg(1);
+    const int day = static_cast<int>(date >> 24);
+    const int month = static_cast<int>((date >> 16) & 0xFF);
+    const int year = FullYear(static_cast<int>(date & 0xFFFF));
+    std::tm tm{};
+    tm.tm_hour = static_cast<int>(time >> 24);
+    tm.tm_min = static_cast<int>((time >> 16) & 0xFF);
+    tm.tm_sec = static_cast<int>((time >> 8) & 0xFF);
+    if (day < 1 || day > DaysInMonth(month, year) || tm.tm_hour > 23 || tm.tm_min > 59 ||
         tm.tm_sec > 59) {
         Error(kErrRange, unit_text::kBadTime);
         return Applied{};
     }
+    tm.tm_mday = day;
+    tm.tm_mon = month - 1;
+    tm.tm_year = year - 1900;
     CQVXUnitSite* site = Site();
     tm.tm_isdst = site != nullptr && site->IsDaylightSaving() ? 1 : 0;
     const std::time_t unitTime = std::mktime(&tm);

@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,30 @@ std::u16string Ascii(const std::string& text) {
 std::uint32_t AddressWord(std::uint32_t address) {
     return ntohl(address);
 }
+
+// Reads the numbers of a clock text one by one: each of 1 to `digits` decimal digits followed
+// by its separator, or by the end of the text for '\0'. Once a number is missing or a separator
+// does not follow, `ok` stays false and every later number reads as 0.
+struct ClockReader {
+    std::string_view text;
+    std::size_t pos = 0;
+    bool ok = true;
+
+    int Number(std::size_t digits, char separator) {
+        int value = 0;
+        std::size_t read = 0;
+        while (ok && read < digits && pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            value = value * 10 + (text[pos] - '0');
+            ++pos;
+            ++read;
+        }
+        const bool ends =
+            separator == '\0' ? pos == text.size() : pos < text.size() && text[pos] == separator;
+        ok = ok && read > 0 && ends;
+        ++pos;
+        return ok ? value : 0;
+    }
+};
 
 std::size_t Offset(const sUnitSettings& settings, const void* field) {
     return static_cast<std::size_t>(static_cast<const std::uint8_t*>(field) -
@@ -222,6 +247,12 @@ bool CCOMQVXUnitObj::SendSysConfig() {
 
 // Put helpers
 
+bool CCOMQVXUnitObj::SendPut(ePropertyOrd ordinal) {
+    m_droppedByPreset = false;
+    SendProperty(ordinal);
+    return !m_droppedByPreset;
+}
+
 HRESULT CCOMQVXUnitObj::RefuseUnrecorded() {
     return Error(kErrRange, unit_text::kNotRecorded);
 }
@@ -235,11 +266,11 @@ HRESULT CCOMQVXUnitObj::PutField(std::size_t offset, T value, ePropertyOrd ordin
         return S_OK;
     }
     SetSettingsValue(offset, sizeof(T), next);
-    SetDirty(true);
-    if (!SendProperty(ordinal) && m_presetMode) {
+    if (!SendPut(ordinal)) {
         SetSettingsValue(offset, sizeof(T), old);
         return RefuseUnrecorded();
     }
+    SetDirty(true);
     return S_OK;
 }
 
@@ -255,11 +286,11 @@ HRESULT CCOMQVXUnitObj::PutText(
     std::vector<char> old(field, field + capacity);
     std::memset(field, 0, capacity);
     std::memcpy(field, text.data(), text.size());
-    SetDirty(true);
-    if (send && !SendProperty(ordinal) && m_presetMode) {
+    if (send && !SendPut(ordinal)) {
         std::memcpy(field, old.data(), capacity);
         return RefuseUnrecorded();
     }
+    SetDirty(true);
     return S_OK;
 }
 
@@ -279,11 +310,11 @@ HRESULT CCOMQVXUnitObj::PutAddress(std::uint32_t* field,
         return S_FALSE;
     }
     SetSettingsValue(offset, 4, address);
-    SetDirty(true);
-    if (!SendProperty(ordinal) && m_presetMode) {
+    if (!SendPut(ordinal)) {
         SetSettingsValue(offset, 4, old);
         return RefuseUnrecorded();
     }
+    SetDirty(true);
     return S_OK;
 }
 
@@ -473,6 +504,11 @@ HRESULT CCOMQVXUnitObj::get_BaudRate(LONG* value) {
 }
 
 HRESULT CCOMQVXUnitObj::put_BaudRate(LONG value) {
+    // A rate the record does not allow would make every record the unit reports invalid.
+    const auto& rates = unit_settings::kBaudRates;
+    if (std::find(rates.begin(), rates.end(), static_cast<std::uint32_t>(value)) == rates.end()) {
+        return Error(kErrRange, unit_text::kBaudRate);
+    }
     return PutField<std::uint32_t>(
         UNIT_OFFSET(baudRate), static_cast<std::uint32_t>(value), PRP_BAUDRATE);
 }
@@ -594,11 +630,15 @@ HRESULT CCOMQVXUnitObj::TimeoutMeter(LONG group, short channel, short position) 
         position == m_settings.timeoutMeterPosition) {
         return S_OK;
     }
+    const sUnitSettings old = m_settings;
     m_settings.timeoutMeterGroup = static_cast<std::uint8_t>(group);
     m_settings.timeoutMeterChannel = static_cast<std::uint8_t>(channel);
     m_settings.timeoutMeterPosition = static_cast<std::uint8_t>(position);
+    if (!SendPut(PRP_TIMEOUTMETER)) {
+        m_settings = old;
+        return RefuseUnrecorded();
+    }
     SetDirty(true);
-    SendProperty(PRP_TIMEOUTMETER);
     return S_OK;
 }
 
@@ -607,6 +647,9 @@ HRESULT CCOMQVXUnitObj::get_FrontPanelTimeOut(short* value) {
 }
 
 HRESULT CCOMQVXUnitObj::put_FrontPanelTimeOut(short value) {
+    if (std::optional<RangeError> error = CheckRangeShort(value, 0, 15)) {
+        return RangeFailure(*error);
+    }
     return PutField<std::uint16_t>(
         UNIT_OFFSET(frontPanelTimeout), static_cast<std::uint16_t>(value), PRP_FRONTPANELTIMEOUT);
 }
@@ -628,7 +671,7 @@ HRESULT CCOMQVXUnitObj::get_SignalGeneratorTimeout(short* value) {
 }
 
 HRESULT CCOMQVXUnitObj::put_SignalGeneratorTimeout(short value) {
-    if (std::optional<RangeError> error = CheckRangeShort(value, 0, 255)) {
+    if (std::optional<RangeError> error = CheckRangeShort(value, 0, 30)) {
         return RangeFailure(*error);
     }
     return PutField<std::uint8_t>(
@@ -647,11 +690,13 @@ HRESULT CCOMQVXUnitObj::SetLastPreset(short index, VARIANT_BOOL comm) {
     if (std::optional<RangeError> error = CheckRangeShort(index, 0, 32)) {
         return RangeFailure(*error);
     }
+    const std::uint8_t old = m_settings.lastPreset;
     m_settings.lastPreset = static_cast<std::uint8_t>(index);
-    SetDirty(true);
-    if (comm == VARIANT_TRUE) {
-        SendProperty(PRP_LASTPRESET);
+    if (comm == VARIANT_TRUE && !SendPut(PRP_LASTPRESET)) {
+        m_settings.lastPreset = old;
+        return RefuseUnrecorded();
     }
+    SetDirty(true);
     FireDataChanged(PRP_LASTPRESET, 0);
     return S_OK;
 }
@@ -694,9 +739,15 @@ HRESULT CCOMQVXUnitObj::put_ProgramString(short index, const BSTR& value) {
     if (std::optional<RangeError> error = CheckRangeShort(index, 1, 8)) {
         return RangeFailure(*error);
     }
+    // The index names the string SendProperty sends; a refused put keeps the old one.
+    const std::int16_t oldIndex = m_programStringIndex;
     m_programStringIndex = index;
     unit_settings::ProgramString& text = m_programStrings[static_cast<std::size_t>(index) - 1];
-    return PutText(text.data(), text.size(), value, PRP_PROGRAMSTRING, true);
+    const HRESULT hr = PutText(text.data(), text.size(), value, PRP_PROGRAMSTRING, true);
+    if (FAILED(hr)) {
+        m_programStringIndex = oldIndex;
+    }
+    return hr;
 }
 
 HRESULT CCOMQVXUnitObj::get_ProgramStringIndex(short* value) {
@@ -746,29 +797,19 @@ HRESULT CCOMQVXUnitObj::put_Clock(const BSTR& value) {
     if (value.size() > kMaxClock) {
         return Error(kErrRange, unit_text::kClockLength);
     }
-    // Day first: "D/M/YYYY H:M:S W".
+    // Day first, as the console sends it: "D/M/YYYY H:M:S W", read strictly within the text.
     const std::string text = WideToAnsi(value);
-    int day = 0;
-    int month = 0;
-    int year = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int weekday = 0;
-    int used = 0;
-    const int fields = std::sscanf(text.c_str(),
-                                   "%2d/%2d/%5d %2d:%2d:%2d %1d%n",
-                                   &day,
-                                   &month,
-                                   &year,
-                                   &hour,
-                                   &minute,
-                                   &second,
-                                   &weekday,
-                                   &used);
-    if (fields != 7 || static_cast<std::size_t>(used) != text.size() || day < 1 || day > 31 ||
-        month < 1 || month > 12 || year < 0 || year > 0xFFFF || hour < 0 || hour > 23 ||
-        minute < 0 || minute > 59 || second < 0 || second > 59 || weekday < 0 || weekday > 7) {
+    ClockReader reader{text};
+    const int day = reader.Number(2, '/');
+    const int month = reader.Number(2, '/');
+    const int year = reader.Number(4, ' ');
+    const int hour = reader.Number(2, ':');
+    const int minute = reader.Number(2, ':');
+    const int second = reader.Number(2, ' ');
+    const int weekday = reader.Number(1, '\0');
+    constexpr int kLastWeekday = 7;
+    if (!reader.ok || day < 1 || day > DaysInMonth(month, FullYear(year)) || hour > 23 ||
+        minute > 59 || second > 59 || weekday > kLastWeekday) {
         return Error(kErrRange, unit_text::kClockFormat);
     }
     std::unique_ptr<CQVXBinPacket> packet = NewSet(unit_cmd::kClock, 0);
@@ -785,8 +826,9 @@ HRESULT CCOMQVXUnitObj::put_Clock(const BSTR& value) {
                         static_cast<std::uint8_t>(minute),
                         static_cast<std::uint8_t>(second),
                         static_cast<std::uint8_t>(weekday));
+    m_droppedByPreset = false;
     SendSingle(std::move(packet), 2);
-    return S_OK;
+    return m_droppedByPreset ? RefuseUnrecorded() : S_OK;
 }
 
 HRESULT CCOMQVXUnitObj::get_CtrlMaster(LONG* value) {
@@ -844,8 +886,12 @@ HRESULT CCOMQVXUnitObj::SysConfig(
         return RangeFailure(*error);
     }
     if (HasComm()) {
+        const std::int16_t oldIndex = m_sysConfigIndex;
         m_sysConfigIndex = index;
-        SendProperty(PRP_SYSCONFIG);
+        if (!SendPut(PRP_SYSCONFIG)) {
+            m_sysConfigIndex = oldIndex;
+            return RefuseUnrecorded();
+        }
         return S_OK;
     }
     unit_settings::sSysConfigEntry& e = m_settings.sysConfig[index - 1];
@@ -871,6 +917,8 @@ HRESULT CCOMQVXUnitObj::PutSysConfigField(short index, short value, int field) {
     if (*bytes[field] == next) {
         return S_OK;
     }
+    const unit_settings::sSysConfigEntry oldEntry = e;
+    const std::int16_t oldIndex = m_sysConfigIndex;
     const bool before = complete();
     *bytes[field] = next;
     if (field == 1 && next == 0) {
@@ -882,8 +930,12 @@ HRESULT CCOMQVXUnitObj::PutSysConfigField(short index, short value, int field) {
         return S_OK;
     }
     m_sysConfigIndex = index;
+    if (!SendPut(PRP_SYSCONFIG)) {
+        e = oldEntry;
+        m_sysConfigIndex = oldIndex;
+        return RefuseUnrecorded();
+    }
     SetDirty(true);
-    SendProperty(PRP_SYSCONFIG);
     return S_OK;
 }
 
@@ -978,7 +1030,17 @@ HRESULT CCOMQVXUnitObj::put_SafetyMute(VARIANT_BOOL value) {
     Guard guard(*this);
     // Sent to the unit like the site's safety mute: a safety control that only stored its value
     // would report success for a mute that never happened.
-    SetSafetyMuteInternal(value == VARIANT_FALSE ? 0 : 1);
+    const std::int16_t next = value == VARIANT_FALSE ? 0 : 1;
+    if (next == m_safetyMute) {
+        return S_OK;
+    }
+    const std::int16_t old = m_safetyMute;
+    m_safetyMute = next;
+    if (!SendPut(PRP_SAFETYMUTE)) {
+        m_safetyMute = old;
+        return RefuseUnrecorded();
+    }
+    FireDataChanged(PRP_SAFETYMUTE, 0);
     return S_OK;
 }
 
