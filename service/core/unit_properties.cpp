@@ -927,6 +927,8 @@ HRESULT CCOMQVXUnitObj::PutSysConfigField(short index, short value, int field) {
     const bool after = complete();
     const bool testStateOfFirstTwo = field == 0 && index <= 2;
     if (!testStateOfFirstTwo && !before && !after) {
+        // Not sent until complete, but changed: the document must know.
+        SetDirty(true);
         return S_OK;
     }
     m_sysConfigIndex = index;

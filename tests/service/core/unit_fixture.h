@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -99,8 +100,14 @@ class CapturingSite
     bool daylightSaving = false;
     std::int32_t lastListener = -1;
     std::vector<std::string> names;
+    std::vector<std::string> swaps;  // "type:idA<>idB"
+    // When set, packets go here (a send queue) instead of `sent`.
+    std::function<bool(std::unique_ptr<CQVXBinPacket>&, int)> forward;
 
     bool SendPacket(std::unique_ptr<CQVXBinPacket>& packet, int priority) override {
+        if (forward) {
+            return forward(packet, priority);
+        }
         sent.push_back({std::move(packet), priority});
         return true;
     }
@@ -132,7 +139,10 @@ class CapturingSite
 
     HRESULT put_Name(const BSTR&) override { return E_NOTIMPL; }
 
-    bool SwapUnitsByType(eObjectType, std::int32_t, std::int32_t) override { return true; }
+    bool SwapUnitsByType(eObjectType type, std::int32_t idA, std::int32_t idB) override {
+        swaps.push_back(Num(type) + ":" + Num(idA) + "<>" + Num(idB));
+        return true;
+    }
 
     bool UnitComm(eObjectType, std::int32_t) override { return comm; }
 
@@ -147,6 +157,8 @@ class CapturingSite
     std::int32_t LastPresetListener() override { return lastListener; }
 
     void SetLastPresetListener(std::int32_t listener) override { lastListener = listener; }
+
+    static std::string Num(std::int32_t value) { return std::to_string(value); }
 
     std::vector<std::uint16_t> Commands() const {
         std::vector<std::uint16_t> commands;
