@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "service/core/bin_packet.h"
-#include "service/core/unit_commands.h"
+#include "service/core/command_numbers.h"
 
 namespace {
 
@@ -531,7 +531,7 @@ void CCOMQVXUnitObj::ApplyMacroMask(const CQVXBinPacket& packet) {
 }
 
 bool CCOMQVXUnitObj::ResendPresetsAndMacros() {
-    std::unique_ptr<CQVXBinPacket> mask = NewSet(unit_cmd::kMmask, 0);
+    std::unique_ptr<CQVXBinPacket> mask = NewSet(cmd::kMmask, 0);
     if (mask) {
         mask->SetTimeout(kBlockTimeoutMs);
     }
@@ -723,7 +723,7 @@ bool CCOMQVXUnitObj::SendPacket(std::unique_ptr<CQVXBinPacket>& packet, int prio
         if (preset != nullptr && preset->CapturePacket(packet)) {
             return true;
         }
-        if (packet->GetCommand() != unit_cmd::kPutGet) {
+        if (packet->GetCommand() != cmd::kPutGet) {
             m_droppedByPreset = true;
             return false;
         }

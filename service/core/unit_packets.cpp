@@ -5,7 +5,7 @@
 
 #include "service/core/bin_packet.h"
 #include "service/core/byte_order.h"
-#include "service/core/unit_commands.h"
+#include "service/core/command_numbers.h"
 #include "service/core/unit_obj.h"
 
 using unit_settings::sUnitSettings;
@@ -36,29 +36,29 @@ using Row = CCOMQVXUnitObj::ReportRow;
     (offsetof(sUnitSettings, network) + offsetof(unit_settings::sNetworkSettings, field))
 
 const Row kReportRows[] = {
-    {unit_cmd::kBaud, ReportKind::Value, UNIT_FIELD(baudRate), 4, PRP_BAUDRATE},
-    {unit_cmd::kDid, ReportKind::Value, UNIT_FIELD(deviceId), 1, PRP_DEVICEID},
-    {unit_cmd::kFlow, ReportKind::Value, UNIT_FIELD(flowControl), 1, PRP_FLOWCONTROL},
-    {unit_cmd::kSerEcho, ReportKind::Value, UNIT_FIELD(serEcho), 1, PRP_SERECHO},
-    {unit_cmd::kAudioMaster, ReportKind::Value, UNIT_FIELD(audioMaster), 1, PRP_AUDIOMASTER},
-    {unit_cmd::kLogMask, ReportKind::Value, UNIT_FIELD(logMask), 2, PRP_LOGMASK},
-    {unit_cmd::kTout, ReportKind::Value, UNIT_FIELD(frontPanelTimeout), 2, PRP_FRONTPANELTIMEOUT},
-    {unit_cmd::kUid, ReportKind::Value, UNIT_FIELD(unitId), 4, PRP_UNITID},
-    {unit_cmd::kEnetAddr, ReportKind::Address, UNIT_NET(ipAddress), 4, PRP_IPADDR},
-    {unit_cmd::kEnetSubn, ReportKind::Address, UNIT_NET(subnet), 4, PRP_IPSUBNET},
-    {unit_cmd::kEnetGate, ReportKind::Address, UNIT_NET(gateway), 4, PRP_IPGATEWAY},
-    {unit_cmd::kEnetDnsA, ReportKind::Address, UNIT_NET(dnsServer1), 4, PRP_IPDNSADDR1},
-    {unit_cmd::kEnetDnsA2, ReportKind::Address, UNIT_NET(dnsServer2), 4, PRP_IPDNSADDR2},
-    {unit_cmd::kEnetDhcp, ReportKind::Value, UNIT_NET(dhcp), 1, PRP_IPDHCP},
-    {unit_cmd::kEnetDns, ReportKind::Value, UNIT_NET(dns), 1, PRP_IPDNS},
-    {unit_cmd::kLocRoom, ReportKind::Text, UNIT_FIELD(room), 63, PRP_ROOM},
-    {unit_cmd::kCountry, ReportKind::Value, UNIT_FIELD(countryCode), 1, PRP_COUNTRYCODE},
-    {unit_cmd::kSigTout, ReportKind::Value, UNIT_FIELD(signalGeneratorTimeout), 1, PRP_SIGGENTOUT},
-    {unit_cmd::kCtrlMaster, ReportKind::Value, UNIT_FIELD(ctrlMaster), 1, PRP_CTRLMASTER},
-    {unit_cmd::kEnetDomain, ReportKind::Text, UNIT_NET(domainName), 63, PRP_IPDOMAINNAME},
-    {unit_cmd::kAmxDuet, ReportKind::Value, UNIT_FIELD(amxDuet), 1, PRP_AMXDUET},
-    {unit_cmd::kFpPin, ReportKind::Text, UNIT_FIELD(frontPanelPasscode), 4, PRP_FRONTPANELPASSCODE},
-    {unit_cmd::kFpLock, ReportKind::Value, UNIT_FIELD(lockFrontPanel), 1, PRP_LOCKFRONTPANEL},
+    {cmd::kBaud, ReportKind::Value, UNIT_FIELD(baudRate), 4, PRP_BAUDRATE},
+    {cmd::kDid, ReportKind::Value, UNIT_FIELD(deviceId), 1, PRP_DEVICEID},
+    {cmd::kFlow, ReportKind::Value, UNIT_FIELD(flowControl), 1, PRP_FLOWCONTROL},
+    {cmd::kSerEcho, ReportKind::Value, UNIT_FIELD(serEcho), 1, PRP_SERECHO},
+    {cmd::kAudioMaster, ReportKind::Value, UNIT_FIELD(audioMaster), 1, PRP_AUDIOMASTER},
+    {cmd::kLogMask, ReportKind::Value, UNIT_FIELD(logMask), 2, PRP_LOGMASK},
+    {cmd::kTout, ReportKind::Value, UNIT_FIELD(frontPanelTimeout), 2, PRP_FRONTPANELTIMEOUT},
+    {cmd::kUid, ReportKind::Value, UNIT_FIELD(unitId), 4, PRP_UNITID},
+    {cmd::kEnetAddr, ReportKind::Address, UNIT_NET(ipAddress), 4, PRP_IPADDR},
+    {cmd::kEnetSubn, ReportKind::Address, UNIT_NET(subnet), 4, PRP_IPSUBNET},
+    {cmd::kEnetGate, ReportKind::Address, UNIT_NET(gateway), 4, PRP_IPGATEWAY},
+    {cmd::kEnetDnsA, ReportKind::Address, UNIT_NET(dnsServer1), 4, PRP_IPDNSADDR1},
+    {cmd::kEnetDnsA2, ReportKind::Address, UNIT_NET(dnsServer2), 4, PRP_IPDNSADDR2},
+    {cmd::kEnetDhcp, ReportKind::Value, UNIT_NET(dhcp), 1, PRP_IPDHCP},
+    {cmd::kEnetDns, ReportKind::Value, UNIT_NET(dns), 1, PRP_IPDNS},
+    {cmd::kLocRoom, ReportKind::Text, UNIT_FIELD(room), 63, PRP_ROOM},
+    {cmd::kCountry, ReportKind::Value, UNIT_FIELD(countryCode), 1, PRP_COUNTRYCODE},
+    {cmd::kSigTout, ReportKind::Value, UNIT_FIELD(signalGeneratorTimeout), 1, PRP_SIGGENTOUT},
+    {cmd::kCtrlMaster, ReportKind::Value, UNIT_FIELD(ctrlMaster), 1, PRP_CTRLMASTER},
+    {cmd::kEnetDomain, ReportKind::Text, UNIT_NET(domainName), 63, PRP_IPDOMAINNAME},
+    {cmd::kAmxDuet, ReportKind::Value, UNIT_FIELD(amxDuet), 1, PRP_AMXDUET},
+    {cmd::kFpPin, ReportKind::Text, UNIT_FIELD(frontPanelPasscode), 4, PRP_FRONTPANELPASSCODE},
+    {cmd::kFpLock, ReportKind::Value, UNIT_FIELD(lockFrontPanel), 1, PRP_LOCKFRONTPANEL},
 };
 
 #undef UNIT_FIELD
@@ -135,8 +135,7 @@ bool CCOMQVXUnitObj::IsForUnit(const CQVXBinPacket& packet) const {
     // no child takes them.
     const std::uint16_t command = packet.GetCommand();
     return (packet.GetGroup() == grp_U && packet.GetChannel() <= 1) ||
-           !packet.IsChannelAddressed() || command == unit_cmd::kPreset ||
-           command == unit_cmd::kDfltm;
+           !packet.IsChannelAddressed() || command == cmd::kPreset || command == cmd::kDfltm;
 }
 
 bool CCOMQVXUnitObj::ReceivePacket(CQVXBinPacket& packet) {
@@ -217,7 +216,7 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyReport(CQVXBinPacket& packet) {
     Applied applied{true, false, true, PRP_ALL};
     const std::uint32_t value = ReportValue(packet);
     switch (packet.GetCommand()) {
-        case unit_cmd::kDfltm: {
+        case cmd::kDfltm: {
             const std::uint8_t next[] = {
                 packet.GetChannel(), packet.GetGroup(), static_cast<std::uint8_t>(value)};
             applied.ordinal = PRP_TIMEOUTMETER;
@@ -229,19 +228,19 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyReport(CQVXBinPacket& packet) {
             m_settings.timeoutMeterPosition = next[2];
             return applied;
         }
-        case unit_cmd::kClock:
+        case cmd::kClock:
             return ApplyClock(packet);
-        case unit_cmd::kGate:
+        case cmd::kGate:
             applied.ordinal = PRP_GATESTATUS;
             applied.dirty = false;
             applied.changed = value != m_gateStatusMask;
             m_gateStatusMask = value;
             return applied;
-        case unit_cmd::kGreport:
-        case unit_cmd::kUclock:
-        case unit_cmd::kDver:
+        case cmd::kGreport:
+        case cmd::kUclock:
+        case cmd::kDver:
             return applied;
-        case unit_cmd::kMacro:
+        case cmd::kMacro:
             if (HasComm()) {
                 applied.ordinal = PRP_LASTMACRO;
                 applied.changed = static_cast<std::uint8_t>(value) != m_settings.lastMacro;
@@ -250,7 +249,7 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyReport(CQVXBinPacket& packet) {
                 RunMacroLocally(static_cast<std::int32_t>(packet.GetArg(0)));
             }
             return applied;
-        case unit_cmd::kPreset:
+        case cmd::kPreset:
             if (HasComm()) {
                 applied.ordinal = PRP_LASTPRESET;
                 applied.changed = packet.GetChannel() != m_settings.lastPreset;
@@ -259,7 +258,7 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyReport(CQVXBinPacket& packet) {
                 RecallPresetLocally(packet.GetChannel(), packet.GetValue());
             }
             return applied;
-        case unit_cmd::kPrgString: {
+        case cmd::kPrgString: {
             const std::uint32_t index = packet.GetArg(0);
             if (index >= unit_settings::kProgramStringCount) {
                 return applied;
@@ -273,23 +272,23 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyReport(CQVXBinPacket& packet) {
             applied.changed = true;
             return applied;
         }
-        case unit_cmd::kMmask:
+        case cmd::kMmask:
             if (m_counts.macros > 0 && m_critical) {
                 ApplyMacroMask(packet);
             }
             return applied;
-        case unit_cmd::kPutGet:
+        case cmd::kPutGet:
             return ApplyPutGet(packet);
-        case unit_cmd::kDupdate:
+        case cmd::kDupdate:
             applied.ordinal = PRP_UPLOADUPD;
             applied.changed = true;
             applied.dirty = false;
             return applied;
-        case unit_cmd::kAdPresent:
+        case cmd::kAdPresent:
             return ApplyPresence(packet, false);
-        case unit_cmd::kAdClip:
+        case cmd::kAdClip:
             return ApplyPresence(packet, true);
-        case unit_cmd::kSftyMute: {
+        case cmd::kSftyMute: {
             const auto next = static_cast<std::int16_t>(ReportedValue(
                 packet, sizeof m_safetyMute, static_cast<std::uint16_t>(m_safetyMute)));
             applied.ordinal = PRP_SAFETYMUTE;
@@ -298,9 +297,9 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyReport(CQVXBinPacket& packet) {
             m_safetyMute = next;
             return applied;
         }
-        case unit_cmd::kSysResult:
+        case cmd::kSysResult:
             return ApplySysResult(packet);
-        case unit_cmd::kName: {
+        case cmd::kName: {
             const std::string oldName(unit_settings::FieldText(m_settings.name));
             const std::string name = packet.GetArgString(0, sizeof m_settings.name - 1);
             unit_settings::SetFieldText(m_settings.name, name);
@@ -309,7 +308,7 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyReport(CQVXBinPacket& packet) {
             applied.changed = true;
             return applied;
         }
-        case unit_cmd::kSysConfig:
+        case cmd::kSysConfig:
             return ApplySysConfig(packet);
         default:
             return Applied{};
@@ -542,7 +541,7 @@ bool CCOMQVXUnitObj::QueryProperty(ePropertyOrd propertyOrd) {
             return sent;
         }
         case PRP_UNITID:
-            return SendSingle(NewQuery(unit_cmd::kUid));
+            return SendSingle(NewQuery(cmd::kUid));
         default:
             return false;
     }
@@ -552,15 +551,15 @@ bool CCOMQVXUnitObj::QueryAll() {
     std::vector<std::unique_ptr<CQVXBinPacket>> queries;
     queries.push_back(CreateBlockQueryPacket(0, grp_U, 1, 1));
     queries.back()->SetOwner(PacketOwner());
-    queries.push_back(NewQuery(unit_cmd::kClock));
+    queries.push_back(NewQuery(cmd::kClock));
     if ((m_counts.presets > 0 || m_counts.macros > 0) && m_critical) {
-        queries.push_back(NewQuery(unit_cmd::kMmask));
+        queries.push_back(NewQuery(cmd::kMmask));
     }
     for (std::uint32_t i = 0; i < unit_settings::kProgramStringCount; ++i) {
-        queries.push_back(NewQuery(unit_cmd::kPrgString));
+        queries.push_back(NewQuery(cmd::kPrgString));
         queries.back()->SetArg(0, i);
     }
-    queries.push_back(NewQuery(unit_cmd::kSftyMute));
+    queries.push_back(NewQuery(cmd::kSftyMute));
     for (std::unique_ptr<CQVXBinPacket>& query : queries) {
         if (!SendSingle(std::move(query))) {
             return false;

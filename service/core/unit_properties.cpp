@@ -6,7 +6,7 @@
 
 #include "service/core/bin_packet.h"
 #include "service/core/code_page.h"
-#include "service/core/unit_commands.h"
+#include "service/core/command_numbers.h"
 #include "service/core/unit_obj.h"
 
 using unit_settings::FieldText;
@@ -76,33 +76,33 @@ bool CCOMQVXUnitObj::SendProperty(ePropertyOrd propertyOrd) {
         case PRP_ALL:
             return SendFullDownload();
         case PRP_NAME:
-            return text(unit_cmd::kName, FieldText(s.name), 16, 0);
+            return text(cmd::kName, FieldText(s.name), 16, 0);
         case PRP_IPDHCP:
-            return value(unit_cmd::kEnetDhcp, s.network.dhcp);
+            return value(cmd::kEnetDhcp, s.network.dhcp);
         case PRP_IPADDR:
-            return value(unit_cmd::kEnetAddr, AddressWord(s.network.ipAddress));
+            return value(cmd::kEnetAddr, AddressWord(s.network.ipAddress));
         case PRP_IPSUBNET:
-            return value(unit_cmd::kEnetSubn, AddressWord(s.network.subnet));
+            return value(cmd::kEnetSubn, AddressWord(s.network.subnet));
         case PRP_IPGATEWAY:
-            return value(unit_cmd::kEnetGate, AddressWord(s.network.gateway));
+            return value(cmd::kEnetGate, AddressWord(s.network.gateway));
         case PRP_IPDNS:
-            return value(unit_cmd::kEnetDns, s.network.dns);
+            return value(cmd::kEnetDns, s.network.dns);
         case PRP_IPDNSADDR1:
-            return value(unit_cmd::kEnetDnsA, AddressWord(s.network.dnsServer1));
+            return value(cmd::kEnetDnsA, AddressWord(s.network.dnsServer1));
         case PRP_IPDNSADDR2:
-            return value(unit_cmd::kEnetDnsA2, AddressWord(s.network.dnsServer2));
+            return value(cmd::kEnetDnsA2, AddressWord(s.network.dnsServer2));
         case PRP_IPDOMAINNAME:
-            return text(unit_cmd::kEnetDomain, FieldText(s.network.domainName), 64, 0);
+            return text(cmd::kEnetDomain, FieldText(s.network.domainName), 64, 0);
         case PRP_BAUDRATE:
-            return value(unit_cmd::kBaud, s.baudRate);
+            return value(cmd::kBaud, s.baudRate);
         case PRP_FLOWCONTROL:
-            return value(unit_cmd::kFlow, s.flowControl);
+            return value(cmd::kFlow, s.flowControl);
         case PRP_ROOM:
-            return text(unit_cmd::kLocRoom, FieldText(s.room), 64, 0);
+            return text(cmd::kLocRoom, FieldText(s.room), 64, 0);
         case PRP_AUDIOMASTER:
-            return value(unit_cmd::kAudioMaster, s.audioMaster);
+            return value(cmd::kAudioMaster, s.audioMaster);
         case PRP_TIMEOUTMETER: {
-            std::unique_ptr<CQVXBinPacket> packet = NewSet(unit_cmd::kDfltm, 0);
+            std::unique_ptr<CQVXBinPacket> packet = NewSet(cmd::kDfltm, 0);
             if (!packet) {
                 return false;
             }
@@ -110,13 +110,13 @@ bool CCOMQVXUnitObj::SendProperty(ePropertyOrd propertyOrd) {
             return SendSingle(std::move(packet));
         }
         case PRP_FRONTPANELTIMEOUT:
-            return value(unit_cmd::kTout, s.frontPanelTimeout);
+            return value(cmd::kTout, s.frontPanelTimeout);
         case PRP_LOCKFRONTPANEL:
-            return value(unit_cmd::kFpLock, s.lockFrontPanel);
+            return value(cmd::kFpLock, s.lockFrontPanel);
         case PRP_SIGGENTOUT:
-            return value(unit_cmd::kSigTout, s.signalGeneratorTimeout);
+            return value(cmd::kSigTout, s.signalGeneratorTimeout);
         case PRP_LASTPRESET: {
-            std::unique_ptr<CQVXBinPacket> packet = NewSet(unit_cmd::kPreset, 0);
+            std::unique_ptr<CQVXBinPacket> packet = NewSet(cmd::kPreset, 0);
             if (!packet) {
                 return false;
             }
@@ -124,14 +124,14 @@ bool CCOMQVXUnitObj::SendProperty(ePropertyOrd propertyOrd) {
             return SendSingle(std::move(packet));
         }
         case PRP_LASTMACRO:
-            return value(unit_cmd::kMacro, s.lastMacro);
+            return value(cmd::kMacro, s.lastMacro);
         case PRP_PROGRAMSTRING: {
             const std::size_t index = static_cast<std::size_t>(m_programStringIndex - 1);
             if (index >= unit_settings::kProgramStringCount) {
                 return false;
             }
             std::unique_ptr<CQVXBinPacket> packet =
-                NewSet(unit_cmd::kPrgString, static_cast<std::int32_t>(index));
+                NewSet(cmd::kPrgString, static_cast<std::int32_t>(index));
             if (!packet) {
                 return false;
             }
@@ -141,24 +141,24 @@ bool CCOMQVXUnitObj::SendProperty(ePropertyOrd propertyOrd) {
             return SendSingle(std::move(packet));
         }
         case PRP_LOGMASK:
-            return value(unit_cmd::kLogMask, s.logMask);
+            return value(cmd::kLogMask, s.logMask);
         case PRP_CTRLMASTER:
-            return value(unit_cmd::kCtrlMaster, s.ctrlMaster);
+            return value(cmd::kCtrlMaster, s.ctrlMaster);
         case PRP_AMXDUET:
-            return value(unit_cmd::kAmxDuet, s.amxDuet);
+            return value(cmd::kAmxDuet, s.amxDuet);
         case PRP_SERECHO:
-            return value(unit_cmd::kSerEcho, s.serEcho);
+            return value(cmd::kSerEcho, s.serEcho);
         case PRP_COUNTRYCODE:
-            return value(unit_cmd::kCountry, s.countryCode);
+            return value(cmd::kCountry, s.countryCode);
         case PRP_SYSCONFIG:
             return SendSysConfig();
         case PRP_IPFILTER:
             return SendRecord(2);
         case PRP_FRONTPANELPASSCODE:
-            return text(unit_cmd::kFpPin, FieldText(s.frontPanelPasscode), 4, 0);
+            return text(cmd::kFpPin, FieldText(s.frontPanelPasscode), 4, 0);
         case PRP_SAFETYMUTE:
             // Releasing the mute goes ahead of the queue's ordinary traffic.
-            return SendSingle(NewSet(unit_cmd::kSftyMute, m_safetyMute), m_safetyMute == 0 ? 1 : 2);
+            return SendSingle(NewSet(cmd::kSftyMute, m_safetyMute), m_safetyMute == 0 ? 1 : 2);
         case PRP_LOG: {
             const std::uint8_t clear = 0;
             std::unique_ptr<CQVXBinPacket> packet =
@@ -169,7 +169,7 @@ bool CCOMQVXUnitObj::SendProperty(ePropertyOrd propertyOrd) {
             return SendSingle(std::move(packet));
         }
         case PRP_GATEREPORT: {
-            std::unique_ptr<CQVXBinPacket> packet = NewSet(unit_cmd::kGreport, 1);
+            std::unique_ptr<CQVXBinPacket> packet = NewSet(cmd::kGreport, 1);
             if (packet) {
                 packet->SetTimeout(kBlockTimeoutMs);
             }
@@ -198,7 +198,7 @@ bool CCOMQVXUnitObj::SendFullDownload() {
     }
     for (std::uint32_t i = 0; i < unit_settings::kProgramStringCount; ++i) {
         std::unique_ptr<CQVXBinPacket> packet =
-            NewSet(unit_cmd::kPrgString, static_cast<std::int32_t>(i));
+            NewSet(cmd::kPrgString, static_cast<std::int32_t>(i));
         if (packet) {
             packet->SetArg(0, i);
             packet->SetArgString(
@@ -216,8 +216,8 @@ bool CCOMQVXUnitObj::SendFullDownload() {
         }
         SendSingle(std::move(readBack), 1);
     }
-    SendSingle(NewQuery(unit_cmd::kMacro), 1);
-    std::unique_ptr<CQVXBinPacket> preset = NewQuery(unit_cmd::kPreset);
+    SendSingle(NewQuery(cmd::kMacro), 1);
+    std::unique_ptr<CQVXBinPacket> preset = NewQuery(cmd::kPreset);
     if (preset) {
         preset->SetAddress(0, grp_S, 0);
     }
@@ -232,7 +232,7 @@ bool CCOMQVXUnitObj::SendSysConfig() {
     const unit_settings::sSysConfigEntry& e = m_settings.sysConfig[n - 1];
     const bool complete = (e.testState == 0 && e.deviceType == 0 && e.channel == 0) ||
                           (e.deviceType != 0 && e.channel != 0);
-    std::unique_ptr<CQVXBinPacket> packet = NewSet(unit_cmd::kSysConfig, 0);
+    std::unique_ptr<CQVXBinPacket> packet = NewSet(cmd::kSysConfig, 0);
     if (!packet) {
         return false;
     }
@@ -812,7 +812,7 @@ HRESULT CCOMQVXUnitObj::put_Clock(const BSTR& value) {
         minute > 59 || second > 59 || weekday > kLastWeekday) {
         return Error(kErrRange, unit_text::kClockFormat);
     }
-    std::unique_ptr<CQVXBinPacket> packet = NewSet(unit_cmd::kClock, 0);
+    std::unique_ptr<CQVXBinPacket> packet = NewSet(cmd::kClock, 0);
     if (!packet) {
         return S_OK;
     }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "service/core/bin_packet.h"
-#include "service/core/unit_commands.h"
+#include "service/core/command_numbers.h"
 #include "tests/service/core/unit_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -97,7 +97,7 @@ TEST(UnitObj, Acceptance_ByTypeAndIdWithWildcards) {
     const Row rows[] = {
         {1, 2, true}, {1, 3, false}, {3, 2, false}, {255, 2, false}, {1, 255, false}};
     for (const Row& row : rows) {
-        auto packet = f.Report(unit_cmd::kBaud, 9600);
+        auto packet = f.Report(cmd::kBaud, 9600);
         packet->SetDeviceType(row.deviceType);
         packet->SetDeviceId(row.deviceId);
         EXPECT_EQ(f.Receive(*packet), row.taken) << int(row.deviceType) << "/" << int(row.deviceId);
@@ -115,11 +115,11 @@ TEST(UnitObj, Reports_ApplyAndOnlyDocumentStateMarksDirty) {
         bool dirty;
     };
 
-    const Row rows[] = {{unit_cmd::kGate, 5, false},
-                        {unit_cmd::kSftyMute, 1, false},
-                        {unit_cmd::kBaud, 19200, true},
-                        {unit_cmd::kCountry, 3, true},
-                        {unit_cmd::kDupdate, 1, false}};
+    const Row rows[] = {{cmd::kGate, 5, false},
+                        {cmd::kSftyMute, 1, false},
+                        {cmd::kBaud, 19200, true},
+                        {cmd::kCountry, 3, true},
+                        {cmd::kDupdate, 1, false}};
     for (const Row& row : rows) {
         Fixture f(ID_QVXQarUnit);
         auto packet = f.Report(row.command, row.word0);
@@ -132,7 +132,7 @@ TEST(UnitObj, Reports_ApplyAndOnlyDocumentStateMarksDirty) {
 
 TEST(UnitObj, PresenceReport_OnlyChangedMasks) {
     Fixture f(ID_QVXQarUnit);
-    auto packet = f.Report(unit_cmd::kAdPresent, 0);
+    auto packet = f.Report(cmd::kAdPresent, 0);
     packet->SetArg(1, 0x0300);
     EXPECT_TRUE(f.Receive(*packet));
     LONG mask = 0;
@@ -183,14 +183,14 @@ TEST(UnitObj, PresetRecording_CapturesAndPutGetGoesThrough) {
 
 TEST(UnitObj, LocalPresetAndMacro_ExecuteWhileOffline) {
     Fixture f(ID_QVXQarUnit);
-    auto preset = f.Report(unit_cmd::kPreset, 0);
+    auto preset = f.Report(cmd::kPreset, 0);
     preset->SetAddress(5, grp_S, 1);
     EXPECT_TRUE(f.Receive(*preset));
     EXPECT_EQ(static_cast<FakeChild*>(f.unit->FindChild(UnitChildKind::Preset, 5))->executed, 1);
     short last = 0;
     f.unit->get_LastPreset(&last);
     EXPECT_EQ(last, 5);
-    auto macro = f.Report(unit_cmd::kMacro, 7);
+    auto macro = f.Report(cmd::kMacro, 7);
     EXPECT_TRUE(f.Receive(*macro));
     EXPECT_EQ(static_cast<FakeChild*>(f.unit->FindChild(UnitChildKind::Macro, 7))->executed, 1);
     f.unit->get_LastMacro(&last);
@@ -203,9 +203,9 @@ TEST(UnitObj, MacroMask_BitsMapToMacrosAndPresets) {
         CQVXBaseObj::Guard guard(*f.unit);
         f.unit->ReceiveComm(false, true);
     }
-    auto mask = f.Report(unit_cmd::kMmask, 0x5);  // presets 1 and 3
-    mask->SetArg(8, 0x1);                         // macro 1
-    mask->SetArg(1, 0x40000000);                  // macro 255
+    auto mask = f.Report(cmd::kMmask, 0x5);  // presets 1 and 3
+    mask->SetArg(8, 0x1);                    // macro 1
+    mask->SetArg(1, 0x40000000);             // macro 255
     EXPECT_TRUE(f.Receive(*mask));
     VARIANT_BOOL has = 0;
     f.unit->get_HasPreset(3, &has);
@@ -232,7 +232,7 @@ TEST(UnitObj, EmptyRecordReplies_AreRetriedThreeTimesThenError) {
     }
     std::size_t recordQueries = 0;
     for (const Sent& s : f.site->sent) {
-        recordQueries += s.packet->GetCommand() == unit_cmd::kPutGet ? 1 : 0;
+        recordQueries += s.packet->GetCommand() == cmd::kPutGet ? 1 : 0;
     }
     EXPECT_EQ(recordQueries, 3u);
 }

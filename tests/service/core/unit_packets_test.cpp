@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "service/core/bin_packet.h"
-#include "service/core/unit_commands.h"
+#include "service/core/command_numbers.h"
 #include "service/core/unit_obj.h"
 #include "tests/service/core/unit_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -108,15 +108,15 @@ std::vector<HandlerRow> HandlerRows() {
     const auto wire = unit_settings::ToNetworkOrder(record);
     const std::vector<std::uint8_t> recordBytes(wire.begin(), wire.end());
     return {
-        {unit_cmd::kBaud,
-         Word0(unit_cmd::kBaud, 115200),
+        {cmd::kBaud,
+         Word0(cmd::kBaud, 115200),
          Field([](const S& s) { return Num(s.baudRate); }),
          "115200",
          {PRP_BAUDRATE},
          true,
          false},
-        {unit_cmd::kDfltm,
-         [](Fixture& f) { return f.ReportAt(unit_cmd::kDfltm, 3, grp_M, 4); },
+        {cmd::kDfltm,
+         [](Fixture& f) { return f.ReportAt(cmd::kDfltm, 3, grp_M, 4); },
          Field([](const S& s) {
              return Num(s.timeoutMeterGroup) + "/" + Num(s.timeoutMeterChannel) + "/" +
                     Num(s.timeoutMeterPosition);
@@ -125,8 +125,8 @@ std::vector<HandlerRow> HandlerRows() {
          {PRP_TIMEOUTMETER},
          true,
          false},
-        {unit_cmd::kDid,
-         Word0(unit_cmd::kDid, 0x105),
+        {cmd::kDid,
+         Word0(cmd::kDid, 0x105),
          [](Fixture& f) {
              return Num(f.unit->GetSettings().deviceId) + " at " +
                     Num(f.unit->GetAddressDeviceId());
@@ -135,16 +135,16 @@ std::vector<HandlerRow> HandlerRows() {
          {PRP_DEVICEID},
          true,
          false},
-        {unit_cmd::kFlow,
-         Word0(unit_cmd::kFlow, 0x100),
+        {cmd::kFlow,
+         Word0(cmd::kFlow, 0x100),
          Field([](const S& s) { return Num(s.flowControl); }),
          "0",
          {PRP_FLOWCONTROL},
          true,
          false},
-        {unit_cmd::kClock,
+        {cmd::kClock,
          [](Fixture& f) {
-             auto packet = f.Report(unit_cmd::kClock, ClockDate(1, 2, 2008));
+             auto packet = f.Report(cmd::kClock, ClockDate(1, 2, 2008));
              packet->SetArg(1, ClockTime(10, 20, 30));
              return packet;
          },
@@ -153,8 +153,8 @@ std::vector<HandlerRow> HandlerRows() {
          {PRP_CLOCK},
          false,
          true},
-        {unit_cmd::kGate,
-         Word0(unit_cmd::kGate, 0x805),
+        {cmd::kGate,
+         Word0(cmd::kGate, 0x805),
          [](Fixture& f) {
              LONG mask = 0;
              f.unit->get_GateStatusMask(&mask);
@@ -164,46 +164,46 @@ std::vector<HandlerRow> HandlerRows() {
          {PRP_GATESTATUS},
          false,
          false},
-        {unit_cmd::kGreport, Word0(unit_cmd::kGreport, 1), Nothing(), "", {}, false, false},
-        {unit_cmd::kSerEcho,
-         Word0(unit_cmd::kSerEcho, 2),  // toggles the stored 1
+        {cmd::kGreport, Word0(cmd::kGreport, 1), Nothing(), "", {}, false, false},
+        {cmd::kSerEcho,
+         Word0(cmd::kSerEcho, 2),  // toggles the stored 1
          Field([](const S& s) { return Num(s.serEcho); }),
          "0",
          {PRP_SERECHO},
          true,
          true},
-        {unit_cmd::kMacro,
-         Word0(unit_cmd::kMacro, 0x107),
+        {cmd::kMacro,
+         Word0(cmd::kMacro, 0x107),
          Field([](const S& s) { return Num(s.lastMacro); }),
          "7",
          {PRP_LASTMACRO},
          true,
          false},
-        {unit_cmd::kAudioMaster,
-         Word0(unit_cmd::kAudioMaster, 0x101),
+        {cmd::kAudioMaster,
+         Word0(cmd::kAudioMaster, 0x101),
          Field([](const S& s) { return Num(s.audioMaster); }),
          "1",
          {PRP_AUDIOMASTER},
          true,
          false},
-        {unit_cmd::kUclock, Word0(unit_cmd::kUclock, 1), Nothing(), "", {}, false, false},
-        {unit_cmd::kLogMask,
-         Word0(unit_cmd::kLogMask, 0x1ABCD),
+        {cmd::kUclock, Word0(cmd::kUclock, 1), Nothing(), "", {}, false, false},
+        {cmd::kLogMask,
+         Word0(cmd::kLogMask, 0x1ABCD),
          Field([](const S& s) { return Num(s.logMask); }),
          Num(0xABCD),
          {PRP_LOGMASK},
          true,
          false},
-        {unit_cmd::kPreset,
-         [](Fixture& f) { return f.ReportAt(unit_cmd::kPreset, 5, grp_S, 1); },
+        {cmd::kPreset,
+         [](Fixture& f) { return f.ReportAt(cmd::kPreset, 5, grp_S, 1); },
          Field([](const S& s) { return Num(s.lastPreset); }),
          "5",
          {PRP_LASTPRESET},
          true,
          false},
-        {unit_cmd::kPrgString,
+        {cmd::kPrgString,
          [](Fixture& f) {
-             auto packet = f.Report(unit_cmd::kPrgString, 2);
+             auto packet = f.Report(cmd::kPrgString, 2);
              packet->SetArgString(1, "Hello", 80);
              return packet;
          },
@@ -216,23 +216,23 @@ std::vector<HandlerRow> HandlerRows() {
          {PRP_PROGRAMSTRING},
          true,
          true},
-        {unit_cmd::kTout,
-         Word0(unit_cmd::kTout, 0x10007),
+        {cmd::kTout,
+         Word0(cmd::kTout, 0x10007),
          Field([](const S& s) { return Num(s.frontPanelTimeout); }),
          "7",
          {PRP_FRONTPANELTIMEOUT},
          true,
          false},
-        {unit_cmd::kUid,
-         Word0(unit_cmd::kUid, 0x12345678),
+        {cmd::kUid,
+         Word0(cmd::kUid, 0x12345678),
          Field([](const S& s) { return Num(s.unitId); }),
          Num(0x12345678),
          {PRP_UNITID},
          true,
          false},
         // Not critical yet: consumed, nothing stored (the mask rules have their own test).
-        {unit_cmd::kMmask,
-         Word0(unit_cmd::kMmask, 1),
+        {cmd::kMmask,
+         Word0(cmd::kMmask, 1),
          [](Fixture& f) {
              VARIANT_BOOL any = 0;
              f.unit->get_HasPreset(0, &any);
@@ -242,7 +242,7 @@ std::vector<HandlerRow> HandlerRows() {
          {},
          false,
          false},
-        {unit_cmd::kPutGet,
+        {cmd::kPutGet,
          [recordBytes](Fixture& f) {
              return f.BlockReply(0, recordBytes.data(), recordBytes.size());
          },
@@ -251,64 +251,58 @@ std::vector<HandlerRow> HandlerRows() {
          {PRP_ALL},
          true,
          false},
-        {unit_cmd::kEnetAddr,
-         Word0(unit_cmd::kEnetAddr, 0x0A000005),
+        {cmd::kEnetAddr,
+         Word0(cmd::kEnetAddr, 0x0A000005),
          Field([](const S& s) { return Dotted(s.network.ipAddress); }),
          "10.0.0.5",
          {PRP_IPADDR},
          true,
          false},
-        {unit_cmd::kEnetSubn,
-         Word0(unit_cmd::kEnetSubn, 0xFFFFFF00),
+        {cmd::kEnetSubn,
+         Word0(cmd::kEnetSubn, 0xFFFFFF00),
          Field([](const S& s) { return Dotted(s.network.subnet); }),
          "255.255.255.0",
          {PRP_IPSUBNET},
          true,
          false},
-        {unit_cmd::kEnetGate,
-         Word0(unit_cmd::kEnetGate, 0x0A000001),
+        {cmd::kEnetGate,
+         Word0(cmd::kEnetGate, 0x0A000001),
          Field([](const S& s) { return Dotted(s.network.gateway); }),
          "10.0.0.1",
          {PRP_IPGATEWAY},
          true,
          false},
-        {unit_cmd::kEnetDnsA,
-         Word0(unit_cmd::kEnetDnsA, 0x08080808),
+        {cmd::kEnetDnsA,
+         Word0(cmd::kEnetDnsA, 0x08080808),
          Field([](const S& s) { return Dotted(s.network.dnsServer1); }),
          "8.8.8.8",
          {PRP_IPDNSADDR1},
          true,
          false},
-        {unit_cmd::kEnetDnsA2,
-         Word0(unit_cmd::kEnetDnsA2, 0x08080404),
+        {cmd::kEnetDnsA2,
+         Word0(cmd::kEnetDnsA2, 0x08080404),
          Field([](const S& s) { return Dotted(s.network.dnsServer2); }),
          "8.8.4.4",
          {PRP_IPDNSADDR2},
          true,
          false},
-        {unit_cmd::kEnetDhcp,
-         Word0(unit_cmd::kEnetDhcp, 0x100),
+        {cmd::kEnetDhcp,
+         Word0(cmd::kEnetDhcp, 0x100),
          Field([](const S& s) { return Num(s.network.dhcp); }),
          "0",
          {PRP_IPDHCP},
          true,
          false},
-        {unit_cmd::kEnetDns,
-         Word0(unit_cmd::kEnetDns, 0x101),
+        {cmd::kEnetDns,
+         Word0(cmd::kEnetDns, 0x101),
          Field([](const S& s) { return Num(s.network.dns); }),
          "1",
          {PRP_IPDNS},
          true,
          false},
-        {unit_cmd::kDupdate,
-         Word0(unit_cmd::kDupdate, 1),
-         Nothing(),
-         "",
-         {PRP_UPLOADUPD},
-         false,
-         true},
-        {unit_cmd::kAdPresent,
-         Word0(unit_cmd::kAdPresent, 0x00050003),
+        {cmd::kDupdate, Word0(cmd::kDupdate, 1), Nothing(), "", {PRP_UPLOADUPD}, false, true},
+        {cmd::kAdPresent,
+         Word0(cmd::kAdPresent, 0x00050003),
          [](Fixture& f) {
              LONG input = 0;
              LONG output = 0;
@@ -320,9 +314,9 @@ std::vector<HandlerRow> HandlerRows() {
          {PRP_INPUTPRESENCE, PRP_OUTPUTPRESENCE},
          false,
          false},
-        {unit_cmd::kAdClip,
+        {cmd::kAdClip,
          [](Fixture& f) {
-             auto packet = f.Report(unit_cmd::kAdClip, 0);
+             auto packet = f.Report(cmd::kAdClip, 0);
              packet->SetArg(1, 0x00070302);
              return packet;
          },
@@ -341,30 +335,30 @@ std::vector<HandlerRow> HandlerRows() {
          {PRP_PROCCLIP, PRP_FADERCLIP, PRP_TELCOTXCLIP},
          false,
          false},
-        {unit_cmd::kLocRoom,
-         TextAt(unit_cmd::kLocRoom, 0, "Board room", 64),
+        {cmd::kLocRoom,
+         TextAt(cmd::kLocRoom, 0, "Board room", 64),
          Field([](const S& s) { return std::string(FieldText(s.room)); }),
          "Board room",
          {PRP_ROOM},
          true,
          false},
-        {unit_cmd::kCountry,
-         Word0(unit_cmd::kCountry, 0x103),
+        {cmd::kCountry,
+         Word0(cmd::kCountry, 0x103),
          Field([](const S& s) { return Num(s.countryCode); }),
          "3",
          {PRP_COUNTRYCODE},
          true,
          false},
-        {unit_cmd::kSigTout,
-         Word0(unit_cmd::kSigTout, 0x10A),
+        {cmd::kSigTout,
+         Word0(cmd::kSigTout, 0x10A),
          Field([](const S& s) { return Num(s.signalGeneratorTimeout); }),
          "10",
          {PRP_SIGGENTOUT},
          true,
          false},
-        {unit_cmd::kDver, Word0(unit_cmd::kDver, 8), Nothing(), "", {}, false, false},
-        {unit_cmd::kSftyMute,
-         Word0(unit_cmd::kSftyMute, 2),  // toggles the stored 0
+        {cmd::kDver, Word0(cmd::kDver, 8), Nothing(), "", {}, false, false},
+        {cmd::kSftyMute,
+         Word0(cmd::kSftyMute, 2),  // toggles the stored 0
          [](Fixture& f) {
              VARIANT_BOOL mute = 0;
              f.unit->get_SafetyMute(&mute);
@@ -374,9 +368,9 @@ std::vector<HandlerRow> HandlerRows() {
          {PRP_SAFETYMUTE},
          false,
          true},
-        {unit_cmd::kSysResult,
+        {cmd::kSysResult,
          [](Fixture& f) {
-             auto packet = f.Report(unit_cmd::kSysResult, 3u << 16 | 1);
+             auto packet = f.Report(cmd::kSysResult, 3u << 16 | 1);
              packet->SetArgString(1, "Pass", 40);
              return packet;
          },
@@ -391,8 +385,8 @@ std::vector<HandlerRow> HandlerRows() {
          {},
          false,
          false},
-        {unit_cmd::kName,
-         TextAt(unit_cmd::kName, 0, "Lobby-2", 16),
+        {cmd::kName,
+         TextAt(cmd::kName, 0, "Lobby-2", 16),
          [](Fixture& f) {
              std::string told;
              for (const std::string& name : f.site->names) {
@@ -405,31 +399,31 @@ std::vector<HandlerRow> HandlerRows() {
          {PRP_NAME},
          true,
          true},
-        {unit_cmd::kCtrlMaster,
-         Word0(unit_cmd::kCtrlMaster, 0x101),
+        {cmd::kCtrlMaster,
+         Word0(cmd::kCtrlMaster, 0x101),
          Field([](const S& s) { return Num(s.ctrlMaster); }),
          "1",
          {PRP_CTRLMASTER},
          true,
          false},
-        {unit_cmd::kEnetDomain,
-         TextAt(unit_cmd::kEnetDomain, 0, "example.org", 64),
+        {cmd::kEnetDomain,
+         TextAt(cmd::kEnetDomain, 0, "example.org", 64),
          Field([](const S& s) { return std::string(FieldText(s.network.domainName)); }),
          "example.org",
          {PRP_IPDOMAINNAME},
          true,
          false},
-        {unit_cmd::kAmxDuet,
-         Word0(unit_cmd::kAmxDuet, 2),  // toggles the stored 0
+        {cmd::kAmxDuet,
+         Word0(cmd::kAmxDuet, 2),  // toggles the stored 0
          Field([](const S& s) { return Num(s.amxDuet); }),
          "1",
          {PRP_AMXDUET},
          true,
          true},
         // Fires for the entry's address and stores nothing.
-        {unit_cmd::kSysConfig,
+        {cmd::kSysConfig,
          [](Fixture& f) {
-             auto packet = f.Report(unit_cmd::kSysConfig, 4);
+             auto packet = f.Report(cmd::kSysConfig, 4);
              packet->SetArgBytes(1, 1, 3, 4, 5);
              return packet;
          },
@@ -438,15 +432,15 @@ std::vector<HandlerRow> HandlerRows() {
          {PRP_ALL},
          false,
          true},
-        {unit_cmd::kFpPin,
-         TextAt(unit_cmd::kFpPin, 0, "1234", 4),
+        {cmd::kFpPin,
+         TextAt(cmd::kFpPin, 0, "1234", 4),
          Field([](const S& s) { return std::string(FieldText(s.frontPanelPasscode)); }),
          "1234",
          {PRP_FRONTPANELPASSCODE},
          true,
          false},
-        {unit_cmd::kFpLock,
-         Word0(unit_cmd::kFpLock, 0x102),
+        {cmd::kFpLock,
+         Word0(cmd::kFpLock, 0x102),
          Field([](const S& s) { return Num(s.lockFrontPanel); }),
          "2",
          {PRP_LOCKFRONTPANEL},
@@ -507,7 +501,7 @@ TEST(UnitPackets, ReportsForNothingTheUnitKeeps_ChangeNothing) {
     Fixture f(ID_QVXQarUnit, 2, With::PresetsOnly);
     f.SetComm(true);
     f.ClearDirty();
-    auto nine = f.Report(unit_cmd::kPrgString, 9);
+    auto nine = f.Report(cmd::kPrgString, 9);
     nine->SetArgString(1, "Lost", 80);
     EXPECT_TRUE(f.Receive(*nine));
     // Channel 2 of group U holds the site's values, not the unit's: it goes on.
@@ -554,9 +548,9 @@ TEST(UnitPackets, RecordTexts_WithoutTerminators_AreReadWithinTheirFields) {
     }
 
     // Reports of texts longer than their fields keep the terminator.
-    auto room = f.Report(unit_cmd::kLocRoom, 0);
+    auto room = f.Report(cmd::kLocRoom, 0);
     room->SetArgString(0, std::string(64, 'r'), 64);
-    auto name = f.Report(unit_cmd::kName, 0);
+    auto name = f.Report(cmd::kName, 0);
     name->SetArgString(0, std::string(16, 'n'), 16);
     ASSERT_TRUE(f.Receive(*room));
     ASSERT_TRUE(f.Receive(*name));
@@ -567,9 +561,9 @@ TEST(UnitPackets, RecordTexts_WithoutTerminators_AreReadWithinTheirFields) {
 TEST(UnitPackets, MacroMask_SetBitsQueryTheirObjectsClearBitsResetThem) {
     Fixture f(ID_QVXQarUnit, 2, With::PresetsOnly);
     auto mask = [&f] {
-        auto packet = f.Report(unit_cmd::kMmask, 0x1);  // preset 1
-        packet->SetArg(8, 0x2);                         // macro 2
-        packet->SetArg(7, 0x1);                         // macro 33
+        auto packet = f.Report(cmd::kMmask, 0x1);  // preset 1
+        packet->SetArg(8, 0x2);                    // macro 2
+        packet->SetArg(7, 0x1);                    // macro 33
         return packet;
     };
     // Before the critical data is asked for, the mask is consumed and changes nothing.
@@ -625,7 +619,7 @@ TEST(UnitPackets, ClockReport_ReadMonthFirstWithTheYearRule) {
         std::time_t now = 1'000'000'000;
         f.unit->SetTimeSource([&now] { return now; });
         const std::string before = ClockText(f);
-        auto packet = f.Report(unit_cmd::kClock, row.date);
+        auto packet = f.Report(cmd::kClock, row.date);
         packet->SetArg(1, row.time);
         com::ClearErrorInfo();
         EXPECT_EQ(f.Receive(*packet), row.text != nullptr);
@@ -643,7 +637,7 @@ TEST(UnitPackets, ClockReport_KeptAsAnOffsetThatRunsWithTheComputersClock) {
     Fixture f(ID_QVXQarUnit, 2, With::PresetsOnly);
     std::time_t now = 1'000'000'000;
     f.unit->SetTimeSource([&now] { return now; });
-    auto packet = f.Report(unit_cmd::kClock, ClockDate(1, 2, 2008));
+    auto packet = f.Report(cmd::kClock, ClockDate(1, 2, 2008));
     packet->SetArg(1, ClockTime(10, 20, 30));
     ASSERT_TRUE(f.Receive(*packet));
     now += 3661;

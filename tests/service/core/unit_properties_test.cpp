@@ -12,8 +12,8 @@
 
 #include "platform/sync/clock.h"
 #include "service/core/bin_packet.h"
+#include "service/core/command_numbers.h"
 #include "service/core/queue_handler.h"
-#include "service/core/unit_commands.h"
 #include "service/core/unit_obj.h"
 #include "tests/service/core/unit_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -176,7 +176,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Name(),
          "Lobby-2",
-         unit_cmd::kName,
+         cmd::kName,
          2,
          Text(0, 16),
          "Lobby-2",
@@ -205,7 +205,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.network.dhcp); }),
          "0",
-         unit_cmd::kEnetDhcp,
+         cmd::kEnetDhcp,
          2,
          Word0(),
          "0",
@@ -216,7 +216,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.network.dhcp); }),
          "0",
-         unit_cmd::kEnetDhcp,
+         cmd::kEnetDhcp,
          2,
          Word0(),
          "0",
@@ -233,7 +233,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Ip(IpAddress),
          "10.0.0.5",
-         unit_cmd::kEnetAddr,
+         cmd::kEnetAddr,
          2,
          AddressWord(),
          "10.0.0.5",
@@ -268,7 +268,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Ip(Subnet),
          "255.255.255.0",
-         unit_cmd::kEnetSubn,
+         cmd::kEnetSubn,
          2,
          AddressWord(),
          "255.255.255.0",
@@ -303,7 +303,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Ip(Gateway),
          "10.0.0.1",
-         unit_cmd::kEnetGate,
+         cmd::kEnetGate,
          2,
          AddressWord(),
          "10.0.0.1",
@@ -314,7 +314,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.network.dns); }),
          "1",
-         unit_cmd::kEnetDns,
+         cmd::kEnetDns,
          2,
          Word0(),
          "1",
@@ -325,7 +325,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Ip(Dns1),
          "8.8.8.8",
-         unit_cmd::kEnetDnsA,
+         cmd::kEnetDnsA,
          2,
          AddressWord(),
          "8.8.8.8",
@@ -336,7 +336,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Ip(Dns2),
          "8.8.4.4",
-         unit_cmd::kEnetDnsA2,
+         cmd::kEnetDnsA2,
          2,
          AddressWord(),
          "8.8.4.4",
@@ -347,7 +347,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return std::string(FieldText(s.network.domainName)); }),
          "example.org",
-         unit_cmd::kEnetDomain,
+         cmd::kEnetDomain,
          2,
          Text(0, 64),
          "example.org",
@@ -364,7 +364,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.baudRate); }),
          "9600",
-         unit_cmd::kBaud,
+         cmd::kBaud,
          2,
          Word0(),
          "9600",
@@ -381,7 +381,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.flowControl); }),
          "0",
-         unit_cmd::kFlow,
+         cmd::kFlow,
          2,
          Word0(),
          "0",
@@ -398,7 +398,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return std::string(FieldText(s.room)); }),
          "Board room",
-         unit_cmd::kLocRoom,
+         cmd::kLocRoom,
          2,
          Text(0, 64),
          "Board room",
@@ -415,7 +415,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.audioMaster); }),
          "1",
-         unit_cmd::kAudioMaster,
+         cmd::kAudioMaster,
          2,
          Word0(),
          "1",
@@ -432,7 +432,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field(TimeoutMeter),
          "2/4/2",
-         unit_cmd::kDfltm,
+         cmd::kDfltm,
          2,
          Address(),
          "4/2/2",
@@ -449,7 +449,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field(TimeoutMeter),
          "7/12/2",
-         unit_cmd::kDfltm,
+         cmd::kDfltm,
          2,
          Address(),
          "12/7/2",
@@ -460,7 +460,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field(TimeoutMeter),
          "2/12/1",
-         unit_cmd::kDfltm,
+         cmd::kDfltm,
          2,
          Address(),
          "12/2/1",
@@ -477,7 +477,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field(TimeoutMeter),
          "3/4/1",
-         unit_cmd::kDfltm,
+         cmd::kDfltm,
          2,
          Address(),
          "4/3/1",
@@ -500,7 +500,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.frontPanelTimeout); }),
          "7",
-         unit_cmd::kTout,
+         cmd::kTout,
          2,
          Word0(),
          "7",
@@ -517,7 +517,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.lockFrontPanel); }),
          "2",
-         unit_cmd::kFpLock,
+         cmd::kFpLock,
          2,
          Word0(),
          "2",
@@ -534,7 +534,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.signalGeneratorTimeout); }),
          "30",
-         unit_cmd::kSigTout,
+         cmd::kSigTout,
          2,
          Word0(),
          "30",
@@ -551,7 +551,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.lastPreset); }),
          "5",
-         unit_cmd::kPreset,
+         cmd::kPreset,
          2,
          Address(),
          "5/13/2",
@@ -579,7 +579,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.lastMacro); }),
          "7",
-         unit_cmd::kMacro,
+         cmd::kMacro,
          2,
          Word0(),
          "7",
@@ -596,7 +596,7 @@ std::vector<PutRow> PutRows() {
          u"",
          [](Fixture& f) { return ProgramString(f, 3); },
          "3:Hello",
-         unit_cmd::kPrgString,
+         cmd::kPrgString,
          2,
          [](const CQVXBinPacket& p) { return Num(p.GetArg(0)) + ":" + p.GetArgString(1, 80); },
          "2:Hello",
@@ -630,7 +630,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.logMask); }),
          "255",
-         unit_cmd::kLogMask,
+         cmd::kLogMask,
          2,
          Word0(),
          "255",
@@ -642,7 +642,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Nothing(),
          "",
-         unit_cmd::kClock,
+         cmd::kClock,
          2,
          Words(2),
          "070307D9 0E050902"},
@@ -658,7 +658,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.ctrlMaster); }),
          "1",
-         unit_cmd::kCtrlMaster,
+         cmd::kCtrlMaster,
          2,
          Word0(),
          "1",
@@ -676,7 +676,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.amxDuet); }),
          "2",
-         unit_cmd::kAmxDuet,
+         cmd::kAmxDuet,
          2,
          Word0(),
          "2",
@@ -693,7 +693,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.serEcho); }),
          "0",
-         unit_cmd::kSerEcho,
+         cmd::kSerEcho,
          2,
          Word0(),
          "0",
@@ -710,7 +710,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Num(s.countryCode); }),
          "16",
-         unit_cmd::kCountry,
+         cmd::kCountry,
          2,
          Word0(),
          "16",
@@ -728,7 +728,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Entry(s, 4); }),
          "0/0/0/0",
-         unit_cmd::kSysConfig,
+         cmd::kSysConfig,
          2,
          Words(3),
          "00000008 00000000 02000000"},
@@ -744,7 +744,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Entry(s, 1); }),
          "1/0/0/0",
-         unit_cmd::kSysConfig,
+         cmd::kSysConfig,
          2,
          Words(3),
          "00000001 01000000 02000000",
@@ -767,7 +767,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Entry(s, 3); }),
          "0/3/0/5",
-         unit_cmd::kSysConfig,
+         cmd::kSysConfig,
          2,
          Words(3),
          "00000004 00030005 02000000",
@@ -779,7 +779,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Entry(s, 3); }),
          "0/0/0/0",
-         unit_cmd::kSysConfig,
+         cmd::kSysConfig,
          2,
          Words(3),
          "00000004 00000000 02000000",
@@ -801,7 +801,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return Dotted(s.ipFilter[0]); }),
          "10.0.0.0",
-         unit_cmd::kPutGet,
+         cmd::kPutGet,
          2,
          [](const CQVXBinPacket& p) {
              return Num(p.GetChannel()) + "/" + Num(p.GetGroup()) + " " +
@@ -831,7 +831,7 @@ std::vector<PutRow> PutRows() {
              return Num(mute);
          },
          "-1",
-         unit_cmd::kSftyMute,
+         cmd::kSftyMute,
          2,
          Word0(),
          "1"},
@@ -846,7 +846,7 @@ std::vector<PutRow> PutRows() {
              return Num(mute);
          },
          "0",
-         unit_cmd::kSftyMute,
+         cmd::kSftyMute,
          1,
          Word0(),
          "0",
@@ -858,7 +858,7 @@ std::vector<PutRow> PutRows() {
          u"",
          Field([](const S& s) { return std::string(FieldText(s.frontPanelPasscode)); }),
          "1234",
-         unit_cmd::kFpPin,
+         cmd::kFpPin,
          2,
          Text(0, 4),
          "1234",
@@ -1086,7 +1086,7 @@ TEST_F(UnitClock, RoundTrip_ThePutDateComesBackMonthFirstAndIsNotSwappedOnTheWay
 
     // The unit sets its clock and reports it with the same words.
     const CQVXBinPacket& sent = *m_f.site->sent[0].packet;
-    auto report = m_f.Report(unit_cmd::kClock, sent.GetArg(0));
+    auto report = m_f.Report(cmd::kClock, sent.GetArg(0));
     report->SetArg(1, sent.GetArg(1));
     ASSERT_TRUE(m_f.Receive(*report));
     EXPECT_EQ(Get(), "03/07/2009 14:05:09");
@@ -1182,7 +1182,7 @@ TEST(UnitProperties, FullDownload_SendsStringsRecordAndQueriesInOrder) {
         std::vector<std::uint16_t> commands;
     };
 
-    using namespace unit_cmd;
+    using namespace cmd;
     const std::vector<std::uint16_t> strings(8, kPrgString);
     auto join = [](std::vector<std::vector<std::uint16_t>> parts) {
         std::vector<std::uint16_t> all;
@@ -1265,7 +1265,7 @@ TEST(UnitProperties, ResendPresetsAndMacros_PendingOnesWithDataSendThemselves) {
 
     EXPECT_TRUE(f.unit->ResendPresetsAndMacros());
     ASSERT_FALSE(f.site->sent.empty());
-    EXPECT_EQ(f.site->sent[0].packet->GetCommand(), unit_cmd::kMmask);
+    EXPECT_EQ(f.site->sent[0].packet->GetCommand(), cmd::kMmask);
     EXPECT_EQ(f.site->sent[0].priority, 3);
     EXPECT_EQ(f.Child(UnitChildKind::Macro, 2)->Device().Sent(),
               std::vector<ePropertyOrd>{PRP_QVXMACRO});
