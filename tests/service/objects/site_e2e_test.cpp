@@ -3,9 +3,12 @@
 // so the protocol's own quiet periods and the 1,000 ms tick pass in a few milliseconds.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
+#include <string>
 
 #include "platform/com/connection_point.h"
+#include "service/core/command_numbers.h"
 #include "service/core/protocol.h"
 #include "service/core/unit_obj.h"
 #include "service/objects/site.h"
@@ -193,6 +196,72 @@ TEST_F(SiteEndToEndTest, NameChangedOnTheUnit_DataChangedAfterResync) {
     ASSERT_TRUE(renamed) << std::string(value.begin(), value.end());
     EXPECT_GE(sink->Count(), 1u);
     point->Unadvise(cookie);
+}
+
+// A unit's reports on its own initiative reach its unit object and are applied: its name, its
+// clock (read month first) and its gates; only the name marks the document dirty.
+TEST_F(SiteEndToEndTest, UnitReports_AppliedByTheUnitObject) {
+    StartUnits({{{1, 4}}});
+    MakeSite();
+    ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return QualityOf(ID_QVXQarUnit, 4) == QUALITY_CURRENT; }));
+    CCOMQVXUnitObj* unit = Unit(ID_QVXQarUnit, 4);
+    {
+        CQVXBaseObj::Guard guard(*unit);
+        unit->SetDirty(false);
+    }
+
+    sim::Frame clock;
+    clock.command = cmd::kClock;
+    clock.SetWord(0, 1u << 24 | 2u << 16 | 2008);  // 1 February 2008
+    clock.SetWord(1, 10u << 24 | 20u << 16 | 30u << 8);
+    sim::Frame gate;
+    gate.command = cmd::kGate;
+    gate.SetWord(0, 0x5);
+    sim::Frame name;
+    name.command = cmd::kName;
+    const std::string text = "Foyer";
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::uint32_t word = 0;
+        for (std::size_t b = 0; b < 4; ++b) {
+            const std::size_t at = 4 * i + b;
+            word = word << 8 | (at < text.size() ? static_cast<std::uint8_t>(text[at]) : 0);
+        }
+        name.SetWord(i, word);
+    }
+    for (const sim::Frame& report : {clock, gate, name}) {
+        ASSERT_EQ(m_units->SendReport({1, 4}, report), 1);
+    }
+
+    BSTR value;
+    ASSERT_TRUE(WaitFor([&] {
+        unit->get_Name(&value);
+        return value == u"Foyer";
+    })) << std::string(value.begin(), value.end());
+    // The reports arrive in order: the clock and the gates were applied before the name.
+    LONG gates = 0;
+    unit->get_GateStatusMask(&gates);
+    EXPECT_EQ(gates, 5);
+    // The unit keeps its clock as local time; read it back the same way.
+    std::tm reported{};
+    reported.tm_year = 2008 - 1900;
+    reported.tm_mon = 1;
+    reported.tm_mday = 1;
+    reported.tm_hour = 10;
+    reported.tm_min = 20;
+    reported.tm_sec = 30;
+    const std::time_t at = std::mktime(&reported);
+    std::tm local{};
+    localtime_r(&at, &local);
+    char expected[32];
+    std::strftime(expected, sizeof expected, "%m/%d/%Y %H:%M:%S", &local);
+    unit->get_Clock(&value);
+    // The unit's clock runs on while the test reads it.
+    EXPECT_EQ(std::string(value.begin(), value.end()).substr(0, 16),
+              std::string(expected).substr(0, 16));
+    VARIANT_BOOL dirty = VARIANT_FALSE;
+    unit->get_Dirty(&dirty);
+    EXPECT_EQ(dirty, VARIANT_TRUE);
 }
 
 TEST_F(SiteEndToEndTest, RefusedLogin_LoginFailedOnceThenClosed) {
