@@ -14,6 +14,7 @@
 #include "service/core/level_query.h"
 
 class CQVXBinPacket;
+class CQVXMeterCollection;
 class CQVXMeterListener;
 
 // What the meter poller needs of its site.
@@ -25,6 +26,15 @@ class MeterPollerSite {
     virtual bool UnitComm(std::int32_t unitType, std::int32_t deviceId) = 0;
     // Puts a LVLQUERY on the send queue at priority 0; taken (moved out) when accepted.
     virtual bool SendMeterPacket(std::unique_ptr<CQVXBinPacket>& packet) = 0;
+};
+
+// The object that owns a site's poller (the site), as meters find it up their parent chain.
+class MeterPollerOwner {
+  public:
+    virtual std::shared_ptr<CQVXMeterCollection> GetMeterPoller() = 0;
+
+  protected:
+    ~MeterPollerOwner() = default;
 };
 
 // The meter poller of one site. Every 100 ms of its clock it sends each communicating unit that

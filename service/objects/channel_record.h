@@ -18,7 +18,7 @@
 
 struct sChannelHead {
     std::uint32_t size;
-    char16_t name[17];
+    char16_t name[17];     // channel_record::kTextCapacity
     std::uint8_t mute;     // 0 off, 1 on
     std::int16_t gain;     // hundredths of a dB
     std::int16_t maxGain;  // hundredths of a dB
@@ -43,6 +43,9 @@ namespace channel_record {
 
 inline constexpr std::size_t kNameCharacters = 16;
 inline constexpr std::size_t kSerialCharacters = 19;
+// Characters of the text fields, terminator included.
+inline constexpr std::size_t kTextCapacity = kNameCharacters + 1;
+inline constexpr std::size_t kSerialCapacity = kSerialCharacters + 1;
 inline constexpr std::int16_t kDefaultMaxGain = record::kGainMax;
 inline constexpr std::int16_t kDefaultMinGain = record::kGainMin;
 

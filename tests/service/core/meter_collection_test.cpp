@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -114,8 +115,11 @@ class TestMeter : public CQVXMeterListener {
 
     void SetOnLevel(std::function<void()> action) { m_onLevel = std::move(action); }
 
-    // As a meter whose last reference is going: the poller may no longer take one.
-    void DropLastReference() { m_refs.store(0); }
+    // As a meter whose last reference is going: the poller may no longer take one. Deliveries
+    // already running keep theirs until they end.
+    void DropLastReference() { --m_refs; }
+
+    bool IsUnreferenced() const { return m_refs.load() == 0; }
 
   private:
     std::weak_ptr<CQVXMeterCollection> m_collection;
@@ -412,6 +416,74 @@ TEST_F(MeterCollectionTest, Timer_EveryHundredMillisecondsOfTheClock) {
         EXPECT_TRUE(m_site.SentEvent().Wait(real, 5000)) << tick;
     }
     EXPECT_EQ(m_site.TakeSent().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// Clients switching meters, the worker polling, replies arriving and meters going, all at once.
+TEST(MeterCollection_Concurrency, SwitchPollReplyAndDestroyTogether) {
+    FakeClock clock(0, true);
+    FakeSite site;
+    site.SetComm(kMerq, 0);
+    auto poller = std::make_shared<CQVXMeterCollection>(site, clock);
+    constexpr int kMeters = 16;
+    std::vector<std::unique_ptr<TestMeter>> meters;
+    for (int i = 0; i < kMeters; ++i) {
+        meters.push_back(std::make_unique<TestMeter>(poller,
+                                                     kMerq,
+                                                     0,
+                                                     kOutputs,
+                                                     static_cast<std::uint16_t>(1 + i % 4),
+                                                     static_cast<std::uint16_t>(1 + i / 4)));
+    }
+    std::atomic<bool> stop{false};
+    std::thread switcher([&] {
+        for (int round = 0; round < 200; ++round) {
+            for (int i = 0; i < kMeters / 2; ++i) {
+                meters[static_cast<std::size_t>(i)]->SetOnOffToggle(2);
+            }
+        }
+    });
+    std::thread replies([&] {
+        std::vector<LevelEntry> entries;
+        for (std::uint16_t k = 1; k <= 4; ++k) {
+            for (std::uint8_t c = 1; c <= 4; ++c) {
+                entries.push_back({c, kOutputs, k, -100 * k});
+            }
+        }
+        const auto reply = Reply(3, 0, entries);
+        while (!stop) {
+            poller->OnReply(*reply);
+        }
+    });
+    std::thread polls([&] {
+        while (!stop) {
+            poller->OnTimer();
+            site.TakeSent();
+        }
+    });
+    // The other half switched on, then destroyed while on.
+    for (int i = kMeters / 2; i < kMeters; ++i) {
+        meters[static_cast<std::size_t>(i)]->SetEnabled(true);
+    }
+    for (int i = kMeters / 2; i < kMeters; ++i) {
+        TestMeter& meter = *meters[static_cast<std::size_t>(i)];
+        meter.DropLastReference();
+        while (!meter.IsUnreferenced()) {
+            std::this_thread::yield();
+        }
+        meters[static_cast<std::size_t>(i)].reset();
+    }
+    switcher.join();
+    stop = true;
+    replies.join();
+    polls.join();
+    for (int i = 0; i < kMeters / 2; ++i) {
+        meters[static_cast<std::size_t>(i)]->SetEnabled(false);
+    }
+    EXPECT_EQ(poller->GetMeterCount(), 0u);
 }
 
 }  // namespace
