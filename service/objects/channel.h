@@ -12,6 +12,7 @@
 #include "service/core/base_obj_com.h"
 #include "service/core/bin_packet.h"
 #include "service/core/serialize.h"
+#include "service/core/unit_children.h"
 #include "service/idl/channel_interfaces.h"
 #include "service/objects/channel_core.h"
 #include "service/objects/meter.h"
@@ -26,7 +27,9 @@
 // Threads: as every device object: members take the tree lock, the receive thread calls
 // ReceivePacket with it held, events fire after it is released.
 template <typename Class, typename Itf, const CLSID& kClsid>
-class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>, public MeterOwner {
+class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
+                    public MeterOwner,
+                    public CQVXUnitChild {
     using Base = TQVXBaseObj<Class, Itf, kClsid>;
 
   public:
@@ -42,7 +45,7 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>, public MeterOwner {
 
     // Numbers the channel: its record is refilled with the defaults of that number on the
     // unit's model, and its meters follow.
-    virtual void SetChannel(std::int32_t number) {
+    void SetChannel(std::int32_t number) override {
         m_number = number;
         InitRecord(number, ObjectTypeToDeviceType(this->GetUnitModel()));
         for (const com::ComPtr<CCOMQVXMeter>& meter : m_meters) {
@@ -65,6 +68,31 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>, public MeterOwner {
     com::ComPtr<CCOMQVXMeter> GetMeterOfType(std::int32_t type) const override {
         const std::optional<std::size_t> slot = SlotOfType(type);
         return slot ? GetMeterOfSlot(*slot) : com::ComPtr<CCOMQVXMeter>();
+    }
+
+    // CQVXUnitChild: what the unit asks of its channels.
+    CQVXBaseObj& BaseObject() override { return *this; }
+
+    HRESULT QueryKindInterface(void** value) override {
+        if (!value) {
+            return E_POINTER;
+        }
+        Itf* itf = this;
+        itf->AddRef();
+        *value = itf;
+        return S_OK;
+    }
+
+    std::u16string GetChildName() override {
+        return channel_record::GetText(Head().name, channel_record::kTextCapacity);
+    }
+
+    HRESULT SetChildName(std::u16string_view name) override { return put_Name(BSTR(name)); }
+
+    com::ComPtr<IDispatch> GetChildMeter(std::int32_t meterType) override {
+        com::ComPtr<CCOMQVXMeter> meter = GetMeterOfType(meterType);
+        return meter ? com::ComPtr<IDispatch>(static_cast<IQVXMeter*>(meter.Get()))
+                     : com::ComPtr<IDispatch>();
     }
 
     // IQVXChannel

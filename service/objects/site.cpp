@@ -9,6 +9,7 @@
 #include "service/core/site_document.h"
 #include "service/core/unit_models.h"
 #include "service/objects/listener.h"
+#include "service/objects/meter_view.h"
 
 namespace {
 
@@ -369,16 +370,28 @@ HRESULT CCOMQVXSite::get_SafetyMute(VARIANT_BOOL* value) {
 }
 
 HRESULT CCOMQVXSite::get_MetersEnabled(VARIANT_BOOL* value) {
-    return Get(value, [this] { return com::ToVariantBool(m_metersEnabled); });
+    return Get(value, [this] { return com::ToVariantBool(m_meters && m_meters->IsEnabled()); });
 }
 
 HRESULT CCOMQVXSite::put_MetersEnabled(VARIANT_BOOL value) {
     Guard guard(*this);
-    m_metersEnabled = value != VARIANT_FALSE;
+    if (m_meters) {
+        m_meters->SetEnabled(value != VARIANT_FALSE);
+    }
     return S_OK;
 }
 
-// The fixed children come with their own classes; until then the site has none of them.
+std::shared_ptr<CQVXMeterCollection> CCOMQVXSite::GetMeterPoller() {
+    return m_meters;
+}
+
+HRESULT CCOMQVXSite::get_QVXMeterView(IDispatch** value) {
+    return Get(value, [this] {
+        return m_meterView ? m_meterView->GetDispatch().Detach() : static_cast<IDispatch*>(nullptr);
+    });
+}
+
+// The other fixed children come with their own classes; until then the site has none of them.
 
 HRESULT CCOMQVXSite::get_QVXSiteRefSel(IDispatch** value) {
     return Get(value, [] { return static_cast<IDispatch*>(nullptr); });
@@ -390,10 +403,6 @@ HRESULT CCOMQVXSite::get_QVXSiteValues(IDispatch** value) {
     }
     *value = nullptr;
     return E_POINTER;
-}
-
-HRESULT CCOMQVXSite::get_QVXMeterView(IDispatch** value) {
-    return Get(value, [] { return static_cast<IDispatch*>(nullptr); });
 }
 
 HRESULT CCOMQVXSite::get_QVXWebDesigner(IDispatch** value) {
@@ -512,6 +521,9 @@ HRESULT CCOMQVXSite::RemoveUnit(eObjectType deviceType, short deviceId) {
                                 mem::kAnyIndex,
                                 mem::kAnyIndex)) {
             }
+        }
+        if (m_meterView) {
+            m_meterView->RemoveUnitMeters(deviceType, deviceId);
         }
         std::unique_ptr<SiteUnit> unit = std::move(slot->unit);
         RemoveChild(&unit->Base());
@@ -854,7 +866,10 @@ bool CCOMQVXSite::SendProperty(ePropertyOrd /*propertyOrd*/) {
 
 void CCOMQVXSite::SetQuality(eQuality quality) {
     CQVXBaseObj::SetQuality(quality);
-    if (quality == QUALITY_CURRENT) {
-        m_metersEnabled = true;
+    if (m_meterView) {
+        m_meterView->SetQuality(quality);
+    }
+    if (quality == QUALITY_CURRENT && m_meters) {
+        m_meters->SetEnabled(true);
     }
 }

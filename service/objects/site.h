@@ -12,6 +12,7 @@
 #include "platform/sync/clock.h"
 #include "platform/sync/worker_thread.h"
 #include "service/core/base_obj_com.h"
+#include "service/core/meter_collection.h"
 #include "service/core/protocol_site.h"
 #include "service/core/site_engine.h"
 #include "service/core/site_record.h"
@@ -20,6 +21,7 @@
 #include "service/idl/site_interfaces.h"
 #include "service/objects/site_unit.h"
 
+class CCOMQVXMeterView;
 class CQVXListenerList;
 
 // Timings of the site's connection control, in milliseconds of the site's clock.
@@ -47,14 +49,16 @@ struct SiteOptions {
 // owns its units (one per address of the 56), its listener list, its connection engine and a
 // worker with the 1,000 ms tick of its connection control, routes packets up to the engine and
 // down to the unit they address, takes the client's site commands, and saves and opens the
-// whole tree as a site document.
+// whole tree as a site document. It also owns its meter poller, which asks the units for the
+// levels of switched-on meters every 100 ms, and its meter view.
 //
 // Threads: client calls come on any thread, the engine's reports on its worker and receive
 // threads, the tick on the site's worker. The site's tree lock is the per-site mutex: every
 // member takes it, the unit table is changed and walked only under it, and events fire after it
 // is released. Calls that wait for the engine (AsyncDisconnect) wait without it.
 class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXSite>,
-                          public CQVXUnitSite {
+                          public CQVXUnitSite,
+                          public MeterPollerOwner {
   public:
     static constexpr std::size_t kMaxTextLength = 64;
     static constexpr std::size_t kMaxDescriptionLength = 512;
@@ -105,6 +109,9 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
                    const std::int32_t values[4]) override;
     std::int32_t LastPresetListener() override;
     void SetLastPresetListener(std::int32_t listener) override;
+
+    // MeterPollerOwner: the site's poller, as its meters find it.
+    std::shared_ptr<CQVXMeterCollection> GetMeterPoller() override;
 
     // IConnectionPointContainer: the site raises _IQVXSiteEvents only.
     HRESULT FindConnectionPoint(const IID& iid, IConnectionPoint** point) override;
@@ -209,6 +216,7 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
 
   private:
     class EngineLink;
+    class MeterLink;
 
     struct Slot {
         std::unique_ptr<SiteUnit> unit;
@@ -281,6 +289,9 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     std::unique_ptr<EngineLink> m_engineLink;
     std::unique_ptr<ISiteEngine> m_engine;
     std::unique_ptr<platform::sync::WorkerThread> m_worker;
+    std::unique_ptr<MeterLink> m_meterLink;
+    std::shared_ptr<CQVXMeterCollection> m_meters;
+    com::ComPtr<CCOMQVXMeterView> m_meterView;
 
     // Everything below under the tree lock.
     SiteRecord m_record;
@@ -295,7 +306,6 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     bool m_online = false;
     bool m_errorReported = false;
     bool m_lossReported = false;
-    bool m_metersEnabled = false;
     std::int32_t m_safetyMute = 0;
     platform::sync::Tick m_queryTime = 0;
     eObjectType m_macroDeviceType = ID_QVXTykUnit;

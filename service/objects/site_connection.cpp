@@ -3,6 +3,7 @@
 #include "service/core/bin_packet.h"
 #include "service/core/command_numbers.h"
 #include "service/objects/listener.h"
+#include "service/objects/meter_view.h"
 #include "service/objects/site.h"
 #include "service/objects/unit_handle.h"
 
@@ -159,6 +160,26 @@ class CCOMQVXSite::EngineLink final : public IProtocolSite {
     CCOMQVXSite* m_site;
 };
 
+// The site as its meter poller sees it; called from the poller's worker without the site's lock.
+class CCOMQVXSite::MeterLink final : public MeterPollerSite {
+  public:
+    explicit MeterLink(CCOMQVXSite& site) : m_site(site) {}
+
+    bool UnitComm(std::int32_t unitType, std::int32_t deviceId) override {
+        return m_site.GetUnitComm(unitType, deviceId);
+    }
+
+    bool SendMeterPacket(std::unique_ptr<CQVXBinPacket>& packet) override {
+        Guard guard(m_site);
+        return m_site.SendPacket(packet, kMeterPriority);
+    }
+
+  private:
+    static constexpr int kMeterPriority = 0;
+
+    CCOMQVXSite& m_site;
+};
+
 CCOMQVXSite::CCOMQVXSite() : m_listeners(std::make_shared<CQVXListenerList>()) {}
 
 void CCOMQVXSite::Start(SiteOptions options) {
@@ -176,6 +197,11 @@ void CCOMQVXSite::Start(SiteOptions options) {
         }
         InitializeObject();
         m_queryTime = Now();
+        m_meterLink = std::make_unique<MeterLink>(*this);
+        m_meters = std::make_shared<CQVXMeterCollection>(*m_meterLink, *m_clock);
+        m_meterView = CCOMQVXMeterView::CreateObject();
+        AddChild(m_meterView.Get(), 0, 0);
+        m_meterView->RefreshAddress();
     }
     if (options.engineFactory) {
         m_engineLink = std::make_unique<EngineLink>(*this);
@@ -206,6 +232,9 @@ void CCOMQVXSite::Shutdown() {
     if (m_worker) {
         m_worker->Stop();
     }
+    // The poller's worker sends through the engine; meters still held by clients only keep a
+    // weak link to it.
+    m_meters.reset();
     if (m_engine) {
         m_engine->SetSite(nullptr);
     }
@@ -228,6 +257,10 @@ void CCOMQVXSite::Shutdown() {
             RemoveChild(&unit->Base());
         }
         slot.inComm = false;
+    }
+    if (m_meterView) {
+        m_meterView->Detach();
+        m_meterView = nullptr;
     }
     m_unitCount = 0;
     m_listeners->Close();

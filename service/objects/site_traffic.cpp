@@ -47,7 +47,8 @@ bool CCOMQVXSite::SendPacket(std::unique_ptr<CQVXBinPacket>& packet, int priorit
         return false;
     }
     const std::uint16_t command = packet->GetCommand();
-    if (command == cmd::kVer || command == cmd::kPutGet) {
+    // Level queries are never recorded into a macro: the poller asks ten times a second.
+    if (command == cmd::kVer || command == cmd::kPutGet || command == kCmdLvlQuery) {
         if (packet->GetGroup() == kGroupOperatingSystem &&
             packet->GetChannel() == kChannelBroadcastBlock) {
             packet->SetDeviceType(kDeviceAll);
@@ -90,7 +91,11 @@ bool CCOMQVXSite::ReceivePacket(CQVXBinPacket& packet) {
             return true;
         case cmd::kVer:
         case cmd::kReset:
+            return true;
         case kCmdLvlQuery:
+            if (m_meters) {
+                m_meters->OnReply(packet);
+            }
             return true;
         default:
             break;
@@ -189,7 +194,9 @@ HRESULT CCOMQVXSite::SiteCommand(const BSTR& protocolCommand) {
         priority = 3;
     } else if (command == cmd::kReset) {
         m_resetSent = true;
-        m_metersEnabled = false;
+        if (m_meters) {
+            m_meters->SetEnabled(false);
+        }
     }
     if (!SendPacket(packet, priority)) {
         // Not sent: the site keeps the state the units have.

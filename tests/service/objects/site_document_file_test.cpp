@@ -139,7 +139,7 @@ TEST_F(SiteDocumentTest, WrittenFile_MatchesTheDocumentLayoutByteForByte) {
         at += 28 + length;
     }
     EXPECT_EQ(at, bytes.size()) << "nothing after the last record";
-    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(count, 5u);
 
     ASSERT_EQ(byType[2].size(), 1u);
     const std::vector<std::uint8_t>& site = byType[2][0];
@@ -170,6 +170,10 @@ TEST_F(SiteDocumentTest, WrittenFile_MatchesTheDocumentLayoutByteForByte) {
     EXPECT_EQ(firstIndexes[50], (std::vector<std::uint32_t>{0}));
     EXPECT_EQ(firstIndexes[52], (std::vector<std::uint32_t>{15}));
     EXPECT_EQ(firstIndexes[55], (std::vector<std::uint32_t>{7}));
+    // The meter view: a count of 64 and its 64 entries of 20 bytes.
+    ASSERT_EQ(byType[6].size(), 1u);
+    EXPECT_EQ(byType[6][0].size(), 4u + 64 * 20);
+    EXPECT_EQ(byte_order::LoadLe32(byType[6][0].data()), 64u);
 }
 
 TEST_F(SiteDocumentTest, MarkerTable_QfsNamesAndForeignMarkers) {

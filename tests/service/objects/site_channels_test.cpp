@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+#include "platform/com/error_info.h"
+#include "service/core/command_numbers.h"
+#include "service/core/level_query.h"
+#include "service/core/unit_obj.h"
+#include "service/idl/listener_interfaces.h"
+#include "service/objects/meter_view.h"
+#include "service/objects/object_kinds.h"
+#include "service/objects/output.h"
+#include "service/objects/site.h"
+#include "tests/service/objects/site_fixture.h"
+
+namespace {
+
+using level_query::LevelEntry;
+using sitetest::CapturingEngine;
+
+constexpr std::uint8_t kMerqDeviceType = 3;
+constexpr short kDeviceId = 1;
+
+// The data changes a listener reports.
+class ListenSink : public com::Object<com::DispatchImpl<_IQVXListenEvents>> {
+  public:
+    HRESULT QualityChanged(
+        eObjectType, short, eGroup, short, short, IDispatch*, eQuality) override {
+        return S_OK;
+    }
+
+    HRESULT DataChanged(eObjectType,
+                        short,
+                        eGroup,
+                        short channel,
+                        short,
+                        IDispatch*,
+                        ePropertyOrd propertyOrd) override {
+        std::lock_guard lock(m_mutex);
+        m_changes.emplace_back(channel, propertyOrd);
+        return S_OK;
+    }
+
+    std::vector<std::pair<short, ePropertyOrd>> Changes() {
+        std::lock_guard lock(m_mutex);
+        return m_changes;
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::vector<std::pair<short, ePropertyOrd>> m_changes;
+};
+
+// A site with the service's unit objects and their outputs, behind a capturing engine, and one
+// Merq at device id 1 that has reported itself.
+class SiteChannelsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterServerObjectKinds();
+        SiteOptions options;
+        options.clock = &m_clock;
+        options.startTick = false;
+        options.engineFactory = [this](platform::sync::Clock&) {
+            auto engine = std::make_unique<CapturingEngine>();
+            m_engine = engine.get();
+            return engine;
+        };
+        m_site = CCOMQVXSite::Create(std::move(options));
+        com::ComPtr<IDispatch> unit;
+        ASSERT_EQ(m_site->get_AddUnit(ID_QVXTykUnit, kDeviceId, unit.ReleaseAndGetAddressOf()),
+                  S_OK);
+        m_unit = static_cast<CCOMQVXUnitObj*>(core::LiveObjects::FindByDispatch(unit.Get()));
+        ASSERT_NE(m_unit, nullptr);
+        Deliver(FromUnit(cmd::kUid, 0x00010301));
+        ASSERT_EQ(m_unit->get_QVXOutput(3, m_output.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_TRUE(m_output);
+        m_engine->TakeSent();
+    }
+
+    static CQVXBinPacket FromUnit(std::uint16_t command, std::uint32_t arg0) {
+        CQVXBinPacket packet;
+        packet.SetCommand(command);
+        packet.SetDirection(PacketDirection::Received);
+        packet.SetDeviceType(kMerqDeviceType);
+        packet.SetDeviceId(kDeviceId);
+        packet.SetArg(0, arg0);
+        return packet;
+    }
+
+    void Deliver(CQVXBinPacket packet) { m_engine->Site().ReceivePacket(packet); }
+
+    CQVXMeterCollection& Poller() { return *m_site->GetMeterPoller(); }
+
+    com::ComPtr<IQVXMeterView> MeterView() {
+        com::ComPtr<IDispatch> dispatch;
+        m_site->get_QVXMeterView(dispatch.ReleaseAndGetAddressOf());
+        return com::QueryAs<IQVXMeterView>(dispatch.Get());
+    }
+
+    platform::sync::FakeClock m_clock;
+    CapturingEngine* m_engine = nullptr;
+    com::ComPtr<CCOMQVXSite> m_site;
+    CCOMQVXUnitObj* m_unit = nullptr;
+    com::ComPtr<IQVXOutput> m_output;
+};
+
+TEST_F(SiteChannelsTest, UnitMakesItsOutputs) {
+    short channel = 0;
+    m_output->get_Channel(&channel);
+    EXPECT_EQ(channel, 3);
+    com::ComPtr<IQVXOutput> speaker;
+    ASSERT_EQ(m_unit->get_QVXOutput(9, speaker.ReleaseAndGetAddressOf()), S_OK);
+    BSTR name;
+    speaker->get_Name(&name);
+    EXPECT_EQ(name, u"Speaker");
+    BSTR childName;
+    ASSERT_EQ(m_unit->get_ChildLookup(grp_O, 3, &childName), S_OK);
+    EXPECT_EQ(childName, u"Output 3");
+}
+
+TEST_F(SiteChannelsTest, GainPut_ReachesTheEngineAddressed) {
+    ASSERT_EQ(m_output->put_Gain(-10), S_OK);
+    const auto sent = m_engine->TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].command, cmd::kGain);
+    EXPECT_EQ(sent[0].deviceType, kMerqDeviceType);
+    EXPECT_EQ(sent[0].deviceId, kDeviceId);
+    EXPECT_EQ(sent[0].group, grp_O);
+    EXPECT_EQ(sent[0].channel, 3);
+    EXPECT_EQ(static_cast<std::int16_t>(sent[0].args[0] & 0xFFFF), -1000);
+    EXPECT_EQ(sent[0].priority, 2);
+}
+
+TEST_F(SiteChannelsTest, GainReport_ReachesAFilteredListener) {
+    com::ComPtr<IQVXListener> listener;
+    ASSERT_EQ(m_site->get_GetListener(listener.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(listener->AddDataFilterS(ID_QVXTykUnit, kDeviceId, grp_O, 3, 0, PRP_GAIN, u"gain"),
+              S_OK);
+    auto sink = com::Make<ListenSink>();
+    com::ComPtr<IConnectionPoint> point;
+    com::QueryAs<IConnectionPointContainer>(listener.Get())
+        ->FindConnectionPoint(_IQVXListenEvents::kIid, point.ReleaseAndGetAddressOf());
+    DWORD cookie = 0;
+    point->Advise(static_cast<_IQVXListenEvents*>(sink.Get()), &cookie);
+
+    CQVXBinPacket report = FromUnit(cmd::kGain, 0);
+    report.SetAddress(3, grp_O, -1500);
+    Deliver(report);
+    CQVXBinPacket other = FromUnit(cmd::kGain, 0);
+    other.SetAddress(4, grp_O, -1500);
+    Deliver(other);
+    EXPECT_EQ(sink->Changes(), (std::vector<std::pair<short, ePropertyOrd>>{{3, PRP_GAIN}}));
+    double gain = 0;
+    m_output->get_Gain(&gain);
+    EXPECT_DOUBLE_EQ(gain, -15.0);
+}
+
+TEST_F(SiteChannelsTest, Meters_PolledThroughTheEngineAndFedByReplies) {
+    com::ComPtr<IQVXMeter> meter;
+    ASSERT_EQ(m_output->get_GetMeter(MT_POSTGAIN, meter.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(meter->put_Status(ON), S_OK);
+    Poller().OnTimer();
+    const auto sent = m_engine->TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].command, level_query::kCommand);
+    EXPECT_EQ(sent[0].priority, 0);
+    EXPECT_EQ(sent[0].deviceType, kMerqDeviceType);
+
+    CQVXBinPacket reply = FromUnit(level_query::kCommand, 0);
+    const auto data = level_query::Encode(std::vector<LevelEntry>{{3, grp_O, 2, -2000}});
+    reply.SetData(data->data(), data->size());
+    Deliver(reply);
+    double level = 0;
+    meter->get_Level(&level);
+    EXPECT_DOUBLE_EQ(level, -20.0);
+
+    // Off through the site: nothing asked, replies ignored.
+    ASSERT_EQ(m_site->put_MetersEnabled(VARIANT_FALSE), S_OK);
+    Poller().OnTimer();
+    EXPECT_TRUE(m_engine->TakeSent().empty());
+    VARIANT_BOOL enabled = VARIANT_TRUE;
+    m_site->get_MetersEnabled(&enabled);
+    EXPECT_EQ(enabled, VARIANT_FALSE);
+}
+
+TEST_F(SiteChannelsTest, Meters_NotRecordedIntoAMacro) {
+    com::ComPtr<IQVXMeter> meter;
+    m_output->get_GetMeter(MT_INPUT, meter.ReleaseAndGetAddressOf());
+    meter->put_Status(ON);
+    ASSERT_EQ(m_site->put_MacroDeviceType(ID_QVXTykUnit), S_OK);
+    ASSERT_EQ(m_site->put_MacroUnit(kDeviceId), S_OK);
+    ASSERT_EQ(m_site->put_MacroRecord(1), S_OK);
+    Poller().OnTimer();
+    const auto sent = m_engine->TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].command, level_query::kCommand);
+}
+
+TEST_F(SiteChannelsTest, MeterView_FindsMetersAndForgetsARemovedUnit) {
+    com::ComPtr<IQVXMeterView> view = MeterView();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->SetQVXMeter(1, ID_QVXTykUnit, kDeviceId, grp_O, 3, MT_POSTGAIN), S_OK);
+    com::ClearErrorInfo();
+    EXPECT_EQ(view->SetQVXMeter(2, ID_QVXTykUnit, kDeviceId, grp_O, 30, MT_POSTGAIN), kErrNotFound);
+    com::ComPtr<IQVXMeter> meter;
+    ASSERT_EQ(view->get_QVXMeterIndex(1, meter.ReleaseAndGetAddressOf()), S_OK);
+    com::ComPtr<IQVXMeter> expected;
+    m_output->get_GetMeter(MT_POSTGAIN, expected.ReleaseAndGetAddressOf());
+    EXPECT_TRUE(com::IsSameObject(meter.Get(), expected.Get()));
+
+    // A unit removed while its meter is on: the view forgets it and the poller lets it go.
+    expected->put_Status(ON);
+    EXPECT_EQ(Poller().GetMeterCount(), 1u);
+    m_output = nullptr;
+    ASSERT_EQ(m_site->RemoveUnit(ID_QVXTykUnit, kDeviceId), S_OK);
+    VARIANT_BOOL used = VARIANT_TRUE;
+    view->get_HasQVXMeterIndex(1, &used);
+    EXPECT_EQ(used, VARIANT_FALSE);
+    EXPECT_EQ(Poller().GetMeterCount(), 0u);
+    EXPECT_EQ(expected->put_Status(ON), kMeterDetached);
+}
+
+}  // namespace
