@@ -4,6 +4,7 @@
 
 #include "service/core/bin_packet.h"
 #include "service/core/byte_order.h"
+#include "service/core/command_numbers.h"
 
 namespace level_query {
 
@@ -52,7 +53,7 @@ std::unique_ptr<CQVXBinPacket> CreateRequest(std::uint8_t deviceType,
     if (!data) {
         return nullptr;
     }
-    std::unique_ptr<CQVXBinPacket> packet = CreateQueryPacket(kCommand);
+    std::unique_ptr<CQVXBinPacket> packet = CreateQueryPacket(cmd::kLvlQuery);
     if (!packet) {
         return nullptr;
     }

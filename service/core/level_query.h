@@ -14,7 +14,6 @@ class CQVXBinPacket;
 // hundredths of a dB (0 in a request).
 namespace level_query {
 
-inline constexpr std::uint16_t kCommand = 156;  // LVLQUERY
 inline constexpr std::size_t kEntrySize = 8;
 inline constexpr std::size_t kCountSize = 4;
 // One request holds at most this many entries; replies are read from at most kMaxData bytes.

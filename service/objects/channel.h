@@ -11,6 +11,7 @@
 
 #include "service/core/base_obj_com.h"
 #include "service/core/bin_packet.h"
+#include "service/core/command_numbers.h"
 #include "service/core/serialize.h"
 #include "service/core/unit_children.h"
 #include "service/idl/channel_interfaces.h"
@@ -329,10 +330,10 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         }
         channel::Received received;
         switch (packet.GetCommand()) {
-            case channel::command::kLvl:
+            case cmd::kLvl:
                 DeliverLevel(packet);
                 return !packet.IsBroadcast();
-            case channel::command::kPutGet:
+            case cmd::kPutGet:
                 received = ReceiveRecord(packet);
                 break;
             default:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "service/core/bin_packet.h"
+#include "service/core/command_numbers.h"
 #include "service/core/hundredths.h"
 
 namespace channel {
@@ -76,33 +77,33 @@ Received ApplyGain(const CQVXBinPacket& packet, sChannelHead& head) {
 
 Received ApplyHead(CQVXBinPacket& packet, sChannelHead& head) {
     switch (packet.GetCommand()) {
-        case command::kGain:
+        case cmd::kGain:
             return ApplyGain(packet, head);
-        case command::kLabel: {
+        case cmd::kLabel: {
             Received received = ApplyText(
                 packet, head.name, channel_record::kTextCapacity, kNameCharacters, PRP_NAME);
             received.nameChanged = received.changed;
             return received;
         }
-        case command::kMute: {
+        case cmd::kMute: {
             std::uint8_t mute = head.mute;
             const Received received = ApplyOnOffByte(packet, mute, PRP_MUTE);
             head.mute = mute;
             return received;
         }
-        case command::kMin: {
+        case cmd::kMin: {
             std::int16_t minimum = head.minGain;
             const Received received = ApplyOnOffShort(packet, minimum, PRP_MIN);
             head.minGain = minimum;
             return received;
         }
-        case command::kMax: {
+        case cmd::kMax: {
             std::int16_t maximum = head.maxGain;
             const Received received = ApplyOnOffShort(packet, maximum, PRP_MAX);
             head.maxGain = maximum;
             return received;
         }
-        case command::kMinMax: {
+        case cmd::kMinMax: {
             std::int16_t minimum = head.minGain;
             std::int16_t maximum = head.maxGain;
             const bool minChanged = ApplyOnOffShort(packet, minimum, PRP_MINMAX).changed;
@@ -118,31 +119,31 @@ Received ApplyHead(CQVXBinPacket& packet, sChannelHead& head) {
 
 Received ApplyIO(CQVXBinPacket& packet, sIOSubRecord& io) {
     switch (packet.GetCommand()) {
-        case command::kManufacturer:
+        case cmd::kManufacturer:
             return ApplyText(packet,
                              io.extManufacturer,
                              channel_record::kTextCapacity,
                              kNameCharacters,
                              PRP_EXTMANUFACTURER);
-        case command::kModel:
+        case cmd::kModel:
             return ApplyText(
                 packet, io.extModel, channel_record::kTextCapacity, kNameCharacters, PRP_EXTMODEL);
-        case command::kDeviceSerial:
+        case cmd::kDeviceSerial:
             return ApplyText(packet,
                              io.extSerialNo,
                              channel_record::kSerialCapacity,
                              kSerialCharacters,
                              PRP_EXTSERIALNO);
-        case command::kDeviceName:
+        case cmd::kDeviceName:
             return ApplyText(
                 packet, io.extName, channel_record::kTextCapacity, kNameCharacters, PRP_EXTNAME);
-        case command::kDeviceType: {
+        case cmd::kDeviceType: {
             std::uint8_t type = io.extType;
             const Received received = ApplyOnOffByte(packet, type, PRP_EXTTYPE);
             io.extType = type;
             return received;
         }
-        case command::kDeviceSubType: {
+        case cmd::kDeviceSubType: {
             std::uint8_t subType = io.extSubType;
             const Received received = ApplyOnOffByte(packet, subType, PRP_EXTSUBTYPE);
             io.extSubType = subType;
@@ -213,22 +214,22 @@ std::unique_ptr<CQVXBinPacket> CreatePropertyPacket(ePropertyOrd propertyOrd,
     switch (propertyOrd) {
         case PRP_NAME:
             return TextPacket(
-                command::kLabel, head.name, channel_record::kTextCapacity, kNameCharacters);
+                cmd::kLabel, head.name, channel_record::kTextCapacity, kNameCharacters);
         case PRP_MUTE:
-            return ValuePacket(command::kMute, head.mute);
+            return ValuePacket(cmd::kMute, head.mute);
         case PRP_MIN:
-            return ValuePacket(command::kMin, head.minGain);
+            return ValuePacket(cmd::kMin, head.minGain);
         case PRP_MAX:
-            return ValuePacket(command::kMax, head.maxGain);
+            return ValuePacket(cmd::kMax, head.maxGain);
         case PRP_MINMAX: {
-            std::unique_ptr<CQVXBinPacket> packet = ValuePacket(command::kMinMax, head.minGain);
+            std::unique_ptr<CQVXBinPacket> packet = ValuePacket(cmd::kMinMax, head.minGain);
             if (packet) {
                 packet->SetArg(1, static_cast<std::uint32_t>(std::int32_t{head.maxGain}));
             }
             return packet;
         }
         case PRP_GAIN:
-            return ValuePacket(command::kGain, head.gain);
+            return ValuePacket(cmd::kGain, head.gain);
         default:
             break;
     }
@@ -237,22 +238,22 @@ std::unique_ptr<CQVXBinPacket> CreatePropertyPacket(ePropertyOrd propertyOrd,
     }
     switch (propertyOrd) {
         case PRP_EXTTYPE:
-            return ValuePacket(command::kDeviceType, io->extType);
+            return ValuePacket(cmd::kDeviceType, io->extType);
         case PRP_EXTSUBTYPE:
-            return ValuePacket(command::kDeviceSubType, io->extSubType);
+            return ValuePacket(cmd::kDeviceSubType, io->extSubType);
         case PRP_EXTNAME:
             return TextPacket(
-                command::kDeviceName, io->extName, channel_record::kTextCapacity, kNameCharacters);
+                cmd::kDeviceName, io->extName, channel_record::kTextCapacity, kNameCharacters);
         case PRP_EXTMANUFACTURER:
-            return TextPacket(command::kManufacturer,
+            return TextPacket(cmd::kManufacturer,
                               io->extManufacturer,
                               channel_record::kTextCapacity,
                               kNameCharacters);
         case PRP_EXTMODEL:
             return TextPacket(
-                command::kModel, io->extModel, channel_record::kTextCapacity, kNameCharacters);
+                cmd::kModel, io->extModel, channel_record::kTextCapacity, kNameCharacters);
         case PRP_EXTSERIALNO:
-            return TextPacket(command::kDeviceSerial,
+            return TextPacket(cmd::kDeviceSerial,
                               io->extSerialNo,
                               channel_record::kSerialCapacity,
                               kSerialCharacters);

@@ -29,25 +29,6 @@ inline constexpr std::u16string_view kMinAboveMaxVal = u"MinVal must be less tha
 inline constexpr std::u16string_view kInvalidType = u"Invalid Type.";
 }  // namespace text
 
-// Command numbers of the channel's properties.
-namespace command {
-inline constexpr std::uint16_t kGain = 18;
-inline constexpr std::uint16_t kLabel = 26;
-inline constexpr std::uint16_t kLvl = 29;
-inline constexpr std::uint16_t kMute = 41;
-inline constexpr std::uint16_t kNom = 42;
-inline constexpr std::uint16_t kPutGet = 64;
-inline constexpr std::uint16_t kManufacturer = 75;
-inline constexpr std::uint16_t kModel = 76;
-inline constexpr std::uint16_t kDeviceSerial = 80;
-inline constexpr std::uint16_t kDeviceName = 100;
-inline constexpr std::uint16_t kDeviceType = 101;
-inline constexpr std::uint16_t kDeviceSubType = 111;
-inline constexpr std::uint16_t kMin = 119;
-inline constexpr std::uint16_t kMax = 120;
-inline constexpr std::uint16_t kMinMax = 123;
-}  // namespace command
-
 // Gains and limits in dB.
 inline constexpr double kGainMinDb = -65.0;
 inline constexpr double kGainMaxDb = 20.0;

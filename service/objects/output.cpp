@@ -5,6 +5,7 @@
 
 #include "service/core/byte_order.h"
 #include "service/core/code_page.h"
+#include "service/core/command_numbers.h"
 #include "service/core/mem_obj.h"
 #include "service/core/serialize.h"
 
@@ -68,7 +69,7 @@ std::unique_ptr<CQVXBinPacket> CCOMQVXOutput::CreateClassPacket(ePropertyOrd pro
     if (propertyOrd != PRP_NOM) {
         return nullptr;
     }
-    std::unique_ptr<CQVXBinPacket> packet = CreateSetPacket(channel::command::kNom, 0);
+    std::unique_ptr<CQVXBinPacket> packet = CreateSetPacket(cmd::kNom, 0);
     if (packet) {
         packet->SetValue(m_record.nom);
     }
@@ -76,7 +77,7 @@ std::unique_ptr<CQVXBinPacket> CCOMQVXOutput::CreateClassPacket(ePropertyOrd pro
 }
 
 channel::Received CCOMQVXOutput::ApplyClassPacket(CQVXBinPacket& packet) {
-    if (packet.GetCommand() != channel::command::kNom) {
+    if (packet.GetCommand() != cmd::kNom) {
         return {};
     }
     std::uint8_t nom = m_record.nom;

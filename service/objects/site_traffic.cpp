@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr std::uint16_t kCmdLvlQuery = 156;
 constexpr std::uint8_t kGroupOperatingSystem = 15;
 constexpr std::uint8_t kChannelBroadcastBlock = 3;
 constexpr std::uint8_t kGroupUnit = 9;
@@ -48,7 +47,7 @@ bool CCOMQVXSite::SendPacket(std::unique_ptr<CQVXBinPacket>& packet, int priorit
     }
     const std::uint16_t command = packet->GetCommand();
     // Level queries are never recorded into a macro: the poller asks ten times a second.
-    if (command == cmd::kVer || command == cmd::kPutGet || command == kCmdLvlQuery) {
+    if (command == cmd::kVer || command == cmd::kPutGet || command == cmd::kLvlQuery) {
         if (packet->GetGroup() == kGroupOperatingSystem &&
             packet->GetChannel() == kChannelBroadcastBlock) {
             packet->SetDeviceType(kDeviceAll);
@@ -92,7 +91,7 @@ bool CCOMQVXSite::ReceivePacket(CQVXBinPacket& packet) {
         case cmd::kVer:
         case cmd::kReset:
             return true;
-        case kCmdLvlQuery:
+        case cmd::kLvlQuery:
             if (m_meters) {
                 m_meters->OnReply(packet);
             }

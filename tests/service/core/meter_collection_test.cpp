@@ -14,6 +14,7 @@
 #include "platform/sync/clock.h"
 #include "platform/sync/event.h"
 #include "service/core/bin_packet.h"
+#include "service/core/command_numbers.h"
 #include "service/core/level_query.h"
 #include "service/core/meter_listener.h"
 
@@ -133,7 +134,7 @@ std::unique_ptr<CQVXBinPacket> Reply(std::uint8_t deviceType,
                                      std::uint8_t deviceId,
                                      const std::vector<LevelEntry>& entries) {
     auto packet = std::make_unique<CQVXBinPacket>();
-    EXPECT_TRUE(packet->SetCommand(level_query::kCommand));
+    EXPECT_TRUE(packet->SetCommand(cmd::kLvlQuery));
     packet->SetDeviceType(deviceType);
     packet->SetDeviceId(deviceId);
     const auto data = level_query::Encode(entries);
@@ -209,7 +210,7 @@ TEST_F(MeterCollectionTest, Request_OnePacketPerCommunicatingUnitWithMeters) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0]->GetDeviceType(), 3);
     EXPECT_EQ(sent[0]->GetDeviceId(), 0);
-    EXPECT_EQ(sent[0]->GetCommand(), level_query::kCommand);
+    EXPECT_EQ(sent[0]->GetCommand(), cmd::kLvlQuery);
     EXPECT_FALSE(sent[0]->GetWaitForReply());
     EXPECT_EQ(EntriesOf(*sent[0]),
               (std::vector<LevelEntry>{{3, kOutputs, 1, 0}, {3, kOutputs, 2, 0}}));

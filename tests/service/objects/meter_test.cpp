@@ -6,6 +6,7 @@
 
 #include "platform/com/error_info.h"
 #include "platform/sync/clock.h"
+#include "service/core/command_numbers.h"
 #include "service/core/level_query.h"
 #include "service/objects/output.h"
 #include "tests/service/core/test_device.h"
@@ -34,7 +35,7 @@ DWORD Advise(IUnknown* object, IUnknown* sink) {
 
 std::unique_ptr<CQVXBinPacket> LevelReply(const std::vector<LevelEntry>& entries) {
     auto packet = std::make_unique<CQVXBinPacket>();
-    packet->SetCommand(level_query::kCommand);
+    packet->SetCommand(cmd::kLvlQuery);
     packet->SetDeviceType(kMerqDeviceType);
     packet->SetDeviceId(kDeviceId);
     const auto data = level_query::Encode(entries);
@@ -123,7 +124,7 @@ TEST_F(MeterTest, Poll_AsksTheUnitAndTheLevelReachesTheMeter) {
 TEST_F(MeterTest, Level_OffMeterKeepsItsLevelAndRaisesNothing) {
     Poller().OnReply(*LevelReply({{3, grp_O, 1, -2000}}));
     auto lvl = std::make_unique<CQVXBinPacket>();
-    lvl->SetCommand(channel::command::kLvl);
+    lvl->SetCommand(cmd::kLvl);
     lvl->SetAddress(kOutput, grp_O, 1);
     lvl->SetArg(1, static_cast<std::uint32_t>(-900));
     m_site->Deliver(*lvl);
@@ -134,7 +135,7 @@ TEST_F(MeterTest, Level_OffMeterKeepsItsLevelAndRaisesNothing) {
 TEST_F(MeterTest, Level_ReportThroughTheChannelToTheSlot) {
     m_postGain->put_Status(ON);
     auto lvl = std::make_unique<CQVXBinPacket>();
-    lvl->SetCommand(channel::command::kLvl);
+    lvl->SetCommand(cmd::kLvl);
     lvl->SetAddress(kOutput, grp_O, 2);
     lvl->SetArg(1, static_cast<std::uint32_t>(-900));
     EXPECT_TRUE(m_site->Deliver(*lvl));

@@ -10,6 +10,7 @@
 #include "platform/com/error_info.h"
 #include "platform/sync/clock.h"
 #include "service/core/byte_order.h"
+#include "service/core/command_numbers.h"
 #include "service/core/level_query.h"
 #include "tests/service/core/test_device.h"
 #include "tests/service/objects/object_tree.h"
@@ -19,7 +20,6 @@ namespace {
 using objtest::FakeSite;
 using objtest::FakeUnit;
 using testdev::EventSink;
-namespace command = channel::command;
 
 constexpr std::uint8_t kMerqDeviceType = 3;
 constexpr std::uint8_t kDeviceId = 1;
@@ -210,12 +210,12 @@ TEST_F(OutputTest, Puts_RangesTextsAndPackets) {
     const std::u16string onOff = u"Value must be between OFF(0) and TOGGLE(2).";
     const std::u16string tooMany = u"Too many characters.";
     const PutCase cases[] = {
-        {"gain", none, [](auto& o) { return o.put_Gain(-10); }, {}, {{command::kGain, -1000}}},
+        {"gain", none, [](auto& o) { return o.put_Gain(-10); }, {}, {{cmd::kGain, -1000}}},
         {"gain at the top, rounded",
          none,
          [](auto& o) { return o.put_Gain(20.004); },
          {},
-         {{command::kGain, 2000}}},
+         {{cmd::kGain, 2000}}},
         {"gain above the top", none, [](auto& o) { return o.put_Gain(20.006); }, range, {}},
         {"gain below the bottom", none, [](auto& o) { return o.put_Gain(-65.01); }, range, {}},
         {"equal gain sends nothing", none, [](auto& o) { return o.put_Gain(0); }, {}, {}},
@@ -223,15 +223,15 @@ TEST_F(OutputTest, Puts_RangesTextsAndPackets) {
          [](auto& o) { o.put_Max(10); },
          [](auto& o) { return o.put_Gain(15); },
          {},
-         {{command::kGain, 1500}}},
-        {"min", none, [](auto& o) { return o.put_Min(-40); }, {}, {{command::kMin, -4000}}},
+         {{cmd::kGain, 1500}}},
+        {"min", none, [](auto& o) { return o.put_Min(-40); }, {}, {{cmd::kMin, -4000}}},
         {"min above max",
          [](auto& o) { o.put_Max(10); },
          [](auto& o) { return o.put_Min(12); },
          u"Cannot set to > Max",
          {}},
         {"min out of range", none, [](auto& o) { return o.put_Min(-70); }, range, {}},
-        {"max", none, [](auto& o) { return o.put_Max(6); }, {}, {{command::kMax, 600}}},
+        {"max", none, [](auto& o) { return o.put_Max(6); }, {}, {{cmd::kMax, 600}}},
         {"max below min",
          [](auto& o) { o.put_Min(0); },
          [](auto& o) { return o.put_Max(-1); },
@@ -241,12 +241,12 @@ TEST_F(OutputTest, Puts_RangesTextsAndPackets) {
          none,
          [](auto& o) { return o.SetMinMax(12, 12); },
          {},
-         {{command::kMinMax, 1200, 1200}}},
+         {{cmd::kMinMax, 1200, 1200}}},
         {"min max negative",
          none,
          [](auto& o) { return o.SetMinMax(-30, -5); },
          {},
-         {{command::kMinMax, -3000, static_cast<std::uint32_t>(-500)}}},
+         {{cmd::kMinMax, -3000, static_cast<std::uint32_t>(-500)}}},
         {"min max unchanged", none, [](auto& o) { return o.SetMinMax(-65, 20); }, {}, {}},
         {"min max bad min",
          none,
@@ -263,17 +263,17 @@ TEST_F(OutputTest, Puts_RangesTextsAndPackets) {
          [](auto& o) { return o.SetMinMax(5, 4); },
          u"MinVal must be less than MaxVal.",
          {}},
-        {"mute on", none, [](auto& o) { return o.put_Mute(ON); }, {}, {{command::kMute, 1}}},
+        {"mute on", none, [](auto& o) { return o.put_Mute(ON); }, {}, {{cmd::kMute, 1}}},
         {"mute toggle resolves",
          none,
          [](auto& o) { return o.put_Mute(TOGGLE); },
          {},
-         {{command::kMute, 1}}},
+         {{cmd::kMute, 1}}},
         {"mute toggle off",
          [](auto& o) { o.put_Mute(ON); },
          [](auto& o) { return o.put_Mute(TOGGLE); },
          {},
-         {{command::kMute, 0}}},
+         {{cmd::kMute, 0}}},
         {"mute 3",
          none,
          [](auto& o) { return o.put_Mute(static_cast<eOnOffToggle>(3)); },
@@ -289,46 +289,46 @@ TEST_F(OutputTest, Puts_RangesTextsAndPackets) {
          [](auto& o) { return o.put_Mute(static_cast<eOnOffToggle>(-1)); },
          onOff,
          {}},
-        {"NOM toggle", none, [](auto& o) { return o.put_NOM(TOGGLE); }, {}, {{command::kNom, 0}}},
+        {"NOM toggle", none, [](auto& o) { return o.put_NOM(TOGGLE); }, {}, {{cmd::kNom, 0}}},
         {"NOM 258",
          none,
          [](auto& o) { return o.put_NOM(static_cast<eOnOffToggle>(258)); },
          onOff,
          {}},
-        {"name", none, [](auto& o) { return o.put_Name(u"Lobby"); }, {}, {{command::kLabel, 0}}},
+        {"name", none, [](auto& o) { return o.put_Name(u"Lobby"); }, {}, {{cmd::kLabel, 0}}},
         {"name of 16",
          none,
          [](auto& o) { return o.put_Name(Repeat(16)); },
          {},
-         {{command::kLabel, 0}}},
+         {{cmd::kLabel, 0}}},
         {"name of 17", none, [](auto& o) { return o.put_Name(Repeat(17)); }, tooMany, {}},
         {"device type low byte",
          none,
          [](auto& o) { return o.put_ExtType(0x1FF); },
          {},
-         {{command::kDeviceType, 0xFF}}},
+         {{cmd::kDeviceType, 0xFF}}},
         {"device subtype",
          none,
          [](auto& o) { return o.put_ExtSubType(4); },
          {},
-         {{command::kDeviceSubType, 4}}},
+         {{cmd::kDeviceSubType, 4}}},
         {"device name",
          none,
          [](auto& o) { return o.put_ExtName(u"Amp"); },
          {},
-         {{command::kDeviceName, 0, (u'A' << 16) | u'm'}}},
+         {{cmd::kDeviceName, 0, (u'A' << 16) | u'm'}}},
         {"device name of 17", none, [](auto& o) { return o.put_ExtName(Repeat(17)); }, tooMany, {}},
         {"manufacturer",
          none,
          [](auto& o) { return o.put_ExtManufacturer(u"Acme"); },
          {},
-         {{command::kManufacturer, 0, (u'A' << 16) | u'c'}}},
+         {{cmd::kManufacturer, 0, (u'A' << 16) | u'c'}}},
         {"model of 17", none, [](auto& o) { return o.put_ExtModel(Repeat(17)); }, tooMany, {}},
         {"serial of 19",
          none,
          [](auto& o) { return o.put_ExtSerialNo(Repeat(19)); },
          {},
-         {{command::kDeviceSerial, 0, (u'x' << 16) | u'x'}}},
+         {{cmd::kDeviceSerial, 0, (u'x' << 16) | u'x'}}},
         {"serial of 20", none, [](auto& o) { return o.put_ExtSerialNo(Repeat(20)); }, tooMany, {}},
     };
     for (const PutCase& c : cases) {
@@ -429,7 +429,7 @@ TEST_F(OutputTest, Receive_MuteToggleFlipsAndRewritesThePacket) {
     m_site->TakePackets();
     auto sink = com::Make<EventSink>();
     Advise(m_output->GetDispatch().Get(), sink.Get());
-    auto packet = Report(command::kMute, kOutput, 2);
+    auto packet = Report(cmd::kMute, kOutput, 2);
     EXPECT_TRUE(m_site->Deliver(*packet));
     EXPECT_EQ(+Record().head.mute, 0);
     EXPECT_EQ(packet->GetValue(), 0);
@@ -460,7 +460,7 @@ TEST_F(OutputTest, Receive_GainRules) {
         }
         m_site->TakePackets();
         m_site->Hub().Reset();
-        auto packet = Report(command::kGain, kOutput, c.value, c.absolute);
+        auto packet = Report(cmd::kGain, kOutput, c.value, c.absolute);
         EXPECT_TRUE(m_site->Deliver(*packet)) << c.name;
         EXPECT_EQ(+Record().head.gain, c.expected) << c.name;
         const auto changes = m_site->Hub().Changes();
@@ -478,7 +478,7 @@ TEST_F(OutputTest, Receive_GainRules) {
 TEST_F(OutputTest, Receive_WildcardChannelReachesEveryOutputAndIsNotTaken) {
     TakeDown();
     Build(ID_QVXTykUnit, {1, 2, 3});
-    auto packet = Report(command::kGain, kAnyChannel, -600);
+    auto packet = Report(cmd::kGain, kAnyChannel, -600);
     EXPECT_FALSE(m_site->Deliver(*packet));
     for (const auto& output : m_outputs) {
         CQVXBaseObj::Guard guard(*output);
@@ -488,9 +488,9 @@ TEST_F(OutputTest, Receive_WildcardChannelReachesEveryOutputAndIsNotTaken) {
 }
 
 TEST_F(OutputTest, Receive_OtherChannelOrGroupNotTaken) {
-    auto other = Report(command::kGain, 4, -600);
+    auto other = Report(cmd::kGain, 4, -600);
     EXPECT_FALSE(m_site->Deliver(*other));
-    auto mic = Report(command::kGain, kOutput, -600);
+    auto mic = Report(cmd::kGain, kOutput, -600);
     mic->SetAddress(kOutput, grp_M, -600);
     EXPECT_FALSE(m_site->Deliver(*mic));
     EXPECT_EQ(+Record().head.gain, 0);
@@ -507,43 +507,43 @@ TEST_F(OutputTest, Receive_FieldsAndOrdinals) {
     const Case cases[] = {
         {"label",
          [] {
-             auto p = Report(command::kLabel, kOutput, 0);
+             auto p = Report(cmd::kLabel, kOutput, 0);
              p->SetArgWideString(1, u"Stage", 16);
              return p;
          },
          PRP_NAME,
          [](const sOutput& o) { return channel_record::GetText(o.head.name, 17) == u"Stage"; }},
         {"NOM off",
-         [] { return Report(command::kNom, kOutput, 0); },
+         [] { return Report(cmd::kNom, kOutput, 0); },
          PRP_NOM,
          [](const sOutput& o) { return o.nom == 0; }},
         {"min",
-         [] { return Report(command::kMin, kOutput, -3000); },
+         [] { return Report(cmd::kMin, kOutput, -3000); },
          PRP_MIN,
          [](const sOutput& o) { return o.head.minGain == -3000; }},
         {"max",
-         [] { return Report(command::kMax, kOutput, 1000); },
+         [] { return Report(cmd::kMax, kOutput, 1000); },
          PRP_MAX,
          [](const sOutput& o) { return o.head.maxGain == 1000; }},
         {"min max",
          [] {
-             auto p = Report(command::kMinMax, kOutput, -2000);
+             auto p = Report(cmd::kMinMax, kOutput, -2000);
              p->SetArg(1, 500);
              return p;
          },
          PRP_MINMAX,
          [](const sOutput& o) { return o.head.minGain == -2000 && o.head.maxGain == 500; }},
         {"device type",
-         [] { return Report(command::kDeviceType, kOutput, 7); },
+         [] { return Report(cmd::kDeviceType, kOutput, 7); },
          PRP_EXTTYPE,
          [](const sOutput& o) { return o.io.extType == 7; }},
         {"device subtype",
-         [] { return Report(command::kDeviceSubType, kOutput, 9); },
+         [] { return Report(cmd::kDeviceSubType, kOutput, 9); },
          PRP_EXTSUBTYPE,
          [](const sOutput& o) { return o.io.extSubType == 9; }},
         {"serial",
          [] {
-             auto p = Report(command::kDeviceSerial, kOutput, 0);
+             auto p = Report(cmd::kDeviceSerial, kOutput, 0);
              p->SetArgWideString(1, u"ABCDEFGHIJKLMNOPQRS", 19);
              return p;
          },
@@ -553,7 +553,7 @@ TEST_F(OutputTest, Receive_FieldsAndOrdinals) {
          }},
         {"device name",
          [] {
-             auto p = Report(command::kDeviceName, kOutput, 0);
+             auto p = Report(cmd::kDeviceName, kOutput, 0);
              p->SetArgWideString(1, u"Amp", 16);
              return p;
          },
@@ -591,7 +591,7 @@ TEST_F(OutputTest, Record_SentWholeAndReadBackThroughTheWire) {
     auto packets = m_site->TakePackets();
     ASSERT_EQ(packets.size(), 1u);
     CQVXBinPacket& write = *packets[0];
-    EXPECT_EQ(write.GetCommand(), command::kPutGet);
+    EXPECT_EQ(write.GetCommand(), cmd::kPutGet);
     EXPECT_FALSE(write.IsQuery());
     EXPECT_EQ(write.GetRawLength(), sizeof(sOutput));
     EXPECT_TRUE(write.GetOwner());
@@ -629,7 +629,7 @@ TEST_F(OutputTest, Record_QueryAsksForTheWholeRecord) {
     ASSERT_EQ(m_output->ReceiveComm(VARIANT_FALSE, VARIANT_FALSE), S_OK);
     auto packets = m_site->TakePackets();
     ASSERT_EQ(packets.size(), 1u);
-    EXPECT_EQ(packets[0]->GetCommand(), command::kPutGet);
+    EXPECT_EQ(packets[0]->GetCommand(), cmd::kPutGet);
     EXPECT_TRUE(packets[0]->IsQuery());
     EXPECT_EQ(packets[0]->GetChannel(), kOutput);
     EXPECT_EQ(packets[0]->GetGroup(), grp_O);

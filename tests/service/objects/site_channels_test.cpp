@@ -163,11 +163,11 @@ TEST_F(SiteChannelsTest, Meters_PolledThroughTheEngineAndFedByReplies) {
     Poller().OnTimer();
     const auto sent = m_engine->TakeSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].command, level_query::kCommand);
+    EXPECT_EQ(sent[0].command, cmd::kLvlQuery);
     EXPECT_EQ(sent[0].priority, 0);
     EXPECT_EQ(sent[0].deviceType, kMerqDeviceType);
 
-    CQVXBinPacket reply = FromUnit(level_query::kCommand, 0);
+    CQVXBinPacket reply = FromUnit(cmd::kLvlQuery, 0);
     const auto data = level_query::Encode(std::vector<LevelEntry>{{3, grp_O, 2, -2000}});
     reply.SetData(data->data(), data->size());
     Deliver(reply);
@@ -194,7 +194,7 @@ TEST_F(SiteChannelsTest, Meters_NotRecordedIntoAMacro) {
     Poller().OnTimer();
     const auto sent = m_engine->TakeSent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].command, level_query::kCommand);
+    EXPECT_EQ(sent[0].command, cmd::kLvlQuery);
 }
 
 TEST_F(SiteChannelsTest, MeterView_FindsMetersAndForgetsARemovedUnit) {

@@ -1,0 +1,265 @@
+// Outputs and meters of real unit objects, under a site connected through the connection engine
+// to the simulated units over loopback: the gain road from a client's put to a listener, and the
+// meter road from the poller to the meters.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/sync/clock.h"
+#include "service/core/command_numbers.h"
+#include "service/core/level_query.h"
+#include "service/core/protocol.h"
+#include "service/core/unit_obj.h"
+#include "service/idl/listener_interfaces.h"
+#include "service/objects/object_kinds.h"
+#include "service/objects/output.h"
+#include "service/objects/site.h"
+#include "tests/service/objects/site_fixture.h"
+#include "tests/sim/unit_site.h"
+
+namespace {
+
+using Heard = sitetest::SiteSink::Heard;
+
+constexpr sim::UnitAddress kMerq{3, 1};  // object type 50
+constexpr sim::UnitAddress kJyr{1, 0};   // object type 51
+constexpr short kOutput = 3;
+constexpr platform::sync::Tick kWaitMs = 40000;
+
+// The data changes a listener reports, by channel and ordinal.
+class ListenSink : public com::Object<com::DispatchImpl<_IQVXListenEvents>> {
+  public:
+    HRESULT QualityChanged(
+        eObjectType, short, eGroup, short, short, IDispatch*, eQuality) override {
+        return S_OK;
+    }
+
+    HRESULT DataChanged(eObjectType,
+                        short,
+                        eGroup,
+                        short channel,
+                        short,
+                        IDispatch*,
+                        ePropertyOrd propertyOrd) override {
+        std::lock_guard lock(m_mutex);
+        m_changes.emplace_back(channel, propertyOrd);
+        return S_OK;
+    }
+
+    std::vector<std::pair<short, ePropertyOrd>> Changes() {
+        std::lock_guard lock(m_mutex);
+        return m_changes;
+    }
+
+    void Reset() {
+        std::lock_guard lock(m_mutex);
+        m_changes.clear();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::vector<std::pair<short, ePropertyOrd>> m_changes;
+};
+
+class ChannelE2eTest : public ::testing::Test {
+  protected:
+    // The site ends its engine, whose threads call into it, before the units go away.
+    ~ChannelE2eTest() override {
+        m_listener = nullptr;
+        m_site.Reset();
+        m_sim.reset();
+    }
+
+    void Connect(std::vector<sim::UnitSpec> units) {
+        RegisterServerObjectKinds();
+        const std::size_t count = units.size();
+        sim::SiteOptions simOptions;
+        simOptions.units = std::move(units);
+        simOptions.login = {"admin", "secret", 'A'};
+        simOptions.clock = &m_clock;
+        m_sim = std::make_unique<sim::UnitSite>(std::move(simOptions));
+        std::string error;
+        ASSERT_TRUE(m_sim->Start(&error)) << error;
+
+        SiteOptions options;
+        options.clock = &m_clock;
+        options.startTick = false;
+        options.engineFactory = [](platform::sync::Clock& clock) {
+            return std::make_unique<CQVXProtocol>(clock);
+        };
+        m_site = CCOMQVXSite::Create(std::move(options));
+        m_sink = com::Make<sitetest::SiteSink>();
+        ASSERT_TRUE(sitetest::Advise(*m_site, *m_sink));
+        m_site->put_TCPAddress(u"127.0.0.1");
+        m_site->put_TCPPort(static_cast<short>(m_sim->Port()));
+        m_site->put_TCPUser(u"admin");
+        m_site->put_TCPPass(u"secret");
+        ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+        ASSERT_TRUE(WaitFor([&] { return m_sink->Get().found.size() >= count; }));
+    }
+
+    // Waits on the site's clock for a condition, in steps; false when the time ran out.
+    bool WaitFor(const std::function<bool()>& done) {
+        const platform::sync::Tick deadline = m_clock.Now() + kWaitMs;
+        while (!done()) {
+            if (m_clock.Now() >= deadline) {
+                return false;
+            }
+            m_clock.SleepFor(20);
+        }
+        return true;
+    }
+
+    com::ComPtr<IQVXOutput> Output(eObjectType unitType, short deviceId, short number) {
+        com::ComPtr<IDispatch> unit;
+        m_site->get_GetItemUnit(unitType, deviceId, unit.ReleaseAndGetAddressOf());
+        auto* object = static_cast<CCOMQVXUnitObj*>(core::LiveObjects::FindByDispatch(unit.Get()));
+        com::ComPtr<IQVXOutput> output;
+        if (object) {
+            object->get_QVXOutput(number, output.ReleaseAndGetAddressOf());
+        }
+        return output;
+    }
+
+    static eQuality QualityOf(IQVXOutput* output) {
+        eQuality quality = QUALITY_UNKNOWN;
+        output->get_Quality(&quality);
+        return quality;
+    }
+
+    static double LevelOf(IQVXMeter* meter) {
+        double level = 0;
+        meter->get_Level(&level);
+        return level;
+    }
+
+    // A listener of the site filtered on one output's gain.
+    com::ComPtr<ListenSink> ListenToGain(eObjectType unitType, short deviceId, short channel) {
+        m_site->get_GetListener(m_listener.ReleaseAndGetAddressOf());
+        EXPECT_EQ(
+            m_listener->AddDataFilterS(unitType, deviceId, grp_O, channel, 0, PRP_GAIN, u"gain"),
+            S_OK);
+        auto sink = com::Make<ListenSink>();
+        com::ComPtr<IConnectionPoint> point;
+        com::QueryAs<IConnectionPointContainer>(m_listener.Get())
+            ->FindConnectionPoint(_IQVXListenEvents::kIid, point.ReleaseAndGetAddressOf());
+        DWORD cookie = 0;
+        point->Advise(static_cast<_IQVXListenEvents*>(sink.Get()), &cookie);
+        return sink;
+    }
+
+    platform::sync::ScaledClock m_clock{2};
+    std::unique_ptr<sim::UnitSite> m_sim;
+    com::ComPtr<CCOMQVXSite> m_site;
+    com::ComPtr<sitetest::SiteSink> m_sink;
+    com::ComPtr<IQVXListener> m_listener;
+};
+
+TEST_F(ChannelE2eTest, GainRoad_PutReachesTheUnitAndOneEventTheListener) {
+    Connect({{kMerq}});
+    com::ComPtr<IQVXOutput> output = Output(ID_QVXTykUnit, kMerq.deviceId, kOutput);
+    ASSERT_TRUE(output);
+    // The output's record comes from the unit when the site connects.
+    ASSERT_TRUE(WaitFor([&] { return QualityOf(output.Get()) == QUALITY_CURRENT; }));
+    com::ComPtr<ListenSink> sink = ListenToGain(ID_QVXTykUnit, kMerq.deviceId, kOutput);
+
+    const std::uint64_t from = m_sim->NextSequence();
+    ASSERT_EQ(output->put_Gain(-10), S_OK);
+    // As a channel strip does after its own put.
+    ASSERT_EQ(output->FireDataChanged(PRP_GAIN), S_OK);
+    const std::optional<sim::Received> gain = m_sim->WaitForFrame(cmd::kGain, kWaitMs, 0, from);
+    ASSERT_TRUE(gain);
+    EXPECT_EQ(gain->frame.deviceType, kMerq.deviceType);
+    EXPECT_EQ(gain->frame.deviceId, kMerq.deviceId);
+    EXPECT_EQ(gain->frame.Group(), grp_O);
+    EXPECT_EQ(gain->frame.Channel(), kOutput);
+    EXPECT_EQ(gain->frame.Value(), -1000);
+
+    // The next set is written only once the unit's echo of the gain has been taken as its
+    // answer; the echo itself is no change.
+    ASSERT_EQ(output->put_Mute(ON), S_OK);
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kMute, kWaitMs, 0, gain->sequence));
+    const auto stored =
+        m_sim->Words(kMerq, sim::StoreKey{cmd::kGain, grp_O, static_cast<std::uint8_t>(kOutput)});
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(static_cast<std::int16_t>((*stored)[0] & 0xFFFF), -1000);
+    EXPECT_EQ(sink->Changes(), (std::vector<std::pair<short, ePropertyOrd>>{{kOutput, PRP_GAIN}}));
+
+    // A change at the unit reaches the same listener.
+    sink->Reset();
+    ASSERT_EQ(m_sim->ReportGain(kMerq, grp_O, kOutput, -1500), 1);
+    ASSERT_TRUE(WaitFor([&] { return !sink->Changes().empty(); }));
+    EXPECT_EQ(sink->Changes(), (std::vector<std::pair<short, ePropertyOrd>>{{kOutput, PRP_GAIN}}));
+    double value = 0;
+    output->get_Gain(&value);
+    EXPECT_DOUBLE_EQ(value, -15.0);
+    EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
+}
+
+TEST_F(ChannelE2eTest, MeterRoad_TwoUnitsReportTheirLevelsAboutTenTimesASecond) {
+    Connect({{kMerq}, {kJyr}});
+    ASSERT_TRUE(m_sim->SetLevel(kMerq, grp_O, kOutput, MT_INPUT, -2000));
+    ASSERT_TRUE(m_sim->SetLevel(kJyr, grp_O, 1, MT_POSTGAIN, -750));
+    com::ComPtr<IQVXMeter> merq;
+    com::ComPtr<IQVXMeter> jyr;
+    Output(ID_QVXTykUnit, kMerq.deviceId, kOutput)
+        ->get_GetMeter(MT_INPUT, merq.ReleaseAndGetAddressOf());
+    Output(ID_QVXQarUnit, kJyr.deviceId, 1)
+        ->get_GetMeter(MT_POSTGAIN, jyr.ReleaseAndGetAddressOf());
+    ASSERT_TRUE(merq && jyr);
+
+    const std::uint64_t from = m_sim->NextSequence();
+    ASSERT_EQ(merq->put_Status(ON), S_OK);
+    ASSERT_EQ(jyr->put_Status(ON), S_OK);
+    ASSERT_TRUE(
+        WaitFor([&] { return LevelOf(merq.Get()) == -20.0 && LevelOf(jyr.Get()) == -7.5; }));
+
+    // Twenty requests to each unit, then the pace they came at on the site's clock.
+    constexpr int kRequests = 20;
+    const auto requests = [&](sim::UnitAddress unit) {
+        std::vector<platform::sync::Tick> times;
+        for (const sim::Received& entry : m_sim->ReceivedLog()) {
+            if (entry.sequence >= from && entry.kind == sim::Received::Kind::Frame &&
+                entry.frame.command == cmd::kLvlQuery &&
+                entry.frame.deviceType == unit.deviceType &&
+                entry.frame.deviceId == unit.deviceId) {
+                times.push_back(entry.time);
+            }
+        }
+        return times;
+    };
+    ASSERT_TRUE(WaitFor(
+        [&] { return requests(kMerq).size() >= kRequests && requests(kJyr).size() >= kRequests; }));
+    for (const sim::UnitAddress unit : {kMerq, kJyr}) {
+        const std::vector<platform::sync::Tick> times = requests(unit);
+        const double meanMs = static_cast<double>(times.back() - times.front()) /
+                              static_cast<double>(times.size() - 1);
+        EXPECT_GE(meanMs, 70.0) << int{unit.deviceType};
+        EXPECT_LE(meanMs, 200.0) << int{unit.deviceType};
+    }
+
+    // A new level at the unit reaches the meter; a meter switched off stops its requests.
+    ASSERT_TRUE(m_sim->SetLevel(kMerq, grp_O, kOutput, MT_INPUT, -1234));
+    ASSERT_TRUE(WaitFor([&] { return LevelOf(merq.Get()) == -12.34; }));
+    ASSERT_EQ(merq->put_Status(OFF), S_OK);
+    // A poll that had begun before may still ask the Merq once.
+    std::size_t seen = requests(kJyr).size();
+    ASSERT_TRUE(WaitFor([&] { return requests(kJyr).size() >= seen + 2; }));
+    const std::uint64_t settled = m_sim->NextSequence();
+    seen = requests(kJyr).size();
+    ASSERT_TRUE(WaitFor([&] { return requests(kJyr).size() >= seen + 5; }));
+    for (const sim::Received& entry : m_sim->ReceivedLog()) {
+        if (entry.sequence >= settled && entry.kind == sim::Received::Kind::Frame &&
+            entry.frame.command == cmd::kLvlQuery) {
+            EXPECT_EQ(entry.frame.deviceType, kJyr.deviceType);
+        }
+    }
+    EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
+}
+
+}  // namespace
