@@ -515,6 +515,21 @@ TEST(UnitPackets, ReportsForNothingTheUnitKeeps_ChangeNothing) {
     EXPECT_TRUE(f.events->Get().data.empty());
 }
 
+TEST(UnitPackets, RecordReply_InvalidForTheModel_Dropped) {
+    Fixture f(ID_QVXQarUnit, 2, With::PresetsOnly);
+    f.SetComm(true);
+    f.ClearDirty();
+    unit_settings::sUnitSettings record = unit_settings::DefaultSettings(1);
+    unit_settings::SetFieldText(record.name, "Lobby-1");
+    record.deviceId = 9;  // a Jyr has device ids 0 to 7
+    const auto wire = unit_settings::ToNetworkOrder(record);
+    EXPECT_TRUE(f.Receive(*f.BlockReply(0, wire.data(), wire.size())));
+    EXPECT_EQ(unit_settings::FieldText(f.unit->GetSettings().name), "DovranceJyr-00");
+    EXPECT_TRUE(f.events->Get().data.empty());
+    EXPECT_FALSE(f.Dirty());
+    EXPECT_TRUE(f.site->names.empty());
+}
+
 // Texts of a record fill their fields without a terminator: every read stops at the field.
 TEST(UnitPackets, RecordTexts_WithoutTerminators_AreReadWithinTheirFields) {
     Fixture f(ID_QVXQarUnit, 2, With::PresetsOnly);
