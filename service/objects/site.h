@@ -66,6 +66,11 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     // A new, initialised site with its tick running (unless options say otherwise).
     static com::ComPtr<CCOMQVXSite> Create(SiteOptions options);
 
+    // A site let go on its own worker or engine thread ends them on a thread of its own, and a
+    // thread in a call may hold the last reference for a while: waits (bounded) until no site's
+    // worker or engine is left, so that what they use (a test's clock) may go.
+    static bool WaitForEndedSites(platform::sync::Clock& clock, platform::sync::Tick timeoutMs);
+
     CCOMQVXSite();
     ~CCOMQVXSite() override;
 

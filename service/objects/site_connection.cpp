@@ -1,5 +1,7 @@
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
+#include "platform/sync/task_thread.h"
 #include "service/core/bin_packet.h"
 #include "service/core/command_numbers.h"
 #include "service/objects/listener.h"
@@ -16,7 +18,43 @@ constexpr std::u16string_view kUnableToSend = u"Unable to send QVX Command!";
 // Calls of the engine into a site that this thread is running.
 thread_local int t_engineCallDepth = 0;
 
+// Ends the workers and engines of sites let go on one of their own threads.
+platform::sync::TaskThread& EndedSites() {
+    static platform::sync::TaskThread thread;
+    return thread;
+}
+
+// Sites whose worker or engine may still run: from construction until both are gone.
+struct RunningSites {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int count = 0;
+
+    void Add() {
+        std::lock_guard lock(mutex);
+        ++count;
+    }
+
+    void Remove() {
+        std::lock_guard lock(mutex);
+        --count;
+        cv.notify_all();
+    }
+};
+
+RunningSites& Running() {
+    static RunningSites sites;
+    return sites;
+}
+
 }  // namespace
+
+bool CCOMQVXSite::WaitForEndedSites(platform::sync::Clock& clock, platform::sync::Tick timeoutMs) {
+    RunningSites& running = Running();
+    std::unique_lock lock(running.mutex);
+    return platform::sync::WaitUntil(
+        clock, lock, running.cv, timeoutMs, [&] { return running.count == 0; });
+}
 
 // The site as its engine sees it. The engine calls without holding a lock of its own; each call
 // holds a reference on the site for its run (so the site is never taken apart under it) and
@@ -180,7 +218,9 @@ class CCOMQVXSite::MeterLink final : public MeterPollerSite {
     CCOMQVXSite& m_site;
 };
 
-CCOMQVXSite::CCOMQVXSite() : m_listeners(std::make_shared<CQVXListenerList>()) {}
+CCOMQVXSite::CCOMQVXSite() : m_listeners(std::make_shared<CQVXListenerList>()) {
+    Running().Add();
+}
 
 void CCOMQVXSite::Start(SiteOptions options) {
     if (options.clock) {
@@ -239,16 +279,18 @@ void CCOMQVXSite::Shutdown() {
         m_engine->SetSite(nullptr);
     }
     if (onOwnThread) {
-        std::thread([worker = std::move(m_worker),
-                     engine = std::move(m_engine),
-                     link = std::move(m_engineLink)]() mutable {
+        EndedSites().Post([worker = std::shared_ptr(std::move(m_worker)),
+                           engine = std::shared_ptr(std::move(m_engine)),
+                           link = std::shared_ptr(std::move(m_engineLink))]() mutable {
             worker.reset();
             engine.reset();
             link.reset();
-        }).detach();
+            Running().Remove();
+        });
     } else {
         m_worker.reset();
         m_engine.reset();
+        Running().Remove();
     }
     Guard guard(*this);
     for (Slot& slot : m_slots) {

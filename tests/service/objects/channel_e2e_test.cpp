@@ -72,6 +72,7 @@ class ChannelE2eTest : public ::testing::Test {
     ~ChannelE2eTest() override {
         m_listener = nullptr;
         m_site.Reset();
+        EXPECT_TRUE(CCOMQVXSite::WaitForEndedSites(platform::sync::RealClock(), 10'000));
         m_sim.reset();
     }
 

@@ -50,6 +50,8 @@ class SiteEndToEndTest : public ::testing::Test {
   protected:
     void TearDown() override {
         m_site.Reset();
+        // The clock below is the site's too: let a site ended on its own thread finish first.
+        EXPECT_TRUE(CCOMQVXSite::WaitForEndedSites(platform::sync::RealClock(), 10'000));
         if (m_units) {
             m_units->Stop();
         }

@@ -24,6 +24,7 @@ class SiteEngineE2eTest : public ::testing::Test {
     // The site ends its engine, whose threads call into it, before the units go away.
     ~SiteEngineE2eTest() override {
         m_site.Reset();
+        EXPECT_TRUE(CCOMQVXSite::WaitForEndedSites(platform::sync::RealClock(), 10'000));
         m_sim.reset();
     }
 
