@@ -732,6 +732,9 @@ bool CQVXBinPacket::SameTargetByCommand(const CQVXBinPacket& older) const {
             return true;
         case kCmdSftyMute:
             return false;
+        // The meters of a unit with more than 255 are asked for in several requests at once.
+        case kCmdLvlQuery:
+            return m_raw == older.m_raw;
         default:
             return m_channel == older.m_channel;
     }

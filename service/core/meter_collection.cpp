@@ -11,12 +11,14 @@
 namespace {
 
 constexpr double kHundredthsPerDb = 100.0;
+constexpr platform::sync::Tick kSliceMs =
+    CQVXMeterCollection::kPollPeriodMs / CQVXMeterCollection::kSlices;
 
 }  // namespace
 
 CQVXMeterCollection::CQVXMeterCollection(MeterPollerSite& site, platform::sync::Clock& clock)
-    : m_site(site), m_worker(clock) {
-    m_worker.AddTimer(kPollPeriodMs, [this] { OnTimer(); });
+    : m_site(site), m_clock(clock), m_start(clock.Now()), m_worker(clock) {
+    m_worker.AddTimer(kSliceMs, [this] { OnSliceTimer(); });
     m_worker.Start();
 }
 
@@ -172,11 +174,28 @@ std::shared_ptr<const CQVXMeterCollection::Plan> CQVXMeterCollection::CurrentPla
 }
 
 void CQVXMeterCollection::OnTimer() {
+    for (int slice = 0; slice < kSlices; ++slice) {
+        PollSlice(slice);
+    }
+}
+
+void CQVXMeterCollection::OnSliceTimer() {
+    const std::int64_t due = (m_clock.Now() - m_start) / kSliceMs;
+    // A timer that fell behind catches up on at most one period.
+    std::int64_t next = std::max(m_slicesDone + 1, due - kSlices + 1);
+    for (; next <= due; ++next) {
+        PollSlice(static_cast<int>(next % kSlices));
+    }
+    m_slicesDone = std::max(m_slicesDone, due);
+}
+
+void CQVXMeterCollection::PollSlice(int slice) {
     if (!IsEnabled()) {
         return;
     }
     const std::shared_ptr<const Plan> plan = CurrentPlan();
-    for (const UnitRequest& request : *plan) {
+    for (std::size_t i = static_cast<std::size_t>(slice); i < plan->size(); i += kSlices) {
+        const UnitRequest& request = (*plan)[i];
         if (m_site.UnitComm(request.unitType, request.deviceId)) {
             SendRequests(request);
         }

@@ -39,7 +39,9 @@ class MeterPollerOwner {
 
 // The meter poller of one site. Every 100 ms of its clock it sends each communicating unit that
 // has switched-on meters one LVLQUERY naming each distinct meter address (more than 255 split
-// over several requests), and hands the levels of every reply to the meters they address.
+// over several requests), and hands the levels of every reply to the meters they address. The
+// units' requests are spread over ten slices of the period, so that a site of many units does
+// not overrun the send queue, which keeps at most eight meter queries waiting.
 //
 // Threads: the poll runs on the poller's own worker; replies come on the connection's receive
 // thread; meters register from client calls. One lock guards the registrations; the site is
@@ -49,6 +51,7 @@ class MeterPollerOwner {
 class CQVXMeterCollection : public std::enable_shared_from_this<CQVXMeterCollection> {
   public:
     static constexpr platform::sync::Tick kPollPeriodMs = 100;
+    static constexpr int kSlices = 10;
 
     // Starts the worker and its timer. `site` and `clock` must outlive the poller.
     CQVXMeterCollection(MeterPollerSite& site, platform::sync::Clock& clock);
@@ -67,8 +70,13 @@ class CQVXMeterCollection : public std::enable_shared_from_this<CQVXMeterCollect
     // Forgets every meter.
     void Clear();
 
-    // One poll (the timer's handler; public for tests that drive it by hand).
+    // One whole poll: every slice.
     void OnTimer();
+    // The requests of one slice (0 to kSlices - 1): those of the units whose place among the
+    // units with meters is the slice modulo kSlices. The worker runs slice 1, 2, ... 9, 0, 1, ...
+    // by the clock, one every kPollPeriodMs / kSlices (slices a late timer passed over are run
+    // at once), so the first unit is asked kPollPeriodMs after the start.
+    void PollSlice(int slice);
     // A LVLQUERY reply from the unit: its levels go to the matching meters. A reply whose data
     // is short of the entries it counts is ignored.
     void OnReply(const CQVXBinPacket& packet);
@@ -123,6 +131,8 @@ class CQVXMeterCollection : public std::enable_shared_from_this<CQVXMeterCollect
     std::shared_ptr<const Plan> CurrentPlan();
 
     void SendRequests(const UnitRequest& request);
+    // The worker's timer: the slices whose time has come.
+    void OnSliceTimer();
 
     MeterPollerSite& m_site;
     std::atomic<bool> m_enabled{true};
@@ -136,5 +146,8 @@ class CQVXMeterCollection : public std::enable_shared_from_this<CQVXMeterCollect
     std::unordered_map<std::uint64_t, std::vector<Registration>> m_index;
     std::shared_ptr<const Plan> m_plan;
 
+    platform::sync::Clock& m_clock;
+    const platform::sync::Tick m_start;
+    std::int64_t m_slicesDone = 0;  // on the worker only
     platform::sync::WorkerThread m_worker;
 };

@@ -55,6 +55,16 @@ TEST(LevelQuery_Request, SurvivesTheWireAsTheSameData) {
     EXPECT_EQ(level_query::Decode(parsed.GetRawData()), entries);
 }
 
+TEST(LevelQuery_Request, WaitingRequestTakesOnlyTheSameEntries) {
+    const std::vector<LevelEntry> first{{1, 3, 1, 0}};
+    const std::vector<LevelEntry> second{{2, 3, 1, 0}};
+    const auto waiting = level_query::CreateRequest(3, 1, first);
+    EXPECT_TRUE(level_query::CreateRequest(3, 1, first)->MergeInto(waiting.get()));
+    EXPECT_FALSE(level_query::CreateRequest(3, 1, second)->MergeInto(waiting.get()));
+    EXPECT_FALSE(level_query::CreateRequest(3, 2, first)->MergeInto(waiting.get()));
+    EXPECT_EQ(level_query::Decode(waiting->GetRawData()), first);
+}
+
 TEST(LevelQuery_Request, MoreThan255EntriesRefused) {
     const std::vector<LevelEntry> entries(level_query::kMaxEntries + 1);
     EXPECT_FALSE(level_query::Encode(entries));

@@ -405,15 +405,42 @@ TEST_F(MeterCollectionTest, Delivery_OutsideThePollersLock) {
     EXPECT_EQ(m_poller->GetMeterCount(), 0u);
 }
 
+TEST_F(MeterCollectionTest, Slices_ManyUnitsSpreadOverThePeriod) {
+    // 24 units: no slice holds more than the eight meter queries the send queue keeps.
+    std::vector<std::unique_ptr<TestMeter>> meters;
+    for (std::int32_t id = 0; id < 8; ++id) {
+        for (const std::int32_t type : {kMerq, kJyr, 54}) {
+            m_site.SetComm(type, id);
+            meters.push_back(Meter(type, id, kOutputs, 1, 1));
+            meters.back()->SetEnabled(true);
+        }
+    }
+    std::set<std::pair<int, int>> asked;
+    for (int slice = 0; slice < CQVXMeterCollection::kSlices; ++slice) {
+        m_poller->PollSlice(slice);
+        const auto sent = m_site.TakeSent();
+        EXPECT_LE(sent.size(), 3u) << slice;
+        for (const auto& packet : sent) {
+            EXPECT_TRUE(asked.insert({packet->GetDeviceType(), packet->GetDeviceId()}).second);
+        }
+    }
+    EXPECT_EQ(asked.size(), 24u);
+}
+
 TEST_F(MeterCollectionTest, Timer_EveryHundredMillisecondsOfTheClock) {
     m_site.SetComm(kMerq, 0);
     auto meter = Meter(kMerq, 0, kOutputs, 3, 1);
     meter->SetEnabled(true);
     platform::sync::Clock& real = platform::sync::RealClock();
-    m_clock.Advance(99);
+    // The worker steps through the slices every 10 ms; the first unit's slice comes last.
+    for (int step = 0; step < 9; ++step) {
+        m_clock.Advance(CQVXMeterCollection::kPollPeriodMs / CQVXMeterCollection::kSlices);
+    }
     EXPECT_FALSE(m_site.SentEvent().Wait(real, 50));
     for (int tick = 0; tick < 3; ++tick) {
-        m_clock.Advance(tick == 0 ? 1 : 100);
+        for (int step = 0; step < (tick == 0 ? 1 : 10); ++step) {
+            m_clock.Advance(CQVXMeterCollection::kPollPeriodMs / CQVXMeterCollection::kSlices);
+        }
         EXPECT_TRUE(m_site.SentEvent().Wait(real, 5000)) << tick;
     }
     EXPECT_EQ(m_site.TakeSent().size(), 3u);

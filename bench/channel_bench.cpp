@@ -1,0 +1,384 @@
+// Outputs and meters of a site connected through the engine to the simulated units on loopback:
+// a client's gain put until the listener's event and the unit's receipt of the GAIN, beside
+// the same GAIN frame and its echo over a plain socket in the same run; and the poller with
+// every meter of 32 units switched on: the service's CPU time per second of polling and the
+// level events it delivers.
+
+#include <benchmark/benchmark.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sync/clock.h"
+#include "service/core/command_numbers.h"
+#include "service/core/protocol.h"
+#include "service/core/unit_obj.h"
+#include "service/idl/listener_interfaces.h"
+#include "service/objects/object_kinds.h"
+#include "service/objects/output.h"
+#include "service/objects/site.h"
+#include "tests/sim/raw_client.h"
+#include "tests/sim/unit_site.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr sim::UnitAddress kMerq{3, 1};
+constexpr std::uint8_t kOutput = 3;
+constexpr platform::sync::Tick kWaitMs = 20000;
+
+// Counts events and wakes a waiter.
+class Counter {
+  public:
+    void Add() {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_count;
+        }
+        m_changed.notify_all();
+    }
+
+    std::uint64_t Get() {
+        std::lock_guard lock(m_mutex);
+        return m_count;
+    }
+
+    bool WaitFor(std::uint64_t count) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_count >= count; });
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::uint64_t m_count = 0;
+};
+
+class ListenCounter : public com::Object<com::DispatchImpl<_IQVXListenEvents>> {
+  public:
+    HRESULT QualityChanged(
+        eObjectType, short, eGroup, short, short, IDispatch*, eQuality) override {
+        return S_OK;
+    }
+
+    HRESULT DataChanged(
+        eObjectType, short, eGroup, short, short, IDispatch*, ePropertyOrd) override {
+        events.Add();
+        return S_OK;
+    }
+
+    Counter events;
+};
+
+class MeterCounter : public com::Object<com::DispatchImpl<_IQVXBaseObjEvents>> {
+  public:
+    HRESULT QualityChanged(eQuality) override { return S_OK; }
+
+    HRESULT DataChanged(ePropertyOrd propertyOrd) override {
+        if (propertyOrd == PRP_LEVEL) {
+            events.Add();
+        }
+        return S_OK;
+    }
+
+    HRESULT DirtyChanged(short) override { return S_OK; }
+
+    Counter events;
+};
+
+template <typename Sink>
+void Advise(IUnknown* source, const IID& iid, Sink* sink) {
+    com::ComPtr<IConnectionPoint> point;
+    com::QueryAs<IConnectionPointContainer>(source)->FindConnectionPoint(
+        iid, point.ReleaseAndGetAddressOf());
+    DWORD cookie = 0;
+    point->Advise(static_cast<IDispatch*>(sink), &cookie);
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!done()) {
+        if (SteadyClock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The threads of this process, by id.
+std::set<pid_t> Threads() {
+    std::set<pid_t> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        threads.insert(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    }
+    return threads;
+}
+
+// Nanoseconds a thread of this process has run.
+std::int64_t ThreadCpuNs(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+    std::int64_t ns = 0;
+    in >> ns;
+    return ns;
+}
+
+std::int64_t CpuNs(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// A site of the service's objects connected to a running simulated site; the simulator's own
+// thread is known, so that its CPU time can be told apart from the service's.
+struct Connected {
+    explicit Connected(std::vector<sim::UnitSpec> units) {
+        RegisterServerObjectKinds();
+        sim::SiteOptions options;
+        options.units = std::move(units);
+        options.login = {"admin", "secret", 'A'};
+        simulator = std::make_unique<sim::UnitSite>(std::move(options));
+        const std::set<pid_t> before = Threads();
+        if (!simulator->Start()) {
+            return;
+        }
+        for (const pid_t tid : Threads()) {
+            if (!before.contains(tid)) {
+                simThread = tid;
+            }
+        }
+        SiteOptions siteOptions;
+        siteOptions.startTick = false;
+        siteOptions.engineFactory = [](platform::sync::Clock& clock) {
+            return std::make_unique<CQVXProtocol>(clock);
+        };
+        site = CCOMQVXSite::Create(std::move(siteOptions));
+        site->put_TCPAddress(u"127.0.0.1");
+        site->put_TCPPort(static_cast<short>(simulator->Port()));
+        site->put_TCPUser(u"admin");
+        site->put_TCPPass(u"secret");
+        const int count = static_cast<int>(simulator->Units().size());
+        ok = site->AsyncConnect() == S_OK && WaitUntil([&] {
+                 int found = 0;
+                 site->get_GetUnitCount(ID_QVXAll, &found);
+                 return found == count && AllCurrent();
+             });
+    }
+
+    ~Connected() {
+        site.Reset();
+        simulator.reset();
+    }
+
+    std::vector<com::ComPtr<IQVXOutput>> Outputs() {
+        std::vector<com::ComPtr<IQVXOutput>> outputs;
+        for (const sim::UnitAddress unit : simulator->Units()) {
+            com::ComPtr<IDispatch> dispatch;
+            site->get_GetItemUnit(static_cast<eObjectType>(DeviceTypeToObjectType(unit.deviceType)),
+                                  unit.deviceId,
+                                  dispatch.ReleaseAndGetAddressOf());
+            auto* object =
+                static_cast<CCOMQVXUnitObj*>(core::LiveObjects::FindByDispatch(dispatch.Get()));
+            if (!object) {
+                continue;
+            }
+            for (short n = 1; n <= object->GetModelCounts().outputs; ++n) {
+                com::ComPtr<IQVXOutput> output;
+                object->get_QVXOutput(n, output.ReleaseAndGetAddressOf());
+                outputs.push_back(output);
+            }
+        }
+        return outputs;
+    }
+
+    bool AllCurrent() {
+        for (const com::ComPtr<IQVXOutput>& output : Outputs()) {
+            eQuality quality = QUALITY_UNKNOWN;
+            output->get_Quality(&quality);
+            if (quality != QUALITY_CURRENT) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::unique_ptr<sim::UnitSite> simulator;
+    pid_t simThread = 0;
+    com::ComPtr<CCOMQVXSite> site;
+    bool ok = false;
+};
+
+double g_rawTcpNs = 0;
+
+// The GAIN frame the service writes for output 3 of the Merq, and its echo, over a plain socket.
+void BM_RawTcpGainEcho(benchmark::State& state) {
+    sim::SiteOptions options;
+    options.units = {{kMerq}};
+    options.login = {"admin", "secret", 'A'};
+    sim::UnitSite simulator(std::move(options));
+    if (!simulator.Start()) {
+        state.SkipWithError("no site");
+        return;
+    }
+    sim::test::RawClient client(simulator.Port());
+    if (!client.Login()) {
+        state.SkipWithError("cannot log in");
+        return;
+    }
+    std::int16_t value = -1000;
+    const auto start = SteadyClock::now();
+    for (auto _ : state) {
+        std::unique_ptr<CQVXBinPacket> packet = CreateSetPacket(cmd::kGain, 0);
+        packet->SetAddress(kOutput, grp_O, value);
+        packet->SetDeviceType(kMerq.deviceType);
+        packet->SetDeviceId(kMerq.deviceId);
+        value = value == -1000 ? -1100 : -1000;
+        client.SendBytes(packet->Serialize());
+        if (!client.ReadFrame()) {
+            state.SkipWithError("no echo");
+            break;
+        }
+    }
+    if (state.iterations() > 0) {
+        g_rawTcpNs = std::chrono::duration<double, std::nano>(SteadyClock::now() - start).count() /
+                     static_cast<double>(state.iterations());
+    }
+}
+
+BENCHMARK(BM_RawTcpGainEcho)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// A client's put of output 3's gain and its FireDataChanged, as a channel strip does, until the
+// listener filtered on that gain has the event and the unit has the GAIN. Each put is written
+// once the unit has echoed the one before, so a put costs one round trip through the service.
+void BM_OutputGainPutToListener(benchmark::State& state) {
+    Connected connected({{kMerq}});
+    if (!connected.ok) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    com::ComPtr<IQVXOutput> output = connected.Outputs()[kOutput - 1];
+    com::ComPtr<IQVXListener> listener;
+    connected.site->get_GetListener(listener.ReleaseAndGetAddressOf());
+    listener->AddDataFilterS(ID_QVXTykUnit, kMerq.deviceId, grp_O, kOutput, 0, PRP_GAIN, u"gain");
+    auto sink = com::Make<ListenCounter>();
+    Advise(listener.Get(), _IQVXListenEvents::kIid, sink.Get());
+
+    double gain = -10;
+    std::uint64_t events = 0;
+    const auto start = SteadyClock::now();
+    for (auto _ : state) {
+        const std::uint64_t from = connected.simulator->NextSequence();
+        output->put_Gain(gain);
+        output->FireDataChanged(PRP_GAIN);
+        gain = gain == -10 ? -11 : -10;
+        ++events;
+        if (!sink->events.WaitFor(events) ||
+            !connected.simulator->WaitForFrame(cmd::kGain, kWaitMs, 0, from)) {
+            state.SkipWithError("put not delivered");
+            break;
+        }
+    }
+    if (g_rawTcpNs > 0 && state.iterations() > 0) {
+        const double ns =
+            std::chrono::duration<double, std::nano>(SteadyClock::now() - start).count() /
+            static_cast<double>(state.iterations());
+        state.counters["ratio_to_raw_tcp"] = ns / g_rawTcpNs;
+    }
+}
+
+BENCHMARK(BM_OutputGainPutToListener)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Every meter of 32 units (400 output meters) switched on for a window of polling while the
+// units' levels keep changing: the service's CPU time per second (the process less the
+// simulator's thread and this thread), the requests per second and the level events per second.
+void BM_MeterPolling32Units(benchmark::State& state) {
+    std::vector<sim::UnitSpec> units;
+    for (std::uint8_t id = 0; id < 16; ++id) {
+        units.push_back({{2, id}});
+    }
+    for (const std::uint8_t type : {3, 1}) {
+        for (std::uint8_t id = 0; id < 8; ++id) {
+            units.push_back({{type, id}});
+        }
+    }
+    Connected connected(std::move(units));
+    if (!connected.ok || connected.simThread == 0) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    auto sink = com::Make<MeterCounter>();
+    std::vector<com::ComPtr<IQVXMeter>> meters;
+    for (const com::ComPtr<IQVXOutput>& output : connected.Outputs()) {
+        for (const eMeterType type : {MT_INPUT, MT_POSTGAIN}) {
+            com::ComPtr<IQVXMeter> meter;
+            output->get_GetMeter(type, meter.ReleaseAndGetAddressOf());
+            Advise(meter.Get(), _IQVXBaseObjEvents::kIid, sink.Get());
+            meter->put_Status(ON);
+            meters.push_back(meter);
+        }
+    }
+    std::int32_t step = 0;
+    const auto changeLevels = [&] {
+        ++step;
+        for (const sim::UnitAddress unit : connected.simulator->Units()) {
+            for (std::uint8_t channel = 1; channel <= 12; ++channel) {
+                for (std::uint16_t kind = 1; kind <= 2; ++kind) {
+                    connected.simulator->SetLevel(
+                        unit, grp_O, channel, kind, -100 * ((step + channel + kind) % 60));
+                }
+            }
+        }
+    };
+    changeLevels();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    constexpr auto kWindow = std::chrono::seconds(5);
+    for (auto _ : state) {
+        const std::uint64_t eventsBefore = sink->events.Get();
+        const std::uint64_t requestsBefore = connected.simulator->NextSequence();
+        const std::int64_t processBefore = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
+        const std::int64_t simBefore = ThreadCpuNs(connected.simThread);
+        const std::int64_t selfBefore = CpuNs(CLOCK_THREAD_CPUTIME_ID);
+        const auto start = SteadyClock::now();
+        while (SteadyClock::now() - start < kWindow) {
+            changeLevels();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+        const std::int64_t serviceNs = (CpuNs(CLOCK_PROCESS_CPUTIME_ID) - processBefore) -
+                                       (ThreadCpuNs(connected.simThread) - simBefore) -
+                                       (CpuNs(CLOCK_THREAD_CPUTIME_ID) - selfBefore);
+        std::uint64_t requests = 0;
+        for (const sim::Received& entry : connected.simulator->ReceivedLog()) {
+            requests += entry.sequence >= requestsBefore &&
+                        entry.kind == sim::Received::Kind::Frame &&
+                        entry.frame.command == cmd::kLvlQuery;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["service_cpu_ms_per_s"] = serviceNs / 1e6 / seconds;
+        state.counters["requests_per_s"] = static_cast<double>(requests) / seconds;
+        state.counters["level_events_per_s"] =
+            static_cast<double>(sink->events.Get() - eventsBefore) / seconds;
+        state.counters["meters_on"] = static_cast<double>(meters.size());
+    }
+    for (const com::ComPtr<IQVXMeter>& meter : meters) {
+        meter->put_Status(OFF);
+    }
+}
+
+BENCHMARK(BM_MeterPolling32Units)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
+
+}  // namespace
