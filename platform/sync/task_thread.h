@@ -15,7 +15,7 @@ namespace platform::sync {
 // with the first task and is joined by the destructor after every posted task has run, so
 // nothing outlives the owner of the TaskThread.
 class TaskThread {
-public:
+  public:
     using Task = std::function<void()>;
 
     TaskThread() = default;
@@ -29,7 +29,7 @@ public:
     // when they have. Must not be called from a task.
     bool WaitIdle(Clock& clock, Tick timeoutMs);
 
-private:
+  private:
     void Run();
 
     std::mutex m_mutex;

@@ -1,11 +1,12 @@
 #include "platform/sync/task_thread.h"
-#include "platform/sync/event.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
 #include <vector>
+
+#include "platform/sync/event.h"
 
 namespace platform::sync {
 namespace {
