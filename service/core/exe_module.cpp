@@ -15,7 +15,8 @@ CExeModule::CExeModule(core::ModuleHost& host,
       m_locks(locks),
       m_classes(classes),
       m_monitor(clock, quietMs),
-      m_versionText(core::ReadVersionText(platform::paths::ExecutablePath())) {
+      m_versionText(core::ReadVersionText(platform::paths::ExecutablePath())),
+      m_clipboard(std::make_shared<core::ServerClipboard>(m_objectStore)) {
     m_locks.SetIdleHook([this] { m_monitor.LastUnlock(); });
     // Built now rather than on the first client's call.
     CommandTable();
@@ -38,7 +39,7 @@ void CExeModule::StartMonitor() {
 HRESULT CExeModule::RegisterClassObjects(std::span<const ObjectMapEntry> objectMap) {
     for (const ObjectMapEntry& entry : objectMap) {
         DWORD cookie = 0;
-        const com::ComPtr<IUnknown> classObject = entry.createClassObject();
+        const com::ComPtr<IUnknown> classObject = entry.createClassObject(*this);
         const HRESULT hr = classObject ? m_classes.Register(entry.clsid,
                                                             classObject.Get(),
                                                             CLSCTX_LOCAL_SERVER,

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,13 +16,17 @@
 #include "service/core/idle_monitor.h"
 #include "service/core/mem_obj_collection.h"
 #include "service/core/module_host.h"
+#include "service/core/server_clipboard.h"
 #include "service/core/service_message.h"
+
+class CExeModule;
 
 // One creatable class of the service as the module registers it.
 struct ObjectMapEntry {
     CLSID clsid;
-    // Makes the class's class object; called once per registration.
-    std::function<com::ComPtr<IUnknown>()> createClassObject;
+    // Makes the class's class object for the module that registers it; called once per
+    // registration. The class object may keep a reference to the module, which outlives it.
+    std::function<com::ComPtr<IUnknown>(CExeModule&)> createClassObject;
 };
 
 // The service's module object: the lock count with its idle monitor, the class objects, the
@@ -97,6 +102,10 @@ class CExeModule {
     // at start, shared by every client; thread-safe.
     mem::CMemObjCollection& ObjectStore() { return m_objectStore; }
 
+    // The server clipboard over ObjectStore(), handed to the objects the module's class
+    // objects make; it must not outlive the module.
+    const std::shared_ptr<core::ServerClipboard>& Clipboard() const { return m_clipboard; }
+
   private:
     core::ModuleHost& m_host;
     com::Module& m_locks;
@@ -108,4 +117,5 @@ class CExeModule {
     std::atomic<ULONG> m_clipboards{0};
     std::string m_versionText;
     mem::CMemObjCollection m_objectStore;
+    std::shared_ptr<core::ServerClipboard> m_clipboard;
 };

@@ -15,6 +15,7 @@
 #include "service/host/server_registration.h"
 #include "service/host/service_window.h"
 #include "service/host/termination_signals.h"
+#include "service/server/object_map.h"
 
 namespace host {
 
@@ -108,8 +109,7 @@ int WinMain(int argc, char** argv) {
     return RunServer({.clock = platform::sync::RealClock(),
                       .locks = com::ThisModule(),
                       .classes = com::ProcessClassTable(),
-                      // No class of the service is built yet.
-                      .objectMap = {},
+                      .objectMap = server::ServiceObjectMap(),
                       .hasDisplay = hasDisplay,
                       .lockFile = InstanceLockFile(),
                       .presenter = {},

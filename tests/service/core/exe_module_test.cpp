@@ -334,7 +334,7 @@ bool IsServed(com::ClassTable& classes, const CLSID& clsid) {
 }
 
 ObjectMapEntry EntryFor(const CLSID& clsid) {
-    return {clsid, [] { return com::ComPtr<IUnknown>(com::Make<NullFactory>()); }};
+    return {clsid, [](CExeModule&) { return com::ComPtr<IUnknown>(com::Make<NullFactory>()); }};
 }
 
 TEST(ExeModule_ClassObjects, AreServedFromRegistrationUntilRevoked) {
@@ -363,7 +363,7 @@ TEST(ExeModule_ClassObjects, FailureRevokesTheOnesRegisteredBefore) {
     com::ClassTable classes;
     CExeModule module(host, clock, locks, classes);
     const ObjectMapEntry map[] = {EntryFor(kFirst),
-                                  {kSecond, [] { return com::ComPtr<IUnknown>(); }}};
+                                  {kSecond, [](CExeModule&) { return com::ComPtr<IUnknown>(); }}};
     EXPECT_EQ(module.RegisterClassObjects(map), E_OUTOFMEMORY);
     EXPECT_FALSE(IsServed(classes, kFirst));
 }

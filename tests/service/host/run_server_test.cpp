@@ -29,7 +29,7 @@ class NullFactory final : public com::ClassFactoryBase {
 constexpr CLSID kSite = com::MakeGuid("{66230E10-664D-46ec-87D8-8415ED43040C}");
 
 ObjectMapEntry EntryFor(const CLSID& clsid) {
-    return {clsid, [] { return com::ComPtr<IUnknown>(com::Make<NullFactory>()); }};
+    return {clsid, [](CExeModule&) { return com::ComPtr<IUnknown>(com::Make<NullFactory>()); }};
 }
 
 bool IsServed(com::ClassTable& classes, const CLSID& clsid) {
@@ -91,7 +91,7 @@ TEST_F(RunServerTest, SecondInstanceEndsWithOneBeforeExposingAnything) {
     ASSERT_TRUE(first.IsHeld());
     bool ran = false;
     bool created = false;
-    m_objectMap.back().createClassObject = [&created] {
+    m_objectMap.back().createClassObject = [&created](CExeModule&) {
         created = true;
         return com::ComPtr<IUnknown>(com::Make<NullFactory>());
     };
@@ -114,7 +114,7 @@ TEST_F(RunServerTest, ClassObjectsAreServedWhileRunningOnly) {
 }
 
 TEST_F(RunServerTest, ClassObjectThatCannotBeMadeEndsTheRunWithTwo) {
-    m_objectMap.push_back({kSite, [] { return com::ComPtr<IUnknown>(); }});
+    m_objectMap.push_back({kSite, [](CExeModule&) { return com::ComPtr<IUnknown>(); }});
     bool ran = false;
     EXPECT_EQ(Run([&](CExeModule&) { ran = true; }), 2);
     EXPECT_FALSE(ran);

@@ -1,0 +1,88 @@
+#include "service/server/object_map.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/com/class_factory.h"
+#include "service/core/clip_board.h"
+#include "service/core/protocol.h"
+#include "service/core/unit_obj.h"
+#include "service/idl/clipboard_interfaces.h"
+#include "service/idl/listener_interfaces.h"
+#include "service/idl/meter_interfaces.h"
+#include "service/objects/listener.h"
+#include "service/objects/meter.h"
+#include "service/objects/object_kinds.h"
+#include "service/objects/output.h"
+#include "service/objects/site.h"
+
+namespace server {
+
+namespace {
+
+template <typename Factory, typename... Args>
+com::ComPtr<IUnknown> MakeClassObject(Args&&... args) {
+    return com::ComPtr<IUnknown>(com::Make<Factory>(std::forward<Args>(args)...));
+}
+
+com::ComPtr<IUnknown> SiteClassObject(CExeModule& module) {
+    // Units make their children from the server's kinds, so they are known before any site.
+    RegisterServerObjectKinds();
+    return MakeClassObject<com::ClassFactory<CCOMQVXSite>>(
+        [clipboard = module.Clipboard(), version = module.VersionText()] {
+            SiteOptions options;
+            options.clock = &platform::sync::RealClock();
+            options.engineFactory = [](platform::sync::Clock& clock) {
+                return std::make_unique<CQVXProtocol>(clock);
+            };
+            options.clipboard = clipboard;
+            options.versionText = version;
+            return CCOMQVXSite::Create(std::move(options));
+        });
+}
+
+// A device object made on its own, outside any site, sharing the module's clipboard.
+template <typename Class>
+com::ComPtr<IUnknown> DeviceClassObject(CExeModule& module) {
+    RegisterServerObjectKinds();
+    return MakeClassObject<com::ClassFactory<Class>>([clipboard = module.Clipboard()] {
+        com::ComPtr<Class> object = Class::CreateObject();
+        if (object) {
+            CQVXBaseObj::Guard guard(*object);
+            object->SetClipboard(clipboard);
+        }
+        return object;
+    });
+}
+
+com::ComPtr<IUnknown> MeterClassObject(CExeModule&) {
+    return MakeClassObject<com::ClassFactory<CCOMQVXMeter>>([] { return CCOMQVXMeter::Create(); });
+}
+
+com::ComPtr<IUnknown> ListenerClassObject(CExeModule&) {
+    return MakeClassObject<com::SingletonClassFactory<CCOMQVXListener>>();
+}
+
+com::ComPtr<IUnknown> ClipboardClassObject(CExeModule& module) {
+    return MakeClassObject<com::SingletonClassFactory<CCOMQVXClipBoard>>([&module] {
+        return std::make_unique<com::GlobalObject<CCOMQVXClipBoard>>(module.Clipboard(),
+                                                                      &module);
+    });
+}
+
+}  // namespace
+
+std::span<const ObjectMapEntry> ServiceObjectMap() {
+    static const std::array kObjectMap{
+        ObjectMapEntry{CLSID_kwQVXSite, SiteClassObject},
+        ObjectMapEntry{CLSID_kwQVXUnitObj, DeviceClassObject<CCOMQVXUnitObj>},
+        ObjectMapEntry{CLSID_kwQVXClipBoard, ClipboardClassObject},
+        ObjectMapEntry{CLSID_kwQVXListener, ListenerClassObject},
+        ObjectMapEntry{CLSID_kwQVXMeter, MeterClassObject},
+        ObjectMapEntry{CLSID_kwQVXOutput, DeviceClassObject<CCOMQVXOutput>},
+    };
+    return kObjectMap;
+}
+
+}  // namespace server

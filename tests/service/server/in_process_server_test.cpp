@@ -1,0 +1,144 @@
+#include "service/server/in_process_server.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/com/activation.h"
+#include "platform/com/bstr.h"
+#include "platform/log/logger.h"
+#include "platform/registry/registry.h"
+#include "service/host/server_registration.h"
+#include "service/idl/clipboard_interfaces.h"
+#include "service/idl/listener_interfaces.h"
+#include "service/idl/site_interfaces.h"
+#include "service/objects/site.h"
+#include "tests/support/temp_dir.h"
+
+namespace server {
+namespace {
+
+using platform::sync::FakeClock;
+using platform::sync::SteadyClock;
+
+// Bounds the waits for work that takes milliseconds; never reached when things work.
+constexpr platform::sync::Tick kBoundMs = 10'000;
+
+// Registered by the same path as ever; what the launcher starts is this process's module.
+const std::filesystem::path kProgram = "/opt/tessaryn/bin/dormane";
+
+template <typename I>
+HRESULT Create(const CLSID& clsid, com::ComPtr<I>* object) {
+    void* raw = nullptr;
+    const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, I::kIid, &raw);
+    *object = com::ComPtr<I>::Adopt(static_cast<I*>(raw));
+    return hr;
+}
+
+// A client in a registered, isolated environment whose activations start the service here; the
+// idle monitor runs on a fake clock that moves only when a test lets it.
+class InProcessServerTest : public testing::Test {
+  protected:
+    InProcessServerTest() {
+        EXPECT_TRUE(host::RegisterServer(platform::registry::Registry(), kProgram).Ok());
+    }
+
+    ~InProcessServerTest() override { CCOMQVXSite::WaitForEndedSites(m_real, kBoundMs); }
+
+    // Lets the quiet time pass and waits for the run to end.
+    bool RunEnds() {
+        m_clock.SetAutoAdvance(true);
+        const bool ended = m_server.WaitForRunEnd(m_real, kBoundMs);
+        m_clock.SetAutoAdvance(false);
+        return ended;
+    }
+
+    test::IsolatedEnvironment m_env;
+    SteadyClock m_real;
+    FakeClock m_clock{0};
+    platform::log::Log m_log;
+    platform::log::Logger m_logger{m_log, "dormane"};
+    InProcessServer m_server{{.clock = &m_clock, .logger = &m_logger}};
+};
+
+TEST_F(InProcessServerTest, SiteByClsidAndByProgIdStartsOneRun) {
+    EXPECT_FALSE(m_server.IsRunning());
+    com::ComPtr<IQVXSite> byClsid;
+    ASSERT_EQ(Create(CLSID_kwQVXSite, &byClsid), S_OK);
+    EXPECT_TRUE(m_server.IsRunning());
+
+    com::ComPtr<IQVXSite> byProgId;
+    com::ComPtr<IQVXSite> byVersionedProgId;
+    com::Activator activator;
+    ASSERT_EQ(activator.CreateInstance("Dormane.kwQVXSite", &byProgId, CLSCTX_LOCAL_SERVER), S_OK);
+    ASSERT_EQ(
+        activator.CreateInstance("Dormane.kwQVXSite.1", &byVersionedProgId, CLSCTX_LOCAL_SERVER),
+        S_OK);
+    EXPECT_NE(byClsid.Get(), byProgId.Get());
+    EXPECT_NE(byProgId.Get(), byVersionedProgId.Get());
+    EXPECT_EQ(m_server.RunCount(), 1u);
+
+    ASSERT_EQ(byProgId->put_Name(u"Hall"), S_OK);
+    BSTR name;
+    ASSERT_EQ(byProgId->get_Name(&name), S_OK);
+    EXPECT_EQ(name, u"Hall");
+}
+
+TEST_F(InProcessServerTest, ListenerAndClipboardAreOneObjectEach) {
+    com::ComPtr<IQVXListener> first;
+    com::ComPtr<IQVXListener> second;
+    ASSERT_EQ(Create(CLSID_kwQVXListener, &first), S_OK);
+    ASSERT_EQ(Create(CLSID_kwQVXListener, &second), S_OK);
+    EXPECT_EQ(first.Get(), second.Get());
+
+    com::ComPtr<IQVXClipBoard> clipboard;
+    com::ComPtr<IQVXClipBoard> again;
+    ASSERT_EQ(Create(CLSID_kwQVXClipBoard, &clipboard), S_OK);
+    ASSERT_EQ(Create(CLSID_kwQVXClipBoard, &again), S_OK);
+    EXPECT_EQ(clipboard.Get(), again.Get());
+    EXPECT_EQ(clipboard->Clear(), S_OK);
+    EXPECT_EQ(m_server.RunCount(), 1u);
+}
+
+TEST_F(InProcessServerTest, RunEndsAfterTheLastReleaseAndALaterActivationStartsAnother) {
+    {
+        com::ComPtr<IQVXSite> site;
+        com::ComPtr<IQVXListener> listener;
+        com::ComPtr<IQVXClipBoard> clipboard;
+        ASSERT_EQ(Create(CLSID_kwQVXSite, &site), S_OK);
+        ASSERT_EQ(Create(CLSID_kwQVXListener, &listener), S_OK);
+        ASSERT_EQ(Create(CLSID_kwQVXClipBoard, &clipboard), S_OK);
+    }
+    ASSERT_TRUE(RunEnds());
+    EXPECT_FALSE(m_server.IsRunning());
+    void* object = nullptr;
+    EXPECT_EQ(com::ProcessClassTable().GetClassObject(
+                  CLSID_kwQVXSite, CLSCTX_LOCAL_SERVER, IID_IUnknown, &object),
+              REGDB_E_CLASSNOTREG)
+        << "the class objects are revoked with the run";
+
+    com::ComPtr<IQVXListener> listener;
+    ASSERT_EQ(Create(CLSID_kwQVXListener, &listener), S_OK);
+    EXPECT_TRUE(m_server.IsRunning());
+    EXPECT_EQ(m_server.RunCount(), 2u);
+    listener = nullptr;
+    EXPECT_TRUE(RunEnds());
+}
+
+TEST_F(InProcessServerTest, RegisteredClassNotBuiltYetIsRefusedAndTheRunEndsAlone) {
+    constexpr CLSID kMic = com::MakeGuid("{DF431BB7-4380-4b78-9600-61C6FDE92C5A}");
+    com::ComPtr<IUnknown> mic;
+    EXPECT_EQ(Create(kMic, &mic), CO_E_SERVER_EXEC_FAILURE);
+    EXPECT_FALSE(mic);
+    EXPECT_TRUE(RunEnds()) << "a run that no client joins ends after its quiet time";
+}
+
+TEST(InProcessServer_Launcher, IsRemovedWithTheServer) {
+    com::ClassTable classes;
+    {
+        InProcessServer server({.classes = &classes});
+        EXPECT_TRUE(classes.GetLocalServerLauncher());
+    }
+    EXPECT_FALSE(classes.GetLocalServerLauncher());
+}
+
+}  // namespace
+}  // namespace server
