@@ -14,8 +14,12 @@ constexpr platform::sync::Tick kEndWaitMs = 5'000;
 struct InProcessServer::Run {
     Run(InProcessServer& server, std::uint64_t number)
         : generation(number),
-          host(server.m_tasks, server.m_options.logger, [&server, this] { server.RequestEnd(*this); }),
-          module(host, server.m_clock, com::ThisModule(), server.m_classes, server.m_options.quietMs) {}
+          host(server.m_tasks,
+               server.m_options.logger,
+               [&server, this] { server.RequestEnd(*this); }),
+          module(
+              host, server.m_clock, com::ThisModule(), server.m_classes, server.m_options.quietMs) {
+    }
 
     const std::uint64_t generation;
     std::atomic<bool> ending{false};

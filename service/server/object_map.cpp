@@ -66,8 +66,7 @@ com::ComPtr<IUnknown> ListenerClassObject(CExeModule&) {
 
 com::ComPtr<IUnknown> ClipboardClassObject(CExeModule& module) {
     return MakeClassObject<com::SingletonClassFactory<CCOMQVXClipBoard>>([&module] {
-        return std::make_unique<com::GlobalObject<CCOMQVXClipBoard>>(module.Clipboard(),
-                                                                      &module);
+        return std::make_unique<com::GlobalObject<CCOMQVXClipBoard>>(module.Clipboard(), &module);
     });
 }
 
