@@ -374,6 +374,13 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
     // The put of a record field of 8, 16 or 32 bits: stored, dirty and sent when it differs.
     template <typename T>
     HRESULT PutField(std::size_t offset, T value, ePropertyOrd ordinal);
+    // PutField behind a range check of lo..hi; a value outside is refused with the range.
+    template <typename T>
+    HRESULT PutRangedField(std::size_t offset,
+                           std::int32_t value,
+                           std::int32_t lo,
+                           std::int32_t hi,
+                           ePropertyOrd ordinal);
     HRESULT PutText(
         char* field, std::size_t capacity, const BSTR& value, ePropertyOrd ordinal, bool send);
     HRESULT PutAddress(std::uint32_t* field,
@@ -387,6 +394,9 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
     // A put on the unit while a preset records that the preset cannot take.
     HRESULT RefuseUnrecorded();
     HRESULT PutSysConfigField(short index, short value, int field);
+    HRESULT GetSysConfigField(short index,
+                              short* value,
+                              std::uint8_t unit_settings::sSysConfigEntry::*field);
     HRESULT GetMaskBit(std::uint32_t mask, short index, short last, VARIANT_BOOL* value);
     HRESULT GetTextField(const char* field, std::size_t capacity, BSTR* value);
     std::uint32_t GetSettingsValue(std::size_t offset, std::size_t width) const;

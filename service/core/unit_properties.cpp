@@ -350,6 +350,18 @@ HRESULT CCOMQVXUnitObj::GetMaskBit(std::uint32_t mask,
     return S_OK;
 }
 
+template <typename T>
+HRESULT CCOMQVXUnitObj::PutRangedField(std::size_t offset,
+                                       std::int32_t value,
+                                       std::int32_t lo,
+                                       std::int32_t hi,
+                                       ePropertyOrd ordinal) {
+    if (std::optional<RangeError> error = CheckRange(value, lo, hi)) {
+        return RangeFailure(*error);
+    }
+    return PutField<T>(offset, static_cast<T>(value), ordinal);
+}
+
 // Range checks of the 8-bit puts: what the record (and so the unit) can take.
 #define UNIT_OFFSET(field) offsetof(sUnitSettings, field)
 
@@ -518,11 +530,7 @@ HRESULT CCOMQVXUnitObj::get_FlowControl(LONG* value) {
 }
 
 HRESULT CCOMQVXUnitObj::put_FlowControl(LONG value) {
-    if (std::optional<RangeError> error = CheckRange(value, 0, 1)) {
-        return RangeFailure(*error);
-    }
-    return PutField<std::uint8_t>(
-        UNIT_OFFSET(flowControl), static_cast<std::uint8_t>(value), PRP_FLOWCONTROL);
+    return PutRangedField<std::uint8_t>(UNIT_OFFSET(flowControl), value, 0, 1, PRP_FLOWCONTROL);
 }
 
 HRESULT CCOMQVXUnitObj::get_Room(BSTR* value) {
@@ -572,11 +580,7 @@ HRESULT CCOMQVXUnitObj::get_AudioMaster(LONG* value) {
 }
 
 HRESULT CCOMQVXUnitObj::put_AudioMaster(LONG value) {
-    if (std::optional<RangeError> error = CheckRange(value, 1, 2)) {
-        return RangeFailure(*error);
-    }
-    return PutField<std::uint8_t>(
-        UNIT_OFFSET(audioMaster), static_cast<std::uint8_t>(value), PRP_AUDIOMASTER);
+    return PutRangedField<std::uint8_t>(UNIT_OFFSET(audioMaster), value, 1, 2, PRP_AUDIOMASTER);
 }
 
 HRESULT CCOMQVXUnitObj::get_TimeoutMeterChannel(short* value) {
@@ -584,11 +588,8 @@ HRESULT CCOMQVXUnitObj::get_TimeoutMeterChannel(short* value) {
 }
 
 HRESULT CCOMQVXUnitObj::put_TimeoutMeterChannel(short value) {
-    if (std::optional<RangeError> error = CheckRangeShort(value, 0, 255)) {
-        return RangeFailure(*error);
-    }
-    return PutField<std::uint8_t>(
-        UNIT_OFFSET(timeoutMeterChannel), static_cast<std::uint8_t>(value), PRP_TIMEOUTMETER);
+    return PutRangedField<std::uint8_t>(
+        UNIT_OFFSET(timeoutMeterChannel), value, 0, 255, PRP_TIMEOUTMETER);
 }
 
 HRESULT CCOMQVXUnitObj::get_TimeoutMeterGroup(LONG* value) {
@@ -596,11 +597,8 @@ HRESULT CCOMQVXUnitObj::get_TimeoutMeterGroup(LONG* value) {
 }
 
 HRESULT CCOMQVXUnitObj::put_TimeoutMeterGroup(LONG value) {
-    if (std::optional<RangeError> error = CheckRange(value, 0, 255)) {
-        return RangeFailure(*error);
-    }
-    return PutField<std::uint8_t>(
-        UNIT_OFFSET(timeoutMeterGroup), static_cast<std::uint8_t>(value), PRP_TIMEOUTMETER);
+    return PutRangedField<std::uint8_t>(
+        UNIT_OFFSET(timeoutMeterGroup), value, 0, 255, PRP_TIMEOUTMETER);
 }
 
 HRESULT CCOMQVXUnitObj::get_TimeoutMeterPosition(short* value) {
@@ -647,11 +645,8 @@ HRESULT CCOMQVXUnitObj::get_FrontPanelTimeOut(short* value) {
 }
 
 HRESULT CCOMQVXUnitObj::put_FrontPanelTimeOut(short value) {
-    if (std::optional<RangeError> error = CheckRangeShort(value, 0, 15)) {
-        return RangeFailure(*error);
-    }
-    return PutField<std::uint16_t>(
-        UNIT_OFFSET(frontPanelTimeout), static_cast<std::uint16_t>(value), PRP_FRONTPANELTIMEOUT);
+    return PutRangedField<std::uint16_t>(
+        UNIT_OFFSET(frontPanelTimeout), value, 0, 15, PRP_FRONTPANELTIMEOUT);
 }
 
 HRESULT CCOMQVXUnitObj::get_LockFrontPanel(LONG* value) {
@@ -659,11 +654,8 @@ HRESULT CCOMQVXUnitObj::get_LockFrontPanel(LONG* value) {
 }
 
 HRESULT CCOMQVXUnitObj::put_LockFrontPanel(LONG value) {
-    if (std::optional<RangeError> error = CheckRange(value, 0, 2)) {
-        return RangeFailure(*error);
-    }
-    return PutField<std::uint8_t>(
-        UNIT_OFFSET(lockFrontPanel), static_cast<std::uint8_t>(value), PRP_LOCKFRONTPANEL);
+    return PutRangedField<std::uint8_t>(
+        UNIT_OFFSET(lockFrontPanel), value, 0, 2, PRP_LOCKFRONTPANEL);
 }
 
 HRESULT CCOMQVXUnitObj::get_SignalGeneratorTimeout(short* value) {
@@ -671,11 +663,8 @@ HRESULT CCOMQVXUnitObj::get_SignalGeneratorTimeout(short* value) {
 }
 
 HRESULT CCOMQVXUnitObj::put_SignalGeneratorTimeout(short value) {
-    if (std::optional<RangeError> error = CheckRangeShort(value, 0, 30)) {
-        return RangeFailure(*error);
-    }
-    return PutField<std::uint8_t>(
-        UNIT_OFFSET(signalGeneratorTimeout), static_cast<std::uint8_t>(value), PRP_SIGGENTOUT);
+    return PutRangedField<std::uint8_t>(
+        UNIT_OFFSET(signalGeneratorTimeout), value, 0, 30, PRP_SIGGENTOUT);
 }
 
 HRESULT CCOMQVXUnitObj::get_LastPreset(short* value) {
@@ -836,11 +825,7 @@ HRESULT CCOMQVXUnitObj::get_CtrlMaster(LONG* value) {
 }
 
 HRESULT CCOMQVXUnitObj::put_CtrlMaster(LONG value) {
-    if (std::optional<RangeError> error = CheckRange(value, 1, 2)) {
-        return RangeFailure(*error);
-    }
-    return PutField<std::uint8_t>(
-        UNIT_OFFSET(ctrlMaster), static_cast<std::uint8_t>(value), PRP_CTRLMASTER);
+    return PutRangedField<std::uint8_t>(UNIT_OFFSET(ctrlMaster), value, 1, 2, PRP_CTRLMASTER);
 }
 
 HRESULT CCOMQVXUnitObj::get_AMXDuet(LONG* value) {
@@ -872,11 +857,7 @@ HRESULT CCOMQVXUnitObj::get_CountryCode(LONG* value) {
 }
 
 HRESULT CCOMQVXUnitObj::put_CountryCode(LONG value) {
-    if (std::optional<RangeError> error = CheckRange(value, 1, 16)) {
-        return RangeFailure(*error);
-    }
-    return PutField<std::uint8_t>(
-        UNIT_OFFSET(countryCode), static_cast<std::uint8_t>(value), PRP_COUNTRYCODE);
+    return PutRangedField<std::uint8_t>(UNIT_OFFSET(countryCode), value, 1, 16, PRP_COUNTRYCODE);
 }
 
 HRESULT CCOMQVXUnitObj::SysConfig(
@@ -941,7 +922,9 @@ HRESULT CCOMQVXUnitObj::PutSysConfigField(short index, short value, int field) {
     return S_OK;
 }
 
-HRESULT CCOMQVXUnitObj::get_SysConfigTestState(short index, short* value) {
+HRESULT CCOMQVXUnitObj::GetSysConfigField(short index,
+                                          short* value,
+                                          std::uint8_t unit_settings::sSysConfigEntry::*field) {
     if (!value) {
         return E_POINTER;
     }
@@ -949,8 +932,12 @@ HRESULT CCOMQVXUnitObj::get_SysConfigTestState(short index, short* value) {
     if (std::optional<RangeError> error = CheckRangeShort(index, 1, 10)) {
         return RangeFailure(*error);
     }
-    *value = m_settings.sysConfig[index - 1].testState;
+    *value = m_settings.sysConfig[index - 1].*field;
     return S_OK;
+}
+
+HRESULT CCOMQVXUnitObj::get_SysConfigTestState(short index, short* value) {
+    return GetSysConfigField(index, value, &unit_settings::sSysConfigEntry::testState);
 }
 
 HRESULT CCOMQVXUnitObj::put_SysConfigTestState(short index, short value) {
@@ -958,15 +945,7 @@ HRESULT CCOMQVXUnitObj::put_SysConfigTestState(short index, short value) {
 }
 
 HRESULT CCOMQVXUnitObj::get_SysConfigDevType(short index, short* value) {
-    if (!value) {
-        return E_POINTER;
-    }
-    Guard guard(*this);
-    if (std::optional<RangeError> error = CheckRangeShort(index, 1, 10)) {
-        return RangeFailure(*error);
-    }
-    *value = m_settings.sysConfig[index - 1].deviceType;
-    return S_OK;
+    return GetSysConfigField(index, value, &unit_settings::sSysConfigEntry::deviceType);
 }
 
 HRESULT CCOMQVXUnitObj::put_SysConfigDevType(short index, short value) {
@@ -974,15 +953,7 @@ HRESULT CCOMQVXUnitObj::put_SysConfigDevType(short index, short value) {
 }
 
 HRESULT CCOMQVXUnitObj::get_SysConfigDevID(short index, short* value) {
-    if (!value) {
-        return E_POINTER;
-    }
-    Guard guard(*this);
-    if (std::optional<RangeError> error = CheckRangeShort(index, 1, 10)) {
-        return RangeFailure(*error);
-    }
-    *value = m_settings.sysConfig[index - 1].deviceId;
-    return S_OK;
+    return GetSysConfigField(index, value, &unit_settings::sSysConfigEntry::deviceId);
 }
 
 HRESULT CCOMQVXUnitObj::put_SysConfigDevID(short index, short value) {
@@ -990,15 +961,7 @@ HRESULT CCOMQVXUnitObj::put_SysConfigDevID(short index, short value) {
 }
 
 HRESULT CCOMQVXUnitObj::get_SysConfigChannel(short index, short* value) {
-    if (!value) {
-        return E_POINTER;
-    }
-    Guard guard(*this);
-    if (std::optional<RangeError> error = CheckRangeShort(index, 1, 10)) {
-        return RangeFailure(*error);
-    }
-    *value = m_settings.sysConfig[index - 1].channel;
-    return S_OK;
+    return GetSysConfigField(index, value, &unit_settings::sSysConfigEntry::channel);
 }
 
 HRESULT CCOMQVXUnitObj::put_SysConfigChannel(short index, short value) {
