@@ -546,6 +546,17 @@ void CQVXBaseObj::SendWholeRecordIfConnected() {
     }
 }
 
+bool CQVXBaseObj::AnyChildFor(RouteFor route,
+                              eObjectType unitModel,
+                              std::int32_t deviceId,
+                              eGroup group,
+                              std::int32_t channel,
+                              std::int32_t item) {
+    return std::any_of(m_children.begin(), m_children.end(), [&](CQVXBaseObj* child) {
+        return (child->*route)(unitModel, deviceId, group, channel, item);
+    });
+}
+
 bool CQVXBaseObj::QueryFor(eObjectType unitModel,
                            std::int32_t deviceId,
                            eGroup group,
@@ -559,9 +570,7 @@ bool CQVXBaseObj::QueryForChildren(eObjectType unitModel,
                                    eGroup group,
                                    std::int32_t channel,
                                    std::int32_t item) {
-    return std::any_of(m_children.begin(), m_children.end(), [&](CQVXBaseObj* child) {
-        return child->QueryFor(unitModel, deviceId, group, channel, item);
-    });
+    return AnyChildFor(&CQVXBaseObj::QueryFor, unitModel, deviceId, group, channel, item);
 }
 
 void CQVXBaseObj::ReceiveComm(bool withChildren, bool critical) {
@@ -605,9 +614,7 @@ bool CQVXBaseObj::SendForChildren(eObjectType unitModel,
                                   eGroup group,
                                   std::int32_t channel,
                                   std::int32_t item) {
-    return std::any_of(m_children.begin(), m_children.end(), [&](CQVXBaseObj* child) {
-        return child->SendFor(unitModel, deviceId, group, channel, item);
-    });
+    return AnyChildFor(&CQVXBaseObj::SendFor, unitModel, deviceId, group, channel, item);
 }
 
 bool CQVXBaseObj::SendPacket(std::unique_ptr<CQVXBinPacket>& packet, int priority) {

@@ -309,6 +309,10 @@ class CQVXBaseObj {
     std::shared_ptr<core::ObjectTreeLock> CurrentTreeLock() const;
 
   protected:
+    // QueryFor or SendFor: a request routed by address through the subtree.
+    using RouteFor =
+        bool (CQVXBaseObj::*)(eObjectType, std::int32_t, eGroup, std::int32_t, std::int32_t);
+
     // The address the site's listeners compare with their filters.
     ChangeAddress GetChangeAddress() const;
 
@@ -323,6 +327,13 @@ class CQVXBaseObj {
     void SetObjectType(eObjectType type) { m_objectType = type; }
 
   private:
+    // True at the first child that `route` answers for.
+    bool AnyChildFor(RouteFor route,
+                     eObjectType unitModel,
+                     std::int32_t deviceId,
+                     eGroup group,
+                     std::int32_t channel,
+                     std::int32_t item);
     void NotifyQuality();
     void UpdateSubtreeQuality(eQuality quality);
     void SetTreeQualitySilently(eQuality quality);

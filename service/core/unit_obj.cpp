@@ -672,19 +672,35 @@ void CCOMQVXUnitObj::LoadFromStore(int level,
     TellSiteName(oldName);
 }
 
+bool CCOMQVXUnitObj::RouteToUnit(bool (CQVXBaseObj::*whole)(ePropertyOrd),
+                                 RouteFor children,
+                                 eObjectType unitModel,
+                                 std::int32_t deviceId,
+                                 eGroup group,
+                                 std::int32_t channel,
+                                 std::int32_t item) {
+    if (!MatchIntOrAny(unitModel, GetTypeID()) || !MatchByteOrAny(deviceId, m_addressDeviceId)) {
+        return false;
+    }
+    if (group == grp_U) {
+        (this->*whole)(PRP_ALL);
+        return true;
+    }
+    return (this->*children)(GetTypeID(), m_addressDeviceId, group, channel, item);
+}
+
 bool CCOMQVXUnitObj::QueryFor(eObjectType unitModel,
                               std::int32_t deviceId,
                               eGroup group,
                               std::int32_t channel,
                               std::int32_t item) {
-    if (!MatchIntOrAny(unitModel, GetTypeID()) || !MatchByteOrAny(deviceId, m_addressDeviceId)) {
-        return false;
-    }
-    if (group == grp_U) {
-        QueryProperty(PRP_ALL);
-        return true;
-    }
-    return QueryForChildren(GetTypeID(), m_addressDeviceId, group, channel, item);
+    return RouteToUnit(&CQVXBaseObj::QueryProperty,
+                       &CQVXBaseObj::QueryForChildren,
+                       unitModel,
+                       deviceId,
+                       group,
+                       channel,
+                       item);
 }
 
 bool CCOMQVXUnitObj::SendFor(eObjectType unitModel,
@@ -692,14 +708,13 @@ bool CCOMQVXUnitObj::SendFor(eObjectType unitModel,
                              eGroup group,
                              std::int32_t channel,
                              std::int32_t item) {
-    if (!MatchIntOrAny(unitModel, GetTypeID()) || !MatchByteOrAny(deviceId, m_addressDeviceId)) {
-        return false;
-    }
-    if (group == grp_U) {
-        SendProperty(PRP_ALL);
-        return true;
-    }
-    return SendForChildren(GetTypeID(), m_addressDeviceId, group, channel, item);
+    return RouteToUnit(&CQVXBaseObj::SendProperty,
+                       &CQVXBaseObj::SendForChildren,
+                       unitModel,
+                       deviceId,
+                       group,
+                       channel,
+                       item);
 }
 
 void CCOMQVXUnitObj::ReceiveComm(bool withChildren, bool critical) {

@@ -320,6 +320,15 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
     HRESULT put_FrontPanelPasscode(const BSTR& value) override;
 
   private:
+    // QueryFor and SendFor: this unit's whole record for its own group, else its children.
+    bool RouteToUnit(bool (CQVXBaseObj::*whole)(ePropertyOrd),
+                     RouteFor children,
+                     eObjectType unitModel,
+                     std::int32_t deviceId,
+                     eGroup group,
+                     std::int32_t channel,
+                     std::int32_t item);
+
     // What a report did to the unit's state.
     struct Applied {
         bool handled = false;
