@@ -162,13 +162,11 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
 
     HRESULT put_Gain(double value) override {
         Guard guard(*this);
-        const channel::LevelPut put = channel::CheckGainPut(value);
-        if (put.error) {
-            return this->Error(kErrRange, *put.error);
-        }
-        PutStored(
-            Head().gain, put.hundredths, [this](std::int16_t v) { Head().gain = v; }, PRP_GAIN);
-        return S_OK;
+        return PutLevel(
+            channel::CheckGainPut(value),
+            Head().gain,
+            [this](std::int16_t v) { Head().gain = v; },
+            PRP_GAIN);
     }
 
     HRESULT get_Min(double* value) override {
@@ -177,16 +175,11 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
 
     HRESULT put_Min(double value) override {
         Guard guard(*this);
-        const channel::LevelPut put = channel::CheckMinPut(value, Head());
-        if (put.error) {
-            return this->Error(kErrRange, *put.error);
-        }
-        PutStored(
+        return PutLevel(
+            channel::CheckMinPut(value, Head()),
             Head().minGain,
-            put.hundredths,
             [this](std::int16_t v) { Head().minGain = v; },
             PRP_MIN);
-        return S_OK;
     }
 
     HRESULT get_Max(double* value) override {
@@ -195,16 +188,11 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
 
     HRESULT put_Max(double value) override {
         Guard guard(*this);
-        const channel::LevelPut put = channel::CheckMaxPut(value, Head());
-        if (put.error) {
-            return this->Error(kErrRange, *put.error);
-        }
-        PutStored(
+        return PutLevel(
+            channel::CheckMaxPut(value, Head()),
             Head().maxGain,
-            put.hundredths,
             [this](std::int16_t v) { Head().maxGain = v; },
             PRP_MAX);
-        return S_OK;
     }
 
     HRESULT SetMinMax(double minVal, double maxVal) override {
@@ -470,6 +458,20 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         this->SetDirty(true);
         this->SendProperty(propertyOrd);
         return true;
+    }
+
+    // A gain-like put checked under the guard: refused with the check's complaint, else stored
+    // through `store` (the record is packed: its fields are reached by copy, not by reference).
+    template <typename Store>
+    HRESULT PutLevel(const channel::LevelPut& put,
+                     std::int16_t current,
+                     Store store,
+                     ePropertyOrd propertyOrd) {
+        if (put.error) {
+            return this->Error(kErrRange, *put.error);
+        }
+        PutStored(current, put.hundredths, store, propertyOrd);
+        return S_OK;
     }
 
     // A text put into a record field (a text's length has been checked).
