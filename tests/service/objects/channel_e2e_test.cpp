@@ -6,19 +6,17 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <string>
 #include <vector>
 
 #include "platform/sync/clock.h"
 #include "service/core/command_numbers.h"
 #include "service/core/level_query.h"
-#include "service/core/protocol.h"
 #include "service/core/unit_obj.h"
 #include "service/idl/listener_interfaces.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
 #include "service/objects/site.h"
+#include "tests/service/objects/loopback_site.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/unit_site.h"
 
@@ -31,40 +29,7 @@ constexpr sim::UnitAddress kJyr{1, 0};   // object type 51
 constexpr short kOutput = 3;
 constexpr platform::sync::Tick kWaitMs = 40000;
 
-// The data changes a listener reports, by channel and ordinal.
-class ListenSink : public com::Object<com::DispatchImpl<_IQVXListenEvents>> {
-  public:
-    HRESULT QualityChanged(
-        eObjectType, short, eGroup, short, short, IDispatch*, eQuality) override {
-        return S_OK;
-    }
-
-    HRESULT DataChanged(eObjectType,
-                        short,
-                        eGroup,
-                        short channel,
-                        short,
-                        IDispatch*,
-                        ePropertyOrd propertyOrd) override {
-        std::lock_guard lock(m_mutex);
-        m_changes.emplace_back(channel, propertyOrd);
-        return S_OK;
-    }
-
-    std::vector<std::pair<short, ePropertyOrd>> Changes() {
-        std::lock_guard lock(m_mutex);
-        return m_changes;
-    }
-
-    void Reset() {
-        std::lock_guard lock(m_mutex);
-        m_changes.clear();
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::vector<std::pair<short, ePropertyOrd>> m_changes;
-};
+using ListenSink = sitetest::ChangeSink;
 
 class ChannelE2eTest : public ::testing::Test {
   protected:
@@ -79,27 +44,8 @@ class ChannelE2eTest : public ::testing::Test {
     void Connect(std::vector<sim::UnitSpec> units) {
         RegisterServerObjectKinds();
         const std::size_t count = units.size();
-        sim::SiteOptions simOptions;
-        simOptions.units = std::move(units);
-        simOptions.login = {"admin", "secret", 'A'};
-        simOptions.clock = &m_clock;
-        m_sim = std::make_unique<sim::UnitSite>(std::move(simOptions));
-        std::string error;
-        ASSERT_TRUE(m_sim->Start(&error)) << error;
-
-        SiteOptions options;
-        options.clock = &m_clock;
-        options.startTick = false;
-        options.engineFactory = [](platform::sync::Clock& clock) {
-            return std::make_unique<CQVXProtocol>(clock);
-        };
-        m_site = CCOMQVXSite::Create(std::move(options));
-        m_sink = com::Make<sitetest::SiteSink>();
-        ASSERT_TRUE(sitetest::Advise(*m_site, *m_sink));
-        m_site->put_TCPAddress(u"127.0.0.1");
-        m_site->put_TCPPort(static_cast<short>(m_sim->Port()));
-        m_site->put_TCPUser(u"admin");
-        m_site->put_TCPPass(u"secret");
+        ASSERT_NO_FATAL_FAILURE(sitetest::StartLoopbackSite(
+            std::move(units), m_clock, SiteOptions{}, m_sim, m_site, m_sink));
         ASSERT_EQ(m_site->AsyncConnect(), S_OK);
         ASSERT_TRUE(WaitFor([&] { return m_sink->Get().found.size() >= count; }));
     }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <vector>
 
 #include "platform/com/error_info.h"
@@ -22,35 +21,7 @@ using sitetest::CapturingEngine;
 constexpr std::uint8_t kMerqDeviceType = 3;
 constexpr short kDeviceId = 1;
 
-// The data changes a listener reports.
-class ListenSink : public com::Object<com::DispatchImpl<_IQVXListenEvents>> {
-  public:
-    HRESULT QualityChanged(
-        eObjectType, short, eGroup, short, short, IDispatch*, eQuality) override {
-        return S_OK;
-    }
-
-    HRESULT DataChanged(eObjectType,
-                        short,
-                        eGroup,
-                        short channel,
-                        short,
-                        IDispatch*,
-                        ePropertyOrd propertyOrd) override {
-        std::lock_guard lock(m_mutex);
-        m_changes.emplace_back(channel, propertyOrd);
-        return S_OK;
-    }
-
-    std::vector<std::pair<short, ePropertyOrd>> Changes() {
-        std::lock_guard lock(m_mutex);
-        return m_changes;
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::vector<std::pair<short, ePropertyOrd>> m_changes;
-};
+using ListenSink = sitetest::ChangeSink;
 
 // A site with the service's unit objects and their outputs, behind a capturing engine, and one
 // Merq at device id 1 that has reported itself.

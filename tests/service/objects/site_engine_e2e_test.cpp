@@ -6,12 +6,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <string>
 #include <thread>
 
 #include "platform/sync/clock.h"
-#include "service/core/protocol.h"
 #include "service/objects/site.h"
+#include "tests/service/objects/loopback_site.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/unit_site.h"
 
@@ -29,29 +28,11 @@ class SiteEngineE2eTest : public ::testing::Test {
     }
 
     void Start(std::vector<sim::UnitSpec> units) {
-        sim::SiteOptions simOptions;
-        simOptions.units = std::move(units);
-        simOptions.login = {"admin", "secret", 'A'};
-        simOptions.clock = &m_clock;
-        m_sim = std::make_unique<sim::UnitSite>(std::move(simOptions));
-        std::string error;
-        ASSERT_TRUE(m_sim->Start(&error)) << error;
-
         SiteOptions options;
-        options.clock = &m_clock;
-        options.startTick = false;
         options.unitFactory = sitetest::FakeUnitFactory();
         options.versionText = "1.2.3.4";
-        options.engineFactory = [](platform::sync::Clock& clock) {
-            return std::make_unique<CQVXProtocol>(clock);
-        };
-        m_site = CCOMQVXSite::Create(std::move(options));
-        m_sink = com::Make<sitetest::SiteSink>();
-        ASSERT_TRUE(sitetest::Advise(*m_site, *m_sink));
-        m_site->put_TCPAddress(u"127.0.0.1");
-        m_site->put_TCPPort(static_cast<short>(m_sim->Port()));
-        m_site->put_TCPUser(u"admin");
-        m_site->put_TCPPass(u"secret");
+        ASSERT_NO_FATAL_FAILURE(sitetest::StartLoopbackSite(
+            std::move(units), m_clock, std::move(options), m_sim, m_site, m_sink));
     }
 
     // Polls the sink's record; bounded in real time only as a guard against a hang.

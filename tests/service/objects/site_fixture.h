@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/com/connection_point.h"
@@ -19,6 +20,7 @@
 #include "service/core/bin_packet.h"
 #include "service/core/serialize.h"
 #include "service/core/site_engine.h"
+#include "service/idl/listener_interfaces.h"
 #include "service/objects/site.h"
 
 // A small unit class, an engine that captures what the site hands it, and a sink of the site's
@@ -391,6 +393,41 @@ class SiteSink : public com::Object<com::DispatchImpl<_IQVXSiteEvents>> {
 
     std::mutex m_mutex;
     Heard m_heard;
+};
+
+// The data changes a listener reports, by channel and ordinal; safe from any thread.
+class ChangeSink : public com::Object<com::DispatchImpl<_IQVXListenEvents>> {
+  public:
+    HRESULT QualityChanged(
+        eObjectType, short, eGroup, short, short, IDispatch*, eQuality) override {
+        return S_OK;
+    }
+
+    HRESULT DataChanged(eObjectType,
+                        short,
+                        eGroup,
+                        short channel,
+                        short,
+                        IDispatch*,
+                        ePropertyOrd propertyOrd) override {
+        std::lock_guard lock(m_mutex);
+        m_changes.emplace_back(channel, propertyOrd);
+        return S_OK;
+    }
+
+    std::vector<std::pair<short, ePropertyOrd>> Changes() {
+        std::lock_guard lock(m_mutex);
+        return m_changes;
+    }
+
+    void Reset() {
+        std::lock_guard lock(m_mutex);
+        m_changes.clear();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::vector<std::pair<short, ePropertyOrd>> m_changes;
 };
 
 // Connects the sink to the site's events; false when the site refused.

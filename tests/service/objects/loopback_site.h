@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/com/object.h"
+#include "platform/sync/clock.h"
+#include "service/core/protocol.h"
+#include "service/objects/site.h"
+#include "tests/service/objects/site_fixture.h"
+#include "tests/sim/unit_site.h"
+
+namespace sitetest {
+
+// Starts the simulated `units` over loopback (login admin/secret) on `clock`, then makes a site
+// from `options` on the same clock with the real connection engine and no tick thread, `sink`
+// advised and the site pointed at the simulator with that login; it does not connect. A failure
+// is a fatal test failure (callers wrap the call in ASSERT_NO_FATAL_FAILURE). The site ends its
+// engine before `sim` goes away: reset `site` and wait for ended sites first.
+inline void StartLoopbackSite(std::vector<sim::UnitSpec> units,
+                              platform::sync::Clock& clock,
+                              SiteOptions options,
+                              std::unique_ptr<sim::UnitSite>& sim,
+                              com::ComPtr<CCOMQVXSite>& site,
+                              com::ComPtr<SiteSink>& sink) {
+    sim::SiteOptions simOptions;
+    simOptions.units = std::move(units);
+    simOptions.login = {"admin", "secret", 'A'};
+    simOptions.clock = &clock;
+    sim = std::make_unique<sim::UnitSite>(std::move(simOptions));
+    std::string error;
+    ASSERT_TRUE(sim->Start(&error)) << error;
+
+    options.clock = &clock;
+    options.startTick = false;
+    options.engineFactory = [](platform::sync::Clock& engineClock) {
+        return std::make_unique<CQVXProtocol>(engineClock);
+    };
+    site = CCOMQVXSite::Create(std::move(options));
+    sink = com::Make<SiteSink>();
+    ASSERT_TRUE(Advise(*site, *sink));
+    site->put_TCPAddress(u"127.0.0.1");
+    site->put_TCPPort(static_cast<short>(sim->Port()));
+    site->put_TCPUser(u"admin");
+    site->put_TCPPass(u"secret");
+}
+
+}  // namespace sitetest
