@@ -390,6 +390,8 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
                            std::int32_t lo,
                            std::int32_t hi,
                            ePropertyOrd ordinal);
+    // A byte put of off, on or toggle (0..2); another value is refused with their names.
+    HRESULT PutOffToggleField(std::size_t offset, std::int32_t value, ePropertyOrd ordinal);
     HRESULT PutText(
         char* field, std::size_t capacity, const BSTR& value, ePropertyOrd ordinal, bool send);
     HRESULT PutAddress(std::uint32_t* field,

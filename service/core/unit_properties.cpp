@@ -362,6 +362,15 @@ HRESULT CCOMQVXUnitObj::PutRangedField(std::size_t offset,
     return PutField<T>(offset, static_cast<T>(value), ordinal);
 }
 
+HRESULT CCOMQVXUnitObj::PutOffToggleField(std::size_t offset,
+                                          std::int32_t value,
+                                          ePropertyOrd ordinal) {
+    if (value < 0 || value > 2) {
+        return Error(kErrRange, unit_text::kOffToggle);
+    }
+    return PutField<std::uint8_t>(offset, static_cast<std::uint8_t>(value), ordinal);
+}
+
 // Range checks of the 8-bit puts: what the record (and so the unit) can take.
 #define UNIT_OFFSET(field) offsetof(sUnitSettings, field)
 
@@ -833,11 +842,7 @@ HRESULT CCOMQVXUnitObj::get_AMXDuet(LONG* value) {
 }
 
 HRESULT CCOMQVXUnitObj::put_AMXDuet(LONG value) {
-    if (value < 0 || value > 2) {
-        return Error(kErrRange, unit_text::kOffToggle);
-    }
-    return PutField<std::uint8_t>(
-        UNIT_OFFSET(amxDuet), static_cast<std::uint8_t>(value), PRP_AMXDUET);
+    return PutOffToggleField(UNIT_OFFSET(amxDuet), value, PRP_AMXDUET);
 }
 
 HRESULT CCOMQVXUnitObj::get_SerEcho(LONG* value) {
@@ -845,11 +850,7 @@ HRESULT CCOMQVXUnitObj::get_SerEcho(LONG* value) {
 }
 
 HRESULT CCOMQVXUnitObj::put_SerEcho(LONG value) {
-    if (value < 0 || value > 2) {
-        return Error(kErrRange, unit_text::kOffToggle);
-    }
-    return PutField<std::uint8_t>(
-        UNIT_OFFSET(serEcho), static_cast<std::uint8_t>(value), PRP_SERECHO);
+    return PutOffToggleField(UNIT_OFFSET(serEcho), value, PRP_SERECHO);
 }
 
 HRESULT CCOMQVXUnitObj::get_CountryCode(LONG* value) {
