@@ -20,9 +20,11 @@ namespace {
 
 using sitetest::SiteSink;
 
-constexpr int kSpeed = 20;
+// Fast enough for short tests, slow enough that the protocol's shortest time-outs (the 2.5 s of
+// a discovery attempt) still hold on a busy two-core machine under a sanitizer.
+constexpr int kSpeed = 10;
 // Longest any step is waited for, in the clock's milliseconds (3 s of real time).
-constexpr platform::sync::Tick kPatienceMs = 60'000;
+constexpr platform::sync::Tick kPatienceMs = 3'000 * kSpeed;
 
 class DataSink : public com::Object<com::DispatchImpl<_IQVXBaseObjEvents>> {
   public:
@@ -151,7 +153,10 @@ TEST_F(SiteEndToEndTest, ThreeModels_FoundAndCurrentWithSettingsPulled) {
         return quality == QUALITY_CURRENT;
     }));
     EXPECT_TRUE(Connected());
-    EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
+    for (const auto& [number, message] : m_sink->Get().asyncErrors) {
+        ADD_FAILURE() << "AsyncError " << number << ": "
+                      << std::string(message.begin(), message.end());
+    }
 
     ASSERT_EQ(m_site->AsyncDisconnect(), S_OK);
     ASSERT_TRUE(WaitFor([&] { return Finishes(ASYNCFINISH_CLOSED) == 1; }));
