@@ -7,9 +7,9 @@
 #include <iterator>
 #include <map>
 
-#include "service/core/byte_order.h"
-#include "service/core/site_document.h"
 #include "service/objects/site.h"
+#include "service/objects/site_document.h"
+#include "service/store/byte_order.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/support/temp_dir.h"
 
