@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "platform/file/atomic_write.h"
 #include "service/codec/bin_packet.h"
 #include "service/codec/command_numbers.h"
 #include "service/objects/unit_obj.h"
@@ -92,29 +92,6 @@ std::uint32_t ReportedValue(const CQVXBinPacket& packet, std::size_t width, std:
         return old == 1 ? 0 : 1;
     }
     return value;
-}
-
-bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& data) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.data()),
-                  static_cast<std::streamsize>(data.size()));
-        if (!out.flush()) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -477,7 +454,7 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyLog(const CQVXBinPacket& packet) {
     const std::u16string fileName = std::move(*m_pendingLog);
     m_pendingLog.reset();
     const std::filesystem::path path(com::Utf16ToUtf8Lossy(fileName));
-    if (!WriteFileAtomically(path, packet.GetRawData())) {
+    if (platform::file::WriteAtomically(path, packet.GetRawData())) {
         GetIdentityText(unit_text::kLogNotSaved, packet.GetDeviceId(), 1, grp_U, 0);
     }
     SetQuality(GetConnectedQuality());

@@ -1,11 +1,9 @@
 #include "service/store/simple_stream.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
+#include "platform/file/atomic_write.h"
 #include "service/store/byte_order.h"
 
 namespace vt {
@@ -14,7 +12,6 @@ namespace {
 
 constexpr std::uint64_t kBlock = 1024;
 constexpr std::uint64_t kMaxSize = std::numeric_limits<std::uint32_t>::max();
-constexpr std::size_t kFilePiece = 10240;
 
 }  // namespace
 
@@ -208,26 +205,10 @@ bool CVSimpleStream::Write(const std::uint8_t* bytes, std::uint32_t n) {
 }
 
 bool CVSimpleStream::SaveToFile(const std::string& path) {
-    std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
+    if (platform::file::WriteAtomically(path, std::span<const std::uint8_t>(m_data, m_size))) {
         return Fail(kErrFile);
     }
-    bool ok = true;
-    m_cursor = 0;
-    while (ok && m_cursor < m_size) {
-        std::size_t piece = std::min<std::size_t>(kFilePiece, m_size - m_cursor);
-        ok = std::fwrite(m_data + m_cursor, 1, piece, file) == piece;
-        m_cursor += static_cast<std::uint32_t>(piece);
-    }
-    // Flushed to the disk before the rename, so that a crash leaves the old file or the whole
-    // new one, never a renamed file whose blocks were not yet written.
-    ok = ok && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return Fail(kErrFile);
-    }
+    m_cursor = m_size;
     return true;
 }
 

@@ -54,9 +54,8 @@ class CVSimpleStream {
     bool WriteString(std::string_view text);
     bool Write(const std::uint8_t* bytes, std::uint32_t n);
 
-    // Replaces the file at path with the data (through a temporary file flushed to the disk
-    // before it is renamed, so a failure or a crash leaves the old file); the cursor ends at the
-    // size.
+    // Replaces the file at path with the data, whole or not at all (platform::file::
+    // WriteAtomically); the cursor ends at the size.
     bool SaveToFile(const std::string& path);
 
     bool SetPosition(std::uint32_t position);

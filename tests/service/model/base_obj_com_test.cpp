@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "service/codec/text_packet.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_device.h"
 
@@ -278,9 +279,15 @@ TEST_F(DocumentFixture, WriteFailureLeavesTheOldFileAndTheDirtyFlag) {
     ASSERT_EQ(unit->SaveDocument(Wide(file), VARIANT_FALSE, VARIANT_TRUE), S_OK);
     const auto before = std::filesystem::file_size(file);
     ASSERT_EQ(channel->put_Gain(-6), S_OK);
-    // The temporary file cannot be created where a folder of its name stands.
-    std::filesystem::create_directory(file.string() + ".tmp");
-    EXPECT_EQ(unit->SaveDocument(Wide(file), VARIANT_FALSE, VARIANT_TRUE), kErrNotFound);
+    HRESULT saved = S_OK;
+    {
+        test::BlockedFolder blocked(file.parent_path());
+        if (!blocked.Blocks()) {
+            GTEST_SKIP() << "the folder cannot be blocked here";
+        }
+        saved = unit->SaveDocument(Wide(file), VARIANT_FALSE, VARIANT_TRUE);
+    }
+    EXPECT_EQ(saved, kErrNotFound);
     EXPECT_EQ(ErrorText(), u"Failed to open file for writing");
     EXPECT_EQ(Dirty(), VARIANT_TRUE);
     EXPECT_EQ(std::filesystem::file_size(file), before);

@@ -1,15 +1,13 @@
 #include "service/objects/site_document.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -107,8 +105,15 @@ TEST(SiteDocumentFile, WriteDocument_TemporaryCannotBeCreated_OldFileKept) {
     test::TempDir dir;
     const fs::path path = dir.Path() / "s.dvn";
     WriteBytes(path, {1, 2, 3});
-    fs::create_directory(dir.Path() / "s.dvn.tmp");
-    EXPECT_FALSE(site_document::WriteDocument(Name(path), std::vector<std::uint8_t>(100, 7)));
+    bool written = true;
+    {
+        test::BlockedFolder blocked(dir.Path());
+        if (!blocked.Blocks()) {
+            GTEST_SKIP() << "the folder cannot be blocked here";
+        }
+        written = site_document::WriteDocument(Name(path), std::vector<std::uint8_t>(100, 7));
+    }
+    EXPECT_FALSE(written);
     EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
@@ -124,27 +129,15 @@ TEST(SiteDocumentFile, WriteDocument_DiskFull_OldFileKeptAndNoTemporary) {
     test::TempDir dir;
     const fs::path path = dir.Path() / "s.dvn";
     WriteBytes(path, {9, 9});
-
-    struct sigaction ignore {};
-
-    ignore.sa_handler = SIG_IGN;
-
-    struct sigaction old {};
-
-    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &old), 0);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written =
-        site_document::WriteDocument(Name(path), std::vector<std::uint8_t>(64 * 1024, 1));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
-
+    bool written = true;
+    {
+        test::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.Limits());
+        written = site_document::WriteDocument(Name(path), std::vector<std::uint8_t>(64 * 1024, 1));
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{9, 9}));
-    EXPECT_FALSE(fs::exists(dir.Path() / "s.dvn.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(SiteDocumentFile, ReadDocument_SmallFilesReadWhole) {
