@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -21,16 +20,8 @@ std::u16string Name(const fs::path& path) {
     return std::u16string(text.begin(), text.end());
 }
 
-std::vector<std::uint8_t> FileBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
+using test::FileBytes;
+using test::WriteBytes;
 
 TEST(SiteDocumentName, QfsExtension_AnyCase_LastDotOnly) {
     struct Case {
