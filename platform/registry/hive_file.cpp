@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <span>
 #include <system_error>
 
 #include "platform/file/atomic_write.h"
