@@ -66,6 +66,7 @@ inline constexpr std::uint16_t kSysResult = 147;
 inline constexpr std::uint16_t kName = 148;
 inline constexpr std::uint16_t kPttThreshold = 155;
 inline constexpr std::uint16_t kLvlQuery = 156;
+inline constexpr std::uint16_t kTep = 158;
 inline constexpr std::uint16_t kCtrlMaster = 159;
 inline constexpr std::uint16_t kEnetDnsA2 = 160;
 inline constexpr std::uint16_t kEnetDomain = 161;

@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "service/objects/gpio.h"
 #include "service/objects/output.h"
+#include "service/objects/timed_events.h"
 #include "service/objects/unit_children.h"
 
 namespace {
@@ -28,6 +30,8 @@ UnitChildObject MakeChild(eObjectType unitType) {
 
 void RegisterObjectKinds(UnitKinds& kinds) {
     kinds.Register(UnitChildKind::Output, MakeChild<CCOMQVXOutput>);
+    kinds.Register(UnitChildKind::Gpio, MakeChild<CCOMQVXGPIO>);
+    kinds.Register(UnitChildKind::TimedEvents, MakeChild<CCOMQVXTimedEvents>);
 }
 
 void RegisterServerObjectKinds() {

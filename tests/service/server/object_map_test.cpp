@@ -31,7 +31,9 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
                                         "kwQVXClipBoard",
                                         "kwQVXListener",
                                         "kwQVXMeter",
-                                        "kwQVXOutput"}));
+                                        "kwQVXOutput",
+                                        "kwQVXGPIO",
+                                        "kwQVXTimedEvents"}));
     for (const ObjectMapEntry& entry : ServiceObjectMap()) {
         EXPECT_TRUE(entry.createClassObject) << com::FormatGuid(entry.clsid);
     }
