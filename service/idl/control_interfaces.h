@@ -89,3 +89,57 @@ struct IQVXTimedEvents : IQVXBaseObj {
     // The event last written by a client or changed by the unit.
     virtual HRESULT get_ContextEvent(LONG* value) = 0;
 };
+
+inline constexpr CLSID CLSID_kwQVXMacro = com::MakeGuid("{109324E0-64F6-42BC-A0D8-C439CD4D7F14}");
+
+// One macro of a unit (kwQVXMacro): a list of unit commands, at most 3,052 bytes of them, edited
+// line by line as command text, recorded from live changes within a transaction, executed on
+// the unit (or, without a connection, on the service's own objects) and transferred to and from
+// the unit.
+struct IQVXMacro : IQVXBaseObj {
+    static constexpr IID kIid = com::MakeGuid("{6B1F0E27-94C3-4A58-8D2E-07A9C4E1B35D}");
+    using BaseInterface = IQVXBaseObj;
+
+    static constexpr DISPID kDispIdName = 1;
+    static constexpr DISPID kDispIdMacroNo = 2;
+    static constexpr DISPID kDispIdCommandCount = 3;
+    static constexpr DISPID kDispIdCommand = 4;
+    static constexpr DISPID kDispIdAddCommand = 5;
+    static constexpr DISPID kDispIdRemoveCommand = 6;
+    static constexpr DISPID kDispIdClear = 7;
+    static constexpr DISPID kDispIdBeginTrans = 8;
+    static constexpr DISPID kDispIdCommit = 9;
+    static constexpr DISPID kDispIdRollBack = 10;
+    static constexpr DISPID kDispIdExecute = 11;
+    static constexpr DISPID kDispIdDescription = 12;
+    static constexpr DISPID kDispIdMacroSpace = 13;
+
+    // At most 16 characters are kept.
+    virtual HRESULT get_Name(BSTR* value) = 0;
+    virtual HRESULT put_Name(const BSTR& value) = 0;
+    virtual HRESULT get_MacroNo(short* value) = 0;
+    virtual HRESULT get_CommandCount(LONG* value) = 0;
+    // Command `index` (1 to CommandCount) as text; S_FALSE with an empty text where there is no
+    // command or it has no text form. A put replaces it ("Error Parsing Data" for a text that does
+    // not compile; 0x80040201 "Out of Macro Storage Space, ..." when it does not fit).
+    virtual HRESULT get_Command(short index, BSTR* value) = 0;
+    virtual HRESULT put_Command(short index, const BSTR& value) = 0;
+    // Inserts before `index` (-1 or past the end: appends); S_FALSE and nothing changed for an
+    // index outside 1 to 255.
+    virtual HRESULT AddCommand(const BSTR& command, short index) = 0;
+    virtual HRESULT RemoveCommand(short index) = 0;
+    virtual HRESULT Clear() = 0;
+    // A transaction records the unit's changes into the macro; Commit keeps and downloads them,
+    // RollBack drops them. Both put the site's objects back as they were at BeginTrans.
+    virtual HRESULT BeginTrans() = 0;
+    virtual HRESULT Commit() = 0;
+    virtual HRESULT RollBack() = 0;
+    // Runs the macro on the unit, or without a connection on the service's own objects.
+    virtual HRESULT Execute() = 0;
+    // At most 255 characters ("Value must be 1-255 characters."); kept in documents only.
+    virtual HRESULT get_Description(BSTR* value) = 0;
+    virtual HRESULT put_Description(const BSTR& value) = 0;
+    // Whether `command` fits beside `usedSpace` bytes: when it does, its size is added and
+    // `fits` is true. The macro does not change.
+    virtual HRESULT MacroSpace(LONG* usedSpace, const BSTR& command, VARIANT_BOOL* fits) = 0;
+};

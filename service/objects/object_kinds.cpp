@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "service/objects/gpio.h"
+#include "service/objects/macro.h"
 #include "service/objects/output.h"
 #include "service/objects/timed_events.h"
 #include "service/objects/unit_children.h"
@@ -32,6 +33,7 @@ void RegisterObjectKinds(UnitKinds& kinds) {
     kinds.Register(UnitChildKind::Output, MakeChild<CCOMQVXOutput>);
     kinds.Register(UnitChildKind::Gpio, MakeChild<CCOMQVXGPIO>);
     kinds.Register(UnitChildKind::TimedEvents, MakeChild<CCOMQVXTimedEvents>);
+    kinds.Register(UnitChildKind::Macro, MakeChild<CCOMQVXMacro>);
 }
 
 void RegisterServerObjectKinds() {

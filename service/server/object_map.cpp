@@ -12,6 +12,7 @@
 #include "service/module/clip_board.h"
 #include "service/objects/gpio.h"
 #include "service/objects/listener.h"
+#include "service/objects/macro.h"
 #include "service/objects/meter.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
@@ -84,6 +85,7 @@ std::span<const ObjectMapEntry> ServiceObjectMap() {
         ObjectMapEntry{CLSID_kwQVXOutput, DeviceClassObject<CCOMQVXOutput>},
         ObjectMapEntry{CLSID_kwQVXGPIO, DeviceClassObject<CCOMQVXGPIO>},
         ObjectMapEntry{CLSID_kwQVXTimedEvents, DeviceClassObject<CCOMQVXTimedEvents>},
+        ObjectMapEntry{CLSID_kwQVXMacro, DeviceClassObject<CCOMQVXMacro>},
     };
     return kObjectMap;
 }

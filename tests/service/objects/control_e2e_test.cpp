@@ -22,6 +22,7 @@
 namespace {
 
 constexpr sim::UnitAddress kJyr{1, 0};  // object type 51
+constexpr std::uint8_t kMacro = 7;
 constexpr platform::sync::Tick kWaitMs = 40000;
 
 class ControlE2eTest : public ::testing::Test {
@@ -37,6 +38,11 @@ class ControlE2eTest : public ::testing::Test {
         RegisterServerObjectKinds();
         ASSERT_NO_FATAL_FAILURE(
             sitetest::StartLoopbackSite({{kJyr}}, m_clock, SiteOptions{}, m_sim, m_site, m_sink));
+        // Macro 7 is set at the unit: its mask says so (word 8, bit 6) and its block is there.
+        std::vector<std::uint32_t> mask(9, 0);
+        mask[8] = 1u << 6;
+        ASSERT_TRUE(m_sim->SetWords(kJyr, sim::StoreKey{cmd::kMmask}, mask));
+        ASSERT_TRUE(m_sim->SetRecord(kJyr, grp_C, kMacro, MacroBlock()));
         ASSERT_EQ(m_site->AsyncConnect(), S_OK);
         ASSERT_TRUE(WaitFor([&] { return !m_sink->Get().found.empty(); }));
         com::ComPtr<IDispatch> unit;
@@ -45,7 +51,26 @@ class ControlE2eTest : public ::testing::Test {
         ASSERT_NE(object, nullptr);
         object->get_QVXGPIO(m_gpio.ReleaseAndGetAddressOf());
         object->get_QVXTimedEvents(m_events.ReleaseAndGetAddressOf());
-        ASSERT_TRUE(m_gpio && m_events);
+        object->get_QVXMacro(kMacro, m_macro.ReleaseAndGetAddressOf());
+        m_unit = object;
+        ASSERT_TRUE(m_gpio && m_events && m_macro);
+    }
+
+    // Macro 7 as the unit keeps it: its record in network order and two MUTE commands.
+    static std::vector<std::uint8_t> MacroBlock() {
+        std::vector<std::uint8_t> block(40, 0);
+        block[3] = 40;  // size
+        block[39] = 8;  // words
+        for (const std::uint32_t word : {0xFF030001u, 0x02020001u}) {
+            sim::Frame frame;
+            frame.deviceType = sim::kDeviceThis;
+            frame.deviceId = sim::kDeviceThis;
+            frame.command = cmd::kMute;
+            frame.SetWord(0, word);
+            const std::vector<std::uint8_t> wire = sim::EncodeFrame(frame);
+            block.insert(block.end(), wire.begin(), wire.end());
+        }
+        return block;
     }
 
     bool WaitFor(const std::function<bool()>& done) {
@@ -96,6 +121,8 @@ class ControlE2eTest : public ::testing::Test {
     com::ComPtr<IQVXListener> m_listener;
     com::ComPtr<IQVXGPIO> m_gpio;
     com::ComPtr<IQVXTimedEvents> m_events;
+    com::ComPtr<IQVXMacro> m_macro;
+    CCOMQVXUnitObj* m_unit = nullptr;
 };
 
 TEST_F(ControlE2eTest, TablesArriveAtConnect_AndAPinPutReachesTheUnit) {
@@ -140,6 +167,64 @@ TEST_F(ControlE2eTest, PinAndEventReports_ReachAListener) {
     ASSERT_EQ(m_events->get_TimedEvent(5, &read), S_OK);
     EXPECT_EQ(read.StartTime, 100);
     EXPECT_EQ(read.EndTime, 200);
+    EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
+}
+
+TEST_F(ControlE2eTest, MacroSetAtTheUnit_PulledAtConnectAndExecutedThere) {
+    LONG count = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        m_macro->get_CommandCount(&count);
+        return count == 2 && QualityOf(m_macro.Get()) == QUALITY_CURRENT;
+    })) <<
+        [&] {
+            std::string out;
+            for (const auto& e : m_sim->ReceivedLog()) {
+                if (e.kind == sim::Received::Kind::Frame) {
+                    char line[100];
+                    std::snprintf(line,
+                                  sizeof line,
+                                  "cmd %d q %d w0 %08X words %zu\n",
+                                  e.frame.command,
+                                  e.frame.IsQuery(),
+                                  e.frame.Word(0),
+                                  e.frame.WordCount());
+                    out += line;
+                }
+            }
+            return out;
+        }();
+    BSTR text;
+    EXPECT_EQ(m_macro->get_Command(2, &text), S_OK);
+    EXPECT_EQ(text, u"#.. MUTE 2 O 1");
+    VARIANT_BOOL has = VARIANT_FALSE;
+    m_unit->get_HasMacro(kMacro, &has);
+    EXPECT_EQ(has, VARIANT_TRUE);
+    m_unit->get_HasMacro(kMacro + 1, &has);
+    EXPECT_EQ(has, VARIANT_FALSE);
+    ASSERT_TRUE(WaitFor([&] {
+        eQuality quality = QUALITY_UNKNOWN;
+        m_site->get_Quality(&quality);
+        return quality == QUALITY_CURRENT;
+    }));
+
+    const std::uint64_t from = m_sim->NextSequence();
+    ASSERT_EQ(m_macro->Execute(), S_OK);
+    const std::optional<sim::Received> run = m_sim->WaitForFrame(cmd::kMacro, kWaitMs, 0, from);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->frame.Word(0), kMacro);
+    short last = 0;
+    m_unit->get_LastMacro(&last);
+    EXPECT_EQ(last, kMacro);
+
+    // The unit runs another macro on its own: its report moves LastMacro.
+    sim::Frame report;
+    report.command = cmd::kMacro;
+    report.SetWord(0, 3);
+    ASSERT_EQ(m_sim->SendReport(kJyr, report), 1);
+    ASSERT_TRUE(WaitFor([&] {
+        m_unit->get_LastMacro(&last);
+        return last == 3;
+    }));
     EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
 }
 

@@ -18,10 +18,10 @@
 
 namespace sitetest {
 
-// The real site with the service's unit objects of models 50 (device id 1), 51 (0) and 52 (2)
-// behind a capturing engine, each in communication (it has reported itself), a listener that
-// hears every data change, and a sink of the site's events. The engine is offline until a test
-// says otherwise; the sends of the set-up are taken out.
+// The real site with the service's unit objects (by default of models 50 at device id 1, 51 at
+// 0 and 52 at 2) behind a capturing engine, each in communication (it has reported itself), a
+// listener that hears every data change, and a sink of the site's events. The engine is offline
+// until a test says otherwise; the sends of the set-up are taken out.
 class ControlSiteTest : public ::testing::Test {
   protected:
     struct UnitAt {
@@ -32,6 +32,10 @@ class ControlSiteTest : public ::testing::Test {
     static constexpr UnitAt kMerq{ID_QVXTykUnit, 1};
     static constexpr UnitAt kJyr{ID_QVXQarUnit, 0};
     static constexpr UnitAt kPlux{ID_QVXPluxUnit, 2};
+    static constexpr UnitAt kSarn{ID_DovranceSarnUnit, 3};
+
+    // The units the site holds.
+    virtual std::vector<UnitAt> Units() const { return {kMerq, kJyr, kPlux}; }
 
     void SetUp() override {
         RegisterServerObjectKinds();
@@ -46,7 +50,7 @@ class ControlSiteTest : public ::testing::Test {
         m_site = CCOMQVXSite::Create(std::move(options));
         m_sink = com::Make<SiteSink>();
         ASSERT_TRUE(Advise(*m_site, *m_sink));
-        for (const UnitAt unit : {kMerq, kJyr, kPlux}) {
+        for (const UnitAt unit : Units()) {
             com::ComPtr<IDispatch> added;
             ASSERT_EQ(m_site->get_AddUnit(unit.type, unit.deviceId, added.ReleaseAndGetAddressOf()),
                       S_OK);

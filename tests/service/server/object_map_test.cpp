@@ -33,7 +33,8 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
                                         "kwQVXMeter",
                                         "kwQVXOutput",
                                         "kwQVXGPIO",
-                                        "kwQVXTimedEvents"}));
+                                        "kwQVXTimedEvents",
+                                        "kwQVXMacro"}));
     for (const ObjectMapEntry& entry : ServiceObjectMap()) {
         EXPECT_TRUE(entry.createClassObject) << com::FormatGuid(entry.clsid);
     }
