@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "service/core/unit_models.h"
+#include "service/codec/unit_models.h"
 
 namespace Settings {
 
