@@ -1,10 +1,13 @@
 #include "conversion/settings/settings_writer.h"
 
+#include <cstdint>
 #include <locale>
 #include <ostream>
+#include <span>
 
 #include "conversion/settings/utf8_stream_buf.h"
 #include "conversion/settings/xml_archive.h"
+#include "platform/file/atomic_write.h"
 
 namespace Settings {
 
@@ -32,6 +35,22 @@ bool WriteSettingsStream(const DocumentSink& sink, const RootWriter& writeRoot) 
             writeRoot(archive);
         }
         return stream.good() && buffer.Finish(kTrailer);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool WriteSettingsDocument(const std::filesystem::path& path, const RootWriter& writeRoot) {
+    try {
+        platform::file::AtomicFileWriter file(path, platform::file::Access::OwnerOnly);
+        if (file.Error()) {
+            return false;
+        }
+        const auto sink = [&file](std::string_view bytes) {
+            return file.Write(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        };
+        return WriteSettingsStream(sink, writeRoot) && !file.Commit();
     } catch (...) {
         return false;
     }

@@ -1,12 +1,15 @@
 #include "conversion/settings/settings_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <locale>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +18,8 @@
 #include "conversion/settings/hexbinary.h"
 #include "conversion/settings/object_key.h"
 #include "conversion/settings/xml_archive.h"
+#include "tests/support/file_faults.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -57,6 +62,8 @@ struct CArrayHolder {
 };
 
 struct CTestRoot {
+    static constexpr char kClassName[] = "CTestRoot";
+
     std::u16string Name;
     CInner Child;
 
@@ -426,6 +433,80 @@ TEST(SettingsWriter_Failure, RootThrowsOrBadElementName_False) {
     EXPECT_FALSE(Settings::WriteSettingsStream(sink, [](CXmlArchive& archive) {
         Settings::WriteRootElement(archive, "Bad name", CInner{});
     }));
+}
+
+namespace fs = std::filesystem;
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string FileText(const fs::path& path) {
+    const std::vector<std::uint8_t> bytes = test::FileBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+mode_t Mode(const fs::path& path) {
+    struct stat status {};
+
+    stat(path.c_str(), &status);
+    return status.st_mode & 0777;
+}
+
+const CTestRoot kRoot{u"Lobby", {1}};
+
+TEST(SettingsWriter_File, SingleObject_RootNamedAfterItsClassAndOwnerOnly) {
+    test::TempDir dir;
+    const fs::path path = dir.Path() / "Lobby_imp.CM1";
+    test::WriteBytes(path, {1, 2, 3});
+    chmod(path.c_str(), 0644);
+    const mode_t oldMask = umask(022);
+    const bool written = Settings::WriteSettingsFile(path, kRoot);
+    umask(oldMask);
+
+    EXPECT_TRUE(written);
+    EXPECT_EQ(FileText(path), Document("CTestRoot", kRoot));
+    EXPECT_EQ(Mode(path), 0600u);
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"Lobby_imp.CM1"});
+}
+
+TEST(SettingsWriter_File, BlockedOrMissingFolder_FalseAndNoFileLeft) {
+    test::TempDir dir;
+    const fs::path blocked = dir.Path() / "blocked";
+    fs::create_directory(blocked);
+    test::WriteBytes(dir.Path() / "file", {1});
+    {
+        test::BlockedFolder block(blocked);
+        if (block.Blocks()) {
+            EXPECT_FALSE(Settings::WriteSettingsDocument(blocked / "s.xml", "SiteSettings", kRoot));
+        }
+    }
+    EXPECT_TRUE(Names(blocked).empty());
+    EXPECT_FALSE(Settings::WriteSettingsFile(dir.Path() / "none" / "s.xml", kRoot));
+    EXPECT_FALSE(Settings::WriteSettingsFile(dir.Path() / "file" / "s.xml", kRoot));
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"blocked", "file"}));
+}
+
+TEST(SettingsWriter_File, FullDiskMidWrite_OldDocumentByteIdenticalAndNoTemporary) {
+    test::TempDir dir;
+    const fs::path path = dir.Path() / "site.xml";
+    const std::vector<std::uint8_t> old(3000, 'o');
+    test::WriteBytes(path, old);
+    CHolder<std::list<std::string>> root;
+    root.Value.assign(500, std::string(100, 'x'));
+    bool written = true;
+    {
+        test::FileSizeLimit full(16 * 1024);
+        ASSERT_TRUE(full.Limits());
+        written = Settings::WriteSettingsDocument(path, "SiteSettings", root);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(test::FileBytes(path), old);
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"site.xml"});
 }
 
 }  // namespace
