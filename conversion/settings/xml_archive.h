@@ -22,10 +22,13 @@
 
 #include "conversion/settings/class_versions.h"
 
+// Wide texts are values, like std::string and std::wstring.
+BOOST_CLASS_IMPLEMENTATION(std::u16string, boost::serialization::primitive_type)
+
 namespace Settings {
 
-// boost's wide XML output archive with the document's own forms: texts escaped and widened one
-// code unit or byte at a time, doubles with 17 significant digits in general notation. It writes
+// boost's wide XML output archive with the document's own forms: texts escaped and widened to
+// code points (xml_text.h), doubles with 17 significant digits in general notation. It writes
 // no header and no trailer and leaves the stream's locale and conversion alone
 // (settings_writer.cpp writes the document around it).
 class CXmlArchive : public boost::archive::xml_woarchive_impl<CXmlArchive> {
@@ -53,6 +56,3 @@ void WriteRootElement(CXmlArchive& archive, const char* name, const T& object) {
 }
 
 }  // namespace Settings
-
-// Wide texts are values, like std::string and std::wstring.
-BOOST_CLASS_IMPLEMENTATION(std::u16string, boost::serialization::primitive_type)
