@@ -86,16 +86,6 @@ std::string ExecArgument(std::string_view program) {
     return EntryValue(quoted);
 }
 
-Outcome WriteFile(const fs::path& file, const std::string& text) {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    if (ec) {
-        return Outcome::Failure(file.parent_path().string() +
-                                " could not be created: " + ec.message());
-    }
-    return WriteWholeFile(file, text);
-}
-
 Outcome RemoveFile(const fs::path& file) {
     std::error_code ec;
     fs::remove(file, ec);
@@ -157,10 +147,10 @@ Outcome DesktopAssociation::Write(std::string_view extension,
         mimeType +
         ";\n"
         "NoDisplay=true\n";
-    if (Outcome written = WriteFile(MimePackageFile(className), package); !written) {
+    if (Outcome written = WriteWholeFile(MimePackageFile(className), package); !written) {
         return written;
     }
-    return WriteFile(DesktopEntryFile(className), entry);
+    return WriteWholeFile(DesktopEntryFile(className), entry);
 }
 
 Outcome DesktopAssociation::Remove(std::string_view className) const {

@@ -12,22 +12,9 @@ namespace manager {
 namespace fs = std::filesystem;
 
 using platform::text::EqualsIgnoringAsciiCase;
+using platform::text::TrimBlanks;
 
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -36,7 +23,7 @@ bool HasLineBreak(std::string_view text) {
 // Whether the three texts, written as they are, read back as the same section, key and value
 // and change no other line.
 bool CanWrite(std::string_view section, std::string_view key, std::string_view value) {
-    const std::string_view name = Trim(key);
+    const std::string_view name = TrimBlanks(key);
     return !HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value) &&
            section.find(']') == std::string_view::npos && !name.empty() && name.front() != '[' &&
            name.front() != ';' && key.find('=') == std::string_view::npos;
@@ -62,15 +49,15 @@ IniFile::IniFile(fs::path path) : m_path(std::move(path)) {
             raw.remove_suffix(1);
         }
         Line line{.text = std::string(raw)};
-        const std::string_view trimmed = Trim(raw);
+        const std::string_view trimmed = TrimBlanks(raw);
         if (!trimmed.empty() && trimmed.front() == '[') {
             line.isSection = true;
-            line.section = Trim(trimmed.substr(1, trimmed.find(']') - 1));
+            line.section = TrimBlanks(trimmed.substr(1, trimmed.find(']') - 1));
         } else if (const std::size_t equals = trimmed.find('=');
                    equals != std::string_view::npos && trimmed.front() != ';') {
             line.isKey = true;
-            line.key = Trim(trimmed.substr(0, equals));
-            line.value = Trim(trimmed.substr(equals + 1));
+            line.key = TrimBlanks(trimmed.substr(0, equals));
+            line.value = TrimBlanks(trimmed.substr(equals + 1));
         }
         m_lines.push_back(std::move(line));
     }
@@ -120,7 +107,7 @@ Outcome IniFile::WriteString(std::string_view section,
     const auto keyLine = [&](std::string_view name) {
         return Line{.text = std::string(name) + "=" + std::string(value),
                     .key = std::string(name),
-                    .value = std::string(Trim(value)),
+                    .value = std::string(TrimBlanks(value)),
                     .isKey = true};
     };
     if (place.keyLine) {
@@ -143,12 +130,6 @@ Outcome IniFile::Save() const {
     for (const Line& line : m_lines) {
         text += line.text;
         text += '\n';
-    }
-    std::error_code ec;
-    fs::create_directories(m_path.parent_path(), ec);
-    if (ec) {
-        return Outcome::Failure(m_path.parent_path().string() +
-                                " could not be created: " + ec.message());
     }
     return WriteWholeFile(m_path, text);
 }

@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QStandardPaths>
-#include <fstream>
-#include <sstream>
 
 #include "platform/paths/paths.h"
+#include "tests/manager/file_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace manager {
@@ -15,12 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
 
-std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::ReadText;
 
 class FileAssociationTest : public ::testing::Test {
   protected:
@@ -78,7 +72,7 @@ TEST_F(FileAssociationTest, Register_WritesTheDesktopsMimeTypeAndEntry) {
               "application/x-tessaryn-dovrance-site-document");
     EXPECT_EQ(m_desktop.MimePackageFile(kSiteDocumentClass),
               m_env.Root() / "data" / "mime" / "packages" / "tessaryn-dovrance-site-document.xml");
-    EXPECT_EQ(Read(m_desktop.MimePackageFile(kSiteDocumentClass)),
+    EXPECT_EQ(ReadText(m_desktop.MimePackageFile(kSiteDocumentClass)),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
               "  <mime-type type=\"application/x-tessaryn-dovrance-site-document\">\n"
@@ -88,7 +82,7 @@ TEST_F(FileAssociationTest, Register_WritesTheDesktopsMimeTypeAndEntry) {
               "</mime-info>\n");
     EXPECT_EQ(m_desktop.DesktopEntryFile(kSiteDocumentClass),
               m_env.Root() / "data" / "applications" / "tessaryn-dovrance-site-document.desktop");
-    EXPECT_EQ(Read(m_desktop.DesktopEntryFile(kSiteDocumentClass)),
+    EXPECT_EQ(ReadText(m_desktop.DesktopEntryFile(kSiteDocumentClass)),
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Dovrance Console Site Document\n"
@@ -99,7 +93,7 @@ TEST_F(FileAssociationTest, Register_WritesTheDesktopsMimeTypeAndEntry) {
 
 TEST_F(FileAssociationTest, ProgramPath_CannotAddArgumentsOrFieldCodesToTheExecLine) {
     ASSERT_TRUE(Register(".dvx", R"(/opt/a b/"q"/`x`/$HOME/back\slash/100%/bin/console)"));
-    const std::string entry = Read(m_desktop.DesktopEntryFile(kSiteDocumentClass));
+    const std::string entry = ReadText(m_desktop.DesktopEntryFile(kSiteDocumentClass));
     EXPECT_NE(
         entry.find(R"(Exec="/opt/a b/\\"q\\"/\\`x\\`/\\$HOME/back\\\\slash/100%%/bin/console" %f)"
                    "\n"),
@@ -154,7 +148,7 @@ TEST(DesktopAssociation, Refresh_BuildsTheDesktopsMimeDatabase) {
     log.AddSink(capture);
     desktop.Refresh(runner, platform::log::Logger(log, "manager"));
     EXPECT_TRUE(capture->Records().empty());
-    EXPECT_NE(Read(platform::paths::DataHome() / "mime" / "globs2")
+    EXPECT_NE(ReadText(platform::paths::DataHome() / "mime" / "globs2")
                   .find("application/x-tessaryn-dovrance-site-document:*.dvx"),
               std::string::npos);
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
+#include "tests/manager/file_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace manager {
@@ -14,17 +14,9 @@ namespace fs = std::filesystem;
 
 class IniFileTest : public ::testing::Test {
   protected:
-    void WriteRaw(const std::string& text) {
-        fs::create_directories(m_path.parent_path());
-        std::ofstream(m_path, std::ios::binary) << text;
-    }
+    void WriteRaw(const std::string& text) { testing::WriteText(m_path, text); }
 
-    std::string ReadRaw() const {
-        std::ifstream in(m_path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string ReadRaw() const { return testing::ReadText(m_path); }
 
     ::test::TempDir m_dir;
     fs::path m_path = m_dir.Path() / "folder" / "DM.ini";

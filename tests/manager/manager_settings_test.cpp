@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "tests/manager/file_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace manager {
@@ -14,17 +12,9 @@ namespace fs = std::filesystem;
 
 class ManagerSettingsTest : public ::testing::Test {
   protected:
-    void WriteRaw(const std::string& text) {
-        fs::create_directories(m_settings.File().parent_path());
-        std::ofstream(m_settings.File(), std::ios::binary) << text;
-    }
+    void WriteRaw(const std::string& text) { testing::WriteText(m_settings.File(), text); }
 
-    std::string ReadRaw() const {
-        std::ifstream in(m_settings.File(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string ReadRaw() const { return testing::ReadText(m_settings.File()); }
 
     ::test::IsolatedEnvironment m_env;
     ManagerSettings m_settings;

@@ -4,8 +4,8 @@
 #include <signal.h>
 
 #include <fstream>
-#include <sstream>
 
+#include "tests/manager/file_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace manager {
@@ -26,13 +26,6 @@ class ProgramRunnerTest : public ::testing::Test {
         return script;
     }
 
-    std::string Read(const fs::path& file) {
-        std::ifstream in(file);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     ::test::TempDir m_dir;
     FakeClock m_clock;
     std::function<void()> m_onStep = [] {};
@@ -44,11 +37,11 @@ TEST_F(ProgramRunnerTest, ArgumentsReachTheProgramAsTheyAre) {
     const fs::path program =
         Script("for a in \"$@\"; do echo \"$a\"; done > '" + out.string() + "'");
     ASSERT_TRUE(m_runner.RunToEnd(program, {"a b", "$HOME", "; rm -rf /", "*"}));
-    EXPECT_EQ(Read(out), "a b\n$HOME\n; rm -rf /\n*\n");
+    EXPECT_EQ(testing::ReadText(out), "a b\n$HOME\n; rm -rf /\n*\n");
     ASSERT_TRUE(m_runner.RunRegServer(program));
-    EXPECT_EQ(Read(out), "/RegServer\n");
+    EXPECT_EQ(testing::ReadText(out), "/RegServer\n");
     ASSERT_TRUE(m_runner.RunUnRegServer(program));
-    EXPECT_EQ(Read(out), "/UnRegServer\n");
+    EXPECT_EQ(testing::ReadText(out), "/UnRegServer\n");
 }
 
 TEST_F(ProgramRunnerTest, Failures_NameTheirReason) {
@@ -86,7 +79,7 @@ TEST_F(ProgramRunnerTest, ProgramThatNeverEnds_IsKilledAfterTheLongestWaitOfTheC
     EXPECT_NE(outcome.Reason().find("did not end within 10000 ms"), std::string::npos)
         << outcome.Reason();
     EXPECT_EQ(seconds, kLongestWaitMs / 1'000);
-    const pid_t pid = std::stoi(Read(pidFile));
+    const pid_t pid = std::stoi(testing::ReadText(pidFile));
     EXPECT_NE(kill(pid, 0), 0) << "the program still runs";
 }
 

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/manager/file_text.h"
+
 namespace manager::testing {
 
 namespace fs = std::filesystem;
@@ -53,9 +55,7 @@ void ReleaseRoot::SetDormaneMode(ReleaseNumber number, std::string_view mode) {
 }
 
 void ReleaseRoot::WriteFirmware(ReleaseNumber number, std::string_view text) {
-    const fs::path file = File(number, &TReleaseDataRec::FirmwareFile);
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
+    WriteText(File(number, &TReleaseDataRec::FirmwareFile), text);
 }
 
 void ReleaseRoot::SetRootDir(const std::optional<std::string>& value) {
