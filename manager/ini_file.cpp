@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <sstream>
-#include <system_error>
 
 #include "manager/whole_file.h"
 #include "platform/text/ascii.h"
