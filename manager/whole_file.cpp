@@ -1,8 +1,11 @@
 #include "manager/whole_file.h"
 
-#include <fstream>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <system_error>
+
+#include "platform/file/atomic_write.h"
 
 namespace manager {
 
@@ -13,11 +16,10 @@ Outcome WriteWholeFile(const std::filesystem::path& path, std::string_view text)
         return Outcome::Failure(path.parent_path().string() +
                                 " could not be created: " + ec.message());
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        return Outcome::Failure(path.string() + " could not be written");
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                              text.size());
+    if (const std::error_code written = platform::file::WriteAtomically(path, bytes); written) {
+        return Outcome::Failure(path.string() + " could not be written: " + written.message());
     }
     return Outcome::Success();
 }

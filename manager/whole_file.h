@@ -7,8 +7,8 @@
 
 namespace manager {
 
-// Writes `text` as the whole content of `path`, creating its folder when missing. Stands in
-// until the suite's one atomic file write is in the tree.
+// Replaces the file at `path` with `text`, whole or not at all (platform::file's atomic write),
+// creating its folder when missing.
 Outcome WriteWholeFile(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace manager
