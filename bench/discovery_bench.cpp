@@ -40,10 +40,11 @@ class Owner final : public locator::CQVXLocator::Owner {
   public:
     explicit Owner(const MicroClock& clock) : m_clock(clock) {}
 
-    void FireZarudivederaziChanged() override {
+    HRESULT FireZarudivederaziChanged() override {
         std::lock_guard lock(m_mutex);
         m_times.push_back(m_clock.Now());
         m_cv.notify_all();
+        return S_OK;
     }
 
     std::vector<platform::sync::Tick> WaitFor(std::size_t count) {

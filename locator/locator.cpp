@@ -24,12 +24,20 @@ bool Matches(const CQVXConnection& record, eConnectionType filter) {
 
 std::shared_ptr<CQVXLocator> CQVXLocator::Create(Owner* owner,
                                                  DiscoverySettings settings,
-                                                 platform::sync::Clock& clock) {
-    return std::shared_ptr<CQVXLocator>(new CQVXLocator(owner, std::move(settings), clock));
+                                                 platform::sync::Clock& clock,
+                                                 std::shared_ptr<void> keepAlive) {
+    return std::shared_ptr<CQVXLocator>(
+        new CQVXLocator(owner, std::move(settings), clock, std::move(keepAlive)));
 }
 
-CQVXLocator::CQVXLocator(Owner* owner, DiscoverySettings settings, platform::sync::Clock& clock)
-    : m_owner(owner), m_settings(std::move(settings)), m_clock(clock) {}
+CQVXLocator::CQVXLocator(Owner* owner,
+                         DiscoverySettings settings,
+                         platform::sync::Clock& clock,
+                         std::shared_ptr<void> keepAlive)
+    : m_keepAlive(std::move(keepAlive)),
+      m_owner(owner),
+      m_settings(std::move(settings)),
+      m_clock(clock) {}
 
 CQVXLocator::~CQVXLocator() {
     std::unique_ptr<CQVXLocatorUDP> worker;

@@ -28,17 +28,20 @@ class CQVXLocator : public std::enable_shared_from_this<CQVXLocator> {
     // of the list held: it may read the list and even switch discovery off.
     class Owner {
       public:
-        virtual void FireZarudivederaziChanged() = 0;
+        virtual HRESULT FireZarudivederaziChanged() = 0;
 
       protected:
         ~Owner() = default;
     };
 
-    // `owner` (optional, not owned) must outlive the list; `clock` times the request period.
+    // `owner` (optional, not owned) must outlive the list; `clock` times the request period;
+    // `keepAlive` is released with the list, once discovery's threads have all ended (a COM
+    // owner passes a lock of its module).
     static std::shared_ptr<CQVXLocator> Create(
         Owner* owner,
         DiscoverySettings settings,
-        platform::sync::Clock& clock = platform::sync::RealClock());
+        platform::sync::Clock& clock = platform::sync::RealClock(),
+        std::shared_ptr<void> keepAlive = nullptr);
 
     // Stops discovery. Not to be destroyed on one of discovery's own threads while active.
     ~CQVXLocator();
@@ -80,10 +83,14 @@ class CQVXLocator : public std::enable_shared_from_this<CQVXLocator> {
     void Clear();
 
   private:
-    CQVXLocator(Owner* owner, DiscoverySettings settings, platform::sync::Clock& clock);
+    CQVXLocator(Owner* owner,
+                DiscoverySettings settings,
+                platform::sync::Clock& clock,
+                std::shared_ptr<void> keepAlive);
 
     void NotifyChanged();
 
+    const std::shared_ptr<void> m_keepAlive;  // first, so released after everything else
     Owner* const m_owner;
     const DiscoverySettings m_settings;
     platform::sync::Clock& m_clock;

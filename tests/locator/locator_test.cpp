@@ -11,9 +11,8 @@
 #include "locator/locator_udp.h"
 #include "service/core/comm.h"
 #include "service/core/thread.h"
-#include "tests/sim/discovery_responder.h"
+#include "tests/locator/discovery_site.h"
 #include "tests/sim/udp_peer.h"
-#include "tests/sim/unit_site.h"
 
 namespace locator {
 namespace {
@@ -26,14 +25,13 @@ using sim::test::kNotOurs;
 constexpr sim::UnitAddress kJyr{1, 0};
 constexpr sim::UnitAddress kMerq{3, 1};
 constexpr sim::UnitAddress kQz{10, 2};
-constexpr int kWaitMs = 5000;
-constexpr int kQuietMs = 100;  // how long a test waits for something that must not come
-constexpr int kPumpMs = 5;     // real time between two steps of the fake clock
+using test::kQuietMs;
+using test::kWaitMs;
 
 // Counts ConnectionsChanged and runs a test's hook inside it.
 class RecordingOwner final : public CQVXLocator::Owner {
   public:
-    void FireZarudivederaziChanged() override {
+    HRESULT FireZarudivederaziChanged() override {
         std::function<void()> hook;
         {
             std::lock_guard lock(m_mutex);
@@ -46,6 +44,7 @@ class RecordingOwner final : public CQVXLocator::Owner {
         std::lock_guard lock(m_mutex);
         ++m_returned;
         m_cv.notify_all();
+        return S_OK;
     }
 
     void SetHook(std::function<void()> hook) {
@@ -81,58 +80,35 @@ std::vector<CQVXConnection> Listed(const CQVXLocator& list, eConnectionType filt
     return records;
 }
 
-// A site with its discovery responder on 127.0.0.2, and a locator on 127.0.0.1 asking it on the
-// fake clock: one request per 250 ms advanced.
+// A site answering discovery, and a list on 127.0.0.1 asking it on the fake clock.
 class LocatorTest : public ::testing::Test {
   protected:
     void StartSite(std::vector<sim::UnitSpec> units) {
-        sim::SiteOptions options;
-        options.units = std::move(units);
-        m_site = std::make_unique<sim::UnitSite>(std::move(options));
-        ASSERT_TRUE(m_site->Start());
-        sim::ResponderOptions responder;
-        responder.clock = &m_clock;
-        m_responder = std::make_unique<sim::DiscoveryResponder>(*m_site, responder);
-        std::string error;
-        ASSERT_TRUE(m_responder->Start(&error)) << error;
-    }
-
-    DiscoverySettings Settings(std::vector<std::uint32_t> local = {kLoopback1}) const {
-        DiscoverySettings settings;
-        settings.localAddresses = std::move(local);
-        settings.target = m_responder->Address();
-        settings.port = m_responder->Port();
-        return settings;
+        m_discovery = std::make_unique<test::DiscoverySite>(std::move(units), m_clock);
+        m_site = &m_discovery->Site();
+        m_responder = &m_discovery->Responder();
     }
 
     void StartLocator(std::vector<std::uint32_t> local = {kLoopback1}) {
-        m_list = CQVXLocator::Create(&m_owner, Settings(std::move(local)), m_clock);
+        m_list = CQVXLocator::Create(&m_owner, m_discovery->Settings(std::move(local)), m_clock);
         m_list->SetActive(1);
         EXPECT_EQ(m_list->IsActive(), 1);
     }
 
-    // Moves the clock a request period at a time until the responder has answered `requests`
-    // requests in all (the worker may not be waiting yet when the clock first moves), then
-    // waits until the list has raised `events` events in all.
+    // Request periods until the responder has answered `requests` requests in all, then waits
+    // until the list has raised `events` events in all.
     void Period(std::size_t requests, int events) {
         Pump(requests);
         EXPECT_TRUE(m_owner.WaitForEvents(events));
     }
 
-    void Pump(std::size_t requests) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (m_responder->RequestTimes().size() < requests &&
-               std::chrono::steady_clock::now() < deadline) {
-            m_clock.Advance(CQVXLocatorUDP::kRequestPeriodMs);
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPumpMs));
-        }
-        ASSERT_GE(m_responder->RequestTimes().size(), requests);
-    }
+    void Pump(std::size_t requests) { ASSERT_TRUE(m_discovery->Pump(m_clock, requests)); }
 
     FakeClock m_clock;
     RecordingOwner m_owner;
-    std::unique_ptr<sim::UnitSite> m_site;
-    std::unique_ptr<sim::DiscoveryResponder> m_responder;
+    std::unique_ptr<test::DiscoverySite> m_discovery;
+    sim::UnitSite* m_site = nullptr;
+    sim::DiscoveryResponder* m_responder = nullptr;
     std::shared_ptr<CQVXLocator> m_list;
 };
 
@@ -220,8 +196,7 @@ TEST_F(LocatorTest, Replies_AreAcceptedOrIgnoredAsTheirFieldsSay) {
         EXPECT_EQ(records[0].ConnectionType(),
                   c.link == sim::DiscoveryKnobs::Link::Usb ? CONN_USB : CONN_ETH);
         m_list.reset();
-        m_responder.reset();
-        m_site.reset();
+        m_discovery.reset();
     }
 }
 
@@ -350,7 +325,7 @@ TEST_F(LocatorTest, Sink_MayReadTheListAndSwitchDiscoveryOffFromInsideTheEvent) 
 
 TEST_F(LocatorTest, UsbDatagrams_AreAddedAndRemovedByAddress) {
     StartSite({{kJyr}});
-    m_list = CQVXLocator::Create(&m_owner, Settings({}), m_clock);
+    m_list = CQVXLocator::Create(&m_owner, m_discovery->Settings({}), m_clock);
     EXPECT_EQ(m_list->AddUSBDatagram(u"127.0.0.1"), S_FALSE);  // inactive
     m_list->SetActive(1);
     EXPECT_EQ(m_list->AddUSBDatagram(u"abc"), S_FALSE);
