@@ -37,24 +37,37 @@ std::string IPv4Text(std::uint32_t address) {
     return text;
 }
 
-std::vector<std::uint32_t> LocalIPv4Addresses() {
-    std::vector<std::uint32_t> addresses;
+std::vector<InterfaceAddress> InterfaceIPv4Addresses() {
+    std::vector<InterfaceAddress> addresses;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
         return addresses;
     }
+    const auto hostOrder = [](const sockaddr* address) {
+        return address ? ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr) : 0;
+    };
     for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET ||
-            (entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) {
             continue;
         }
-        const std::uint32_t address =
-            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
-        if (std::find(addresses.begin(), addresses.end(), address) == addresses.end()) {
-            addresses.push_back(address);
-        }
+        addresses.push_back({entry->ifa_name ? entry->ifa_name : "",
+                             hostOrder(entry->ifa_addr),
+                             hostOrder(entry->ifa_netmask),
+                             (entry->ifa_flags & IFF_UP) != 0,
+                             (entry->ifa_flags & IFF_LOOPBACK) != 0});
     }
     freeifaddrs(list);
+    return addresses;
+}
+
+std::vector<std::uint32_t> LocalIPv4Addresses() {
+    std::vector<std::uint32_t> addresses;
+    for (const InterfaceAddress& entry : InterfaceIPv4Addresses()) {
+        if (entry.up && !entry.loopback &&
+            std::find(addresses.begin(), addresses.end(), entry.address) == addresses.end()) {
+            addresses.push_back(entry.address);
+        }
+    }
     return addresses;
 }
 

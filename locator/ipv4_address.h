@@ -17,6 +17,18 @@ std::optional<std::uint32_t> ParseIPv4(std::u16string_view text);
 
 std::string IPv4Text(std::uint32_t address);
 
+// One IPv4 address of a network interface, as the system lists it.
+struct InterfaceAddress {
+    std::string interfaceName;
+    std::uint32_t address = 0;
+    std::uint32_t mask = 0;
+    bool up = false;
+    bool loopback = false;
+};
+
+// Every IPv4 address of every interface, in the order the system lists them.
+std::vector<InterfaceAddress> InterfaceIPv4Addresses();
+
 // The addresses of the computer's interfaces that are up, loopback left out, each once, in the
 // order the system lists them.
 std::vector<std::uint32_t> LocalIPv4Addresses();
