@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/sync/clock.h"
-#include "service/core/comm.h"
-#include "service/core/thread.h"
+#include "service/link/comm.h"
+#include "service/link/thread.h"
 
 namespace vt {
 

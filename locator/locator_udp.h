@@ -11,8 +11,8 @@
 #include "locator/discovery_settings.h"
 #include "platform/com/hresult.h"
 #include "platform/sync/clock.h"
-#include "service/core/comm.h"
-#include "service/core/thread.h"
+#include "service/link/comm.h"
+#include "service/link/thread.h"
 
 namespace locator {
 

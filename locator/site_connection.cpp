@@ -1,6 +1,6 @@
 #include "locator/site_connection.h"
 
-#include "service/core/code_page.h"
+#include "platform/text/code_page.h"
 
 namespace locator {
 
