@@ -9,7 +9,7 @@
 
 #include "locator/server.h"
 #include "locator/site_connection.h"
-#include "service/core/thread.h"
+#include "service/link/thread.h"
 #include "tests/locator/discovery_site.h"
 
 namespace locator {

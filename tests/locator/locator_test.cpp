@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "locator/locator_udp.h"
-#include "service/core/comm.h"
-#include "service/core/thread.h"
+#include "service/link/comm.h"
+#include "service/link/thread.h"
 #include "tests/locator/discovery_site.h"
 #include "tests/sim/udp_peer.h"
 
