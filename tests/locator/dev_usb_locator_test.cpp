@@ -6,54 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/locator/usb_event_log.h"
+
 namespace locator {
 namespace {
 
 using com::ComPtr;
 
-// Writes each event as one line of text; answers `result`.
-class UsbSink final : public com::Object<com::DispatchImpl<_IDevUSBLocatorEvents>> {
-  public:
-    explicit UsbSink(HRESULT result = S_OK) : m_result(result) {}
-
-    HRESULT DeviceArrivalEvent(const BSTR& ip,
-                               const BSTR& uniqueId,
-                               short devId,
-                               short devType,
-                               const BSTR& dhcp) override {
-        return Note("arrival " + Text(ip) + " " + Text(uniqueId) + " " + std::to_string(devId) +
-                    " " + std::to_string(devType) + " " + Text(dhcp));
-    }
-
-    HRESULT DeviceRemovalEvent(const BSTR& uniqueId) override {
-        return Note("removal " + Text(uniqueId));
-    }
-
-    HRESULT DeviceCustomEvent(const BSTR& connection,
-                              const BSTR& uniqueId,
-                              short devId,
-                              short devType,
-                              const BSTR& serial) override {
-        return Note("custom " + Text(connection) + " " + Text(uniqueId) + " " +
-                    std::to_string(devId) + " " + std::to_string(devType) + " " + Text(serial));
-    }
-
-    std::function<void()> during;
-    std::vector<std::string> events;
-
-  private:
-    static std::string Text(const BSTR& text) { return com::Utf16ToUtf8Lossy(text); }
-
-    HRESULT Note(std::string event) {
-        events.push_back(std::move(event));
-        if (during) {
-            during();
-        }
-        return m_result;
-    }
-
-    HRESULT m_result;
-};
+using UsbSink = test::UsbEventLog;
 
 // Counts its starts and reports one unit from the start, as a watch does for a unit already
 // present.
@@ -103,8 +63,8 @@ TEST_F(DevUSBLocatorTest, Active_StartsTheWatchOnceAndStoresEveryNewValue) {
     EXPECT_EQ(active, VARIANT_TRUE);
     EXPECT_EQ(m_starts, 1);
     // The watch's first report came inside the call.
-    ASSERT_EQ(sink->events.size(), 1u);
-    EXPECT_EQ(sink->events[0], "arrival 169.254.0.1 /usb/1-2 12 10 169.254.0.2");
+    ASSERT_EQ(sink->Events().size(), 1u);
+    EXPECT_EQ(sink->Events()[0], "arrival 169.254.0.1 /usb/1-2 12 10 169.254.0.2");
 
     EXPECT_EQ(m_locator->put_Active(VARIANT_FALSE), S_OK);
     EXPECT_EQ(m_locator->put_Active(5), S_OK);  // stored as given, but no second start
@@ -114,7 +74,7 @@ TEST_F(DevUSBLocatorTest, Active_StartsTheWatchOnceAndStoresEveryNewValue) {
     // Switched off, the events still come.
     m_locator->put_Active(VARIANT_FALSE);
     EXPECT_EQ(m_locator->FireDeviceRemovalEvent(u"/usb/1-2"), S_OK);
-    EXPECT_EQ(sink->events.back(), "removal /usb/1-2");
+    EXPECT_EQ(sink->Events().back(), "removal /usb/1-2");
 }
 
 TEST_F(DevUSBLocatorTest, Events_ReachEverySinkWhateverTheOthersDo) {
@@ -132,9 +92,9 @@ TEST_F(DevUSBLocatorTest, Events_ReachEverySinkWhateverTheOthersDo) {
     const std::vector<std::string> all = {"removal /usb/1-2",
                                           "custom 169.254.0.9 /usb/1-2 12 10 SN42",
                                           "arrival 169.254.0.1 /usb/1-3 -1 99 "};
-    EXPECT_EQ(failing->events, all);
-    EXPECT_EQ(last->events, all);
-    EXPECT_EQ(leaving->events, std::vector<std::string>{"removal /usb/1-2"});
+    EXPECT_EQ(failing->Events(), all);
+    EXPECT_EQ(last->Events(), all);
+    EXPECT_EQ(leaving->Events(), std::vector<std::string>{"removal /usb/1-2"});
 }
 
 TEST(DevUSBLocator_Watch, WithoutAWatch_ActiveOnlyStoresTheValue) {

@@ -13,6 +13,7 @@
 #include "locator/usb_identity.h"
 #include "platform/com/bstr.h"
 #include "tests/locator/fake_usb_system.h"
+#include "tests/locator/usb_event_log.h"
 
 namespace locator {
 namespace {
@@ -20,59 +21,6 @@ namespace {
 using com::ComPtr;
 using test::FakeUsbAdapter;
 using test::FakeUsbSystem;
-
-constexpr auto kWait = std::chrono::seconds(5);
-
-// Writes each event as one line, and lets a test wait for a number of them.
-class EventLog final : public com::Object<com::DispatchImpl<_IDevUSBLocatorEvents>> {
-  public:
-    HRESULT DeviceArrivalEvent(const BSTR& ip,
-                               const BSTR& uniqueId,
-                               short devId,
-                               short devType,
-                               const BSTR& dhcp) override {
-        return Note("arrival " + Text(ip) + " " + Text(uniqueId) + " " + std::to_string(devId) +
-                    " " + std::to_string(devType) + " " + Text(dhcp));
-    }
-
-    HRESULT DeviceRemovalEvent(const BSTR& uniqueId) override {
-        return Note("removal " + Text(uniqueId));
-    }
-
-    HRESULT DeviceCustomEvent(const BSTR& connection,
-                              const BSTR& uniqueId,
-                              short devId,
-                              short devType,
-                              const BSTR& serial) override {
-        return Note("custom " + Text(connection) + " " + Text(uniqueId) + " " +
-                    std::to_string(devId) + " " + std::to_string(devType) + " " + Text(serial));
-    }
-
-    std::vector<std::string> Events() {
-        std::lock_guard lock(m_mutex);
-        return m_events;
-    }
-
-    std::vector<std::string> WaitFor(std::size_t count) {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait_for(lock, kWait, [&] { return m_events.size() >= count; });
-        return m_events;
-    }
-
-  private:
-    static std::string Text(const BSTR& text) { return com::Utf16ToUtf8Lossy(text); }
-
-    HRESULT Note(std::string event) {
-        std::lock_guard lock(m_mutex);
-        m_events.push_back(std::move(event));
-        m_cv.notify_all();
-        return S_OK;
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::vector<std::string> m_events;
-};
 
 class UsbWatchTest : public ::testing::Test {
   protected:
@@ -109,7 +57,7 @@ class UsbWatchTest : public ::testing::Test {
     }
 
     FakeUsbSystem m_system;
-    ComPtr<EventLog> m_log = com::Make<EventLog>();
+    ComPtr<test::UsbEventLog> m_log = com::Make<test::UsbEventLog>();
     ComPtr<DevUSBLocator> m_locator;
 };
 
