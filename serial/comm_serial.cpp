@@ -119,6 +119,8 @@ class CQVXCommSerial::Core {
 
     void RunReader(ReaderControl& control);
     eQVXCommError WriteDirect(const std::uint8_t* bytes, std::int32_t length);
+    // Writes one packet and reports it as the reader does: its bytes, or a write error.
+    eQVXCommError WritePacket(const CQVXCommPacket& packet);
 
   private:
     bool WaitForRun(ReaderControl& control);
@@ -126,7 +128,6 @@ class CQVXCommSerial::Core {
     // clock again: its transport, and the clock with it, may be gone.
     bool Pause(ReaderControl& control, platform::sync::Tick ms);
     void Cycle(ReaderControl& control, std::vector<std::uint8_t>& buffer);
-    void WritePacket(const CQVXCommPacket& packet);
     std::size_t ReadChunk(ReaderControl& control, std::uint8_t* bytes, std::size_t size);
     std::size_t QuickRead(std::uint8_t* bytes, std::size_t size);
     std::size_t WriteBlock(const std::uint8_t* bytes, std::size_t size);
@@ -137,7 +138,8 @@ class CQVXCommSerial::Core {
     std::atomic<CQVXCommEvtHandler*> m_handler;
     platform::sync::Clock& m_clock;
     const Timing m_timing;
-    std::mutex m_portMutex;  // guards opening and closing; reads and writes need no lock
+    std::mutex m_portMutex;   // guards opening and closing
+    std::mutex m_writeMutex;  // one write on the port at a time: the reader's, or WriteNow's
     SerialPort m_port;
 };
 
@@ -186,13 +188,13 @@ void CQVXCommSerial::Core::Cycle(ReaderControl& control, std::vector<std::uint8_
     }
 }
 
-void CQVXCommSerial::Core::WritePacket(const CQVXCommPacket& packet) {
+eQVXCommError CQVXCommSerial::Core::WritePacket(const CQVXCommPacket& packet) {
     const std::size_t written =
         WriteBlock(packet.Data(), static_cast<std::size_t>(packet.Length()));
     if (written > 0) {
         CQVXCommEvtHandler* handler = m_handler;
         if (handler == nullptr) {
-            return;
+            return QVXComm_NoError;
         }
         const auto count = static_cast<std::int32_t>(written);
         if (IsBinary(packet.Data(), written)) {
@@ -200,11 +202,14 @@ void CQVXCommSerial::Core::WritePacket(const CQVXCommPacket& packet) {
         } else {
             handler->OnWriteText(*m_transport, packet.Data(), count);
         }
-    } else if (!Quiet()) {
+        return QVXComm_NoError;
+    }
+    if (!Quiet()) {
         EnterState(QVXComm_HasError);
         lastError = QVXComm_WriteError;
         ReportError(QVXComm_WriteError);
     }
+    return QVXComm_WriteError;
 }
 
 std::size_t CQVXCommSerial::Core::ReadChunk(ReaderControl& control,
@@ -229,25 +234,22 @@ std::size_t CQVXCommSerial::Core::ReadChunk(ReaderControl& control,
 }
 
 std::size_t CQVXCommSerial::Core::QuickRead(std::uint8_t* bytes, std::size_t size) {
-    std::size_t total = 0;
-    while (total < size) {
-        const std::size_t count = m_port.Read(bytes + total, size - total, 0);
-        if (count == 0) {
-            break;
-        }
-        total += count;
+    return serial::QuickRead(m_port, bytes, size, 0, [this] {
         if (!Quiet()) {
             EnterState(QVXComm_ReadComplete);
         }
-    }
-    return total;
+    });
 }
 
 std::size_t CQVXCommSerial::Core::WriteBlock(const std::uint8_t* bytes, std::size_t size) {
     if (!Quiet()) {
         EnterState(QVXComm_Writing);
     }
-    const std::size_t written = m_port.Write(bytes, size, static_cast<int>(m_timing.writeWaitMs));
+    std::size_t written;
+    {
+        std::lock_guard lock(m_writeMutex);
+        written = m_port.Write(bytes, size, static_cast<int>(m_timing.writeWaitMs));
+    }
     if (written > 0 && !Quiet()) {
         EnterState(QVXComm_WriteComplete);
     }
@@ -304,13 +306,13 @@ CQVXCommSerial::~CQVXCommSerial() {
     if (stopped.joinable()) {
         if (stopped.get_id() == std::this_thread::get_id()) {
             // Destroyed from inside a report of the reader: it holds the core and ends on its
-            // own once the report returns; Forget keeps it from reporting to what is gone.
+            // own once the report returns, silenced, so it reports nothing to what is gone.
             stopped.detach();
         } else {
             stopped.join();
         }
     }
-    m_core->Forget();
+    Silence();
 }
 
 eQVXCommError CQVXCommSerial::Open(std::string_view openText) {
@@ -415,6 +417,20 @@ eQVXCommError CQVXCommSerial::Write(const std::uint8_t* bytes, std::int32_t leng
     }
     core.queue.Push(std::make_unique<CQVXCommPacket>(bytes, length));
     return QVXComm_NoError;
+}
+
+eQVXCommError CQVXCommSerial::WriteNow(const std::uint8_t* bytes, std::int32_t length) {
+    return m_core->WritePacket(CQVXCommPacket(bytes, length));
+}
+
+bool CQVXCommSerial::IsReaderThread() const {
+    const std::thread::id self = std::this_thread::get_id();
+    std::lock_guard lock(m_threadMutex);
+    return m_reader.get_id() == self || m_stopped.get_id() == self;
+}
+
+void CQVXCommSerial::Silence() {
+    m_core->Forget();
 }
 
 bool CQVXCommSerial::IsBinary(const std::uint8_t* bytes, std::size_t length) {

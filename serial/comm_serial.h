@@ -80,6 +80,17 @@ class CQVXCommSerial {
     // pause; QVXComm_WriteError when not every byte went out.
     eQVXCommError Write(const std::uint8_t* bytes, std::int32_t length);
 
+    // Writes the bytes (padded to an even length) at once on the caller's thread, even while
+    // the reader runs, and reports them as the reader reports its writes; QVXComm_WriteError
+    // when nothing went out.
+    eQVXCommError WriteNow(const std::uint8_t* bytes, std::int32_t length);
+
+    // True on a reader thread of this transport.
+    bool IsReaderThread() const;
+
+    // No reports from now on: the handler is going away.
+    void Silence();
+
     // A chunk of more than three bytes that starts "!!" is binary (a keypad image).
     static bool IsBinary(const std::uint8_t* bytes, std::size_t length);
 
@@ -100,7 +111,7 @@ class CQVXCommSerial {
     void JoinStoppedReader();
 
     std::shared_ptr<Core> m_core;
-    std::mutex m_threadMutex;
+    mutable std::mutex m_threadMutex;
     std::thread m_reader;
     std::shared_ptr<ReaderControl> m_control;
     std::thread m_stopped;

@@ -1,5 +1,7 @@
 #include "serial/controller_cmd_response.h"
 
+#include "serial/hex_text.h"
+
 namespace serial {
 
 HRESULT QVXControllerCmdResponse::get_Value(BSTR* value) {
@@ -7,7 +9,7 @@ HRESULT QVXControllerCmdResponse::get_Value(BSTR* value) {
 }
 
 HRESULT QVXControllerCmdResponse::put_Value(const BSTR& value) {
-    return PutText(record::kValue, record::Trimmed(WideToAnsi(value)));
+    return PutText(record::kValue, Trimmed(WideToAnsi(value)));
 }
 
 HRESULT QVXControllerCmdResponse::get_LCDText(BSTR* value) {

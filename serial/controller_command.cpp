@@ -1,5 +1,7 @@
 #include "serial/controller_command.h"
 
+#include "serial/hex_text.h"
+
 namespace serial {
 
 HRESULT QVXControllerCommand::get_Options(BSTR* value) {
@@ -7,7 +9,7 @@ HRESULT QVXControllerCommand::get_Options(BSTR* value) {
 }
 
 HRESULT QVXControllerCommand::put_Options(const BSTR& value) {
-    return PutText(record::kOptions, record::Trimmed(WideToAnsi(value)));
+    return PutText(record::kOptions, Trimmed(WideToAnsi(value)));
 }
 
 HRESULT QVXControllerCommand::get_SerialCommand(VARIANT* value) {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/com/connection_point.h"
+#include "platform/com/error_info.h"
 #include "platform/com/object.h"
 #include "serial/controller_cmd_response.h"
 #include "serial/controller_command.h"

@@ -58,4 +58,13 @@ std::string_view FieldText(std::span<const std::uint8_t> field) {
             static_cast<std::size_t>(end - field.begin())};
 }
 
+std::string_view Trimmed(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\r\n\v\f";
+    const std::size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
 }  // namespace serial

@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
-// Hexadecimal and fixed-field helpers of the keypad image, on narrow characters. They keep the
-// keypad's own rules, which are looser than platform::text's: any character from 'A' up has a
-// value, so a unit character such as 'G' reads back as 16.
+// Hexadecimal, fixed-field and trimming helpers of the keypad image, on narrow characters. They
+// keep the keypad's own rules, which are looser than platform::text's: any character from 'A' up
+// has a value, so a unit character such as 'G' reads back as 16.
 namespace serial {
 
 // '0'-'9' 0-9, 'a'-'f' 10-15, any other character from 'A' up its code less 55 (kept to 8
@@ -31,5 +31,8 @@ int FormatFixedField(std::span<std::uint8_t> field, const char* format, ...)
 
 // The zero-terminated text at the start of `field` (the whole field when it holds no zero).
 std::string_view FieldText(std::span<const std::uint8_t> field);
+
+// Without white space (blank, tab, CR, LF, vertical tab, form feed) at either end.
+std::string_view Trimmed(std::string_view text);
 
 }  // namespace serial

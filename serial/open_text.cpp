@@ -43,7 +43,13 @@ constexpr Parity kParities[] = {
 
 constexpr std::pair<int, tcflag_t> kDataBits[] = {{5, CS5}, {6, CS6}, {7, CS7}, {8, CS8}};
 
-// The value of the leading decimal digits; 0 when there are none.
+// The first character of a part; none for the absent flow part.
+char First(const std::string& part) {
+    return part.empty() ? '\0' : part.front();
+}
+
+}  // namespace
+
 std::uint32_t DecimalValue(std::string_view text) {
     std::uint32_t value = 0;
     for (const char c : text) {
@@ -54,13 +60,6 @@ std::uint32_t DecimalValue(std::string_view text) {
     }
     return value;
 }
-
-// The first character of a part; none for the absent flow part.
-char First(const std::string& part) {
-    return part.empty() ? '\0' : part.front();
-}
-
-}  // namespace
 
 std::optional<OpenText> ParseOpenText(std::string_view text) {
     CQVXCommSerialList parts;

@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ struct OpenText {
 
 // None when the text has fewer than five parts.
 std::optional<OpenText> ParseOpenText(std::string_view text);
+
+// The value of the leading decimal digits of a part (a baud rate, data bits); 0 when there are
+// none.
+std::uint32_t DecimalValue(std::string_view text);
 
 // The device path of a port name: a name without '/' is taken under /dev.
 std::string PortPath(std::string_view port);

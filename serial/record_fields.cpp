@@ -69,15 +69,6 @@ std::int16_t DeviceIdValue(char c) {
     return HexDigitValue(c);
 }
 
-std::string_view Trimmed(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n\v\f";
-    const std::size_t first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;

@@ -41,9 +41,6 @@ std::int32_t UnitTypeValue(char c, bool masterAndGlobal);
 char DeviceIdChar(std::int32_t value);
 std::int16_t DeviceIdValue(char c);
 
-// Without white space at either end.
-std::string_view Trimmed(std::string_view text);
-
 // Equal without regard to ASCII letter case.
 bool SameName(std::string_view a, std::string_view b);
 

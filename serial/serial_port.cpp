@@ -90,6 +90,10 @@ bool SerialPort::SetRts(bool on) {
     return SetModemLine(TIOCM_RTS, on);
 }
 
+bool SerialPort::RaiseDtr() {
+    return SetModemLine(TIOCM_DTR, true);
+}
+
 void SerialPort::Purge() {
     if (m_fd >= 0) {
         ::tcflush(m_fd, TCIOFLUSH);

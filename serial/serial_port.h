@@ -46,11 +46,35 @@ class SerialPort {
     // them; returns how many it took.
     std::size_t Write(const std::uint8_t* bytes, std::size_t size, int waitMs);
 
+    // Raises DTR; as SetRts.
+    bool RaiseDtr();
+
   private:
     bool SetModemLine(int line, bool on);
 
     int m_fd = -1;
     std::optional<termios> m_found;
 };
+
+// Reads piece after piece, without a pause, until a read brings nothing or `size` bytes came;
+// each read waits at most `firstByteWaitMs` for its first byte. `onPiece` runs after each piece.
+// Returns how many bytes came.
+template <typename OnPiece>
+std::size_t QuickRead(SerialPort& port,
+                      std::uint8_t* bytes,
+                      std::size_t size,
+                      int firstByteWaitMs,
+                      OnPiece&& onPiece) {
+    std::size_t total = 0;
+    while (total < size) {
+        const std::size_t count = port.Read(bytes + total, size - total, firstByteWaitMs);
+        if (count == 0) {
+            break;
+        }
+        total += count;
+        onPiece();
+    }
+    return total;
+}
 
 }  // namespace serial

@@ -15,6 +15,8 @@ struct Timing {
     platform::sync::Tick answerPauseMs;
     // Longest a write waits for the device to take its bytes (real time).
     platform::sync::Tick writeWaitMs;
+    // Port finding: longest a read waits for the first byte of a piece (real time).
+    platform::sync::Tick probeReadWaitMs;
 };
 
 inline constexpr Timing kTiming{
@@ -22,6 +24,7 @@ inline constexpr Timing kTiming{
     .chunkGapMs = 50,
     .answerPauseMs = 50,
     .writeWaitMs = 100,
+    .probeReadWaitMs = 50,
 };
 
 }  // namespace serial
