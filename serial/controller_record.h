@@ -12,7 +12,7 @@
 #include "serial/image_interfaces.h"
 #include "serial/key_defaults.h"
 #include "serial/record_fields.h"
-#include "service/core/code_page.h"
+#include "platform/text/code_page.h"
 
 namespace serial {
 

@@ -6,7 +6,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
 #include "serial/port_probe.h"
-#include "service/core/code_page.h"
+#include "platform/text/code_page.h"
 
 namespace serial {
 
