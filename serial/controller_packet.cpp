@@ -1,8 +1,11 @@
 #include "serial/controller_packet.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 #include "platform/com/bstr.h"
+#include "platform/file/atomic_write.h"
 #include "serial/comm_file_stream.h"
 #include "serial/record_fields.h"
 
@@ -54,6 +57,13 @@ std::optional<BlockPart> PartOf(eQVXControllerCmdContext context) {
             break;
     }
     return std::nullopt;
+}
+
+// The file could be made but not all bytes went into it (a full disk, a size limit); any other
+// failure means it could not be made.
+bool IsShortWrite(const std::error_code& error) {
+    return error == std::errc::file_too_large || error == std::errc::no_space_on_device ||
+           error.value() == EDQUOT || error == std::errc::io_error;
 }
 
 std::optional<std::size_t> KeyNumber(std::int32_t keyIndex) {
@@ -147,8 +157,18 @@ HRESULT QVXControllerPacket::get_QVXControllerUserKey(eQVXControllerUserKeys key
     return com::ComPtr<IQVXControllerUserKey>(m_keys[*k]).CopyTo(value);
 }
 
-HRESULT QVXControllerPacket::Save(const BSTR& /*fileName*/) {
-    return E_NOTIMPL;
+HRESULT QVXControllerPacket::Save(const BSTR& fileName) {
+    const std::optional<std::string> name = com::Utf16ToUtf8(fileName);
+    if (!name || name->empty()) {
+        return E_FAIL;
+    }
+    image::WriteControllerImageChecksum(m_image);
+    // The file is replaced whole or not at all: a failed save leaves the old file as it was.
+    const std::error_code error = platform::file::WriteAtomically(*name, m_image);
+    if (!error) {
+        return S_OK;
+    }
+    return IsShortWrite(error) ? S_FALSE : E_FAIL;
 }
 
 HRESULT QVXControllerPacket::Load(const BSTR& fileName) {

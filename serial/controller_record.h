@@ -9,10 +9,10 @@
 #include "platform/com/connection_point.h"
 #include "platform/com/error_info.h"
 #include "platform/com/object.h"
+#include "platform/text/code_page.h"
 #include "serial/image_interfaces.h"
 #include "serial/key_defaults.h"
 #include "serial/record_fields.h"
-#include "platform/text/code_page.h"
 
 namespace serial {
 

@@ -5,8 +5,8 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
-#include "serial/port_probe.h"
 #include "platform/text/code_page.h"
+#include "serial/port_probe.h"
 
 namespace serial {
 

@@ -5,6 +5,7 @@
 #include "serial/controller_image.h"
 #include "serial/controller_packet.h"
 #include "tests/serial/golden_image.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace serial {
@@ -117,6 +118,64 @@ TEST_F(KeypadFileTest, Load_NoFile_AccessDenied) {
     EXPECT_EQ(packet->Load(u""), E_ACCESSDENIED);
     const char16_t unpaired[] = {u'a', 0xD800, 0};
     EXPECT_EQ(packet->Load(unpaired), E_ACCESSDENIED);
+}
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(KeypadFileTest, Save_WritesTheRawImage_LoadReadsItBack) {
+    const auto path = dir.Path() / "default.qcf";
+    ASSERT_EQ(packet->Save(Name(path)), S_OK);
+    const auto golden = GoldenImage::Default().bytes;
+    EXPECT_EQ(FileBytes(path), std::vector<std::uint8_t>(golden.begin(), golden.end()));
+
+    com::ComPtr<IQVXControllerCommand> press;
+    com::ComPtr<IQVXControllerUserKey> key;
+    packet->get_QVXControllerUserKey(QVXControllerUserKey_User5, key.ReleaseAndGetAddressOf());
+    key->get_QVXControllerCommand(press.ReleaseAndGetAddressOf());
+    press->put_Command(u"PRESET");
+    press->put_Options(u"4");
+    ASSERT_EQ(packet->Save(Name(path)), S_OK);
+    EXPECT_EQ(FileBytes(path), Image());
+
+    const auto loaded = com::Make<QVXControllerPacket>();
+    EXPECT_EQ(loaded->Load(Name(path)), S_OK);
+    VARIANT bytes;
+    loaded->get_SerialPacket(&bytes);
+    const auto span = bytes.Get<com::SafeArray>()->Bytes();
+    EXPECT_EQ(std::vector<std::uint8_t>(span.begin(), span.end()), Image());
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(KeypadFileTest, Save_FolderRefusesNewFiles_FailsAndKeepsTheOldFile) {
+    const auto path = Write("keys.qcf", {'o', 'l', 'd'});
+    const ::test::BlockedFolder blocked(dir.Path());
+    if (!blocked.Blocks()) {
+        GTEST_SKIP() << "the folder cannot be made to refuse new files here";
+    }
+    EXPECT_EQ(packet->Save(Name(path)), E_FAIL);
+    EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(packet->Save(u""), E_FAIL);
+}
+
+TEST_F(KeypadFileTest, Save_WriteFails_ShortWriteAndTheOldFileStays) {
+    const auto path = Write("keys.qcf", {'o', 'l', 'd'});
+    {
+        const ::test::FileSizeLimit full(1000);
+        if (!full.Limits()) {
+            GTEST_SKIP() << "no file-size limit here";
+        }
+        EXPECT_EQ(packet->Save(Name(path)), S_FALSE);
+    }
+    EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 }  // namespace
