@@ -75,6 +75,14 @@ class CQVXCommSerial::Core {
         return error;
     }
 
+    // Last error := none, state := s, reported in that order.
+    eQVXCommError Settle(eQVXCommState s) {
+        lastError = QVXComm_NoError;
+        ReportError(QVXComm_NoError);
+        EnterState(s);
+        return QVXComm_NoError;
+    }
+
     void Forget() {
         m_handler = nullptr;
         m_transport = nullptr;
@@ -337,10 +345,7 @@ eQVXCommError CQVXCommSerial::Open(std::string_view openText) {
         return core.Fail(error);
     }
     core.queue.Clear();
-    core.lastError = QVXComm_NoError;
-    core.ReportError(QVXComm_NoError);
-    core.EnterState(QVXComm_Open);
-    return QVXComm_NoError;
+    return core.Settle(QVXComm_Open);
 }
 
 eQVXCommError CQVXCommSerial::Close() {
@@ -353,10 +358,7 @@ eQVXCommError CQVXCommSerial::Close() {
     StopReader();
     core.queue.Clear();
     core.ClosePort();
-    core.lastError = QVXComm_NoError;
-    core.ReportError(QVXComm_NoError);
-    core.EnterState(QVXComm_Closed);
-    return QVXComm_NoError;
+    return core.Settle(QVXComm_Closed);
 }
 
 eQVXCommError CQVXCommSerial::CreateReaderThread() {

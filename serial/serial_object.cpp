@@ -154,14 +154,19 @@ HRESULT QVXSerial::DestroySerialConnection() {
     return S_OK;
 }
 
-HRESULT QVXSerial::Open(const BSTR& openString) {
-    const auto control = LockControl();
+HRESULT QVXSerial::Refuse(const std::unique_lock<std::recursive_mutex>& control,
+                          const std::shared_ptr<CQVXCommSerial>& transport) {
     if (!control) {
         return Fail(QVXComm_InstanceStateError, false);
     }
+    return transport ? S_OK : Fail(QVXComm_NoInstance, false);
+}
+
+HRESULT QVXSerial::Open(const BSTR& openString) {
+    const auto control = LockControl();
     const std::shared_ptr<CQVXCommSerial> transport = Transport();
-    if (!transport) {
-        return Fail(QVXComm_NoInstance, false);
+    if (const HRESULT refused = Refuse(control, transport); FAILED(refused)) {
+        return refused;
     }
     const eQVXCommState state = transport->State();
     if (state != QVXComm_New && state != QVXComm_Closed) {
@@ -185,12 +190,9 @@ HRESULT QVXSerial::Open(const BSTR& openString) {
 
 HRESULT QVXSerial::Close(const BSTR& closeMsg) {
     const auto control = LockControl();
-    if (!control) {
-        return Fail(QVXComm_InstanceStateError, false);
-    }
     const std::shared_ptr<CQVXCommSerial> transport = Transport();
-    if (!transport) {
-        return Fail(QVXComm_NoInstance, false);
+    if (const HRESULT refused = Refuse(control, transport); FAILED(refused)) {
+        return refused;
     }
     if (!IsOpenState(transport->State())) {
         return Fail(QVXComm_InstanceStateError, false);

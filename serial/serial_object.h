@@ -76,6 +76,9 @@ class QVXSerial final : public com::Object<com::DispatchImpl<IQVXSerial>,
     std::shared_ptr<CQVXCommSerial> Transport() const;
     // Takes the control lock: waits for it, except on the reader thread, which only tries.
     std::unique_lock<std::recursive_mutex> LockControl();
+    // For Open and Close: a failure when the control lock or the connection is missing.
+    HRESULT Refuse(const std::unique_lock<std::recursive_mutex>& control,
+                   const std::shared_ptr<CQVXCommSerial>& transport);
     // Last error := error, the error info set; with `raise`, OnQVXSerialError too.
     HRESULT Fail(eQVXCommError error, bool raise);
     HRESULT Succeed();
