@@ -34,7 +34,10 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
                                         "kwQVXOutput",
                                         "kwQVXGPIO",
                                         "kwQVXTimedEvents",
-                                        "kwQVXMacro"}));
+                                        "kwQVXMacro",
+                                        "kwQVXSiteValues",
+                                        "kwQVXWebDesigner",
+                                        "kwQVXPageModifier"}));
     for (const ObjectMapEntry& entry : ServiceObjectMap()) {
         EXPECT_TRUE(entry.createClassObject) << com::FormatGuid(entry.clsid);
     }
