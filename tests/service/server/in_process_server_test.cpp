@@ -124,10 +124,10 @@ TEST_F(InProcessServerTest, RunEndsAfterTheLastReleaseAndALaterActivationStartsA
 }
 
 TEST_F(InProcessServerTest, RegisteredClassNotBuiltYetIsRefusedAndTheRunEndsAlone) {
-    constexpr CLSID kMic = com::MakeGuid("{DF431BB7-4380-4b78-9600-61C6FDE92C5A}");
-    com::ComPtr<IUnknown> mic;
-    EXPECT_EQ(Create(kMic, &mic), CO_E_SERVER_EXEC_FAILURE);
-    EXPECT_FALSE(mic);
+    constexpr CLSID kTelcoRx = com::MakeGuid("{73B5F04C-E668-4d19-B3CD-F4A6791DDE45}");
+    com::ComPtr<IUnknown> telco;
+    EXPECT_EQ(Create(kTelcoRx, &telco), CO_E_SERVER_EXEC_FAILURE);
+    EXPECT_FALSE(telco);
     EXPECT_TRUE(RunEnds()) << "a run that no client joins ends after its quiet time";
 }
 
