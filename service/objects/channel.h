@@ -226,6 +226,9 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         std::fill(record.begin(), record.end(), std::uint8_t{0});
         if (m_number != 0) {
             SetChannel(m_number);
+        } else {
+            // A channel a client made on its own still holds a record its own check accepts.
+            InitRecord(0, ObjectTypeToDeviceType(this->GetUnitModel()));
         }
     }
 

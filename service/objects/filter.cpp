@@ -320,9 +320,9 @@ std::unique_ptr<CQVXBinPacket> CCOMQVXFilter::CreateFilterPacket() const {
     // A band of no type carries no values.
     if (m_band.type != FT_NONE) {
         packet->SetArg(1, m_band.frequency);
-        packet->SetArg(2,
-                       (std::uint32_t{static_cast<std::uint16_t>(m_band.gainSlope)} << 16) |
-                           m_band.bandwidth);
+        packet->SetArg(
+            2,
+            (std::uint32_t{static_cast<std::uint16_t>(m_band.gainSlope)} << 16) | m_band.bandwidth);
     }
     packet->SetOwner(PacketOwner());
     return packet;

@@ -48,8 +48,8 @@ void FilterBank::SetQuality(eQuality quality) {
 void FilterBank::AppendBands(std::vector<std::uint8_t>& wire) const {
     for (const com::ComPtr<CCOMQVXFilter>& filter : m_filters) {
         wire.resize(wire.size() + kBandSize);
-        filter->StoreBand(std::span<std::uint8_t, kBandSize>(wire.data() + wire.size() - kBandSize,
-                                                             kBandSize));
+        filter->StoreBand(
+            std::span<std::uint8_t, kBandSize>(wire.data() + wire.size() - kBandSize, kBandSize));
     }
 }
 

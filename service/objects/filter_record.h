@@ -32,11 +32,8 @@ inline constexpr std::uint8_t kMaxType = 11;
 // Every field zero but the band, which is in.
 inline constexpr record::Field kFields[] = {
     record::Value(offsetof(sFilterBand, frequency), record::FieldKind::U32, 0, 0, kMaxFrequency),
-    record::Value(offsetof(sFilterBand, gainSlope),
-                  record::FieldKind::I16,
-                  0,
-                  kMinGainSlope,
-                  kMaxGainSlope),
+    record::Value(
+        offsetof(sFilterBand, gainSlope), record::FieldKind::I16, 0, kMinGainSlope, kMaxGainSlope),
     record::Value(offsetof(sFilterBand, bandwidth), record::FieldKind::U16, 0, 0, kMaxBandwidth),
     record::Value(offsetof(sFilterBand, type), record::FieldKind::U8, 0, 0, kMaxType),
     record::Switch(offsetof(sFilterBand, enabled), 1),

@@ -10,10 +10,10 @@
 #pragma pack(push, 1)
 
 struct sAGCSubRecord {
-    std::uint8_t on;         // 0 off, 1 on
-    std::int8_t threshold;   // dB
-    std::int8_t target;      // dB
-    std::uint16_t attack;    // tens of ms
+    std::uint8_t on;        // 0 off, 1 on
+    std::int8_t threshold;  // dB
+    std::int8_t target;     // dB
+    std::uint16_t attack;   // tens of ms
     std::uint16_t maxGain;  // hundredths of a dB
 };
 

@@ -144,13 +144,14 @@ void CCOMQVXMIC::PutField(ePropertyOrd propertyOrd, std::int32_t value) {
 }
 
 HRESULT CCOMQVXMIC::GetOnOff(ePropertyOrd propertyOrd, eOnOffToggle* value) {
-    return Get(value, [this, propertyOrd] { return static_cast<eOnOffToggle>(GetField(propertyOrd)); });
+    return Get(value,
+               [this, propertyOrd] { return static_cast<eOnOffToggle>(GetField(propertyOrd)); });
 }
 
 HRESULT CCOMQVXMIC::PutOnOff(ePropertyOrd propertyOrd, eOnOffToggle value) {
     Guard guard(*this);
-    const std::optional<std::uint8_t> resolved = channel::ResolveOnOffPut(
-        value, static_cast<std::uint8_t>(GetField(propertyOrd)));
+    const std::optional<std::uint8_t> resolved =
+        channel::ResolveOnOffPut(value, static_cast<std::uint8_t>(GetField(propertyOrd)));
     if (!resolved) {
         return Error(kErrRange, channel::text::kOnOffToggle);
     }
