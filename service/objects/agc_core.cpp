@@ -37,14 +37,7 @@ channel::Received ApplySet(const CQVXBinPacket& packet, sAGCSubRecord& agc) {
         agc.maxGain = maxGain;
         changed.push_back(PRP_AGCGAIN);
     }
-    channel::Received received;
-    received.handled = true;
-    if (!changed.empty()) {
-        received.changed = true;
-        received.propertyOrd = changed.front();
-        received.alsoChanged.assign(changed.begin() + 1, changed.end());
-    }
-    return received;
+    return channel::ChangedFields(changed);
 }
 
 }  // namespace

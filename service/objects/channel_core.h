@@ -90,6 +90,10 @@ struct Received {
 // adds its step and stays within the stored limits. Anything else: not handled.
 Received ApplyPacket(CQVXBinPacket& packet, sChannelHead& head, sIOSubRecord* io);
 
+// A command that carries several fields at once (AGCSET, COMPRESS): handled, with one ordinal
+// per changed field, in the given order.
+Received ChangedFields(const std::vector<ePropertyOrd>& changed);
+
 // The on/off rule on a byte of a class's own record (NOM, AGC and the like).
 Received ApplyOnOffByte(CQVXBinPacket& packet,
                         std::uint8_t& field,
