@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "service/objects/input.h"
+#include "service/objects/mic.h"
 #include "service/objects/output.h"
 #include "service/objects/unit_children.h"
 
@@ -28,6 +30,8 @@ UnitChildObject MakeChild(eObjectType unitType) {
 
 void RegisterObjectKinds(UnitKinds& kinds) {
     kinds.Register(UnitChildKind::Output, MakeChild<CCOMQVXOutput>);
+    kinds.Register(UnitChildKind::Input, MakeChild<CCOMQVXInput>);
+    kinds.Register(UnitChildKind::Mic, MakeChild<CCOMQVXMIC>);
 }
 
 void RegisterServerObjectKinds() {

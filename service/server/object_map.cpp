@@ -10,8 +10,11 @@
 #include "service/idl/listener_interfaces.h"
 #include "service/idl/meter_interfaces.h"
 #include "service/module/clip_board.h"
+#include "service/objects/filter.h"
+#include "service/objects/input.h"
 #include "service/objects/listener.h"
 #include "service/objects/meter.h"
+#include "service/objects/mic.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
 #include "service/objects/site.h"
@@ -80,6 +83,9 @@ std::span<const ObjectMapEntry> ServiceObjectMap() {
         ObjectMapEntry{CLSID_kwQVXListener, ListenerClassObject},
         ObjectMapEntry{CLSID_kwQVXMeter, MeterClassObject},
         ObjectMapEntry{CLSID_kwQVXOutput, DeviceClassObject<CCOMQVXOutput>},
+        ObjectMapEntry{CLSID_kwQVXInput, DeviceClassObject<CCOMQVXInput>},
+        ObjectMapEntry{CLSID_kwQVXMIC, DeviceClassObject<CCOMQVXMIC>},
+        ObjectMapEntry{CLSID_kwQVXFilter, DeviceClassObject<CCOMQVXFilter>},
     };
     return kObjectMap;
 }

@@ -167,6 +167,7 @@ class CapturingEngine final : public ISiteEngine {
         bool query = false;
         std::int32_t priority = 0;
         std::vector<std::uint32_t> args;
+        std::vector<std::uint8_t> bytes;  // the wire form
     };
 
     void SetSite(IProtocolSite* site) override {
@@ -208,7 +209,8 @@ class CapturingEngine final : public ISiteEngine {
                   packet->GetChannel(),
                   packet->IsQuery(),
                   priority,
-                  {}};
+                  {},
+                  packet->Serialize()};
         for (std::size_t i = 0; i < packet->GetArgCount(); ++i) {
             sent.args.push_back(packet->GetArg(i));
         }

@@ -8,6 +8,7 @@
 #include "platform/registry/registry.h"
 #include "service/host/server_registration.h"
 #include "service/idl/clipboard_interfaces.h"
+#include "service/idl/input_interfaces.h"
 #include "service/idl/listener_interfaces.h"
 #include "service/idl/site_interfaces.h"
 #include "service/objects/site.h"
@@ -123,11 +124,37 @@ TEST_F(InProcessServerTest, RunEndsAfterTheLastReleaseAndALaterActivationStartsA
     EXPECT_TRUE(RunEnds());
 }
 
+// The console's filter plot makes a microphone of its own, without a unit.
+TEST_F(InProcessServerTest, MicrophoneWithoutAUnitKeepsItsDefaultsAndTakesPuts) {
+    com::ComPtr<IQVXMIC> mic;
+    ASSERT_EQ(Create(CLSID_kwQVXMIC, &mic), S_OK);
+    short channel = 0;
+    eGroup group = grp_UNKNOWN;
+    mic->get_PAAdaptiveRefChannel(&channel);
+    mic->get_PAAdaptiveRefGroup(&group);
+    EXPECT_EQ(channel, 12) << "the Jyr's reference";
+    EXPECT_EQ(group, grp_O);
+    EXPECT_EQ(mic->put_GateRatio(30), S_OK);
+    int ratio = 0;
+    mic->get_GateRatio(&ratio);
+    EXPECT_EQ(ratio, 30);
+
+    com::ComPtr<IQVXFilter> filter;
+    ASSERT_EQ(mic->get_GetFilter(3, filter.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(filter->SetAll(FT_PARAMETRICEQ, 250, 6, 0.5), S_OK);
+    double frequency = 0;
+    filter->get_Frequency(&frequency);
+    EXPECT_DOUBLE_EQ(frequency, 250.0);
+    VARIANT_BOOL valid = VARIANT_FALSE;
+    mic->get_IsDataValid(&valid);
+    EXPECT_EQ(valid, VARIANT_TRUE);
+}
+
 TEST_F(InProcessServerTest, RegisteredClassNotBuiltYetIsRefusedAndTheRunEndsAlone) {
-    constexpr CLSID kMic = com::MakeGuid("{DF431BB7-4380-4b78-9600-61C6FDE92C5A}");
-    com::ComPtr<IUnknown> mic;
-    EXPECT_EQ(Create(kMic, &mic), CO_E_SERVER_EXEC_FAILURE);
-    EXPECT_FALSE(mic);
+    constexpr CLSID kTelcoRx = com::MakeGuid("{73B5F04C-E668-4d19-B3CD-F4A6791DDE45}");
+    com::ComPtr<IUnknown> telco;
+    EXPECT_EQ(Create(kTelcoRx, &telco), CO_E_SERVER_EXEC_FAILURE);
+    EXPECT_FALSE(telco);
     EXPECT_TRUE(RunEnds()) << "a run that no client joins ends after its quiet time";
 }
 
