@@ -100,6 +100,7 @@ inline constexpr std::uint16_t kPushToTalk = 154;
 inline constexpr std::uint16_t kPttThreshold = 155;
 inline constexpr std::uint16_t kLvlQuery = 156;
 inline constexpr std::uint16_t kMline = 157;
+inline constexpr std::uint16_t kTep = 158;
 inline constexpr std::uint16_t kCtrlMaster = 159;
 inline constexpr std::uint16_t kEnetDnsA2 = 160;
 inline constexpr std::uint16_t kEnetDomain = 161;

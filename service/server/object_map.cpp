@@ -11,13 +11,16 @@
 #include "service/idl/meter_interfaces.h"
 #include "service/module/clip_board.h"
 #include "service/objects/filter.h"
+#include "service/objects/gpio.h"
 #include "service/objects/input.h"
 #include "service/objects/listener.h"
+#include "service/objects/macro.h"
 #include "service/objects/meter.h"
 #include "service/objects/mic.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
 #include "service/objects/site.h"
+#include "service/objects/timed_events.h"
 #include "service/objects/unit_obj.h"
 
 namespace server {
@@ -86,6 +89,9 @@ std::span<const ObjectMapEntry> ServiceObjectMap() {
         ObjectMapEntry{CLSID_kwQVXInput, DeviceClassObject<CCOMQVXInput>},
         ObjectMapEntry{CLSID_kwQVXMIC, DeviceClassObject<CCOMQVXMIC>},
         ObjectMapEntry{CLSID_kwQVXFilter, DeviceClassObject<CCOMQVXFilter>},
+        ObjectMapEntry{CLSID_kwQVXGPIO, DeviceClassObject<CCOMQVXGPIO>},
+        ObjectMapEntry{CLSID_kwQVXTimedEvents, DeviceClassObject<CCOMQVXTimedEvents>},
+        ObjectMapEntry{CLSID_kwQVXMacro, DeviceClassObject<CCOMQVXMacro>},
     };
     return kObjectMap;
 }

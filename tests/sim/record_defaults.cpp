@@ -5,6 +5,7 @@
 #include <string>
 
 #include "service/store/byte_order.h"
+#include "service/store/stored_command.h"
 
 namespace sim {
 
@@ -146,6 +147,46 @@ std::vector<std::uint8_t> MicRecord(const Model& model, int mic) {
     return r;
 }
 
+// The pin of entry `entry` (from 1) of a port's status or edge list: port 1 has its status pins
+// 2, 4, ... 16 and then 17 to 24, every other list takes the even (status) or odd (edge) pins.
+int PinOfEntry(int port, bool status, int entry) {
+    if (!status) {
+        return 2 * entry - 1;
+    }
+    return port == 1 && entry > 8 ? entry + 8 : 2 * entry;
+}
+
+// Per port: the status active, status inactive, Low2High and High2Low lists, 16 bytes a command.
+std::vector<std::uint8_t> GpioTable(std::uint8_t deviceType) {
+    struct List {
+        bool status;
+        bool active;
+    };
+
+    constexpr List kLists[] = {{true, true}, {true, false}, {false, false}, {false, true}};
+    constexpr int kStatusEntries[] = {16, 11};
+    constexpr int kEdgeEntries[] = {8, 11};
+    std::vector<std::uint8_t> table;
+    table.reserve(kGpioTableSize);
+    for (int port = 1; port <= 2; ++port) {
+        for (const List& list : kLists) {
+            const int entries = (list.status ? kStatusEntries : kEdgeEntries)[port - 1];
+            for (int entry = 1; entry <= entries; ++entry) {
+                sStoredCommand command{};
+                BuildStoredCommand(command,
+                                   port,
+                                   PinOfEntry(port, list.status, entry),
+                                   list.active ? 1 : 0,
+                                   deviceType);
+                SwapStoredCommand(command);
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(&command);
+                table.insert(table.end(), bytes, bytes + sizeof command);
+            }
+        }
+    }
+    return table;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> DefaultRecord(const UnitIdentity& unit,
@@ -164,6 +205,12 @@ std::optional<std::vector<std::uint8_t>> DefaultRecord(const UnitIdentity& unit,
     if (group == kGroupLineInput && model && channel > model->mics &&
         channel <= model->mics + model->lines) {
         return LineInputRecord(channel);
+    }
+    if (group == kGroupGpio && channel == 0) {
+        return GpioTable(unit.deviceType);
+    }
+    if (group == kGroupTimedEvents && channel == 0) {
+        return std::vector<std::uint8_t>(kTimedEventsTableSize, 0);
     }
     return std::nullopt;
 }

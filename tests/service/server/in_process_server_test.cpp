@@ -6,11 +6,14 @@
 #include "platform/com/bstr.h"
 #include "platform/log/logger.h"
 #include "platform/registry/registry.h"
+#include "service/codec/bin_packet.h"
 #include "service/host/server_registration.h"
 #include "service/idl/clipboard_interfaces.h"
+#include "service/idl/control_interfaces.h"
 #include "service/idl/input_interfaces.h"
 #include "service/idl/listener_interfaces.h"
 #include "service/idl/site_interfaces.h"
+#include "service/model/live_objects.h"
 #include "service/objects/site.h"
 #include "tests/support/temp_dir.h"
 
@@ -165,6 +168,44 @@ TEST(InProcessServer_Launcher, IsRemovedWithTheServer) {
         EXPECT_TRUE(classes.GetLocalServerLauncher());
     }
     EXPECT_FALSE(classes.GetLocalServerLauncher());
+}
+
+}  // namespace
+}  // namespace server
+
+namespace server {
+namespace {
+
+TEST_F(InProcessServerTest, ControlPinsAlone_OnePortAndAShortTableIgnored) {
+    com::ComPtr<IQVXGPIO> gpio;
+    ASSERT_EQ(Create(CLSID_kwQVXGPIO, &gpio), S_OK);
+    short ports = 0;
+    ASSERT_EQ(gpio->get_NumPorts(&ports), S_OK);
+    EXPECT_EQ(ports, 1);
+    BSTR before;
+    gpio->get_GPIO(4, VARIANT_TRUE, &before);
+    // One port reads 48 commands (768 bytes); 740 are too few and nothing past them is read.
+    std::vector<std::uint8_t> data(740, 0x5A);
+    std::unique_ptr<CQVXBinPacket> reply =
+        CreateBlockSetPacket(0, grp_GPIO, 1, data.data(), data.size(), kPutGetChunkSize);
+    CQVXBaseObj* object = core::LiveObjects::FindByDispatch(gpio.Get());
+    ASSERT_NE(object, nullptr);
+    {
+        CQVXBaseObj::Guard guard(*object);
+        EXPECT_TRUE(object->ReceivePacket(*reply));
+    }
+    BSTR after;
+    gpio->get_GPIO(4, VARIANT_TRUE, &after);
+    EXPECT_EQ(after, before);
+    VARIANT_BOOL valid = VARIANT_FALSE;
+    gpio->get_IsDataValid(&valid);
+    EXPECT_EQ(valid, VARIANT_TRUE);
+
+    com::ComPtr<IQVXTimedEvents> events;
+    ASSERT_EQ(Create(CLSID_kwQVXTimedEvents, &events), S_OK);
+    LONG context = 0;
+    EXPECT_EQ(events->get_ContextEvent(&context), S_OK);
+    EXPECT_EQ(context, 1);
 }
 
 }  // namespace

@@ -34,7 +34,10 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
                                         "kwQVXOutput",
                                         "kwQVXInput",
                                         "kwQVXMIC",
-                                        "kwQVXFilter"}));
+                                        "kwQVXFilter",
+                                        "kwQVXGPIO",
+                                        "kwQVXTimedEvents",
+                                        "kwQVXMacro"}));
     for (const ObjectMapEntry& entry : ServiceObjectMap()) {
         EXPECT_TRUE(entry.createClassObject) << com::FormatGuid(entry.clsid);
     }
