@@ -10,6 +10,7 @@
 #include "service/idl/listener_interfaces.h"
 #include "service/idl/meter_interfaces.h"
 #include "service/module/clip_board.h"
+#include "service/objects/dictionary_objects.h"
 #include "service/objects/listener.h"
 #include "service/objects/meter.h"
 #include "service/objects/object_kinds.h"
@@ -66,6 +67,12 @@ com::ComPtr<IUnknown> ListenerClassObject(CExeModule&) {
     return MakeClassObject<com::SingletonClassFactory<CCOMQVXListener>>();
 }
 
+// A class whose objects need nothing of the module.
+template <typename Class>
+com::ComPtr<IUnknown> PlainClassObject(CExeModule&) {
+    return MakeClassObject<com::ClassFactory<Class>>();
+}
+
 com::ComPtr<IUnknown> ClipboardClassObject(CExeModule& module) {
     return MakeClassObject<com::SingletonClassFactory<CCOMQVXClipBoard>>([&module] {
         return std::make_unique<com::GlobalObject<CCOMQVXClipBoard>>(module.Clipboard(), &module);
@@ -82,6 +89,9 @@ std::span<const ObjectMapEntry> ServiceObjectMap() {
         ObjectMapEntry{CLSID_kwQVXListener, ListenerClassObject},
         ObjectMapEntry{CLSID_kwQVXMeter, MeterClassObject},
         ObjectMapEntry{CLSID_kwQVXOutput, DeviceClassObject<CCOMQVXOutput>},
+        ObjectMapEntry{CLSID_kwQVXDictionary, PlainClassObject<CCOMQVXDictionary>},
+        ObjectMapEntry{CLSID_kwQVXCmdDesc, PlainClassObject<CCOMQVXCmdDesc>},
+        ObjectMapEntry{CLSID_kwQVXArgDesc, PlainClassObject<CCOMQVXArgDesc>},
     };
     return kObjectMap;
 }

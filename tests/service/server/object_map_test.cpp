@@ -31,7 +31,10 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
                                         "kwQVXClipBoard",
                                         "kwQVXListener",
                                         "kwQVXMeter",
-                                        "kwQVXOutput"}));
+                                        "kwQVXOutput",
+                                        "kwQVXDictionary",
+                                        "kwQVXCmdDesc",
+                                        "kwQVXArgDesc"}));
     for (const ObjectMapEntry& entry : ServiceObjectMap()) {
         EXPECT_TRUE(entry.createClassObject) << com::FormatGuid(entry.clsid);
     }
