@@ -30,19 +30,18 @@ com::ComPtr<IUnknown> MakeClassObject(Args&&... args) {
 com::ComPtr<IUnknown> SiteClassObject(CExeModule& module) {
     // Units make their children from the server's kinds, so they are known before any site.
     RegisterServerObjectKinds();
-    return MakeClassObject<com::ClassFactory<CCOMQVXSite>>([clipboard = module.Clipboard(),
-                                                            version = module.VersionText(),
-                                                            softDict = module.SoftDict()] {
-        SiteOptions options;
-        options.clock = &platform::sync::RealClock();
-        options.engineFactory = [](platform::sync::Clock& clock) {
-            return std::make_unique<CQVXProtocol>(clock);
-        };
-        options.clipboard = clipboard;
-        options.softDict = softDict;
-        options.versionText = version;
-        return CCOMQVXSite::Create(std::move(options));
-    });
+    return MakeClassObject<com::ClassFactory<CCOMQVXSite>>(
+        [clipboard = module.Clipboard(), version = module.VersionText(), &module] {
+            SiteOptions options;
+            options.clock = &platform::sync::RealClock();
+            options.engineFactory = [](platform::sync::Clock& clock) {
+                return std::make_unique<CQVXProtocol>(clock);
+            };
+            options.clipboard = clipboard;
+            options.softDict = module.SoftDict();
+            options.versionText = version;
+            return CCOMQVXSite::Create(std::move(options));
+        });
 }
 
 // A device object made on its own, outside any site, sharing the module's clipboard.
