@@ -110,11 +110,8 @@ HRESULT CCOMQVXDictionary::get_NextCommand(IQVXCmdDesc* cmd, IQVXCmdDesc** value
         return E_POINTER;
     }
     *value = nullptr;
-    if (!cmd) {
-        return Error(kErrNotFound, u"Invalid command description.");
-    }
     short current = 0;
-    if (FAILED(cmd->get_CommandID(&current))) {
+    if (!cmd || FAILED(cmd->get_CommandID(&current))) {
         return Error(kErrNotFound, u"Invalid command description.");
     }
     const short typeId = TypeID();
@@ -170,11 +167,8 @@ HRESULT CCOMQVXDictionary::get_IncrementCommand(IQVXCmdDesc* prev, VARIANT_BOOL*
         return E_POINTER;
     }
     *value = VARIANT_FALSE;
-    if (!prev) {
-        return Error(kErrNotFound, u"Invalid command description.");
-    }
     short current = 0;
-    if (FAILED(prev->get_CommandID(&current))) {
+    if (!prev || FAILED(prev->get_CommandID(&current))) {
         return Error(kErrNotFound, u"Invalid command description.");
     }
     const std::optional<short> next = NextKnown(current, TypeID());
