@@ -37,7 +37,10 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
                                         "kwQVXFilter",
                                         "kwQVXGPIO",
                                         "kwQVXTimedEvents",
-                                        "kwQVXMacro"}));
+                                        "kwQVXMacro",
+                                        "kwQVXDictionary",
+                                        "kwQVXCmdDesc",
+                                        "kwQVXArgDesc"}));
     for (const ObjectMapEntry& entry : ServiceObjectMap()) {
         EXPECT_TRUE(entry.createClassObject) << com::FormatGuid(entry.clsid);
     }
