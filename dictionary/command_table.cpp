@@ -174,8 +174,9 @@ std::int32_t StepsOf(const ValueArgRecord& block, const ValueSpec& spec) {
     return static_cast<std::int32_t>(ExpandRangeList(block.Values).count);
 }
 
-// A value block written whole in the dictionary's row.
-ValueArgRecord OwnBlock(const ValueSpec& spec) {
+}  // namespace
+
+ValueArgRecord BuildValueArg(const ValueSpec& spec) {
     ValueArgRecord block;
     block.DataType = spec.dataType;
     block.CtrlType = spec.ctrl;
@@ -185,6 +186,8 @@ ValueArgRecord OwnBlock(const ValueSpec& spec) {
     block.Steps = StepsOf(block, spec);
     return block;
 }
+
+namespace {
 
 // A value block of a shared command: the service's argument with the row's editor facts.
 ValueArgRecord SharedBlock(const Line& arg, const ValueSpec& spec, eCmdKind kind) {
@@ -363,7 +366,7 @@ CommandRecord BuildShared(const Row& row, const ServiceCommand& service) {
     const std::vector<const Line*> args = ValueLines(service);
     for (std::size_t i = 0; i < row.valueCount; ++i) {
         record.ValueArgs[i] = i < args.size() ? SharedBlock(*args[i], row.values[i], row.kind)
-                                              : OwnBlock(row.values[i]);
+                                              : BuildValueArg(row.values[i]);
     }
     record.ValueArgCount = row.valueCount;
     record.ArgumentDescription = ArgumentDescriptionOf(record);
@@ -385,7 +388,7 @@ CommandRecord BuildOwn(const Row& row) {
     }
     FillGroupLists(record, LettersToGroups(row.groups), known);
     for (std::size_t i = 0; i < row.valueCount; ++i) {
-        record.ValueArgs[i] = OwnBlock(row.values[i]);
+        record.ValueArgs[i] = BuildValueArg(row.values[i]);
     }
     record.ValueArgCount = row.valueCount;
     record.ArgumentDescription = ArgumentDescriptionOf(record);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "dictionary/command_rows.h"
 #include "dictionary/enums.h"
 #include "dictionary/group_table.h"
 
@@ -45,6 +46,10 @@ struct CommandRecord {
     std::uint32_t ValueArgCount = 0;
     std::array<ValueArgRecord, kValueArgSlots> ValueArgs;
 };
+
+// A value block written whole in a row of the dictionary's own data; steps from the spec's
+// resolution, or a text box's length, or the number of values.
+ValueArgRecord BuildValueArg(const rows::ValueSpec& spec);
 
 // The 193 commands in table order.
 std::span<const CommandRecord> CommandTable();
