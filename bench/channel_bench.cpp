@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "platform/sync/clock.h"
-#include "service/core/command_numbers.h"
-#include "service/core/protocol.h"
-#include "service/core/unit_obj.h"
+#include "service/codec/command_numbers.h"
+#include "service/engine/protocol.h"
 #include "service/idl/listener_interfaces.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
 #include "service/objects/site.h"
+#include "service/objects/unit_obj.h"
 #include "tests/sim/raw_client.h"
 #include "tests/sim/unit_site.h"
 

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "service/core/command_numbers.h"
-#include "service/core/packet_owner.h"
-#include "service/core/protocol.h"
+#include "service/codec/command_numbers.h"
+#include "service/codec/packet_owner.h"
+#include "service/engine/protocol.h"
 #include "service/idl/object_types.h"
 #include "tests/sim/unit_site.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "service/core/mem_obj_collection.h"
+#include "service/store/mem_obj_collection.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "service/core/bin_packet.h"
-#include "service/core/frame_scan.h"
+#include "service/codec/bin_packet.h"
+#include "service/codec/frame_scan.h"
 
 // Packets built and serialized, parsed, and frames scanned out of a byte stream, each beside a
 // plain memcpy of the same bytes in the same run.

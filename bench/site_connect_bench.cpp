@@ -9,10 +9,10 @@
 #include <chrono>
 #include <thread>
 
-#include "service/core/protocol.h"
-#include "service/core/timing.h"
-#include "service/core/unit_obj.h"
+#include "service/engine/protocol.h"
+#include "service/link/timing.h"
 #include "service/objects/site.h"
+#include "service/objects/unit_obj.h"
 #include "tests/sim/unit_site.h"
 
 namespace {

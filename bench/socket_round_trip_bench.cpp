@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/sync/event.h"
-#include "service/core/socket.h"
+#include "service/link/socket.h"
 
 namespace {
 

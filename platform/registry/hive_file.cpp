@@ -8,8 +8,11 @@
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <span>
 #include <system_error>
 
+#include "platform/file/atomic_write.h"
+#include "platform/file/descriptor.h"
 #include "platform/registry/hive_text.h"
 
 namespace platform::registry {
@@ -18,35 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Closes the descriptor on every path out.
-class Fd {
-  public:
-    explicit Fd(int fd) : m_fd(fd) {}
-
-    ~Fd() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int Get() const { return m_fd; }
-
-    int Release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-  private:
-    int m_fd;
-};
-
 // The whole file, or an empty text when it does not exist; nullopt with errno set otherwise.
 std::optional<std::string> ReadWhole(const fs::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    file::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) {
         return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
     }
@@ -64,28 +41,6 @@ std::optional<std::string> ReadWhole(const fs::path& path) {
             return text;
         }
         text.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Makes a rename in `folder` durable.
-void SyncFolder(const fs::path& folder) {
-    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() >= 0) {
-        ::fsync(fd.Get());
     }
 }
 
@@ -226,24 +181,17 @@ Status HiveFile::Damaged(const std::string& reason) const {
                       message + " and could not be moved aside: " + std::strerror(errno) +
                           "; nothing was written to it");
     }
-    SyncFolder(m_folder);
+    file::SyncFolder(m_folder);
     return Status(Error::Damaged,
                   message + "; it was kept as " + aside + " and the hive starts empty");
 }
 
 Status HiveFile::Replace(const std::string& text) const {
-    std::string temp = m_path.string() + ".tmp-XXXXXX";
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.Get() < 0) {
-        return IoError("cannot create a temporary file for", errno);
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (const std::error_code error =
+            file::WriteAtomically(m_path, bytes, file::Access::OwnerOnly)) {
+        return IoError("cannot write", error.value());
     }
-    if (!WriteAll(fd.Get(), text) || ::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0 ||
-        ::rename(temp.c_str(), m_path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        return IoError("cannot write", error);
-    }
-    SyncFolder(m_folder);
     return {};
 }
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <ostream>
 
-#include "service/core/service_message.h"
+#include "service/module/service_message.h"
 
 namespace host {
 

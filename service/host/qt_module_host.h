@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "service/core/module_host.h"
 #include "service/host/message_presenter.h"
+#include "service/module/module_host.h"
 
 namespace host {
 

@@ -10,8 +10,8 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
-#include "service/core/exe_module.h"
-#include "service/core/service_texts.h"
+#include "service/module/exe_module.h"
+#include "service/objects/service_texts.h"
 
 namespace host {
 

@@ -7,7 +7,6 @@
 
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
-#include "service/core/exe_module.h"
 #include "service/host/command_line.h"
 #include "service/host/display.h"
 #include "service/host/instance_lock.h"
@@ -15,6 +14,7 @@
 #include "service/host/server_registration.h"
 #include "service/host/service_window.h"
 #include "service/host/termination_signals.h"
+#include "service/module/exe_module.h"
 #include "service/server/object_map.h"
 
 namespace host {

@@ -7,8 +7,8 @@
 #include "platform/com/class_table.h"
 #include "platform/com/module.h"
 #include "platform/sync/clock.h"
-#include "service/core/exe_module.h"
 #include "service/host/message_presenter.h"
+#include "service/module/exe_module.h"
 
 namespace host {
 

@@ -9,14 +9,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "service/core/base_obj_com.h"
-#include "service/core/bin_packet.h"
-#include "service/core/command_numbers.h"
-#include "service/core/serialize.h"
-#include "service/core/unit_children.h"
+#include "service/codec/bin_packet.h"
+#include "service/codec/command_numbers.h"
 #include "service/idl/channel_interfaces.h"
+#include "service/model/base_obj_com.h"
 #include "service/objects/channel_core.h"
 #include "service/objects/meter.h"
+#include "service/objects/unit_children.h"
+#include "service/store/serialize.h"
 
 // The COM class of an audio channel: IQVXChannel (name, number, mute, gain and its limits,
 // meters) on the common device template, with the channel's whole-record transfer, its packets

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "service/core/bin_packet.h"
-#include "service/core/command_numbers.h"
-#include "service/core/hundredths.h"
+#include "service/codec/bin_packet.h"
+#include "service/codec/command_numbers.h"
+#include "service/codec/hundredths.h"
 
 namespace channel {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "service/core/property_model.h"
 #include "service/idl/object_types.h"
 #include "service/idl/property_ord.h"
+#include "service/model/property_model.h"
 #include "service/objects/channel_record.h"
 
 class CQVXBinPacket;

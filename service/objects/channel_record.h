@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/core/record_layout.h"
+#include "service/store/record_layout.h"
 
 // The parts every audio channel record shares: the 45-byte head (record size, name, mute, gain
 // and its limits) that starts the records of outputs, line inputs, microphones, faders,

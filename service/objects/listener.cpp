@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "service/core/bin_packet.h"
-#include "service/core/code_page.h"
+#include "platform/text/code_page.h"
+#include "service/codec/bin_packet.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
 #include "platform/com/object.h"
-#include "service/core/listeners.h"
 #include "service/idl/listener_interfaces.h"
+#include "service/model/listeners.h"
 
 class CQVXListenerList;
 

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "platform/com/no_destructor.h"
-#include "service/core/base_obj.h"
-#include "service/core/meter_collection.h"
-#include "service/core/packet_owner.h"
-#include "service/core/tree_lock.h"
+#include "service/codec/packet_owner.h"
+#include "service/model/base_obj.h"
+#include "service/model/meter_collection.h"
+#include "service/model/tree_lock.h"
 
 namespace {
 

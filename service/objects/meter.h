@@ -12,8 +12,8 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
 #include "platform/com/object.h"
-#include "service/core/meter_listener.h"
 #include "service/idl/meter_interfaces.h"
+#include "service/model/meter_listener.h"
 
 class CCOMQVXMeter;
 class CQVXBaseObj;

@@ -1,9 +1,9 @@
 #include "service/objects/meter_view.h"
 
-#include "service/core/bin_packet.h"
-#include "service/core/mem_obj.h"
-#include "service/core/serialize.h"
+#include "service/codec/bin_packet.h"
 #include "service/objects/meter.h"
+#include "service/store/mem_obj.h"
+#include "service/store/serialize.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string_view>
 
-#include "service/core/base_obj_com.h"
-#include "service/core/qfs_base.h"
 #include "service/idl/meter_interfaces.h"
+#include "service/model/base_obj_com.h"
+#include "service/model/qfs_base.h"
 #include "service/objects/meter_view_entries.h"
 
 // Texts of the meter view.

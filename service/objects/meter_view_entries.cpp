@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "service/core/bin_packet.h"
-#include "service/core/serialize.h"
+#include "service/codec/bin_packet.h"
+#include "service/store/serialize.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "service/core/unit_children.h"
 #include "service/objects/output.h"
+#include "service/objects/unit_children.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "service/core/byte_order.h"
-#include "service/core/code_page.h"
-#include "service/core/command_numbers.h"
-#include "service/core/mem_obj.h"
-#include "service/core/serialize.h"
+#include "platform/text/code_page.h"
+#include "service/codec/command_numbers.h"
+#include "service/store/byte_order.h"
+#include "service/store/mem_obj.h"
+#include "service/store/serialize.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/core/qfs_base.h"
+#include "service/model/qfs_base.h"
 #include "service/objects/channel.h"
 #include "service/objects/output_record.h"
 

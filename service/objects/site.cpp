@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "service/core/bin_packet.h"
-#include "service/core/code_page.h"
-#include "service/core/command_numbers.h"
-#include "service/core/site_document.h"
-#include "service/core/unit_models.h"
+#include "platform/text/code_page.h"
+#include "service/codec/bin_packet.h"
+#include "service/codec/command_numbers.h"
+#include "service/codec/unit_models.h"
 #include "service/objects/listener.h"
 #include "service/objects/meter_view.h"
+#include "service/objects/site_document.h"
 
 namespace {
 

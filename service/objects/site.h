@@ -11,15 +11,15 @@
 #include "platform/com/connection_point.h"
 #include "platform/sync/clock.h"
 #include "platform/sync/worker_thread.h"
-#include "service/core/base_obj_com.h"
-#include "service/core/meter_collection.h"
-#include "service/core/protocol_site.h"
-#include "service/core/site_engine.h"
-#include "service/core/site_record.h"
-#include "service/core/site_unit_table.h"
-#include "service/core/unit_site.h"
+#include "service/engine/protocol_site.h"
+#include "service/engine/site_engine.h"
 #include "service/idl/site_interfaces.h"
+#include "service/model/base_obj_com.h"
+#include "service/model/meter_collection.h"
+#include "service/objects/site_record.h"
 #include "service/objects/site_unit.h"
+#include "service/objects/site_unit_table.h"
+#include "service/objects/unit_site.h"
 
 class CCOMQVXMeterView;
 class CQVXListenerList;

@@ -2,8 +2,8 @@
 #include <mutex>
 
 #include "platform/sync/task_thread.h"
-#include "service/core/bin_packet.h"
-#include "service/core/command_numbers.h"
+#include "service/codec/bin_packet.h"
+#include "service/codec/command_numbers.h"
 #include "service/objects/listener.h"
 #include "service/objects/meter_view.h"
 #include "service/objects/site.h"

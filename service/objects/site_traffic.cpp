@@ -1,11 +1,11 @@
 #include <cstdio>
 
-#include "service/core/bin_packet.h"
-#include "service/core/code_page.h"
-#include "service/core/command_numbers.h"
-#include "service/core/site_command.h"
-#include "service/core/text_packet.h"
+#include "platform/text/code_page.h"
+#include "service/codec/bin_packet.h"
+#include "service/codec/command_numbers.h"
+#include "service/codec/text_packet.h"
 #include "service/objects/site.h"
+#include "service/objects/site_command.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "service/objects/unit_handle.h"
 
-#include "service/core/bin_packet.h"
-#include "service/core/unit_obj.h"
+#include "service/codec/bin_packet.h"
+#include "service/objects/unit_obj.h"
 
 namespace {
 

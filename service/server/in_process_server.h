@@ -13,8 +13,8 @@
 #include "platform/log/logger.h"
 #include "platform/sync/clock.h"
 #include "platform/sync/task_thread.h"
-#include "service/core/exe_module.h"
-#include "service/core/idle_monitor.h"
+#include "service/module/exe_module.h"
+#include "service/module/idle_monitor.h"
 #include "service/server/object_map.h"
 
 namespace server {

@@ -5,17 +5,17 @@
 #include <string>
 
 #include "platform/com/class_factory.h"
-#include "service/core/clip_board.h"
-#include "service/core/protocol.h"
-#include "service/core/unit_obj.h"
+#include "service/engine/protocol.h"
 #include "service/idl/clipboard_interfaces.h"
 #include "service/idl/listener_interfaces.h"
 #include "service/idl/meter_interfaces.h"
+#include "service/module/clip_board.h"
 #include "service/objects/listener.h"
 #include "service/objects/meter.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
 #include "service/objects/site.h"
+#include "service/objects/unit_obj.h"
 
 namespace server {
 

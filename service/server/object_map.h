@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "service/core/exe_module.h"
+#include "service/module/exe_module.h"
 
 namespace server {
 

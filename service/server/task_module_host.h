@@ -6,7 +6,7 @@
 
 #include "platform/log/logger.h"
 #include "platform/sync/task_thread.h"
-#include "service/core/module_host.h"
+#include "service/module/module_host.h"
 
 namespace server {
 

@@ -1,6 +1,6 @@
 #include "tests/sim/command_traits.h"
 
-#include "service/core/cmd_table.h"
+#include "service/codec/cmd_table.h"
 
 namespace sim {
 

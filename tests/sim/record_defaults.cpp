@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "service/core/byte_order.h"
+#include "service/store/byte_order.h"
 
 namespace sim {
 

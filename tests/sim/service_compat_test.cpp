@@ -4,8 +4,8 @@
 
 #include <numeric>
 
-#include "service/core/bin_packet.h"
-#include "service/core/frame_scan.h"
+#include "service/codec/bin_packet.h"
+#include "service/codec/frame_scan.h"
 #include "tests/sim/command_traits.h"
 #include "tests/sim/input_scanner.h"
 #include "tests/sim/sim_unit.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "service/core/byte_order.h"
+#include "service/store/byte_order.h"
 #include "tests/sim/command_traits.h"
 
 namespace sim {

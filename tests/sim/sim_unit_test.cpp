@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "service/core/byte_order.h"
+#include "service/store/byte_order.h"
 #include "tests/sim/command_traits.h"
 #include "tests/sim/raw_client.h"
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -19,6 +21,12 @@ class TempDir {
   private:
     std::filesystem::path m_path;
 };
+
+// The whole file; empty when it cannot be read.
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path);
+
+// Creates or replaces the file with `bytes`.
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 // Sets (or unsets, with nullopt) an environment variable and restores it on destruction.
 class ScopedEnv {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/com/class_factory.h"
-#include "service/core/exe_module.h"
 #include "service/host/instance_lock.h"
 #include "service/host/win_main.h"
+#include "service/module/exe_module.h"
 #include "tests/support/temp_dir.h"
 
 namespace host {

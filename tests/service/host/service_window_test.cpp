@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "service/core/exe_module.h"
+#include "service/module/exe_module.h"
 
 namespace host {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/com/class_factory.h"
-#include "tests/service/core/test_device.h"
+#include "tests/support/test_device.h"
 
 namespace {
 

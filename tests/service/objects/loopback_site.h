@@ -9,7 +9,7 @@
 
 #include "platform/com/object.h"
 #include "platform/sync/clock.h"
-#include "service/core/protocol.h"
+#include "service/engine/protocol.h"
 #include "service/objects/site.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/unit_site.h"

@@ -6,11 +6,11 @@
 
 #include "platform/com/error_info.h"
 #include "platform/sync/clock.h"
-#include "service/core/command_numbers.h"
-#include "service/core/level_query.h"
+#include "service/codec/command_numbers.h"
+#include "service/codec/level_query.h"
 #include "service/objects/output.h"
-#include "tests/service/core/test_device.h"
 #include "tests/service/objects/object_tree.h"
+#include "tests/support/test_device.h"
 
 namespace {
 

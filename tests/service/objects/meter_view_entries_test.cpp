@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "service/core/byte_order.h"
-#include "service/core/serialize.h"
+#include "service/store/byte_order.h"
+#include "service/store/serialize.h"
 
 namespace {
 

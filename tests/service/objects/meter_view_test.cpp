@@ -6,11 +6,11 @@
 
 #include "platform/com/error_info.h"
 #include "platform/sync/clock.h"
-#include "service/core/byte_order.h"
-#include "service/core/mem_obj.h"
 #include "service/objects/output.h"
-#include "tests/service/core/test_device.h"
+#include "service/store/byte_order.h"
+#include "service/store/mem_obj.h"
 #include "tests/service/objects/object_tree.h"
+#include "tests/support/test_device.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "platform/com/connection_point.h"
 #include "platform/sync/clock.h"
-#include "service/core/base_obj_com.h"
-#include "service/core/bin_packet.h"
-#include "service/core/listeners.h"
-#include "service/core/meter_collection.h"
+#include "service/codec/bin_packet.h"
+#include "service/model/base_obj_com.h"
+#include "service/model/listeners.h"
+#include "service/model/meter_collection.h"
 
 // A site root and a unit as the channel objects see them, until the real site and unit take
 // their place in these tests: the site takes the packets sent up, answers HasComm, owns a meter

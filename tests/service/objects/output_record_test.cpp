@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "service/core/byte_order.h"
+#include "service/store/byte_order.h"
 
 namespace {
 

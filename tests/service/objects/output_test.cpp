@@ -9,11 +9,11 @@
 
 #include "platform/com/error_info.h"
 #include "platform/sync/clock.h"
-#include "service/core/byte_order.h"
-#include "service/core/command_numbers.h"
-#include "service/core/level_query.h"
-#include "tests/service/core/test_device.h"
+#include "service/codec/command_numbers.h"
+#include "service/codec/level_query.h"
+#include "service/store/byte_order.h"
 #include "tests/service/objects/object_tree.h"
+#include "tests/support/test_device.h"
 
 namespace {
 

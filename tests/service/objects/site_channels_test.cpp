@@ -3,14 +3,14 @@
 #include <vector>
 
 #include "platform/com/error_info.h"
-#include "service/core/command_numbers.h"
-#include "service/core/level_query.h"
-#include "service/core/unit_obj.h"
+#include "service/codec/command_numbers.h"
+#include "service/codec/level_query.h"
 #include "service/idl/listener_interfaces.h"
 #include "service/objects/meter_view.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
 #include "service/objects/site.h"
+#include "service/objects/unit_obj.h"
 #include "tests/service/objects/site_fixture.h"
 
 namespace {

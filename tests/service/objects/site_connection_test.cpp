@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/core/command_numbers.h"
+#include "service/codec/command_numbers.h"
 #include "service/objects/site.h"
 #include "tests/service/objects/site_fixture.h"
 

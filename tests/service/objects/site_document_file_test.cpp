@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
-#include "service/core/byte_order.h"
-#include "service/core/site_document.h"
 #include "service/objects/site.h"
+#include "service/objects/site_document.h"
+#include "service/store/byte_order.h"
 #include "tests/service/objects/site_fixture.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -23,16 +20,8 @@ BSTR Wide(const fs::path& path) {
     return BSTR(text.begin(), text.end());
 }
 
-std::vector<std::uint8_t> FileBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
+using test::FileBytes;
+using test::WriteBytes;
 
 class SiteDocumentTest : public sitetest::SiteTest {
   protected:
@@ -219,10 +208,16 @@ TEST_F(SiteDocumentTest, FailedSave_DirtyAndOldFileKept) {
     Fill();
     const fs::path path = m_dir.Path() / "keep.dvn";
     WriteBytes(path, {1, 2, 3, 4});
-    // The temporary file cannot be made beside the document.
-    fs::create_directory(m_dir.Path() / "keep.dvn.tmp");
     ASSERT_TRUE(Dirty(*m_site));
-    EXPECT_EQ(m_site->SaveDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE), kErrNotFound);
+    HRESULT saved = S_OK;
+    {
+        test::BlockedFolder blocked(m_dir.Path());
+        if (!blocked.Blocks()) {
+            GTEST_SKIP() << "the folder cannot be blocked here";
+        }
+        saved = m_site->SaveDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE);
+    }
+    EXPECT_EQ(saved, kErrNotFound);
     EXPECT_EQ(ErrorText(), u"Failed to open file for writing");
     EXPECT_TRUE(Dirty(*m_site));
     EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{1, 2, 3, 4}));
@@ -232,16 +227,18 @@ TEST_F(SiteDocumentTest, FailedSave_DirtyAndOldFileKept) {
 }
 
 TEST_F(SiteDocumentTest, FailedSave_ReadOnlyFolder) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not bind the superuser";
-    }
     Fill();
     const fs::path folder = m_dir.Path() / "locked";
     fs::create_directory(folder);
-    chmod(folder.c_str(), 0555);
-    EXPECT_EQ(m_site->SaveDocument(Wide(folder / "s.dvn"), VARIANT_TRUE, VARIANT_TRUE),
-              kErrNotFound);
-    chmod(folder.c_str(), 0755);
+    HRESULT saved = S_OK;
+    {
+        test::BlockedFolder blocked(folder);
+        if (!blocked.Blocks()) {
+            GTEST_SKIP() << "the folder cannot be blocked here";
+        }
+        saved = m_site->SaveDocument(Wide(folder / "s.dvn"), VARIANT_TRUE, VARIANT_TRUE);
+    }
+    EXPECT_EQ(saved, kErrNotFound);
     EXPECT_TRUE(Dirty(*m_site));
 }
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "platform/com/connection_point.h"
-#include "service/core/command_numbers.h"
-#include "service/core/protocol.h"
-#include "service/core/unit_obj.h"
+#include "service/codec/command_numbers.h"
+#include "service/engine/protocol.h"
 #include "service/objects/site.h"
+#include "service/objects/unit_obj.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/record_defaults.h"
 #include "tests/sim/unit_site.h"

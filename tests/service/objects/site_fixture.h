@@ -16,12 +16,12 @@
 #include "platform/com/error_info.h"
 #include "platform/com/object.h"
 #include "platform/sync/clock.h"
-#include "service/core/base_obj_com.h"
-#include "service/core/bin_packet.h"
-#include "service/core/serialize.h"
-#include "service/core/site_engine.h"
+#include "service/codec/bin_packet.h"
+#include "service/engine/site_engine.h"
 #include "service/idl/listener_interfaces.h"
+#include "service/model/base_obj_com.h"
 #include "service/objects/site.h"
+#include "service/store/serialize.h"
 
 // A small unit class, an engine that captures what the site hands it, and a sink of the site's
 // events, for the tests of the site until the real unit class and engine take their place.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/error_info.h"
-#include "service/core/command_numbers.h"
+#include "service/codec/command_numbers.h"
 #include "tests/service/objects/site_fixture.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "service/core/command_numbers.h"
-#include "service/core/unit_obj.h"
+#include "service/codec/command_numbers.h"
 #include "service/objects/site.h"
+#include "service/objects/unit_obj.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/support/temp_dir.h"
 

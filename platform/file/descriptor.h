@@ -1,0 +1,34 @@
+#pragma once
+
+#include <unistd.h>
+
+namespace platform::file {
+
+// Owns a POSIX file descriptor (-1 for none) and closes it on every path out.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+
+    ~Descriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return m_fd; }
+
+    // Gives the descriptor up, for a caller that closes it itself and checks the result.
+    int Release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+  private:
+    int m_fd;
+};
+
+}  // namespace platform::file

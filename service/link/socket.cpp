@@ -1,0 +1,331 @@
+#include "service/link/socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "service/link/timing.h"
+
+namespace vt {
+
+namespace {
+
+constexpr std::uint32_t kReceiveBufferSize = CVSocket::kReceiveBufferUsed + 1;
+
+std::optional<std::string> Narrow(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        if (c == 0 || c > 0x7F) {
+            return std::nullopt;
+        }
+        out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+std::optional<std::uint16_t> ParsePort(std::string_view text) {
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value == 0 || value > 65535) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+// A name the resolver may be asked about: letters, digits, '-', '_' and '.', in labels of 1 to
+// 63 characters. Anything else is refused here rather than sent out as a query.
+bool IsHostName(std::string_view host) {
+    if (host.empty() || host.size() > 253) {
+        return false;
+    }
+    std::size_t label = 0;
+    for (char c : host) {
+        if (c == '.') {
+            if (label == 0) {
+                return false;
+            }
+            label = 0;
+            continue;
+        }
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!ok || ++label > 63) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<in_addr> ResolveIPv4(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+        return std::nullopt;
+    }
+    const in_addr address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return address;
+}
+
+timeval ToTimeval(platform::sync::Tick ms) {
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(ms / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+    return tv;
+}
+
+// Blocking mode with the receive and send time-outs of the timing table.
+bool PrepareSocket(int socket) {
+    const timeval receive = ToTimeval(core::kTiming.receiveTimeoutMs);
+    const timeval send = ToTimeval(core::kTiming.sendTimeoutMs);
+    return setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof(receive)) == 0 &&
+           setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof(send)) == 0;
+}
+
+// The peer is gone: the connection was reset, aborted or shut down.
+bool IsConnectionLost(int error) {
+    return error == ECONNRESET || error == ECONNABORTED || error == EPIPE || error == ENOTCONN ||
+           error == ETIMEDOUT || error == EBADF;
+}
+
+}  // namespace
+
+CVSocket::CVSocket(platform::sync::Clock& clock)
+    : CVComm(kKindSocket), CVThread(clock), m_buffer(new std::uint8_t[kReceiveBufferSize]) {}
+
+CVSocket::~CVSocket() {
+    Close();
+    Reap();
+}
+
+bool CVSocket::OpenFailed(std::uint16_t code) {
+    CloseDescriptor();
+    m_state = CommState::Closed;
+    return Fail(code);
+}
+
+bool CVSocket::Open(std::u16string_view text) {
+    CommState expected = CommState::Closed;
+    if (!m_state.compare_exchange_strong(expected, CommState::Opening)) {
+        return Fail(kErrSocket);
+    }
+    Reap();
+    m_lastError = 0;
+    OnEvent(kEventOpenBegins);
+
+    const std::size_t colon = text.find(u':');
+    if (colon == std::u16string_view::npos) {
+        return OpenFailed(kErrNoColon);
+    }
+    const std::optional<std::string> host = Narrow(text.substr(0, colon));
+    const std::optional<std::string> portText = Narrow(text.substr(colon + 1));
+    const std::optional<std::uint16_t> port =
+        portText ? ParsePort(*portText) : std::optional<std::uint16_t>();
+    if (!host || !port) {
+        return OpenFailed(kErrSocket);
+    }
+
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(*port);
+    if (inet_pton(AF_INET, host->c_str(), &peer.sin_addr) != 1) {
+        if (!IsHostName(*host)) {
+            return OpenFailed(kErrSocket);
+        }
+        OnEvent(kEventResolving);
+        const std::optional<in_addr> address = ResolveIPv4(*host);
+        if (!address) {
+            return OpenFailed(kErrSocket);
+        }
+        peer.sin_addr = *address;
+    }
+    m_peer = peer;
+
+    OnEvent(kEventCreatingSocket);
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) {
+        return OpenFailed(kErrNoSocket);
+    }
+    {
+        std::unique_lock lock(m_socketMutex);
+        m_socket = socket;
+    }
+    if (!PrepareSocket(socket)) {
+        return OpenFailed(kErrSocket);
+    }
+    OnEvent(kEventConnecting);
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer)) != 0) {
+        return OpenFailed(kErrSocket);
+    }
+    return StartReceiving();
+}
+
+bool CVSocket::StartReceiving() {
+    m_buffered = 0;
+    // Open before the thread starts, so a connection that ends at once still ends in Closed.
+    m_state = CommState::Open;
+    if (!Start()) {
+        return OpenFailed(kErrSocket);
+    }
+    return true;
+}
+
+bool CVSocket::Attach(int socket, const sockaddr_in& peer) {
+    CommState expected = CommState::Closed;
+    if (!m_state.compare_exchange_strong(expected, CommState::Opening)) {
+        ::close(socket);
+        return Fail(kErrSocket);
+    }
+    Reap();
+    {
+        std::unique_lock lock(m_socketMutex);
+        m_socket = socket;
+    }
+    m_peer = peer;
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (flags < 0 || ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK) != 0 || !PrepareSocket(socket)) {
+        return OpenFailed(kErrSocket);
+    }
+    return StartReceiving();
+}
+
+bool CVSocket::Detach(int& socket, sockaddr_in& peer, bool close) {
+    // Without a shutdown the receive thread notices the stop within one receive time-out.
+    Stop();
+    {
+        std::unique_lock lock(m_socketMutex);
+        socket = m_socket;
+        m_socket = -1;
+    }
+    peer = m_peer;
+    return close ? Close() : true;
+}
+
+sockaddr_in CVSocket::GetPeerAddress() const {
+    return m_peer;
+}
+
+bool CVSocket::Close() {
+    CommState expected = CommState::Open;
+    if (!m_state.compare_exchange_strong(expected, CommState::Closing)) {
+        if (expected == CommState::Opening) {
+            return false;
+        }
+        // Closed already, or the receive thread is ending the connection: let it finish.
+        Reap();
+        return m_state.load() == CommState::Closed;
+    }
+    OnEvent(kEventClosing);
+    RequestStop();
+    {
+        std::shared_lock lock(m_socketMutex);
+        if (m_socket >= 0) {
+            ::shutdown(m_socket, SHUT_RDWR);  // wakes the receive thread and any blocked send
+        }
+    }
+    Stop();
+    CloseDescriptor();
+    m_state = CommState::Closed;
+    return true;
+}
+
+void CVSocket::Reap() {
+    Stop();
+    CloseDescriptor();
+}
+
+void CVSocket::CloseDescriptor() {
+    std::unique_lock lock(m_socketMutex);
+    if (m_socket >= 0) {
+        ::close(m_socket);
+        m_socket = -1;
+    }
+}
+
+std::int32_t CVSocket::Write(const std::uint8_t* bytes, std::uint32_t length) {
+    std::shared_lock lock(m_socketMutex);
+    if (m_state.load() != CommState::Open || m_socket < 0) {
+        return 0;
+    }
+    if (bytes == nullptr) {
+        return length == 0 ? 0 : -1;
+    }
+    std::uint32_t sent = 0;
+    while (sent < length) {
+        const ssize_t n = ::send(m_socket, bytes + sent, length - sent, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;  // time-out or a broken connection: the frame did not go out whole
+        }
+        sent += static_cast<std::uint32_t>(n);
+    }
+    return static_cast<std::int32_t>(length);
+}
+
+std::uint32_t CVSocket::OnReceive(const std::uint8_t* bytes, std::uint32_t length) {
+    CVCommCallback* callback = GetCallback();
+    return callback != nullptr ? callback->OnReceive(*this, bytes, length) : 0;
+}
+
+void CVSocket::Run() {
+    for (;;) {
+        bool ending = false;
+        const std::uint32_t room = kReceiveBufferUsed - m_buffered;
+        ssize_t got = 0;
+        if (room > 0) {
+            got = ::recv(m_socket, m_buffer.get() + m_buffered, room, 0);
+            if (got > 0) {
+                m_buffered += static_cast<std::uint32_t>(got);
+            } else if (got == 0) {
+                ending = true;
+            } else if (IsConnectionLost(errno)) {
+                ending = true;
+            }
+        }
+        if (got > 0 || m_buffered > 0) {
+            const std::uint32_t consumed =
+                std::min(OnReceive(m_buffer.get(), m_buffered), m_buffered);
+            if (consumed > 0) {
+                std::memmove(m_buffer.get(), m_buffer.get() + consumed, m_buffered - consumed);
+                m_buffered -= consumed;
+            } else if (room == 0) {
+                // Full and nothing taken: reading on would only spin.
+                m_lastError = kErrStalled;
+                ending = true;
+            }
+        }
+        if (IsStopRequested()) {
+            return;  // the owner's Close reports and finishes
+        }
+        if (ending) {
+            break;
+        }
+    }
+    CommState expected = CommState::Open;
+    if (!m_state.compare_exchange_strong(expected, CommState::Closing)) {
+        return;  // the owner's Close came first
+    }
+    OnEvent(kEventClosing);
+    ::shutdown(m_socket, SHUT_RDWR);
+    m_state = CommState::Closed;
+    OnEvent(kEventClosedByThread);
+}
+
+}  // namespace vt

@@ -1,0 +1,45 @@
+#include "service/objects/unit_base.h"
+
+#include "service/codec/unit_models.h"
+#include "service/objects/service_texts.h"
+
+namespace {
+
+constexpr VersionTriple kConfiguredVersion{1, 1, 5};
+
+std::u16string Wide(std::string_view text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+std::u16string VersionText(const VersionTriple& v) {
+    return Wide(std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
+                std::to_string(v.build));
+}
+
+}  // namespace
+
+void GetConfiguredVersion(std::int32_t unitType, VersionTriple& version) {
+    if (unit_model::FindUnitModel(unitType)) {
+        version = kConfiguredVersion;
+    }
+}
+
+std::int32_t PackVersion(const VersionTriple& version) {
+    const auto s = [](std::uint8_t b) {
+        return static_cast<std::int32_t>(static_cast<std::int8_t>(b));
+    };
+    return (s(version.major) * 256 + s(version.minor)) * 256 + s(version.build);
+}
+
+bool FormatVersionMismatch(const VersionTriple& configured,
+                           const VersionTriple& unit,
+                           std::string_view unitName,
+                           std::u16string& text) {
+    if (configured.major == unit.major) {
+        return false;
+    }
+    text = u"This " + Wide(unitName) + u" has a version of " + VersionText(unit) + u", while " +
+           Wide(core::kProductName) + u" is configured to work with " + VersionText(configured) +
+           u".";
+    return true;
+}

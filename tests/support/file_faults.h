@@ -1,0 +1,48 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace test {
+
+// Makes `folder` refuse new files for the life of the object: its mode drops to 0555, and a
+// superuser, whom permissions do not bind, acts as the user nobody meanwhile (in every thread).
+// Blocks() is false where neither can be arranged; a test then skips.
+class BlockedFolder {
+  public:
+    explicit BlockedFolder(std::filesystem::path folder);
+    ~BlockedFolder();
+    BlockedFolder(const BlockedFolder&) = delete;
+    BlockedFolder& operator=(const BlockedFolder&) = delete;
+
+    bool Blocks() const { return m_blocks; }
+
+  private:
+    std::filesystem::path m_folder;
+    mode_t m_mode = 0;
+    bool m_superuser = false;
+    bool m_blocks = false;
+};
+
+// A full disk: every file the process writes stops at `bytes` for the life of the object, and
+// a write past it fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool Limits() const { return m_limits; }
+
+  private:
+    struct sigaction m_oldAction {};
+
+    rlimit m_oldLimit{};
+    bool m_limits = false;
+};
+
+}  // namespace test
