@@ -9,7 +9,7 @@
 #include "dictionary/command_rows.h"
 #include "dictionary/range_list.h"
 #include "dictionary/unit_types.h"
-#include "service/core/cmd_table_data.h"
+#include "service/codec/cmd_table_data.h"
 
 namespace dict {
 namespace {

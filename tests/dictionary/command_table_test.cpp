@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dictionary/range_list.h"
-#include "service/core/cmd_table_data.h"
+#include "service/codec/cmd_table_data.h"
 
 namespace dict {
 namespace {

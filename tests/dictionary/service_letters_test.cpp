@@ -6,8 +6,8 @@
 #include "dictionary/command_object_tables.h"
 #include "dictionary/command_table.h"
 #include "dictionary/range_list.h"
-#include "service/core/arg_text.h"
-#include "service/core/cmd_table_data.h"
+#include "service/codec/arg_text.h"
+#include "service/codec/cmd_table_data.h"
 
 // Lines built from the dictionary go to the service as text: the group and meter letters the
 // dictionary offers on the service's unit models must read back as what they mean.

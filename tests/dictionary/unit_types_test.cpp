@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dictionary/variant_list.h"
-#include "service/core/unit_models.h"
+#include "service/codec/unit_models.h"
 
 namespace dict {
 namespace {
