@@ -1,4 +1,5 @@
 #include "dictionary/cmd_dictionary.h"
+#include "dictionary/cmd_editor.h"
 #include "dictionary/command_objects.h"
 #include "platform/com/inproc_server.h"
 
@@ -22,6 +23,8 @@ com::InprocServer& Server() {
             .typeLibDescription = "Cantorel 1.0 Type Library",
             .interfaces = {{ICmdDictionary::kIid, "ICmdDictionary"},
                            {_ICmdDictionaryEvents::kIid, "_ICmdDictionaryEvents"},
+                           {ICmdEditor::kIid, "ICmdEditor"},
+                           {_ICmdEditorEvents::kIid, "_ICmdEditorEvents"},
                            {IFilterCmd::kIid, "IFilterCmd"},
                            {IMatrixCmd::kIid, "IMatrixCmd"},
                            {IRefSelCmd::kIid, "IRefSelCmd"},
@@ -31,6 +34,7 @@ com::InprocServer& Server() {
                            {IMMaxCmd::kIid, "IMMaxCmd"},
                            {ILMOCmd::kIid, "ILMOCmd"}},
             .classes = {Class(kCmdDictionaryClass, "Cantorel.CmdDictionary", "CmdDictionary"),
+                        Class(kCmdEditorClass, "Cantorel.CmdEditor", "CmdEditor"),
                         Class(kFilterCmdClass, "Cantorel.FilterCmd", "FilterCmd"),
                         Class(kMatrixCmdClass, "Cantorel.MatrixCmd", "MatrixCmd"),
                         Class(kRefSelCmdClass, "Cantorel.RefSelCmd", "RefSelCmd"),
@@ -41,6 +45,7 @@ com::InprocServer& Server() {
                         Class(kLMOCmdClass, "CommandDictionary.LMOCmd", "LMOCmd")},
         },
         {{kCmdDictionaryClass, com::FactoryOf<dict::CCmdDictionary>()},
+         {kCmdEditorClass, com::FactoryOf<dict::CCmdEditor>()},
          {kFilterCmdClass, com::FactoryOf<dict::CFilterCmd>()},
          {kMatrixCmdClass, com::FactoryOf<dict::CMatrixCmd>()},
          {kRefSelCmdClass, com::FactoryOf<dict::CRefSelCmd>()},

@@ -7,6 +7,7 @@
 #include "dictionary/command_objects.h"
 #include "dictionary/command_sets.h"
 #include "dictionary/command_table.h"
+#include "dictionary/out_params.h"
 #include "dictionary/range_list.h"
 #include "dictionary/unit_types.h"
 #include "dictionary/variant_list.h"
@@ -25,19 +26,6 @@ constexpr std::size_t kTelcoTypeSlot = 12;
 constexpr std::size_t kTelcoNameSlot = 13;
 constexpr LONG kNoEvent = -1;
 constexpr std::size_t kTextLimit = 255;
-
-template <typename T>
-HRESULT Put(T* out, T value) {
-    if (!out) {
-        return E_POINTER;
-    }
-    *out = std::move(value);
-    return S_OK;
-}
-
-HRESULT PutBool(VARIANT_BOOL* out, bool value) {
-    return Put(out, com::ToVariantBool(value));
-}
 
 const CommandRecord* Find(const BSTR& cmd) {
     return FindCommandByName(cmd);
@@ -740,9 +728,12 @@ HRESULT CCmdDictionary::LoadItemValues(LONG item, const VARIANT& varValues, LONG
     const std::size_t slot = kFirstValueSlot + static_cast<std::size_t>(item);
     const std::uint32_t key = CacheKey(val, 6);
     const ListInputs inputs{ListFamily::LoadedValues, val, 0, {}};
+    // Two command objects can give one cache id (the maximum-mics and last-mic-on rows share
+    // their codes; a matrix id can equal a GPIO one), so a held list is kept only when it is the
+    // same list.
     if (VariantArrayCount(varValues) == 0) {
         m_cache.Store(slot, 0, {}, com::Variant());
-    } else if (!m_cache.Has(slot, key, inputs)) {
+    } else if (!m_cache.Has(slot, key, inputs) || !(m_cache.Slot(slot).list == varValues)) {
         m_cache.Store(slot, key, inputs, varValues);
     }
     return S_OK;

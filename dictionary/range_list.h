@@ -25,6 +25,9 @@ struct ExpandedList {
 // 32 bits.
 std::optional<std::int32_t> TextToInteger(std::u16string_view text);
 
+// Leading blanks, an optional sign and the digits that follow, as far as they go ("12ab" is 12,
+// "x" 0); none when the value leaves 32 bits.
+std::optional<std::int32_t> LeadingInteger(std::u16string_view text);
 // The text as a decimal number: one or two parts around "." that are each integers.
 std::optional<double> TextToFloat(std::u16string_view text);
 

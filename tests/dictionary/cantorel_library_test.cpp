@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dictionary/cmd_dictionary_interfaces.h"
+#include "dictionary/cmd_editor_interfaces.h"
 #include "platform/com/activation.h"
 #include "platform/com/class_table.h"
 #include "platform/com/inproc_server.h"
@@ -47,6 +48,7 @@ TEST_F(CantorelLibraryTest, RegistersItsClassesAndTypeLibrary) {
               m_library.string());
     EXPECT_EQ(Text("AppID\\{6F7665D4-C7B1-497D-B762-472289763599}"), "Cantorel");
     const char* const progIds[] = {"Cantorel.CmdDictionary",
+                                   "Cantorel.CmdEditor",
                                    "Cantorel.FilterCmd",
                                    "Cantorel.MatrixCmd",
                                    "Cantorel.RefSelCmd",
@@ -64,6 +66,10 @@ TEST_F(CantorelLibraryTest, RegistersItsClassesAndTypeLibrary) {
         Text("CLSID\\{5385C5C2-1D55-472D-9A8A-F9AE7334C90E}\\InprocServer32", "ThreadingModel"),
         "apartment");
     EXPECT_EQ(Text("CLSID\\{D3F3E844-968C-4B23-860E-9A4A49672471}"), "FilterCmd Object");
+    EXPECT_EQ(Text("CLSID\\{6C74DC2D-6D82-4918-B100-7EFD942B065E}"), "CmdEditor Object");
+    EXPECT_EQ(
+        Text("CLSID\\{6C74DC2D-6D82-4918-B100-7EFD942B065E}\\InprocServer32", "ThreadingModel"),
+        "apartment");
     ASSERT_EQ(com::UnregisterServerLibrary(m_library), S_OK);
     EXPECT_FALSE(Text("CLSID\\{5385C5C2-1D55-472D-9A8A-F9AE7334C90E}"));
     EXPECT_FALSE(Text("Cantorel.CmdDictionary.1"));
@@ -114,6 +120,26 @@ TEST_F(CantorelLibraryTest, ActivatedByProgIdAWholeGainLineIsWalked) {
     EXPECT_EQ(canUnload(), S_FALSE);
     m_table.FreeUnusedLibraries();
     EXPECT_EQ(dictionary->DictionaryCmdCount(&count), S_OK);
+}
+
+TEST_F(CantorelLibraryTest, ActivatedByProgIdTheEditorTakesALineApart) {
+    ASSERT_EQ(com::RegisterServerLibrary(m_library), S_OK);
+    com::ComPtr<ICmdEditor> editor;
+    ASSERT_EQ(Activator().CreateInstance("Cantorel.CmdEditor.1", &editor), S_OK);
+    ASSERT_EQ(Activator().CreateInstance("Cantorel.CmdEditor", &editor), S_OK);
+    com::ComPtr<ICmdDictionary> dictionary;
+    ASSERT_EQ(Activator().CreateInstance("Cantorel.CmdDictionary", &dictionary), S_OK);
+    ASSERT_EQ(editor->put_CEDictionary(dictionary.Get()), S_OK);
+    editor->put_CurrentProductLine(2);
+    ASSERT_EQ(editor->LoadCmdSet(29), S_OK);
+    ASSERT_EQ(editor->put_CmdString(u"#10 MTRX 10 I 10 O 1"), S_OK);
+    BSTR text;
+    editor->get_CurrentGroup(&text);
+    EXPECT_EQ(text, u"I");
+    editor->GetCurrentValue(1, &text);
+    EXPECT_EQ(text, u"O");
+    editor->get_CmdString(&text);
+    EXPECT_EQ(text, u"#10 MTRX 10 I 10 O 1");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "dictionary/command_sets.h"
 #include "dictionary/enums.h"
+#include "dictionary/variant_list.h"
 
 namespace dict {
 namespace {
@@ -177,6 +178,24 @@ TEST_F(CmdDictionaryTest, ListsWithEqualKeysStayApart) {
     EXPECT_EQ(text, u"9");
     dictionary->ChannelsCount(3, u"AMBLVL", &n);  // id 3... key (3 << 16) | 12
     EXPECT_EQ(n, 9);
+}
+
+TEST_F(CmdDictionaryTest, ALoadedListWithAHeldCacheIdReplacesItWhenItDiffers) {
+    // The maximum-mics and last-mic-on rows of one unit type have one cache id.
+    VARIANT maxMics;
+    VARIANT lastMic;
+    ListToVariantArray(u"0|8", maxMics);
+    ListToVariantArray(u"0|8,*", lastMic);
+    LONG n = 0;
+    dictionary->LoadItemValues(0, maxMics, 913);
+    dictionary->ValuesCount(u"MMAX", 0, &n);
+    EXPECT_EQ(n, 9);
+    dictionary->LoadItemValues(0, lastMic, 913);
+    dictionary->ValuesCount(u"LMO", 0, &n);
+    EXPECT_EQ(n, 10);
+    dictionary->LoadItemValues(0, lastMic, 913);
+    dictionary->ValuesCount(u"LMO", 0, &n);
+    EXPECT_EQ(n, 10);
 }
 
 TEST_F(CmdDictionaryTest, AbsentUnitTypesIndexNoTable) {
