@@ -426,8 +426,14 @@ const CommandRecord* FindCommandByName(std::u16string_view name) {
     if (name.empty()) {
         return nullptr;
     }
+    // A client asks one command many questions in a row, each looked up by its name.
+    thread_local const CommandRecord* last = nullptr;
+    if (last && last->Name == name) {
+        return last;
+    }
     for (const CommandRecord& command : CommandTable()) {
         if (EqualNoCase(command.Name, name)) {
+            last = &command;
             return &command;
         }
     }
