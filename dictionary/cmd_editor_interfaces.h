@@ -68,8 +68,8 @@ struct ICmdEditor : IDispatch {
     // editor to its events (a dictionary that offers none is not held) and populates nothing.
     virtual HRESULT get_CEDictionary(ICmdDictionary** dictionary) = 0;
     virtual HRESULT put_CEDictionary(ICmdDictionary* dictionary) = 0;
-    // eProdLine. Putting one keeps the unit type when it belongs to the line, else takes the
-    // line's first type (Local with UseLocal), then populates unit types, device ids, commands.
+    // eProdLine. Putting one keeps the unit type where the line allows it, else takes the line's
+    // first type (Local with UseLocal), then populates unit types, device ids and commands.
     virtual HRESULT get_CurrentProductLine(LONG* prodLine) = 0;
     virtual HRESULT put_CurrentProductLine(LONG prodLine) = 0;
     // eUnitType; 12 is the unit the line is sent to.
@@ -90,9 +90,9 @@ struct ICmdEditor : IDispatch {
     // Reports the command list again.
     virtual HRESULT RefreshCmdSet() = 0;
     // The whole line, "#" + unit character + device id + " " + command, then the channel, the
-    // group and the value items it carries. Putting a line the editor cannot take (no
-    // dictionary, a command outside the loaded set, an unknown unit character, a word of 256
-    // characters or more) sets the command "<NONE>" and keeps the other fields.
+    // group and the value items it carries. Putting a line the editor cannot take (a command
+    // outside the loaded set, an unknown unit character, a word of 256 characters or more) sets
+    // the command "<NONE>" and keeps the other fields; without dictionary nothing changes.
     virtual HRESULT get_CmdString(BSTR* line) = 0;
     virtual HRESULT put_CmdString(const BSTR& line) = 0;
     // eCmdDictionaryCmdSetID. E_NOINTERFACE without dictionary; otherwise the dictionary's result.

@@ -8,31 +8,13 @@
 #include "dictionary/command_sets.h"
 #include "dictionary/enums.h"
 #include "dictionary/variant_list.h"
+#include "tests/dictionary/recording_sinks.h"
 
 namespace dict {
 namespace {
 
-class RecordingSink : public com::Object<com::DispatchImpl<_ICmdDictionaryEvents>> {
-  public:
-    HRESULT OnCmdArgCacheChange(LONG argType, LONG newCacheID) override {
-        events.emplace_back(argType, newCacheID);
-        return S_OK;
-    }
-
-    std::vector<std::pair<LONG, LONG>> events;
-};
-
 class CmdDictionaryTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        com::ComPtr<IConnectionPoint> point;
-        ASSERT_EQ(dictionary->FindConnectionPoint(_ICmdDictionaryEvents::kIid,
-                                                  point.ReleaseAndGetAddressOf()),
-                  S_OK);
-        DWORD cookie = 0;
-        ASSERT_EQ(point->Advise(static_cast<_ICmdDictionaryEvents*>(sink.Get()), &cookie), S_OK);
-    }
-
     std::size_t Events() {
         const std::size_t n = sink->events.size();
         sink->events.clear();
@@ -46,7 +28,7 @@ class CmdDictionaryTest : public ::testing::Test {
     }
 
     com::ComPtr<CCmdDictionary> dictionary = com::Make<CCmdDictionary>();
-    com::ComPtr<RecordingSink> sink = com::Make<RecordingSink>();
+    com::ComPtr<test::CacheEventSink> sink = test::Listen(*dictionary);
 };
 
 TEST_F(CmdDictionaryTest, EdgeCasesOfThePart) {

@@ -11,7 +11,7 @@
 #include "dictionary/command_sets.h"
 #include "dictionary/enums.h"
 #include "dictionary/variant_list.h"
-#include "tests/dictionary/editor_transcript.h"
+#include "tests/dictionary/recording_sinks.h"
 
 namespace dict {
 namespace {

@@ -15,7 +15,7 @@
 #include "dictionary/variant_list.h"
 #include "service/codec/text_packet.h"
 #include "service/codec/unit_models.h"
-#include "tests/dictionary/editor_transcript.h"
+#include "tests/dictionary/recording_sinks.h"
 
 namespace dict {
 namespace {

@@ -7,11 +7,13 @@
 #include "dictionary/cmd_dictionary.h"
 #include "dictionary/cmd_editor.h"
 
-// A sink of the command editor's events that writes each as one line of text, so a whole
-// sequence of events compares in one piece: "Begin group 6 combo", "Next group F,I,L combo" (a
-// run of entries of one field joined by commas), "End group F combo", "SetArg cmd GAIN combo",
-// "Dirty true". A run of more than 16 entries keeps its first three and its last, with its
-// size: "Next arg1 -65,-64,-63..20 (86) spin".
+// Sinks that record the events of the command editor and of the dictionary.
+//
+// The editor's sink writes each event as one line of text, so a whole sequence of events
+// compares in one piece: "Begin group 6 combo", "Next group F,I,L combo" (a run of entries of
+// one field joined by commas), "End group F combo", "SetArg cmd GAIN combo", "Dirty true". A run
+// of more than 16 entries keeps its first three and its last, with its size: "Next arg1
+// -65,-64,-63..20 (86) spin".
 namespace dict::test {
 
 class TranscriptSink : public com::Object<com::DispatchImpl<_ICmdEditorEvents>> {

@@ -1,4 +1,4 @@
-#include "tests/dictionary/editor_transcript.h"
+#include "tests/dictionary/recording_sinks.h"
 
 #include <array>
 #include <string>
