@@ -73,15 +73,19 @@ CQVXProtocol::CQVXProtocol(platform::sync::Clock& clock, ChannelFactory factory)
 }
 
 CQVXProtocol::~CQVXProtocol() {
-    // Every wait of a running action watches the abort flag, so the worker ends soon; joining
-    // it replaces the original's fixed grace period.
+    // Every wait of a running action watches the abort flag, so the worker ends soon. The queue
+    // is forgotten before it goes, and freed only once neither the worker nor the receive thread
+    // can reach it.
     m_abort = true;
-    m_queue.reset();
     m_queuePtr = nullptr;
+    if (m_queue) {
+        m_queue->StopWorker();
+    }
     if (m_channel) {
         m_channel->Close();
         m_channel.reset();
     }
+    m_queue.reset();
     m_site = nullptr;
 }
 
