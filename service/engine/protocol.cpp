@@ -494,8 +494,9 @@ std::size_t CQVXProtocol::MatchExpect() {
         std::lock_guard lock(m_textMutex);
         match = m_expect.MatchAndConsume(m_text);
     }
-    // Sent outside the lock: the answer to it may arrive on this very thread.
-    if (match.number != 0 && !match.reply.empty()) {
+    // Sent outside the lock: the answer to it may arrive on this very thread. A verbatim reply
+    // (a user name or password) goes out even when empty: its line end is the answer.
+    if (match.number != 0 && (match.form == ReplyForm::Verbatim || !match.reply.empty())) {
         if (match.form == ReplyForm::Verbatim) {
             SendRaw(match.reply + "\r\n");
         } else {
