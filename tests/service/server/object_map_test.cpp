@@ -40,7 +40,10 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
                                         "kwQVXMacro",
                                         "kwQVXDictionary",
                                         "kwQVXCmdDesc",
-                                        "kwQVXArgDesc"}));
+                                        "kwQVXArgDesc",
+                                        "kwQVXSiteValues",
+                                        "kwQVXWebDesigner",
+                                        "kwQVXPageModifier"}));
     for (const ObjectMapEntry& entry : ServiceObjectMap()) {
         EXPECT_TRUE(entry.createClassObject) << com::FormatGuid(entry.clsid);
     }
