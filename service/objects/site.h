@@ -26,6 +26,7 @@ class CCOMQVXSiteValues;
 class CCOMQVXWebDesigner;
 struct SiteValueDefaults;
 class CQVXListenerList;
+class CQVXSoftDict;
 
 // Timings of the site's connection control, in milliseconds of the site's clock.
 struct SiteTiming {
@@ -43,6 +44,8 @@ struct SiteOptions {
     // Makes its units; without one AddUnit fails.
     SiteUnitFactory unitFactory;  // the service's unit objects when empty
     std::shared_ptr<core::ServerClipboard> clipboard;
+    // Handed to the units of the default factory; none: their dictionaries are not checked.
+    std::shared_ptr<CQVXSoftDict> softDict;
     std::string versionText = "0.0.0.0";  // the service's own version
     SiteTiming timing;
     bool startTick = true;  // false: the tick runs only when a test calls Tick()

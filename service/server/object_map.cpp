@@ -10,10 +10,14 @@
 #include "service/idl/listener_interfaces.h"
 #include "service/idl/meter_interfaces.h"
 #include "service/module/clip_board.h"
+#include "service/objects/dictionary_objects.h"
+#include "service/objects/filter.h"
 #include "service/objects/gpio.h"
+#include "service/objects/input.h"
 #include "service/objects/listener.h"
 #include "service/objects/macro.h"
 #include "service/objects/meter.h"
+#include "service/objects/mic.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
 #include "service/objects/site.h"
@@ -35,13 +39,14 @@ com::ComPtr<IUnknown> SiteClassObject(CExeModule& module) {
     // Units make their children from the server's kinds, so they are known before any site.
     RegisterServerObjectKinds();
     return MakeClassObject<com::ClassFactory<CCOMQVXSite>>(
-        [clipboard = module.Clipboard(), version = module.VersionText()] {
+        [clipboard = module.Clipboard(), version = module.VersionText(), &module] {
             SiteOptions options;
             options.clock = &platform::sync::RealClock();
             options.engineFactory = [](platform::sync::Clock& clock) {
                 return std::make_unique<CQVXProtocol>(clock);
             };
             options.clipboard = clipboard;
+            options.softDict = module.SoftDict();
             options.versionText = version;
             return CCOMQVXSite::Create(std::move(options));
         });
@@ -73,6 +78,12 @@ com::ComPtr<IUnknown> ListenerClassObject(CExeModule&) {
     return MakeClassObject<com::SingletonClassFactory<CCOMQVXListener>>();
 }
 
+// A class whose objects need nothing of the module.
+template <typename Class>
+com::ComPtr<IUnknown> PlainClassObject(CExeModule&) {
+    return MakeClassObject<com::ClassFactory<Class>>();
+}
+
 com::ComPtr<IUnknown> ClipboardClassObject(CExeModule& module) {
     return MakeClassObject<com::SingletonClassFactory<CCOMQVXClipBoard>>([&module] {
         return std::make_unique<com::GlobalObject<CCOMQVXClipBoard>>(module.Clipboard(), &module);
@@ -89,9 +100,15 @@ std::span<const ObjectMapEntry> ServiceObjectMap() {
         ObjectMapEntry{CLSID_kwQVXListener, ListenerClassObject},
         ObjectMapEntry{CLSID_kwQVXMeter, MeterClassObject},
         ObjectMapEntry{CLSID_kwQVXOutput, DeviceClassObject<CCOMQVXOutput>},
+        ObjectMapEntry{CLSID_kwQVXInput, DeviceClassObject<CCOMQVXInput>},
+        ObjectMapEntry{CLSID_kwQVXMIC, DeviceClassObject<CCOMQVXMIC>},
+        ObjectMapEntry{CLSID_kwQVXFilter, DeviceClassObject<CCOMQVXFilter>},
         ObjectMapEntry{CLSID_kwQVXGPIO, DeviceClassObject<CCOMQVXGPIO>},
         ObjectMapEntry{CLSID_kwQVXTimedEvents, DeviceClassObject<CCOMQVXTimedEvents>},
         ObjectMapEntry{CLSID_kwQVXMacro, DeviceClassObject<CCOMQVXMacro>},
+        ObjectMapEntry{CLSID_kwQVXDictionary, PlainClassObject<CCOMQVXDictionary>},
+        ObjectMapEntry{CLSID_kwQVXCmdDesc, PlainClassObject<CCOMQVXCmdDesc>},
+        ObjectMapEntry{CLSID_kwQVXArgDesc, PlainClassObject<CCOMQVXArgDesc>},
         ObjectMapEntry{CLSID_kwQVXSiteValues, DeviceClassObject<CCOMQVXSiteValues>},
         ObjectMapEntry{CLSID_kwQVXWebDesigner, DeviceClassObject<CCOMQVXWebDesigner>},
         ObjectMapEntry{CLSID_kwQVXPageModifier, PageModifierClassObject},
