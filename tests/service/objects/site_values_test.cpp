@@ -407,8 +407,10 @@ TEST_F(SiteValuesTest, SavedDocument_OwnerOnlyAndNoAccountInClear) {
         EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
     }
 
-    com::ComPtr<CCOMQVXSite> opened =
-        CCOMQVXSite::Create(SiteOptions{.clock = &m_clock, .startTick = false});
+    SiteOptions options;
+    options.clock = &m_clock;
+    options.startTick = false;
+    com::ComPtr<CCOMQVXSite> opened = CCOMQVXSite::Create(std::move(options));
     ASSERT_EQ(opened->OpenDocument(BSTR(text.begin(), text.end()), VARIANT_TRUE, VARIANT_FALSE),
               S_OK);
     com::ComPtr<IDispatch> dispatch;
