@@ -21,10 +21,8 @@
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
 #include "service/objects/site.h"
-#include "service/objects/site_values.h"
 #include "service/objects/timed_events.h"
 #include "service/objects/unit_obj.h"
-#include "service/objects/web_designer.h"
 
 namespace server {
 
@@ -70,10 +68,6 @@ com::ComPtr<IUnknown> MeterClassObject(CExeModule&) {
     return MakeClassObject<com::ClassFactory<CCOMQVXMeter>>([] { return CCOMQVXMeter::Create(); });
 }
 
-com::ComPtr<IUnknown> PageModifierClassObject(CExeModule&) {
-    return MakeClassObject<com::ClassFactory<CCOMQVXPageModifier>>();
-}
-
 com::ComPtr<IUnknown> ListenerClassObject(CExeModule&) {
     return MakeClassObject<com::SingletonClassFactory<CCOMQVXListener>>();
 }
@@ -109,9 +103,6 @@ std::span<const ObjectMapEntry> ServiceObjectMap() {
         ObjectMapEntry{CLSID_kwQVXDictionary, PlainClassObject<CCOMQVXDictionary>},
         ObjectMapEntry{CLSID_kwQVXCmdDesc, PlainClassObject<CCOMQVXCmdDesc>},
         ObjectMapEntry{CLSID_kwQVXArgDesc, PlainClassObject<CCOMQVXArgDesc>},
-        ObjectMapEntry{CLSID_kwQVXSiteValues, DeviceClassObject<CCOMQVXSiteValues>},
-        ObjectMapEntry{CLSID_kwQVXWebDesigner, DeviceClassObject<CCOMQVXWebDesigner>},
-        ObjectMapEntry{CLSID_kwQVXPageModifier, PageModifierClassObject},
     };
     return kObjectMap;
 }

@@ -40,10 +40,7 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
                                         "kwQVXMacro",
                                         "kwQVXDictionary",
                                         "kwQVXCmdDesc",
-                                        "kwQVXArgDesc",
-                                        "kwQVXSiteValues",
-                                        "kwQVXWebDesigner",
-                                        "kwQVXPageModifier"}));
+                                        "kwQVXArgDesc"}));
     for (const ObjectMapEntry& entry : ServiceObjectMap()) {
         EXPECT_TRUE(entry.createClassObject) << com::FormatGuid(entry.clsid);
     }
