@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 
 #include "platform/com/error_info.h"
 #include "tests/serial/controller_fixture.h"
@@ -106,18 +108,18 @@ TEST(Controller, EverySerialEventPassedOn_ResponseBeforeItsLine) {
 TEST(Controller, BlockingMemberOnTheReaderThread_FailsAtOnce) {
     ControllerFixture fixture;
     fixture.Connect();
-    std::atomic<HRESULT> result{S_OK};
-    std::atomic<bool> called{false};
+    auto result = std::make_shared<std::promise<HRESULT>>();
+    auto called = std::make_shared<std::atomic<bool>>(false);
     QVXController* controller = &fixture.Controller();
-    fixture.Sink().Then([controller, &result, &called](const SerialEvent& event) {
-        if (event.kind == "ReadText" && !called.exchange(true)) {
-            result = controller->SyncFromController();
+    fixture.Sink().Then([controller, result, called](const SerialEvent& event) {
+        if (event.kind == "ReadText" && !called->exchange(true)) {
+            result->set_value(controller->SyncFromController());
         }
     });
     fixture.Keypad().SendHeartbeat();
-    ASSERT_TRUE(fixture.Sink().WaitFor("ReadText", 2));
-    EXPECT_TRUE(called);
-    EXPECT_EQ(result, kControllerError);
+    auto future = result->get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(future.get(), kControllerError);
     fixture.Sink().Then(nullptr);
     EXPECT_EQ(fixture.LastError(), QVXComm_ControllerErr);
 }

@@ -62,7 +62,7 @@ constexpr Switch kSwitches[] = {
      [](std::string_view v, KeypadFaults& f) { return ParseStep(v, f.errorAt); }},
     {"ack-after-chunk",
      "N",
-     "answer chunk N of a download with Ack and take no more (0: the download request)",
+     "answer chunk N with Ack and take no more (0: the download request)",
      [](std::string_view v, KeypadFaults& f) { return ParseOptionalNumber(v, f.ackAfterChunk); }},
     {"bad-checksum",
      "N",
