@@ -22,7 +22,7 @@ class ExpectTable {
 
     struct Match {
         std::size_t number = 0;  // position of the prompt + 1; 0 when nothing matched
-        std::string reply;       // empty: nothing to send
+        std::string reply;       // empty and translated: nothing to send
         ReplyForm form = ReplyForm::Translated;
     };
 

@@ -35,6 +35,12 @@ constexpr std::string_view kReportsOffOnClose = "\n#** LVLREPORTEN 0\n#** GREPOR
 constexpr std::string_view kIdentityQuery = "#.. UID|";
 constexpr std::int32_t kDiscoveryAttempts = 2;
 
+// Every send waiting in the queue, whatever unit it addresses; control actions stay.
+void DropWaitingSends(CQueueHandler& queue) {
+    constexpr std::int32_t kAnyUnitType = -1;
+    queue.PurgeDevice(kAnyUnitType, kDeviceAll);
+}
+
 std::u16string Widen(std::string_view ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
@@ -73,15 +79,20 @@ CQVXProtocol::CQVXProtocol(platform::sync::Clock& clock, ChannelFactory factory)
 }
 
 CQVXProtocol::~CQVXProtocol() {
-    // Every wait of a running action watches the abort flag, so the worker ends soon; joining
-    // it replaces the original's fixed grace period.
+    // Every wait of a running action watches the abort flag, so the worker ends soon. The queue
+    // is forgotten before it goes, and freed only once neither the worker nor the receive thread
+    // can reach it.
+    m_ending = true;
     m_abort = true;
-    m_queue.reset();
     m_queuePtr = nullptr;
+    if (m_queue) {
+        m_queue->StopWorker();
+    }
     if (m_channel) {
         m_channel->Close();
         m_channel.reset();
     }
+    m_queue.reset();
     m_site = nullptr;
 }
 
@@ -100,27 +111,32 @@ void CQVXProtocol::SetConnectionParams(std::u16string address,
     m_password = std::move(password);
 }
 
-std::int32_t CQVXProtocol::StartConnect() {
+CQueueHandler& CQVXProtocol::EnsureQueue() {
     std::call_once(m_queueOnce, [this] {
         m_queue = std::make_unique<CQueueHandler>(*m_queueClient, m_clock);
         m_queuePtr = m_queue.get();
     });
-    Queue()->StartWorker();
-    Queue()->PutAction(QueueAction::Connect, kQueuePriorityControl);
+    return *m_queue;
+}
+
+std::int32_t CQVXProtocol::StartConnect() {
+    CQueueHandler& queue = EnsureQueue();
+    // Queued before the worker is started, so that a worker ending after a disconnect either
+    // sees the connect waiting or is started again.
+    queue.PutAction(QueueAction::Connect, kQueuePriorityControl);
+    queue.StartWorker();
     return 0;
 }
 
 void CQVXProtocol::RequestDisconnect() {
-    CQueueHandler* queue = Queue();
-    if (queue == nullptr) {
-        return;
-    }
+    CQueueHandler& queue = EnsureQueue();
     const auto muted = [this] { return m_pendingSafetyMutes.load() <= 0; };
     if (!muted()) {
         WaitUntil(kTiming.safetyMuteWaitLimitMs, kTiming.safetyMuteStepMs, muted);
     } else {
         m_clock.SleepFor(kTiming.disconnectSettleMs);
-        queue->PurgeAll();
+        // A connect or disconnect asked for meanwhile stays and is answered.
+        DropWaitingSends(queue);
         if (IProtocolSite* site = Site()) {
             // Only units in communication can answer; a unit that does not is waited for no
             // longer than the limit.
@@ -135,13 +151,16 @@ void CQVXProtocol::RequestDisconnect() {
         }
     }
     m_pendingSafetyMutes = 0;
-    if (queue->IsWaiting(QueueAction::Connect, kQueuePriorityControl)) {
+    if (queue.IsWaiting(QueueAction::Connect, kQueuePriorityControl)) {
         m_abort = true;
         m_clock.SleepFor(kTiming.connectAbortPulseMs);
         m_abort = false;
     }
+    // Every request gets its own disconnect and so its own CLOSED, also when nothing is open;
+    // the disconnect clears the abort flag when it ends.
     m_abort = true;
-    queue->PutActionUnique(QueueAction::Disconnect, kQueuePriorityControl);
+    queue.PutAction(QueueAction::Disconnect, kQueuePriorityControl);
+    queue.StartWorker();
 }
 
 bool CQVXProtocol::SendQVX(std::unique_ptr<CQVXBinPacket>& packet, std::int32_t priority) {
@@ -195,6 +214,14 @@ void CQVXProtocol::CheckConnection() {
 }
 
 bool CQVXProtocol::Connect() {
+    // A disconnect asked for after this connect waits behind it, or the engine is ending: the
+    // connect gives way. Otherwise an abort flag is left from a disconnect that has run, and
+    // the connect starts clean.
+    if (m_ending || DisconnectWaiting()) {
+        NotifyFinish(ASYNCFINISH_CANCELLED);
+        return false;
+    }
+    m_abort = false;
     if (m_connected) {
         NotifyFinish(ASYNCFINISH_ALREADYCONNECTED);
         return false;
@@ -225,15 +252,24 @@ bool CQVXProtocol::Connect() {
     m_frames.Clear();
     m_socketOpen = true;
     const std::int32_t login = LoginWithRetry();
+    if (m_abort) {
+        // The disconnect that asked for it closes what is open.
+        NotifyFinish(ASYNCFINISH_CANCELLED);
+        return false;
+    }
     if (login > ASYNCFINISH_CLOSED) {
         m_connected = false;
         NotifyFinish(static_cast<eAsyncFinish>(login));
-        if (CQueueHandler* queue = Queue()) {
-            queue->PutActionUnique(QueueAction::Disconnect, kQueuePriorityControl);
-        }
+        // Closed at once rather than queued, so that a connect asked for meanwhile is not
+        // closed after it has come up.
+        Disconnect();
         return false;
     }
     const eAsyncFinish result = QueryUnits() ? ASYNCFINISH_OPEN : ASYNCFINISH_DEFAULT;
+    if (m_abort) {
+        NotifyFinish(ASYNCFINISH_CANCELLED);
+        return false;
+    }
     m_siteOnline = true;
     if (IProtocolSite* site = Site()) {
         site->SetConnected(true);
@@ -396,7 +432,6 @@ bool CQVXProtocol::Disconnect() {
     m_disconnecting = true;
     m_abort = true;
     WaitUntil(kTiming.busyWaitLimitMs, kTiming.pollStepMs, [this] { return !m_busy; });
-    m_abort = false;
     if (m_connected && m_channel) {
         SendRaw(kReportsOffOnClose);
     }
@@ -411,15 +446,22 @@ bool CQVXProtocol::Disconnect() {
         site->SetConnected(false);
     }
     m_socketOpen = false;
+    // The sends of the closed connection go; a connect asked for meanwhile keeps the worker.
     if (CQueueHandler* queue = Queue()) {
-        queue->StopWorker();
-        queue->PurgeAll();
+        DropWaitingSends(*queue);
+        queue->StopWorkerWhenIdle();
     }
     m_queueTotalSeen = 0;
-    m_disconnecting = false;
     m_lastReceive = kNever;
+    m_abort = false;
+    m_disconnecting = false;
     NotifyFinish(ASYNCFINISH_CLOSED);
     return true;
+}
+
+bool CQVXProtocol::DisconnectWaiting() const {
+    const CQueueHandler* queue = Queue();
+    return queue != nullptr && queue->IsWaiting(QueueAction::Disconnect, kQueuePriorityControl);
 }
 
 bool CQVXProtocol::SendText(std::string_view text) {
@@ -452,8 +494,9 @@ std::size_t CQVXProtocol::MatchExpect() {
         std::lock_guard lock(m_textMutex);
         match = m_expect.MatchAndConsume(m_text);
     }
-    // Sent outside the lock: the answer to it may arrive on this very thread.
-    if (match.number != 0 && !match.reply.empty()) {
+    // Sent outside the lock: the answer to it may arrive on this very thread. A verbatim reply
+    // (a user name or password) goes out even when empty: its line end is the answer.
+    if (match.number != 0 && (match.form == ReplyForm::Verbatim || !match.reply.empty())) {
         if (match.form == ReplyForm::Verbatim) {
             SendRaw(match.reply + "\r\n");
         } else {

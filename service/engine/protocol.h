@@ -65,10 +65,12 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
                              std::u16string user,
                              std::u16string password) override;
 
-    // Starts the send queue's worker when none runs and queues a connect. Returns 0.
+    // Queues a connect and starts the send queue's worker when none runs. Returns 0. A connect
+    // with a disconnect queued behind it gives way to it (ASYNCFINISH_CANCELLED).
     std::int32_t StartConnect() override;
-    // Waits (bounded) for the units to release their safety mutes, then aborts what runs and
-    // queues a disconnect. Called on the site's threads.
+    // Waits (bounded) for the units to release their safety mutes, drops the waiting sends,
+    // aborts what runs and queues a disconnect. Each request is answered with one
+    // ASYNCFINISH_CLOSED, also when nothing was open. Called on the site's threads.
     void RequestDisconnect() override;
     // Queues a send at priority 0 to 3. True: the queue owns the packet. False (no queue, the
     // priority's list is full, or the packet was merged into a waiting one): the caller keeps it.
@@ -95,7 +97,9 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
     // changed since the last tick.
     void CheckConnection() override;
 
-    // Queue actions. Connect: true when logged in and online. Disconnect: always true.
+    // Queue actions. Connect: true when logged in and online; a connect cut short by a
+    // disconnect reports ASYNCFINISH_CANCELLED. Disconnect: always true; it closes what is open,
+    // drops the waiting sends, and ends the worker unless a connect waits.
     bool Connect();
     bool Disconnect();
     // True: the engine has taken the packet over (sent, or finished with it, and deleted it).
@@ -187,6 +191,9 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
 
     IProtocolSite* Site() const { return m_site.load(); }
 
+    CQueueHandler& EnsureQueue();
+    bool DisconnectWaiting() const;
+
     CQueueHandler* Queue() const { return m_queuePtr.load(); }
 
     platform::sync::Tick Now() const { return m_clock.Now(); }
@@ -195,6 +202,7 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
     ChannelFactory m_channelFactory;
     std::atomic<IProtocolSite*> m_site{nullptr};
 
+    std::atomic<bool> m_ending{false};  // set by the destructor
     std::atomic<bool> m_abort{false};
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_socketOpen{false};

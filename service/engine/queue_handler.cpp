@@ -198,12 +198,14 @@ bool CQueueHandler::StartWorker() {
     if (OnWorker()) {
         std::lock_guard lock(m_mutex);
         m_stopPending = false;
+        m_stopWhenIdle = false;
         return true;
     }
     std::lock_guard control(m_controlMutex);
     {
         std::lock_guard lock(m_mutex);
         m_stopPending = false;
+        m_stopWhenIdle = false;
         if (m_workerActive) {
             return true;
         }
@@ -218,6 +220,7 @@ void CQueueHandler::StopWorker() {
     if (OnWorker()) {
         std::lock_guard lock(m_mutex);
         m_stopPending = m_workerActive;
+        m_stopWhenIdle = false;
         return;
     }
     std::lock_guard control(m_controlMutex);
@@ -225,8 +228,18 @@ void CQueueHandler::StopWorker() {
         std::lock_guard lock(m_mutex);
         m_workerActive = false;
         m_stopPending = false;
+        m_stopWhenIdle = false;
     }
     m_worker.Stop();
+}
+
+void CQueueHandler::StopWorkerWhenIdle() {
+    if (!OnWorker()) {
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    m_stopPending = m_workerActive;
+    m_stopWhenIdle = true;
 }
 
 void CQueueHandler::ProcessNextItem() {
@@ -266,8 +279,15 @@ void CQueueHandler::CarryOut(CQVXQueueItem& item) {
 
 void CQueueHandler::FinishStep() {
     std::lock_guard lock(m_mutex);
-    if (m_stopPending) {
-        m_stopPending = false;
+    if (!m_stopPending) {
+        return;
+    }
+    const bool waiting =
+        std::any_of(m_lists.begin(), m_lists.end(), [](const List& list) { return !list.empty(); });
+    const bool keep = m_stopWhenIdle && waiting;
+    m_stopPending = false;
+    m_stopWhenIdle = false;
+    if (!keep) {
         m_workerActive = false;
         m_worker.Stop();  // on the worker: only asks its loop to end
     }

@@ -96,6 +96,10 @@ class CQueueHandler {
     // the worker itself it ends the worker when the running action returns.
     void StopWorker();
 
+    // On the worker: as StopWorker, unless an item waits when the running action returns (one
+    // put meanwhile by another thread is carried out, not stranded).
+    void StopWorkerWhenIdle();
+
     bool IsWorkerRunning() const;
 
   private:
@@ -116,7 +120,8 @@ class CQueueHandler {
     std::array<List, kPriorityCount> m_lists;
     QueueAction m_currentAction = QueueAction::None;
     bool m_workerActive = false;
-    bool m_stopPending = false;  // asked by an action on the worker, applied after it
+    bool m_stopPending = false;   // asked by an action on the worker, applied after it
+    bool m_stopWhenIdle = false;  // ... only if nothing waits by then
 
     std::mutex m_controlMutex;  // one start or stop from outside the worker at a time
     // Set while items wait; the worker calls ProcessNextItem while it stays set.

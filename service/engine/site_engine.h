@@ -23,9 +23,10 @@ class ISiteEngine {
                                      std::uint16_t port,
                                      std::u16string user,
                                      std::u16string password) = 0;
-    // Starts connecting; 0 when the connect was queued.
+    // Starts connecting; 0 when the connect was queued. Answered by one AsyncFinish.
     virtual std::int32_t StartConnect() = 0;
-    // Bounded wait for the units' safety-mute replies, then queues the disconnect.
+    // Bounded wait for the units' safety-mute replies, then queues the disconnect. Answered by
+    // one ASYNCFINISH_CLOSED, also when nothing was open.
     virtual void RequestDisconnect() = 0;
     // True: the queue owns the packet. False: the caller keeps it.
     virtual bool SendQVX(std::unique_ptr<CQVXBinPacket>& packet, std::int32_t priority) = 0;

@@ -23,8 +23,12 @@ CQVXMeterCollection::CQVXMeterCollection(MeterPollerSite& site, platform::sync::
 }
 
 CQVXMeterCollection::~CQVXMeterCollection() {
-    m_worker.Stop();
+    Stop();
     Clear();
+}
+
+void CQVXMeterCollection::Stop() {
+    m_worker.Stop();
 }
 
 CQVXMeterCollection::Address CQVXMeterCollection::AddressOf(const CQVXMeterListener& meter) {

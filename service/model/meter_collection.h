@@ -53,10 +53,14 @@ class CQVXMeterCollection : public std::enable_shared_from_this<CQVXMeterCollect
     static constexpr platform::sync::Tick kPollPeriodMs = 100;
     static constexpr int kSlices = 10;
 
-    // Starts the worker and its timer. `site` and `clock` must outlive the poller.
+    // Starts the worker and its timer. `site` must outlive the worker (see Stop), `clock` the
+    // poller.
     CQVXMeterCollection(MeterPollerSite& site, platform::sync::Clock& clock);
     // Forgets every meter and stops the worker.
     ~CQVXMeterCollection();
+    // Ends the worker for good: the site is not called any more. From another thread it joins
+    // the worker.
+    void Stop();
     CQVXMeterCollection(const CQVXMeterCollection&) = delete;
     CQVXMeterCollection& operator=(const CQVXMeterCollection&) = delete;
 

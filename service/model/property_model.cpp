@@ -56,7 +56,14 @@ template <typename Field>
 PacketApply ApplyOnOff(CQVXBinPacket& packet, int argIndex, Field& field) {
     PacketApply result{true, false};
     const OnOffArg arg = ReadOnOffArg(packet, argIndex);
-    if (arg.value == field) {
+    // A 32-bit field takes the argument's bits as they travel; narrower fields compare values.
+    bool same = false;
+    if constexpr (std::is_same_v<Field, std::uint32_t>) {
+        same = static_cast<std::uint32_t>(arg.value) == field;
+    } else {
+        same = arg.value == field;
+    }
+    if (same) {
         return result;
     }
     std::int32_t value = arg.value;
@@ -119,6 +126,22 @@ PacketApply UpdateWideFieldFromPacket(const CQVXBinPacket& packet,
     std::copy(text.begin(), text.end(), field);
     field[text.size()] = u'\0';
     return {true, changed};
+}
+
+PacketApply UpdateAnsiFieldFromPacket(const CQVXBinPacket& packet,
+                                      std::size_t argIndex,
+                                      std::size_t n,
+                                      char* field) {
+    std::string text = packet.GetArgString(argIndex, n);
+    text.resize(std::min(text.size(), n));
+    const bool changed = std::string_view(field, strnlen(field, n + 1)) != text;
+    std::memset(field, 0, n + 1);
+    std::memcpy(field, text.data(), text.size());
+    return {true, changed};
+}
+
+PacketApply UpdateNumberFieldFromPacket(CQVXBinPacket& packet, int argIndex, std::uint32_t& field) {
+    return ApplyOnOff(packet, argIndex, field);
 }
 
 bool IsValidHostAddress(std::uint32_t address, bool allowZeroEnds) {

@@ -22,7 +22,11 @@
 #include "service/objects/unit_site.h"
 
 class CCOMQVXMeterView;
+class CCOMQVXSiteValues;
+class CCOMQVXWebDesigner;
+struct SiteValueDefaults;
 class CQVXListenerList;
+class CQVXSoftDict;
 
 // Timings of the site's connection control, in milliseconds of the site's clock.
 struct SiteTiming {
@@ -40,6 +44,8 @@ struct SiteOptions {
     // Makes its units; without one AddUnit fails.
     SiteUnitFactory unitFactory;  // the service's unit objects when empty
     std::shared_ptr<core::ServerClipboard> clipboard;
+    // Handed to the units of the default factory; none: their dictionaries are not checked.
+    std::shared_ptr<CQVXSoftDict> softDict;
     std::string versionText = "0.0.0.0";  // the service's own version
     SiteTiming timing;
     bool startTick = true;  // false: the tick runs only when a test calls Tick()
@@ -91,6 +97,8 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     // Units from a store's records: for each address with a unit record and no unit, one is
     // made; with events each raises AsyncUnitFound (condition 0).
     void CreateUnitsFromStore(mem::CMemObjCollection& store, bool withEvents, bool older);
+    // The 920-byte site-values record; false (nothing copied) without site values.
+    bool CopyNetworkRecord(sSiteValues& record) override;
 
     // Site events for the engine.
     void FireAsyncUpdate(std::u16string_view text, std::int32_t percent);
@@ -189,6 +197,9 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
 
     // CQVXBaseObj operations the site overrides.
     using TQVXBaseObj::FireDataChanged;
+    using TQVXBaseObj::Paste;
+    // With children, the units of the clipboard are made first (without events).
+    void Paste(int level, bool withChildren, eObjectType tag, bool send) override;
     bool HasComm() override;
     void SetConnected(bool online) override;
 
@@ -230,6 +241,11 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
 
     void Start(SiteOptions options);
     void Shutdown();
+    // The site values (index 2) and the web designer (index 3), made and let go with the site;
+    // PUTGET blocks of their addresses go to them.
+    void StartSharedValues(SiteValueDefaults defaults);
+    void StopSharedValues();
+    void ReceiveSharedValues(CQVXBinPacket& packet);
 
     platform::sync::Tick Now() const { return m_clock->Now(); }
 
@@ -297,6 +313,8 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     std::unique_ptr<MeterLink> m_meterLink;
     std::shared_ptr<CQVXMeterCollection> m_meters;
     com::ComPtr<CCOMQVXMeterView> m_meterView;
+    com::ComPtr<CCOMQVXSiteValues> m_siteValues;
+    com::ComPtr<CCOMQVXWebDesigner> m_webDesigner;
 
     // Everything below under the tree lock.
     SiteRecord m_record;

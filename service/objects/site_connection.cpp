@@ -1,13 +1,16 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/registry/registry.h"
 #include "platform/sync/task_thread.h"
 #include "service/codec/bin_packet.h"
 #include "service/codec/command_numbers.h"
 #include "service/objects/listener.h"
 #include "service/objects/meter_view.h"
 #include "service/objects/site.h"
+#include "service/objects/site_values.h"
 #include "service/objects/unit_handle.h"
+#include "service/objects/web_designer.h"
 
 namespace {
 
@@ -227,8 +230,10 @@ void CCOMQVXSite::Start(SiteOptions options) {
         m_clock = options.clock;
     }
     m_timing = options.timing;
-    m_unitFactory = options.unitFactory ? std::move(options.unitFactory) : UnitObjFactory();
+    m_unitFactory = options.unitFactory ? std::move(options.unitFactory)
+                                        : UnitObjFactory(std::move(options.softDict));
     m_serviceVersion = options.versionText.substr(0, SiteRecord::kVersionCapacity - 1);
+    SiteValueDefaults defaults = ReadSiteValueDefaults(platform::registry::Registry());
     {
         Guard guard(*this);
         SetSiteContext(m_listeners);
@@ -242,6 +247,7 @@ void CCOMQVXSite::Start(SiteOptions options) {
         m_meterView = CCOMQVXMeterView::CreateObject();
         AddChild(m_meterView.Get(), 0, 0);
         m_meterView->RefreshAddress();
+        StartSharedValues(std::move(defaults));
     }
     if (options.engineFactory) {
         m_engineLink = std::make_unique<EngineLink>(*this);
@@ -262,25 +268,54 @@ CCOMQVXSite::~CCOMQVXSite() {
 }
 
 void CCOMQVXSite::Shutdown() {
-    if (m_engineLink) {
-        m_engineLink->Detach();
-    }
     // The last reference may go on the site's own worker or on one of the engine's threads (an
     // event handler that lets the site go): neither can wait for itself, so then their owners
     // are handed to a thread of their own that ends them once the current call has returned.
     const bool onOwnThread = (m_worker && m_worker->IsCurrentThread()) || t_engineCallDepth > 0;
-    if (m_worker) {
-        m_worker->Stop();
+    // Children that a client still holds, the meter poller and the engine's reports reach the
+    // site under its tree lock: taken away under it, the engine, the poller and the worker are
+    // in no call any more, and a later call finds none and fails as when not connected. They
+    // are ended after the lock is left, since their threads take it too.
+    std::unique_ptr<ISiteEngine> engine;
+    std::shared_ptr<CQVXMeterCollection> meters;
+    std::unique_ptr<platform::sync::WorkerThread> worker;
+    {
+        Guard guard(*this);
+        if (m_engineLink) {
+            m_engineLink->Detach();
+        }
+        engine = std::move(m_engine);
+        meters = std::move(m_meters);
+        worker = std::move(m_worker);
+        for (Slot& slot : m_slots) {
+            if (slot.unit) {
+                std::unique_ptr<SiteUnit> unit = std::move(slot.unit);
+                RemoveChild(&unit->Base());
+            }
+            slot.inComm = false;
+        }
+        if (m_meterView) {
+            m_meterView->Detach();
+            m_meterView = nullptr;
+        }
+        StopSharedValues();
+        m_unitCount = 0;
+        m_listeners->Close();
     }
-    // The poller's worker sends through the engine; meters still held by clients only keep a
-    // weak link to it.
-    m_meters.reset();
-    if (m_engine) {
-        m_engine->SetSite(nullptr);
+    if (worker) {
+        worker->Stop();
+    }
+    // Meters that a client still holds may keep the poller a while; its worker, which calls
+    // into the site, ends here.
+    if (meters) {
+        meters->Stop();
+    }
+    if (engine) {
+        engine->SetSite(nullptr);
     }
     if (onOwnThread) {
-        EndedSites().Post([worker = std::shared_ptr(std::move(m_worker)),
-                           engine = std::shared_ptr(std::move(m_engine)),
+        EndedSites().Post([worker = std::shared_ptr(std::move(worker)),
+                           engine = std::shared_ptr(std::move(engine)),
                            link = std::shared_ptr(std::move(m_engineLink))]() mutable {
             worker.reset();
             engine.reset();
@@ -288,24 +323,10 @@ void CCOMQVXSite::Shutdown() {
             Running().Remove();
         });
     } else {
-        m_worker.reset();
-        m_engine.reset();
+        worker.reset();
+        engine.reset();
         Running().Remove();
     }
-    Guard guard(*this);
-    for (Slot& slot : m_slots) {
-        if (slot.unit) {
-            std::unique_ptr<SiteUnit> unit = std::move(slot.unit);
-            RemoveChild(&unit->Base());
-        }
-        slot.inComm = false;
-    }
-    if (m_meterView) {
-        m_meterView->Detach();
-        m_meterView = nullptr;
-    }
-    m_unitCount = 0;
-    m_listeners->Close();
 }
 
 bool CCOMQVXSite::HasComm() {

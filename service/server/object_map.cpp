@@ -10,6 +10,7 @@
 #include "service/idl/listener_interfaces.h"
 #include "service/idl/meter_interfaces.h"
 #include "service/module/clip_board.h"
+#include "service/objects/dictionary_objects.h"
 #include "service/objects/filter.h"
 #include "service/objects/gpio.h"
 #include "service/objects/input.h"
@@ -20,8 +21,10 @@
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
 #include "service/objects/site.h"
+#include "service/objects/site_values.h"
 #include "service/objects/timed_events.h"
 #include "service/objects/unit_obj.h"
+#include "service/objects/web_designer.h"
 
 namespace server {
 
@@ -36,13 +39,14 @@ com::ComPtr<IUnknown> SiteClassObject(CExeModule& module) {
     // Units make their children from the server's kinds, so they are known before any site.
     RegisterServerObjectKinds();
     return MakeClassObject<com::ClassFactory<CCOMQVXSite>>(
-        [clipboard = module.Clipboard(), version = module.VersionText()] {
+        [clipboard = module.Clipboard(), version = module.VersionText(), &module] {
             SiteOptions options;
             options.clock = &platform::sync::RealClock();
             options.engineFactory = [](platform::sync::Clock& clock) {
                 return std::make_unique<CQVXProtocol>(clock);
             };
             options.clipboard = clipboard;
+            options.softDict = module.SoftDict();
             options.versionText = version;
             return CCOMQVXSite::Create(std::move(options));
         });
@@ -66,8 +70,18 @@ com::ComPtr<IUnknown> MeterClassObject(CExeModule&) {
     return MakeClassObject<com::ClassFactory<CCOMQVXMeter>>([] { return CCOMQVXMeter::Create(); });
 }
 
+com::ComPtr<IUnknown> PageModifierClassObject(CExeModule&) {
+    return MakeClassObject<com::ClassFactory<CCOMQVXPageModifier>>();
+}
+
 com::ComPtr<IUnknown> ListenerClassObject(CExeModule&) {
     return MakeClassObject<com::SingletonClassFactory<CCOMQVXListener>>();
+}
+
+// A class whose objects need nothing of the module.
+template <typename Class>
+com::ComPtr<IUnknown> PlainClassObject(CExeModule&) {
+    return MakeClassObject<com::ClassFactory<Class>>();
 }
 
 com::ComPtr<IUnknown> ClipboardClassObject(CExeModule& module) {
@@ -92,6 +106,12 @@ std::span<const ObjectMapEntry> ServiceObjectMap() {
         ObjectMapEntry{CLSID_kwQVXGPIO, DeviceClassObject<CCOMQVXGPIO>},
         ObjectMapEntry{CLSID_kwQVXTimedEvents, DeviceClassObject<CCOMQVXTimedEvents>},
         ObjectMapEntry{CLSID_kwQVXMacro, DeviceClassObject<CCOMQVXMacro>},
+        ObjectMapEntry{CLSID_kwQVXDictionary, PlainClassObject<CCOMQVXDictionary>},
+        ObjectMapEntry{CLSID_kwQVXCmdDesc, PlainClassObject<CCOMQVXCmdDesc>},
+        ObjectMapEntry{CLSID_kwQVXArgDesc, PlainClassObject<CCOMQVXArgDesc>},
+        ObjectMapEntry{CLSID_kwQVXSiteValues, DeviceClassObject<CCOMQVXSiteValues>},
+        ObjectMapEntry{CLSID_kwQVXWebDesigner, DeviceClassObject<CCOMQVXWebDesigner>},
+        ObjectMapEntry{CLSID_kwQVXPageModifier, PageModifierClassObject},
     };
     return kObjectMap;
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <set>
 
+#include "service/codec/cmd_table.h"
 #include "tests/sim/command_traits.h"
 #include "tests/sim/input_scanner.h"
 
@@ -213,6 +214,10 @@ bool UnitSite::Start(std::string* error) {
     m_wakeRead = wake[0];
     m_wakeWrite = wake[1];
     m_stop = false;
+    // The command table is built on its first use, which takes seconds on a loaded machine under
+    // the sanitizers: built here, no answer of the units waits for it while the service's
+    // time-outs run.
+    static_cast<void>(CommandTable());
     m_thread = std::thread([this] { Run(); });
     Log(Level::Info,
         "listening on " + m_options.host + ":" + std::to_string(m_port) + " with " +

@@ -151,6 +151,26 @@ TEST_F(ProtocolE2eTest, Login_Table) {
     }
 }
 
+// A unit that requires an empty user name or password gets an empty line for it.
+TEST_F(ProtocolE2eTest, Login_EmptyCredentials_SentAsEmptyLines) {
+    const std::pair<std::string, std::string> logins[] = {{"admin", ""}, {"", "secret"}};
+    for (const auto& [user, password] : logins) {
+        SCOPED_TRACE(user + "/" + password);
+        m_engine.reset();
+        m_sim.reset();
+        sim::SiteOptions options = OneUnit();
+        options.login = {user, password, 'A'};
+        Start(options);
+        m_engine->SetConnectionParams(u"127.0.0.1",
+                                      m_sim->Port(),
+                                      std::u16string(user.begin(), user.end()),
+                                      std::u16string(password.begin(), password.end()));
+        EXPECT_EQ(Connect(1), Finishes{ASYNCFINISH_OPEN});
+        EXPECT_TRUE(m_engine->IsConnected());
+        EXPECT_EQ(CountReceived(sim::Received::Kind::Line, "BinaryMode"), 1u);
+    }
+}
+
 TEST_F(ProtocolE2eTest, Login_Administrator_IsAtAdministratorLevel) {
     Start();
     ConnectOnline();

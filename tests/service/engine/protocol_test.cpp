@@ -176,16 +176,16 @@ TEST_F(CQVXProtocolTest, Connect_LoginTable) {
         {"administrator", AdminUnit('A'), {ASYNCFINISH_OPEN}, AUTH_ADMIN},
         {"no level line counts as administrator", AdminUnit(0), {ASYNCFINISH_OPEN}, AUTH_ADMIN},
         // The level line and "Authenticated" come in one read: the level must not be lost.
-        {"manager refused", AdminUnit('M'), {ASYNCFINISH_ACCESSDENIED}, -1},
-        {"user refused", AdminUnit('U'), {ASYNCFINISH_ACCESSDENIED}, -1},
+        {"manager refused", AdminUnit('M'), {ASYNCFINISH_ACCESSDENIED, ASYNCFINISH_CLOSED}, -1},
+        {"user refused", AdminUnit('U'), {ASYNCFINISH_ACCESSDENIED, ASYNCFINISH_CLOSED}, -1},
         {"no engaged answer",
          With(AdminUnit('A'), "BinaryMode", ""),
          {ASYNCFINISH_OPEN},
          AUTH_ADMIN},
-        {"silence", Greeting(AdminUnit(), ""), {ASYNCFINISH_NORESPONSE}, -1},
+        {"silence", Greeting(AdminUnit(), ""), {ASYNCFINISH_NORESPONSE, ASYNCFINISH_CLOSED}, -1},
         {"busy",
          Greeting(AdminUnit(), "Too many connections\r\n"),
-         {ASYNCFINISH_DIFFERENTCONSOLE},
+         {ASYNCFINISH_DIFFERENTCONSOLE, ASYNCFINISH_CLOSED},
          -1},
         {"prompt behind a long banner",
          Greeting(AdminUnit(), std::string(200, '=') + "\r\nDovrance\r\nuser: "),
@@ -193,7 +193,7 @@ TEST_F(CQVXProtocolTest, Connect_LoginTable) {
          AUTH_ADMIN},
         {"prompts never finished",
          With(AdminUnit(), "secret", "Level: A\r\n"),
-         {ASYNCFINISH_LOGINFAILED},
+         {ASYNCFINISH_LOGINFAILED, ASYNCFINISH_CLOSED},
          -1},
     };
     for (const LoginCase& c : cases) {
@@ -245,7 +245,8 @@ TEST_F(CQVXProtocolTest, Connect_FourRefusals_AsksThreeTimesAndForgetsTheCredent
     m_site->QueueCredentials(u"admin", u"wrong3");
     m_site->QueueCredentials(u"admin", u"never asked");
     EXPECT_FALSE(m_engine->Connect());
-    EXPECT_EQ(m_site->Finishes(), std::vector<std::int32_t>{ASYNCFINISH_LOGINFAILED});
+    EXPECT_EQ(m_site->Finishes(),
+              (std::vector<std::int32_t>{ASYNCFINISH_LOGINFAILED, ASYNCFINISH_CLOSED}));
     EXPECT_EQ(m_site->CredentialRequests(), 3);
     EXPECT_EQ(CountLines("admin"), 4u);
 
@@ -257,7 +258,8 @@ TEST_F(CQVXProtocolTest, Connect_FourRefusals_AsksThreeTimesAndForgetsTheCredent
 TEST_F(CQVXProtocolTest, Connect_RefusedAndCancelled_ReportsCancelled) {
     MakeEngine(With(AdminUnit(), "secret", "Invalid user name or password\r\nuser: "));
     EXPECT_FALSE(m_engine->Connect());
-    EXPECT_EQ(m_site->Finishes(), std::vector<std::int32_t>{ASYNCFINISH_CANCELLED});
+    EXPECT_EQ(m_site->Finishes(),
+              (std::vector<std::int32_t>{ASYNCFINISH_CANCELLED, ASYNCFINISH_CLOSED}));
     EXPECT_EQ(m_site->CredentialRequests(), 1);
 }
 
@@ -285,7 +287,8 @@ TEST_F(CQVXProtocolTest, Connect_UnsafeCredentials_AreRefusedUnsent) {
         MakeEngine(AdminUnit());
         m_engine->SetConnectionParams(u"127.0.0.1", 23, u"admin", password);
         EXPECT_FALSE(m_engine->Connect());
-        EXPECT_EQ(m_site->Finishes(), std::vector<std::int32_t>{ASYNCFINISH_LOGINFAILED});
+        EXPECT_EQ(m_site->Finishes(),
+                  (std::vector<std::int32_t>{ASYNCFINISH_LOGINFAILED, ASYNCFINISH_CLOSED}));
         EXPECT_TRUE(m_unit->Lines().empty());
     }
 }

@@ -335,6 +335,29 @@ TEST_F(QueueTest, StopWorker_OnTheWorkerEndsItAfterTheAction) {
     EXPECT_EQ(engine.MaxActive(), 1);
 }
 
+TEST_F(QueueTest, StopWorkerWhenIdle_AnItemPutMeanwhileIsCarriedOut) {
+    engine.onDisconnect = [this] {
+        queue.StopWorkerWhenIdle();
+        // Put by another client while the stopping action still runs.
+        queue.PutAction(QueueAction::Connect, 3);
+    };
+    queue.StartWorker();
+    ASSERT_NE(queue.PutAction(QueueAction::Disconnect, 3), 0);
+    ASSERT_TRUE(engine.WaitForDone(2));
+    EXPECT_EQ(engine.DoneList()[1].action, QueueAction::Connect);
+    EXPECT_TRUE(queue.IsWorkerRunning());
+
+    // With nothing waiting, the stop is applied.
+    engine.onDisconnect = [this] { queue.StopWorkerWhenIdle(); };
+    ASSERT_NE(queue.PutAction(QueueAction::Disconnect, 3), 0);
+    ASSERT_TRUE(engine.WaitForDone(3));
+    const platform::sync::Tick deadline = RealClock().Now() + kWaitMs;
+    while (queue.IsWorkerRunning() && RealClock().Now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(queue.IsWorkerRunning());
+}
+
 TEST_F(QueueTest, StartWorker_RightAfterAStopOnTheWorkerLeavesExactlyOneWorker) {
     engine.onDisconnect = [this] { queue.StopWorker(); };
     engine.SetGate(false);

@@ -1,6 +1,6 @@
 // A site connected through the real engine to the simulated unit site over loopback. The
-// engine, the site's tick and the simulator run on one clock twenty times faster than real time,
-// so the protocol's own quiet periods and the 1,000 ms tick pass in a few milliseconds.
+// engine, the site's tick and the simulator run on one clock four times faster than real time, so
+// the protocol's quiet periods and the 1,000 ms tick pass in a fraction of their time.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -9,6 +9,7 @@
 
 #include "platform/com/connection_point.h"
 #include "service/codec/command_numbers.h"
+#include "service/codec/soft_dict.h"
 #include "service/engine/protocol.h"
 #include "service/objects/site.h"
 #include "service/objects/unit_obj.h"
@@ -20,11 +21,13 @@ namespace {
 
 using sitetest::SiteSink;
 
-// Fast enough for short tests, slow enough that the protocol's shortest time-outs (the 2.5 s of
-// a discovery attempt) still hold on a busy two-core machine under a sanitizer.
-constexpr int kSpeed = 10;
-// Longest any step is waited for, in the clock's milliseconds (3 s of real time).
-constexpr platform::sync::Tick kPatienceMs = 3'000 * kSpeed;
+// Fast enough for short tests, slow enough that the protocol's shortest time-outs (the 3 s of a
+// whole login, the 2.5 s of a discovery attempt) leave the round trips of a loaded machine under
+// a sanitizer several hundred milliseconds of real time.
+constexpr int kSpeed = 4;
+// Longest any step is waited for, in the clock's milliseconds (20 s of real time): a guard
+// against a hang, never a measure.
+constexpr platform::sync::Tick kPatienceMs = 20'000 * kSpeed;
 
 class DataSink : public com::Object<com::DispatchImpl<_IQVXBaseObjEvents>> {
   public:
@@ -75,6 +78,7 @@ class SiteEndToEndTest : public ::testing::Test {
         options.engineFactory = [](platform::sync::Clock& clock) {
             return std::make_unique<CQVXProtocol>(clock);
         };
+        options.softDict = m_softDict;
         m_site = CCOMQVXSite::Create(std::move(options));
         m_sink = com::Make<SiteSink>();
         ASSERT_TRUE(sitetest::Advise(*m_site, *m_sink));
@@ -122,6 +126,7 @@ class SiteEndToEndTest : public ::testing::Test {
     }
 
     platform::sync::ScaledClock m_clock{kSpeed};
+    std::shared_ptr<CQVXSoftDict> m_softDict = std::make_shared<CQVXSoftDict>();
     std::unique_ptr<sim::UnitSite> m_units;
     com::ComPtr<CCOMQVXSite> m_site;
     com::ComPtr<SiteSink> m_sink;
@@ -162,6 +167,31 @@ TEST_F(SiteEndToEndTest, ThreeModels_FoundAndCurrentWithSettingsPulled) {
     ASSERT_TRUE(WaitFor([&] { return Finishes(ASYNCFINISH_CLOSED) == 1; }));
     EXPECT_FALSE(Connected());
     EXPECT_EQ(Finishes(ASYNCFINISH_CLOSED), 1u);
+}
+
+TEST_F(SiteEndToEndTest, OlderDictionary_UnitReceivesTheTableImage) {
+    sim::UnitSpec older{{3, 0}};
+    older.dictionaryVersion = 7;
+    StartUnits({older, {{1, 2}}});
+    MakeSite();
+    ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        return QualityOf(ID_QVXTykUnit, 0) == QUALITY_CURRENT &&
+               QualityOf(ID_QVXQarUnit, 2) == QUALITY_CURRENT;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return m_units->Record({3, 0}, 18, 0).has_value(); }));
+    const std::span<const std::uint8_t> image = m_softDict->Image();
+    EXPECT_EQ(*m_units->Record({3, 0}, 18, 0),
+              std::vector<std::uint8_t>(image.begin(), image.end()));
+    EXPECT_FALSE(m_units->Record({1, 2}, 18, 0).has_value());
+    std::size_t blocks = 0;
+    for (const sim::Received& received : m_units->ReceivedLog()) {
+        if (received.kind == sim::Received::Kind::Frame && received.frame.command == cmd::kPutGet &&
+            !received.frame.IsQuery() && received.frame.Group() == 18) {
+            ++blocks;
+        }
+    }
+    EXPECT_EQ(blocks, 1u);
 }
 
 TEST_F(SiteEndToEndTest, UnitThatStaysSilent_QualityCurrentError) {
@@ -277,9 +307,8 @@ TEST_F(SiteEndToEndTest, RefusedLogin_LoginFailedOnceThenClosed) {
     StartUnits({{{3, 0}}}, faults);
     MakeSite();
     ASSERT_EQ(m_site->AsyncConnect(), S_OK);
-    ASSERT_TRUE(WaitFor([&] { return !m_sink->Get().finishes.empty(); }));
-    m_clock.SleepFor(2000);
-    // The engine gives up the login, then closes what it opened.
+    // The engine gives up the login, then closes what it opened; nothing follows the close.
+    ASSERT_TRUE(WaitFor([&] { return Finishes(ASYNCFINISH_CLOSED) >= 1; }));
     EXPECT_EQ(Finishes(ASYNCFINISH_LOGINFAILED), 1u);
     EXPECT_EQ(Finishes(ASYNCFINISH_CLOSED), 1u);
     EXPECT_EQ(m_sink->Get().finishes.size(), 2u);
@@ -292,8 +321,7 @@ TEST_F(SiteEndToEndTest, BusyUnit_DifferentConsoleOnceThenClosed) {
     StartUnits({{{3, 0}}}, faults);
     MakeSite();
     ASSERT_EQ(m_site->AsyncConnect(), S_OK);
-    ASSERT_TRUE(WaitFor([&] { return !m_sink->Get().finishes.empty(); }));
-    m_clock.SleepFor(2000);
+    ASSERT_TRUE(WaitFor([&] { return Finishes(ASYNCFINISH_CLOSED) >= 1; }));
     EXPECT_EQ(Finishes(ASYNCFINISH_DIFFERENTCONSOLE), 1u);
     EXPECT_EQ(Finishes(ASYNCFINISH_CLOSED), 1u);
     EXPECT_EQ(m_sink->Get().finishes.size(), 2u);
@@ -306,8 +334,9 @@ TEST_F(SiteEndToEndTest, DroppedConnection_ErrorOnceAndTheSiteGoesOffline) {
     ASSERT_EQ(m_site->AsyncConnect(), S_OK);
     ASSERT_TRUE(WaitFor([&] { return QualityOf(ID_QVXTykUnit, 0) == QUALITY_CURRENT; }));
     m_units->CloseConnections();
-    ASSERT_TRUE(WaitFor([&] { return !Connected(); }));
-    m_clock.SleepFor(2000);
+    // The tick closes the lost connection; once it is closed no further report can come.
+    ASSERT_TRUE(WaitFor([&] { return Finishes(ASYNCFINISH_CLOSED) >= 1; }));
+    EXPECT_FALSE(Connected());
     const auto errors = m_sink->Get().asyncErrors;
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].first, COMERR_REMOTEDISCONNECT);

@@ -83,6 +83,11 @@ TEST_F(SiteEngineE2eTest, UnitDropsTheLine_SiteHearsTheLossOnce) {
     ASSERT_TRUE(WaitFor([](const Heard& h) { return !h.found.empty(); }));
     m_sim->CloseConnections();
     ASSERT_TRUE(WaitFor([](const Heard& h) { return !h.asyncErrors.empty(); }));
+    // Once the engine has closed what is left of the line, every report has been made.
+    ASSERT_EQ(m_site->AsyncDisconnect(), S_OK);
+    ASSERT_TRUE(WaitFor([](const Heard& h) {
+        return !h.finishes.empty() && h.finishes.back() == ASYNCFINISH_CLOSED;
+    }));
     const Heard heard = m_sink->Get();
     ASSERT_EQ(heard.asyncErrors.size(), 1u);
     EXPECT_EQ(heard.asyncErrors[0].first, COMERR_REMOTEDISCONNECT);

@@ -10,6 +10,7 @@
 #include "service/host/server_registration.h"
 #include "service/idl/clipboard_interfaces.h"
 #include "service/idl/control_interfaces.h"
+#include "service/idl/dictionary_interfaces.h"
 #include "service/idl/input_interfaces.h"
 #include "service/idl/listener_interfaces.h"
 #include "service/idl/site_interfaces.h"
@@ -100,6 +101,35 @@ TEST_F(InProcessServerTest, ListenerAndClipboardAreOneObjectEach) {
     EXPECT_EQ(clipboard.Get(), again.Get());
     EXPECT_EQ(clipboard->Clear(), S_OK);
     EXPECT_EQ(m_server.RunCount(), 1u);
+}
+
+TEST_F(InProcessServerTest, DictionaryObjectsByClsidAndByProgId) {
+    com::ComPtr<IQVXDictionary> dictionary;
+    com::ComPtr<IQVXCmdDesc> command;
+    com::ComPtr<IQVXArgDesc> argument;
+    ASSERT_EQ(Create(CLSID_kwQVXDictionary, &dictionary), S_OK);
+    ASSERT_EQ(Create(CLSID_kwQVXCmdDesc, &command), S_OK);
+    ASSERT_EQ(Create(CLSID_kwQVXArgDesc, &argument), S_OK);
+    short count = 0;
+    EXPECT_EQ(dictionary->get_CommandCount(&count), S_OK);
+    EXPECT_EQ(count, 194);
+
+    com::Activator activator;
+    com::ComPtr<IQVXDictionary> dictionaryByName;
+    com::ComPtr<IQVXCmdDesc> commandByName;
+    com::ComPtr<IQVXArgDesc> argumentByName;
+    ASSERT_EQ(
+        activator.CreateInstance("Dormane.kwQVXDictionary", &dictionaryByName, CLSCTX_LOCAL_SERVER),
+        S_OK);
+    ASSERT_EQ(activator.CreateInstance("Dormane.kwQVXCmdDesc", &commandByName, CLSCTX_LOCAL_SERVER),
+              S_OK);
+    ASSERT_EQ(
+        activator.CreateInstance("Dormane.kwQVXArgDesc", &argumentByName, CLSCTX_LOCAL_SERVER),
+        S_OK);
+    EXPECT_NE(dictionary.Get(), dictionaryByName.Get());
+    short typeId = 0;
+    EXPECT_EQ(argumentByName->get_TypeID(&typeId), S_OK);
+    EXPECT_EQ(typeId, 1);
 }
 
 TEST_F(InProcessServerTest, RunEndsAfterTheLastReleaseAndALaterActivationStartsAnother) {

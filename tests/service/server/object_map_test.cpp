@@ -37,7 +37,13 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
                                         "kwQVXFilter",
                                         "kwQVXGPIO",
                                         "kwQVXTimedEvents",
-                                        "kwQVXMacro"}));
+                                        "kwQVXMacro",
+                                        "kwQVXDictionary",
+                                        "kwQVXCmdDesc",
+                                        "kwQVXArgDesc",
+                                        "kwQVXSiteValues",
+                                        "kwQVXWebDesigner",
+                                        "kwQVXPageModifier"}));
     for (const ObjectMapEntry& entry : ServiceObjectMap()) {
         EXPECT_TRUE(entry.createClassObject) << com::FormatGuid(entry.clsid);
     }
