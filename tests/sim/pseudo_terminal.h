@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
-namespace test {
+namespace sim {
 
-// A pseudo-terminal pair for serial tests: the test plays the device on the master side, the
-// code under test opens the slave by its path. The slave is set raw at once (nothing echoed, no
-// line editing), and one slave descriptor stays open for the pair's life, so reads on the master
-// never fail while the code under test closes and opens the port again.
+// A pseudo-terminal pair for the serial library's tests and the simulated keypad: the device is
+// played on the master side, the code under test opens the slave by its path. The slave is set raw
+// at once (nothing echoed, no line editing), and one slave descriptor stays open for the pair's
+// life, so reads on the master never fail while the code under test closes and opens the port
+// again.
 class PseudoTerminal {
   public:
     PseudoTerminal();
@@ -21,7 +22,7 @@ class PseudoTerminal {
 
     int Master() const { return m_master; }
 
-    // The test's own descriptor on the slave, to read back the settings.
+    // The pair's own descriptor on the slave, to read back the settings.
     int Slave() const { return m_slave; }
 
     void Write(const std::vector<std::uint8_t>& bytes) const;
@@ -38,4 +39,4 @@ class PseudoTerminal {
     std::string m_slavePath;
 };
 
-}  // namespace test
+}  // namespace sim

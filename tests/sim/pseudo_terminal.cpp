@@ -1,4 +1,4 @@
-#include "tests/support/pseudo_terminal.h"
+#include "tests/sim/pseudo_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace test {
+namespace sim {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::vector<std::uint8_t> PseudoTerminal::ReadFor(int ms) const {
     return bytes;
 }
 
-}  // namespace test
+}  // namespace sim

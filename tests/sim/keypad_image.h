@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <string_view>
 
-// The keypad image as the keypad itself lays it out, written field by field for the tests
-// without the library's own code.
-namespace serial::test {
+// The keypad's configuration image as the keypad itself lays it out, written field by field from
+// its byte list, without the serial library's code: the simulated keypad's images, and what the
+// library's tests compare with.
+namespace sim {
 
 struct CommandFields {
     char unitType = '3';
@@ -28,11 +29,11 @@ struct ResponseFields {
     std::string_view lcdText = {};
 };
 
-class GoldenImage {
+class KeypadImage {
   public:
     static constexpr std::size_t kSize = 1958;
 
-    GoldenImage() {
+    KeypadImage() {
         Text(0, "!!");
         Text(2, "7A6");
         Text(8, "USERDATA");
@@ -69,8 +70,8 @@ class GoldenImage {
     }
 
     // The image of a new packet.
-    static GoldenImage Default() {
-        GoldenImage image;
+    static KeypadImage Default() {
+        KeypadImage image;
         image.Key(0,
                   true,
                   {.name = "MUTE", .channel = "*", .group = "M", .options = "2"},
@@ -123,4 +124,4 @@ class GoldenImage {
     }
 };
 
-}  // namespace serial::test
+}  // namespace sim
