@@ -70,7 +70,7 @@ QString WithLineBreaks(const QString& text) {
 int QtPrompter::MessageForm(const QString& text, const QString& caption, int flags, bool modal) {
     const MessageFlags split = SplitMessageFlags(flags);
     const std::vector<ButtonResult> buttons = ButtonsOf(split.buttons);
-    if (!PlatformShowsWindows()) {
+    if (!m_showsWindows) {
         std::cerr << "dovrance-console: " << caption.toStdString() << ": "
                   << WithLineBreaks(text).toStdString() << std::endl;
         return modal ? buttons.front().result : kIdNotModal;
@@ -101,7 +101,7 @@ int QtPrompter::MessageForm(const QString& text, const QString& caption, int fla
 
 bool QtPrompter::UserPasswordDialog(const QString& caption, QString& user, QString& password) {
     bool accepted = false;
-    if (PlatformShowsWindows()) {
+    if (m_showsWindows) {
         QDialog dialog;
         dialog.setWindowTitle(caption);
         auto* userEdit = new QLineEdit(user);
