@@ -114,7 +114,11 @@ ProgramRun RunProgram(const fs::path& program, const fs::path& folder) {
     return run;
 }
 
-using ProgramTest = ConsoleFixture;
+// The program runs offscreen, as without a display, whatever the tests run on.
+class ProgramTest : public ConsoleFixture {
+  protected:
+    test::ScopedEnv m_offscreen{"QT_QPA_PLATFORM", "offscreen"};
+};
 
 TEST_F(ProgramTest, FirstRunRegistersTheServiceAndEndsWith0SecondRunRegistersNothing) {
     const fs::path hive = m_env.RegistryDir() / "HKCR.reg";
