@@ -84,6 +84,10 @@ class BasicObject : public Entries... {
         }
     }
 
+    // A reference for code that holds none, such as a thread reporting to the object: false
+    // once the last reference has gone (the object is being destroyed). Release it as usual.
+    bool TryAddRef() { return m_refs.TryIncrement(); }
+
     // The object's IUnknown identity, without a reference.
     IUnknown* Identity() {
         using First = std::tuple_element_t<0, std::tuple<Entries...>>;

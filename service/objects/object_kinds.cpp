@@ -2,7 +2,12 @@
 
 #include <mutex>
 
+#include "service/objects/gpio.h"
+#include "service/objects/input.h"
+#include "service/objects/macro.h"
+#include "service/objects/mic.h"
 #include "service/objects/output.h"
+#include "service/objects/timed_events.h"
 #include "service/objects/unit_children.h"
 
 namespace {
@@ -28,6 +33,11 @@ UnitChildObject MakeChild(eObjectType unitType) {
 
 void RegisterObjectKinds(UnitKinds& kinds) {
     kinds.Register(UnitChildKind::Output, MakeChild<CCOMQVXOutput>);
+    kinds.Register(UnitChildKind::Input, MakeChild<CCOMQVXInput>);
+    kinds.Register(UnitChildKind::Mic, MakeChild<CCOMQVXMIC>);
+    kinds.Register(UnitChildKind::Gpio, MakeChild<CCOMQVXGPIO>);
+    kinds.Register(UnitChildKind::TimedEvents, MakeChild<CCOMQVXTimedEvents>);
+    kinds.Register(UnitChildKind::Macro, MakeChild<CCOMQVXMacro>);
 }
 
 void RegisterServerObjectKinds() {

@@ -166,6 +166,10 @@ bool CCOMQVXUnitObj::ReceivePacketForChild(CQVXBinPacket& packet) {
             channel != kAnyChannel) {
             number -= m_counts.expansionAudio;
         }
+        // The unit's single objects (control pins, timed events, ...) are addressed as channel 0.
+        if (channel == 0 && children.size() == 1) {
+            number = 1;
+        }
         if (channel != kAnyChannel && number >= 1 &&
             static_cast<std::size_t>(number) <= children.size()) {
             CQVXUnitChild* child = children[static_cast<std::size_t>(number) - 1];

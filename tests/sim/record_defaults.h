@@ -8,12 +8,22 @@ namespace sim {
 
 // Groups of the unit address whose records the simulated units know by themselves.
 inline constexpr std::uint8_t kGroupOutput = 2;
+inline constexpr std::uint8_t kGroupMic = 3;
+inline constexpr std::uint8_t kGroupLineInput = 7;
 inline constexpr std::uint8_t kGroupUnit = 9;
+inline constexpr std::uint8_t kGroupGpio = 10;
 inline constexpr std::uint8_t kGroupFirmware = 15;
 inline constexpr std::uint8_t kGroupDictionary = 18;
+inline constexpr std::uint8_t kGroupTimedEvents = 21;
 
 inline constexpr std::size_t kSettingsRecordSize = 439;
 inline constexpr std::size_t kOutputRecordSize = 190;
+inline constexpr std::size_t kLineInputRecordSize = 196;
+inline constexpr std::size_t kMicBandsSize = 40;
+inline constexpr std::size_t kMicRecordSize = 225 + kMicBandsSize;
+inline constexpr std::size_t kGpioTableSize = 1472;
+// 330 bytes of ten events, sent in whole words.
+inline constexpr std::size_t kTimedEventsTableSize = 332;
 
 // What a record default depends on beyond its group and channel.
 struct UnitIdentity {
@@ -25,7 +35,10 @@ struct UnitIdentity {
 };
 
 // The record a fresh unit holds at (group, channel), in network byte order: the unit settings
-// record at group 9 channel 0 and one output record per output of the model; nothing for any
+// record at group 9 channel 0, one output record per output of the model, one microphone record
+// (with its four filter bands) per microphone and one line-input record per line input
+// (numbered after the microphones), the control-pin table with the model's default pin commands
+// at group 10 channel 0 and an empty timed-events table at group 21 channel 0; nothing for any
 // other address.
 std::optional<std::vector<std::uint8_t>> DefaultRecord(const UnitIdentity& unit,
                                                        std::uint8_t group,

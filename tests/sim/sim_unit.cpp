@@ -22,6 +22,7 @@ bool IsIndexedCommand(std::uint16_t command) {
         case cmd::kPrgString:
         case cmd::kPgpio:
         case cmd::kMtrx2:
+        case cmd::kTep:
             return true;
         default:
             return false;

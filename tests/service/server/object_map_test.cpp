@@ -31,7 +31,13 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
                                         "kwQVXClipBoard",
                                         "kwQVXListener",
                                         "kwQVXMeter",
-                                        "kwQVXOutput"}));
+                                        "kwQVXOutput",
+                                        "kwQVXInput",
+                                        "kwQVXMIC",
+                                        "kwQVXFilter",
+                                        "kwQVXGPIO",
+                                        "kwQVXTimedEvents",
+                                        "kwQVXMacro"}));
     for (const ObjectMapEntry& entry : ServiceObjectMap()) {
         EXPECT_TRUE(entry.createClassObject) << com::FormatGuid(entry.clsid);
     }
