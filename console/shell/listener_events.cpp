@@ -1,6 +1,5 @@
 #include "console/shell/listener_events.h"
 
-#include "console/shell/service_error.h"
 #include "platform/com/object.h"
 
 namespace shell {
@@ -43,20 +42,10 @@ class ListenerEvents::Sink final : public com::BasicObject<com::ModuleLocking::N
     ListenerEventHandler& m_handler;
 };
 
-ListenerEvents::ListenerEvents(IQVXListener& listener, ListenerEventHandler& handler)
-    : m_link(EventLink::Create()) {
-    const com::ComPtr<Sink> sink = com::Make<Sink>(m_link, handler);
-    Check(m_connection.Advise(
-        &listener, _IQVXListenEvents::kIid, static_cast<_IQVXListenEvents*>(sink.Get())));
-}
-
-ListenerEvents::~ListenerEvents() {
-    Close();
-}
-
-void ListenerEvents::Close() {
-    m_link->Cut();
-    m_connection.Reset();
+ListenerEvents::ListenerEvents(IQVXListener& listener, ListenerEventHandler& handler) {
+    const com::ComPtr<Sink> sink = com::Make<Sink>(m_subscription.Link(), handler);
+    m_subscription.Advise(
+        &listener, _IQVXListenEvents::kIid, static_cast<_IQVXListenEvents*>(sink.Get()));
 }
 
 }  // namespace shell

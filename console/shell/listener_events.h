@@ -2,8 +2,7 @@
 
 #include <memory>
 
-#include "console/shell/event_connection.h"
-#include "console/shell/event_link.h"
+#include "console/shell/event_subscription.h"
 #include "platform/com/com_ptr.h"
 #include "service/idl/listener_interfaces.h"
 
@@ -39,17 +38,13 @@ class ListenerEvents {
   public:
     // Throws ServiceError when the listener refuses the sink.
     ListenerEvents(IQVXListener& listener, ListenerEventHandler& handler);
-    ~ListenerEvents();
-    ListenerEvents(const ListenerEvents&) = delete;
-    ListenerEvents& operator=(const ListenerEvents&) = delete;
 
-    void Close();
+    void Close() { m_subscription.Close(); }
 
   private:
     class Sink;
 
-    std::shared_ptr<EventLink> m_link;
-    EventConnection m_connection;
+    EventSubscription m_subscription;
 };
 
 }  // namespace shell

@@ -1,6 +1,5 @@
 #include "console/shell/site_events.h"
 
-#include "console/shell/service_error.h"
 #include "console/shell/timer_source.h"
 #include "platform/com/object.h"
 
@@ -115,19 +114,10 @@ class SiteEvents::Sink final
     platform::sync::Clock& m_clock;
 };
 
-SiteEvents::SiteEvents(IQVXSite& site, SiteEventHandler& handler, TimerSource& timers)
-    : m_link(EventLink::Create()) {
-    const com::ComPtr<Sink> sink = com::Make<Sink>(m_link, handler, site, timers.Clock());
-    Check(m_connection.Advise(&site, _IQVXSiteEvents::kIid, static_cast<IDispatch*>(sink.Get())));
-}
-
-SiteEvents::~SiteEvents() {
-    Close();
-}
-
-void SiteEvents::Close() {
-    m_link->Cut();
-    m_connection.Reset();
+SiteEvents::SiteEvents(IQVXSite& site, SiteEventHandler& handler, TimerSource& timers) {
+    const com::ComPtr<Sink> sink =
+        com::Make<Sink>(m_subscription.Link(), handler, site, timers.Clock());
+    m_subscription.Advise(&site, _IQVXSiteEvents::kIid, static_cast<IDispatch*>(sink.Get()));
 }
 
 }  // namespace shell

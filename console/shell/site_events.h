@@ -3,8 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "console/shell/event_connection.h"
-#include "console/shell/event_link.h"
+#include "console/shell/event_subscription.h"
 #include "service/idl/site_interfaces.h"
 
 namespace shell {
@@ -63,17 +62,13 @@ class SiteEvents {
 
     // Throws ServiceError when the site refuses the sink.
     SiteEvents(IQVXSite& site, SiteEventHandler& handler, TimerSource& timers);
-    ~SiteEvents();
-    SiteEvents(const SiteEvents&) = delete;
-    SiteEvents& operator=(const SiteEvents&) = delete;
 
-    void Close();
+    void Close() { m_subscription.Close(); }
 
   private:
     class Sink;
 
-    std::shared_ptr<EventLink> m_link;
-    EventConnection m_connection;
+    EventSubscription m_subscription;
 };
 
 }  // namespace shell

@@ -1,28 +1,26 @@
 #include "console/shell/service_binding.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
-#include <fstream>
 
 #include "console/shell/console_program.h"
+#include "console/shell/qvx_directories.h"
 #include "console/shell/service_error.h"
 #include "platform/paths/paths.h"
 #include "service/server/in_process_server.h"
+#include "tests/console/support/program_run.h"
 #include "tests/console/support/service_site_fixture.h"
-
-extern char** environ;
 
 namespace shell {
 namespace {
 
 namespace fs = std::filesystem;
 using test::ConsoleFixture;
+using test::ProgramRun;
+using test::RunProgram;
 using test::ServiceSiteFixture;
 
 using RegisteredServiceTest = ServiceSiteFixture;
@@ -78,40 +76,13 @@ TEST_F(UnregisteredServiceTest, DormaneBesideTheProgramRegistersOnceThenActivati
 TEST_F(UnregisteredServiceTest, WithoutDormaneTheRunEndsWithTheBoxAndCode1) {
     test::TempDir empty;
     m_prompter.QueueAnswer(kIdOk);
-    EXPECT_EQ(RunConsole({m_prompter, m_timers, empty.Path()}), 1);
+    EXPECT_EQ(RunConsole({m_prompter, m_timers, empty.Path(), m_context.directories, nullptr}), 1);
     ASSERT_EQ(m_prompter.Prompts().size(), 1u);
     EXPECT_EQ(m_prompter.Prompts()[0].caption, QStringLiteral("Dovrance Console Error"));
     EXPECT_EQ(m_prompter.Prompts()[0].text,
               QStringLiteral("Cannot create the protocol service's objects: Class not registered "
                              "(0x80040154)"));
     EXPECT_EQ(m_prompter.Prompts()[0].flags, kMbIconError);
-}
-
-// The built program, run offscreen in the test's isolated environment.
-struct ProgramRun {
-    int status = -1;
-    std::string errors;
-};
-
-ProgramRun RunProgram(const fs::path& program, const fs::path& folder) {
-    const fs::path errors = folder / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(
-        &actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
-    pid_t pid = -1;
-    ProgramRun run;
-    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(errors);
-    run.errors.assign(std::istreambuf_iterator<char>(in), {});
-    return run;
 }
 
 // The program runs offscreen, as without a display, whatever the tests run on.
@@ -134,8 +105,13 @@ TEST_F(ProgramTest, FirstRunRegistersTheServiceAndEndsWith0SecondRunRegistersNot
 
 TEST_F(ProgramTest, WithoutDormaneBesideItTheProgramSaysWhyAndEndsWith1) {
     const fs::path alone = m_env.Root() / "alone";
-    fs::create_directories(alone);
+    fs::create_directories(alone / "Database");
     fs::copy_file(TESSARYN_CONSOLE, alone / "dovrance-console");
+    // Its shipped files in a folder of their own.
+    const TQvxDirectories built;
+    fs::copy_file(built.ResourceFile(), alone / "Orrisk.rcc");
+    fs::copy_file(built.ShippedDatabase(), alone / "Database" / "qvxDefault.db");
+    test::ScopedEnv shipped(platform::paths::OverrideVariable("dovrance-console"), alone.string());
     ProgramRun run = RunProgram(alone / "dovrance-console", m_env.Root());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find("Dovrance Console Error: Cannot create the protocol service's "

@@ -33,7 +33,7 @@ class ConsoleFixture : public testing::Test {
     ScriptedPrompter m_prompter;
     ManualTimerSource m_timers;
     shell::ServiceBinding m_service;
-    shell::ConsoleContext m_context{m_service, m_prompter, m_timers, {}};
+    shell::ConsoleContext m_context{m_service, m_prompter, m_timers};
 };
 
 }  // namespace test
