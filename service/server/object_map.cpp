@@ -1,6 +1,5 @@
 #include "service/server/object_map.h"
 
-#include <array>
 #include <memory>
 #include <string>
 
@@ -33,13 +32,13 @@ com::ComPtr<IUnknown> MakeClassObject(Args&&... args) {
     return com::ComPtr<IUnknown>(com::Make<Factory>(std::forward<Args>(args)...));
 }
 
-com::ComPtr<IUnknown> SiteClassObject(CExeModule& module) {
+com::ComPtr<IUnknown> SiteClassObject(CExeModule& module, platform::sync::Clock& clock) {
     // Units make their children from the server's kinds, so they are known before any site.
     RegisterServerObjectKinds();
     return MakeClassObject<com::ClassFactory<CCOMQVXSite>>(
-        [clipboard = module.Clipboard(), version = module.VersionText(), &module] {
+        [clipboard = module.Clipboard(), version = module.VersionText(), &module, &clock] {
             SiteOptions options;
-            options.clock = &platform::sync::RealClock();
+            options.clock = &clock;
             options.engineFactory = [](platform::sync::Clock& clock) {
                 return std::make_unique<CQVXProtocol>(clock);
             };
@@ -86,9 +85,10 @@ com::ComPtr<IUnknown> ClipboardClassObject(CExeModule& module) {
 
 }  // namespace
 
-std::span<const ObjectMapEntry> ServiceObjectMap() {
-    static const std::array kObjectMap{
-        ObjectMapEntry{CLSID_kwQVXSite, SiteClassObject},
+std::vector<ObjectMapEntry> ServiceObjectMap(platform::sync::Clock& clock) {
+    return {
+        ObjectMapEntry{CLSID_kwQVXSite,
+                       [&clock](CExeModule& module) { return SiteClassObject(module, clock); }},
         ObjectMapEntry{CLSID_kwQVXUnitObj, DeviceClassObject<CCOMQVXUnitObj>},
         ObjectMapEntry{CLSID_kwQVXClipBoard, ClipboardClassObject},
         ObjectMapEntry{CLSID_kwQVXListener, ListenerClassObject},
@@ -104,6 +104,11 @@ std::span<const ObjectMapEntry> ServiceObjectMap() {
         ObjectMapEntry{CLSID_kwQVXCmdDesc, PlainClassObject<CCOMQVXCmdDesc>},
         ObjectMapEntry{CLSID_kwQVXArgDesc, PlainClassObject<CCOMQVXArgDesc>},
     };
+}
+
+std::span<const ObjectMapEntry> ServiceObjectMap() {
+    static const std::vector<ObjectMapEntry> kObjectMap =
+        ServiceObjectMap(platform::sync::RealClock());
     return kObjectMap;
 }
 

@@ -1,12 +1,11 @@
-#include "service/host/instance_lock.h"
+#include "platform/sync/instance_lock.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
 
-namespace host {
+namespace platform::sync {
 namespace {
-
 TEST(InstanceLock, OnlyOneHolderUntilReleased) {
     test::TempDir dir;
     const auto file = dir.Path() / "run" / "DormaneIns.lock";
@@ -30,11 +29,5 @@ TEST(InstanceLock, UnusableFileIsAnErrorWithItsReason) {
     EXPECT_NE(lock.Error().find(dir.Path().string()), std::string::npos) << lock.Error();
 }
 
-TEST(InstanceLock, FileLiesInTheRuntimeFolder) {
-    test::IsolatedEnvironment env;
-    EXPECT_EQ(InstanceLockFile().parent_path(), env.Root() / "run");
-    EXPECT_TRUE(InstanceLockFile().filename().string().starts_with("DormaneIns"));
-}
-
 }  // namespace
-}  // namespace host
+}  // namespace platform::sync

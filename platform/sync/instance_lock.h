@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <string>
 
-namespace host {
+namespace platform::sync {
 
-// The service's single-instance guard: an exclusive flock on a lock file, held from
-// construction until Release or destruction. The lock goes with the process, so a crashed
-// instance never blocks the next one.
+// A program's single-instance claim: an exclusive flock on a lock file, held from construction
+// until Release or destruction. The lock goes with the process, so a crashed instance never
+// blocks the next one.
 class InstanceLock {
   public:
     // Tries once, without waiting.
@@ -29,7 +29,4 @@ class InstanceLock {
     std::string m_error;
 };
 
-// "DormaneIns-<user id>.lock" in the runtime folder.
-std::filesystem::path InstanceLockFile();
-
-}  // namespace host
+}  // namespace platform::sync

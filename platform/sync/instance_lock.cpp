@@ -1,4 +1,4 @@
-#include "service/host/instance_lock.h"
+#include "platform/sync/instance_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,9 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/paths/paths.h"
-
-namespace host {
+namespace platform::sync {
 
 InstanceLock::InstanceLock(const std::filesystem::path& file) {
     std::error_code ignored;
@@ -42,9 +40,4 @@ void InstanceLock::Release() {
     }
 }
 
-std::filesystem::path InstanceLockFile() {
-    // The user id keeps users apart when the runtime folder is the shared temporary folder.
-    return platform::paths::RuntimeDir() / ("DormaneIns-" + std::to_string(getuid()) + ".lock");
-}
-
-}  // namespace host
+}  // namespace platform::sync
