@@ -2,10 +2,15 @@
 
 #include <mutex>
 
+#include "service/objects/fader.h"
+#include "service/objects/gating_group.h"
 #include "service/objects/input.h"
 #include "service/objects/mic.h"
 #include "service/objects/output.h"
+#include "service/objects/proc_block.h"
+#include "service/objects/signal_generator.h"
 #include "service/objects/unit_children.h"
+#include "service/objects/virtual_ref.h"
 
 namespace {
 
@@ -32,6 +37,11 @@ void RegisterObjectKinds(UnitKinds& kinds) {
     kinds.Register(UnitChildKind::Output, MakeChild<CCOMQVXOutput>);
     kinds.Register(UnitChildKind::Input, MakeChild<CCOMQVXInput>);
     kinds.Register(UnitChildKind::Mic, MakeChild<CCOMQVXMIC>);
+    kinds.Register(UnitChildKind::Fader, MakeChild<CCOMQVXFader>);
+    kinds.Register(UnitChildKind::ProcBlock, MakeChild<CCOMQVXProcBlock>);
+    kinds.Register(UnitChildKind::VirtualRef, MakeChild<CCOMQVXVirtualRef>);
+    kinds.Register(UnitChildKind::SignalGenerator, MakeChild<CCOMQVXSignalGenerator>);
+    kinds.Register(UnitChildKind::GatingGroup, MakeChild<CCOMQVXGatingGroup>);
 }
 
 void RegisterServerObjectKinds() {

@@ -10,15 +10,20 @@
 #include "service/idl/listener_interfaces.h"
 #include "service/idl/meter_interfaces.h"
 #include "service/module/clip_board.h"
+#include "service/objects/fader.h"
 #include "service/objects/filter.h"
+#include "service/objects/gating_group.h"
 #include "service/objects/input.h"
 #include "service/objects/listener.h"
 #include "service/objects/meter.h"
 #include "service/objects/mic.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
+#include "service/objects/proc_block.h"
+#include "service/objects/signal_generator.h"
 #include "service/objects/site.h"
 #include "service/objects/unit_obj.h"
+#include "service/objects/virtual_ref.h"
 
 namespace server {
 
@@ -86,6 +91,11 @@ std::span<const ObjectMapEntry> ServiceObjectMap() {
         ObjectMapEntry{CLSID_kwQVXInput, DeviceClassObject<CCOMQVXInput>},
         ObjectMapEntry{CLSID_kwQVXMIC, DeviceClassObject<CCOMQVXMIC>},
         ObjectMapEntry{CLSID_kwQVXFilter, DeviceClassObject<CCOMQVXFilter>},
+        ObjectMapEntry{CLSID_kwQVXFader, DeviceClassObject<CCOMQVXFader>},
+        ObjectMapEntry{CLSID_kwQVXProcBlock, DeviceClassObject<CCOMQVXProcBlock>},
+        ObjectMapEntry{CLSID_kwQVXVirtualRef, DeviceClassObject<CCOMQVXVirtualRef>},
+        ObjectMapEntry{CLSID_kwQVXSignalGenerator, DeviceClassObject<CCOMQVXSignalGenerator>},
+        ObjectMapEntry{CLSID_kwQVXGatingGroup, DeviceClassObject<CCOMQVXGatingGroup>},
     };
     return kObjectMap;
 }

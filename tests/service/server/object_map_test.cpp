@@ -34,7 +34,12 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
                                         "kwQVXOutput",
                                         "kwQVXInput",
                                         "kwQVXMIC",
-                                        "kwQVXFilter"}));
+                                        "kwQVXFilter",
+                                        "kwQVXFader",
+                                        "kwQVXProcBlock",
+                                        "kwQVXVirtualRef",
+                                        "{9CB268A4-34A5-480A-81CE-95E94BE869FE}",
+                                        "kwQVXGatingGroup"}));
     for (const ObjectMapEntry& entry : ServiceObjectMap()) {
         EXPECT_TRUE(entry.createClassObject) << com::FormatGuid(entry.clsid);
     }
