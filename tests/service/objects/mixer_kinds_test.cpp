@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,21 @@ TEST_F(FaderProcBlockTest, Receive_RelativeGainStopsAtTheLimitsAndLevelsByType) 
     EXPECT_DOUBLE_EQ(value, -10.0);
     first->put_Status(OFF);
     second->put_Status(OFF);
+}
+
+TEST_F(FaderProcBlockTest, Record_ShortFaderReplyIsNotCurrent) {
+    Objects o = Fresh(ID_QVXQarUnit);
+    m_engine->connected = true;
+    const std::vector<std::uint8_t> bytes(40, 0);
+    std::unique_ptr<CQVXBinPacket> reply =
+        CreateBlockSetPacket(3, grp_F, 1, bytes.data(), bytes.size(), kPutGetChunkSize);
+    reply->SetDirection(PacketDirection::Received);
+    reply->SetDeviceType(1);
+    reply->SetDeviceId(0);
+    EXPECT_TRUE(Deliver(*reply));
+    eQuality quality = QUALITY_UNKNOWN;
+    o.fader->get_Quality(&quality);
+    EXPECT_EQ(quality, QUALITY_CURRENT_ERROR);
 }
 
 TEST_F(FaderProcBlockTest, Receive_CompressRaisesOneEventPerChangedField) {
@@ -494,8 +510,16 @@ TEST_F(ControlKindsTest, Receive_RefSetSigGenAndQueries) {
               (std::vector<std::pair<short, ePropertyOrd>>{{2, PRP_TRACKOUT}}));
 
     m_engine->connected = true;
-    CQVXBaseObj::Guard guard(*m_site);
     auto* generator = static_cast<CCOMQVXSignalGenerator*>(o.generator.Get());
+    auto events = com::Make<testdev::EventSink>();
+    {
+        com::ComPtr<IConnectionPoint> point;
+        generator->FindConnectionPoint(_IQVXBaseObjEvents::kIid, point.ReleaseAndGetAddressOf());
+        DWORD cookie = 0;
+        point->Advise(static_cast<IDispatch*>(events.Get()), &cookie);
+    }
+    std::optional<CQVXBaseObj::Guard> guard;
+    guard.emplace(*m_site);
     EXPECT_TRUE(generator->QueryProperty(PRP_ALL));
     const std::vector<Sent> queries = TakeSent();
     ASSERT_EQ(queries.size(), 2u);
@@ -504,11 +528,6 @@ TEST_F(ControlKindsTest, Receive_RefSetSigGenAndQueries) {
     EXPECT_EQ(queries[1].command, cmd::kSigGenEn);
     EXPECT_EQ(generator->GetQuality(), QUALITY_PENDING_DOWN);
 
-    auto events = com::Make<testdev::EventSink>();
-    com::ComPtr<IConnectionPoint> point;
-    generator->FindConnectionPoint(_IQVXBaseObjEvents::kIid, point.ReleaseAndGetAddressOf());
-    DWORD cookie = 0;
-    point->Advise(static_cast<IDispatch*>(events.Get()), &cookie);
     CQVXBinPacket reply = FromUnit(ID_QVXQarUnit, 0, cmd::kSigGen, 0x01030001);
     reply.SetArg(1, static_cast<std::uint32_t>(-1000));
     reply.SetArg(2, 100000);
@@ -517,6 +536,8 @@ TEST_F(ControlKindsTest, Receive_RefSetSigGenAndQueries) {
     EXPECT_TRUE(m_site->ReceivePacket(enable));
     EXPECT_EQ(generator->GetRecord().enable, 1);
     EXPECT_EQ(generator->GetQuality(), QUALITY_CURRENT);
+    guard.reset();  // the events fire once the tree lock is released
+    EXPECT_EQ(events->Get().data, (std::vector<ePropertyOrd>{PRP_ALL, PRP_SIGENABLE}));
 }
 
 TEST(ControlRecords, Validity) {
