@@ -10,7 +10,9 @@
 #include "service/idl/meter_interfaces.h"
 #include "service/module/clip_board.h"
 #include "service/objects/dictionary_objects.h"
+#include "service/objects/fader.h"
 #include "service/objects/filter.h"
+#include "service/objects/gating_group.h"
 #include "service/objects/gpio.h"
 #include "service/objects/input.h"
 #include "service/objects/listener.h"
@@ -19,9 +21,12 @@
 #include "service/objects/mic.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
+#include "service/objects/proc_block.h"
+#include "service/objects/signal_generator.h"
 #include "service/objects/site.h"
 #include "service/objects/timed_events.h"
 #include "service/objects/unit_obj.h"
+#include "service/objects/virtual_ref.h"
 
 namespace server {
 
@@ -103,6 +108,11 @@ std::vector<ObjectMapEntry> ServiceObjectMap(platform::sync::Clock& clock) {
         ObjectMapEntry{CLSID_kwQVXDictionary, PlainClassObject<CCOMQVXDictionary>},
         ObjectMapEntry{CLSID_kwQVXCmdDesc, PlainClassObject<CCOMQVXCmdDesc>},
         ObjectMapEntry{CLSID_kwQVXArgDesc, PlainClassObject<CCOMQVXArgDesc>},
+        ObjectMapEntry{CLSID_kwQVXFader, DeviceClassObject<CCOMQVXFader>},
+        ObjectMapEntry{CLSID_kwQVXProcBlock, DeviceClassObject<CCOMQVXProcBlock>},
+        ObjectMapEntry{CLSID_kwQVXVirtualRef, DeviceClassObject<CCOMQVXVirtualRef>},
+        ObjectMapEntry{CLSID_kwQVXSignalGenerator, DeviceClassObject<CCOMQVXSignalGenerator>},
+        ObjectMapEntry{CLSID_kwQVXGatingGroup, DeviceClassObject<CCOMQVXGatingGroup>},
     };
 }
 
