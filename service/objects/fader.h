@@ -7,7 +7,7 @@
 
 #include "service/idl/mixer_interfaces.h"
 #include "service/objects/channel.h"
-#include "service/objects/fader_record.h"
+#include "service/records/fader_record.h"
 
 // A fader of a unit (kwQVXFader, object type 24, group F): the channel contract over the
 // channel head alone, and two meters. Each unit makes one per fader of its model.

@@ -12,8 +12,8 @@
 #include "service/codec/command_numbers.h"
 #include "service/model/base_obj_com.h"
 #include "service/objects/channel_core.h"
-#include "service/objects/channel_record.h"
 #include "service/objects/unit_children.h"
+#include "service/records/channel_record.h"
 #include "service/store/serialize.h"
 
 // A numbered object of a unit that is no audio channel (virtual references, gating groups): a

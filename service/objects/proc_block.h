@@ -10,7 +10,7 @@
 #include "service/idl/mixer_interfaces.h"
 #include "service/objects/channel.h"
 #include "service/objects/filter_bank.h"
-#include "service/objects/proc_block_record.h"
+#include "service/records/proc_block_record.h"
 
 // Texts of the processing block.
 namespace proc_block_text {

@@ -16,10 +16,10 @@
 #include "service/idl/site_interfaces.h"
 #include "service/model/base_obj_com.h"
 #include "service/model/meter_collection.h"
-#include "service/objects/site_record.h"
 #include "service/objects/site_unit.h"
 #include "service/objects/site_unit_table.h"
 #include "service/objects/unit_site.h"
+#include "service/records/site_record.h"
 
 class CCOMQVXMeterView;
 class CQVXListenerList;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/objects/channel_record.h"
+#include "service/records/channel_record.h"
 
 // The fader's record: the channel head alone (45 bytes), which the telephone transmit channel
 // shares. Host order in memory; network order on the wire.

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "service/objects/channel_record.h"
+#include "service/records/channel_record.h"
 
 // The processing block's record (58 bytes): the channel head, the delay line and the
 // compressor. In a PUTGET block the fifteen filter bands follow it.

@@ -1,4 +1,4 @@
-#include "service/objects/macro_record.h"
+#include "service/records/macro_record.h"
 
 void InitMacroRecord(sMacro& macro) {
     record::Initialise(macro_record::kLayout, record::AsBytes(macro));

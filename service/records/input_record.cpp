@@ -1,4 +1,4 @@
-#include "service/objects/input_record.h"
+#include "service/records/input_record.h"
 
 #include <string>
 

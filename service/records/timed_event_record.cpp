@@ -1,4 +1,4 @@
-#include "service/objects/timed_event_record.h"
+#include "service/records/timed_event_record.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "service/objects/filter_record.h"
+#include "service/records/filter_record.h"
 
 bool IsValidFilterBandRecord(const sFilterBand& band) {
     return record::IsValid(filter_record::kLayout, record::AsBytes(band));

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "service/objects/channel_record.h"
+#include "service/records/channel_record.h"
 
 // The line input's record: the channel head, the attached-device sub-record and the automatic
 // gain control. Its layout after the size word is the first part of the microphone's record.

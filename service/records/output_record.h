@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "service/objects/channel_record.h"
+#include "service/records/channel_record.h"
 
 // The output's record: the channel head, the attached-device sub-record and the NOM switch.
 // The unit of storage, documents, the clipboard and PUTGET exchange.

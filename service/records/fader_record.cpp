@@ -1,4 +1,4 @@
-#include "service/objects/fader_record.h"
+#include "service/records/fader_record.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "service/objects/channel_record.h"
+#include "service/records/channel_record.h"
 
 #include <algorithm>
 #include <cstring>

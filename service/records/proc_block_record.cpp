@@ -1,4 +1,4 @@
-#include "service/objects/proc_block_record.h"
+#include "service/records/proc_block_record.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "service/objects/input_record.h"
+#include "service/records/input_record.h"
 
 // The microphone input's record: the line input's record, then gating, echo and noise
 // cancelling, push to talk, phantom power, the PA adaptive reference and the coarse gain. In a

@@ -1,4 +1,4 @@
-#include "service/objects/mic_record.h"
+#include "service/records/mic_record.h"
 
 #include <algorithm>
 #include <array>
