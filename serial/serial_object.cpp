@@ -7,6 +7,7 @@
 #include "platform/com/error_info.h"
 #include "platform/text/code_page.h"
 #include "serial/port_probe.h"
+#include "serial/report_reference.h"
 
 namespace serial {
 
@@ -30,33 +31,6 @@ bool IsOpenState(eQVXCommState state) {
 
 }  // namespace
 
-// Holds a reference while the object raises events from a report, which may come on the reader
-// thread holding none: a sink may release the last reference meanwhile. An object whose last
-// reference has gone raises events only on the thread destroying it.
-class QVXSerial::Reporting {
-  public:
-    explicit Reporting(QVXSerial& self)
-        : m_self(self),
-          m_held(self.TryAddRef()),
-          m_allowed(m_held || self.m_destroyingOn.load() == std::this_thread::get_id()) {}
-
-    ~Reporting() {
-        if (m_held) {
-            m_self.Release();
-        }
-    }
-
-    Reporting(const Reporting&) = delete;
-    Reporting& operator=(const Reporting&) = delete;
-
-    bool Allowed() const { return m_allowed; }
-
-  private:
-    QVXSerial& m_self;
-    bool m_held;
-    bool m_allowed;
-};
-
 QVXSerial::QVXSerial(platform::sync::Clock& clock, const Timing& timing)
     : m_clock(clock), m_timing(timing) {}
 
@@ -67,7 +41,7 @@ QVXSerial::~QVXSerial() {
 
 template <typename Call>
 void QVXSerial::Raise(Call&& call) {
-    const Reporting reporting(*this);
+    const ReportReference reporting(*this, m_destroyingOn.load());
     if (reporting.Allowed()) {
         Fire<_IQVXSerialEvents>(std::forward<Call>(call));
     }
@@ -350,7 +324,7 @@ HRESULT QVXSerial::FireLastSerialConnectionError() {
 void QVXSerial::OnReadText(CQVXCommSerial& t, const std::uint8_t* bytes, std::int32_t count) {
     // Held over the whole chunk: its later lines still reach the sinks when one of them lets go
     // of the object.
-    const Reporting reporting(*this);
+    const ReportReference reporting(*this, m_destroyingOn.load());
     if (reporting.Allowed()) {
         m_text.Receive(t, bytes, count);
     }

@@ -59,8 +59,6 @@ class QVXSerial final : public com::Object<com::DispatchImpl<IQVXSerial>,
     bool OnReaderThread() const;
 
   private:
-    class Reporting;
-
     // CQVXCommEvtHandler
     void OnReadText(CQVXCommSerial& t, const std::uint8_t* bytes, std::int32_t count) override;
     void OnWriteText(CQVXCommSerial& t, const std::uint8_t* bytes, std::int32_t count) override;

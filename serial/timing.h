@@ -17,6 +17,11 @@ struct Timing {
     platform::sync::Tick writeWaitMs;
     // Port finding: longest a read waits for the first byte of a piece (real time).
     platform::sync::Tick probeReadWaitMs;
+    // The keypad's programming replies: to an upload, download or verify request, to a single
+    // programming command, and to each chunk of a download.
+    platform::sync::Tick replyWaitMs;
+    platform::sync::Tick commandReplyWaitMs;
+    platform::sync::Tick chunkReplyWaitMs;
 };
 
 inline constexpr Timing kTiming{
@@ -25,6 +30,9 @@ inline constexpr Timing kTiming{
     .answerPauseMs = 50,
     .writeWaitMs = 100,
     .probeReadWaitMs = 50,
+    .replyWaitMs = 2000,
+    .commandReplyWaitMs = 3000,
+    .chunkReplyWaitMs = 3000,
 };
 
 }  // namespace serial

@@ -5,6 +5,7 @@
 
 #include "serial/baud_rate.h"
 #include "serial/com_port.h"
+#include "serial/controller.h"
 #include "serial/controller_packet.h"
 #include "serial/image_interfaces.h"
 #include "serial/serial_interfaces.h"
@@ -35,6 +36,7 @@ std::vector<CoClass> CoClasses() {
          CLSID_QVXControllerUserKey,
          com::FactoryOf<QVXControllerUserKey>()},
         {"QVXControllerPacket", CLSID_QVXControllerPacket, com::FactoryOf<QVXControllerPacket>()},
+        {"QVXController", CLSID_QVXController, com::FactoryOf<QVXController>()},
     };
 }
 
@@ -67,6 +69,8 @@ com::ServerRegistration Registration() {
                 Described<_IQVXControllerUserKeyEvents>("_IQVXControllerUserKeyEvents"),
                 Described<IQVXControllerPacket>("IQVXControllerPacket"),
                 Described<_IQVXControllerPacketEvents>("_IQVXControllerPacketEvents"),
+                Described<IQVXController>("IQVXController"),
+                Described<_IQVXControllerEvents>("_IQVXControllerEvents"),
             },
         .classes = {},
     };

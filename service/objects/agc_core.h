@@ -4,7 +4,7 @@
 
 #include "service/idl/property_ord.h"
 #include "service/objects/channel_core.h"
-#include "service/objects/input_record.h"
+#include "service/records/input_record.h"
 
 class CQVXBinPacket;
 

@@ -10,7 +10,7 @@
 #include "service/idl/object_types.h"
 #include "service/idl/property_ord.h"
 #include "service/model/property_model.h"
-#include "service/objects/channel_record.h"
+#include "service/records/channel_record.h"
 
 class CQVXBinPacket;
 

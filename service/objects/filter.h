@@ -6,7 +6,7 @@
 
 #include "service/idl/filter_interfaces.h"
 #include "service/model/base_obj_com.h"
-#include "service/objects/filter_record.h"
+#include "service/records/filter_record.h"
 
 // Texts of the filter.
 namespace filter_text {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "service/objects/agc_channel.h"
-#include "service/objects/input_record.h"
+#include "service/records/input_record.h"
 
 // A line input of a unit (kwQVXInput, object type 17, group L): the channel contract with an
 // attached device and automatic gain control, and five meters (input, post-gain, AGC, pre- and

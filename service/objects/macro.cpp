@@ -9,9 +9,9 @@
 #include "service/codec/cmd_table.h"
 #include "service/codec/command_numbers.h"
 #include "service/codec/text_packet.h"
-#include "service/objects/channel_record.h"
 #include "service/objects/macro_content.h"
 #include "service/objects/unit_base.h"
+#include "service/records/channel_record.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "service/codec/bin_packet_collection.h"
 #include "service/idl/control_interfaces.h"
 #include "service/objects/control_child.h"
-#include "service/objects/macro_record.h"
+#include "service/records/macro_record.h"
 
 // Texts of the macro.
 namespace macro_text {

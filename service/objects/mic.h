@@ -9,7 +9,7 @@
 
 #include "service/objects/agc_channel.h"
 #include "service/objects/filter_bank.h"
-#include "service/objects/mic_record.h"
+#include "service/records/mic_record.h"
 
 // Texts of the microphone input.
 namespace mic_text {

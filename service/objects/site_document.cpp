@@ -134,8 +134,7 @@ bool WriteDocument(const std::u16string& documentName, std::span<const std::uint
         !stream.Write(image.data(), static_cast<std::uint32_t>(image.size()))) {
         return false;
     }
-    // Documents hold the site's accounts: only their owner reads them.
-    return stream.SaveToFile(*path, platform::file::Access::OwnerOnly);
+    return stream.SaveToFile(*path);
 }
 
 }  // namespace site_document

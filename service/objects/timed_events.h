@@ -5,7 +5,7 @@
 
 #include "service/idl/control_interfaces.h"
 #include "service/objects/control_child.h"
-#include "service/objects/timed_event_record.h"
+#include "service/records/timed_event_record.h"
 
 namespace platform::log {
 class Logger;

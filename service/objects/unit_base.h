@@ -10,7 +10,6 @@
 
 class CQVXBinPacket;
 class CQVXBaseObj;
-struct sSiteValues;
 
 // Firmware version a unit reports or the software expects: major, minor, build.
 struct VersionTriple {
@@ -70,7 +69,3 @@ bool FormatVersionMismatch(const VersionTriple& configured,
                            const VersionTriple& unit,
                            std::string_view unitName,
                            std::u16string& text);
-
-// Clears `record`; when `object` is a site, fills it with the site's shared values (920 bytes).
-// False when there is nothing to copy.
-bool GetSiteNetworkRecord(CQVXBaseObj* object, sSiteValues& record);

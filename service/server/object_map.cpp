@@ -1,6 +1,5 @@
 #include "service/server/object_map.h"
 
-#include <array>
 #include <memory>
 #include <string>
 
@@ -11,7 +10,9 @@
 #include "service/idl/meter_interfaces.h"
 #include "service/module/clip_board.h"
 #include "service/objects/dictionary_objects.h"
+#include "service/objects/fader.h"
 #include "service/objects/filter.h"
+#include "service/objects/gating_group.h"
 #include "service/objects/gpio.h"
 #include "service/objects/input.h"
 #include "service/objects/listener.h"
@@ -20,11 +21,12 @@
 #include "service/objects/mic.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
+#include "service/objects/proc_block.h"
+#include "service/objects/signal_generator.h"
 #include "service/objects/site.h"
-#include "service/objects/site_values.h"
 #include "service/objects/timed_events.h"
 #include "service/objects/unit_obj.h"
-#include "service/objects/web_designer.h"
+#include "service/objects/virtual_ref.h"
 
 namespace server {
 
@@ -35,13 +37,13 @@ com::ComPtr<IUnknown> MakeClassObject(Args&&... args) {
     return com::ComPtr<IUnknown>(com::Make<Factory>(std::forward<Args>(args)...));
 }
 
-com::ComPtr<IUnknown> SiteClassObject(CExeModule& module) {
+com::ComPtr<IUnknown> SiteClassObject(CExeModule& module, platform::sync::Clock& clock) {
     // Units make their children from the server's kinds, so they are known before any site.
     RegisterServerObjectKinds();
     return MakeClassObject<com::ClassFactory<CCOMQVXSite>>(
-        [clipboard = module.Clipboard(), version = module.VersionText(), &module] {
+        [clipboard = module.Clipboard(), version = module.VersionText(), &module, &clock] {
             SiteOptions options;
-            options.clock = &platform::sync::RealClock();
+            options.clock = &clock;
             options.engineFactory = [](platform::sync::Clock& clock) {
                 return std::make_unique<CQVXProtocol>(clock);
             };
@@ -70,10 +72,6 @@ com::ComPtr<IUnknown> MeterClassObject(CExeModule&) {
     return MakeClassObject<com::ClassFactory<CCOMQVXMeter>>([] { return CCOMQVXMeter::Create(); });
 }
 
-com::ComPtr<IUnknown> PageModifierClassObject(CExeModule&) {
-    return MakeClassObject<com::ClassFactory<CCOMQVXPageModifier>>();
-}
-
 com::ComPtr<IUnknown> ListenerClassObject(CExeModule&) {
     return MakeClassObject<com::SingletonClassFactory<CCOMQVXListener>>();
 }
@@ -92,9 +90,10 @@ com::ComPtr<IUnknown> ClipboardClassObject(CExeModule& module) {
 
 }  // namespace
 
-std::span<const ObjectMapEntry> ServiceObjectMap() {
-    static const std::array kObjectMap{
-        ObjectMapEntry{CLSID_kwQVXSite, SiteClassObject},
+std::vector<ObjectMapEntry> ServiceObjectMap(platform::sync::Clock& clock) {
+    return {
+        ObjectMapEntry{CLSID_kwQVXSite,
+                       [&clock](CExeModule& module) { return SiteClassObject(module, clock); }},
         ObjectMapEntry{CLSID_kwQVXUnitObj, DeviceClassObject<CCOMQVXUnitObj>},
         ObjectMapEntry{CLSID_kwQVXClipBoard, ClipboardClassObject},
         ObjectMapEntry{CLSID_kwQVXListener, ListenerClassObject},
@@ -109,10 +108,17 @@ std::span<const ObjectMapEntry> ServiceObjectMap() {
         ObjectMapEntry{CLSID_kwQVXDictionary, PlainClassObject<CCOMQVXDictionary>},
         ObjectMapEntry{CLSID_kwQVXCmdDesc, PlainClassObject<CCOMQVXCmdDesc>},
         ObjectMapEntry{CLSID_kwQVXArgDesc, PlainClassObject<CCOMQVXArgDesc>},
-        ObjectMapEntry{CLSID_kwQVXSiteValues, DeviceClassObject<CCOMQVXSiteValues>},
-        ObjectMapEntry{CLSID_kwQVXWebDesigner, DeviceClassObject<CCOMQVXWebDesigner>},
-        ObjectMapEntry{CLSID_kwQVXPageModifier, PageModifierClassObject},
+        ObjectMapEntry{CLSID_kwQVXFader, DeviceClassObject<CCOMQVXFader>},
+        ObjectMapEntry{CLSID_kwQVXProcBlock, DeviceClassObject<CCOMQVXProcBlock>},
+        ObjectMapEntry{CLSID_kwQVXVirtualRef, DeviceClassObject<CCOMQVXVirtualRef>},
+        ObjectMapEntry{CLSID_kwQVXSignalGenerator, DeviceClassObject<CCOMQVXSignalGenerator>},
+        ObjectMapEntry{CLSID_kwQVXGatingGroup, DeviceClassObject<CCOMQVXGatingGroup>},
     };
+}
+
+std::span<const ObjectMapEntry> ServiceObjectMap() {
+    static const std::vector<ObjectMapEntry> kObjectMap =
+        ServiceObjectMap(platform::sync::RealClock());
     return kObjectMap;
 }
 

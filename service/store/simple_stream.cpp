@@ -204,9 +204,8 @@ bool CVSimpleStream::Write(const std::uint8_t* bytes, std::uint32_t n) {
     return true;
 }
 
-bool CVSimpleStream::SaveToFile(const std::string& path, platform::file::Access access) {
-    if (platform::file::WriteAtomically(
-            path, std::span<const std::uint8_t>(m_data, m_size), access)) {
+bool CVSimpleStream::SaveToFile(const std::string& path) {
+    if (platform::file::WriteAtomically(path, std::span<const std::uint8_t>(m_data, m_size))) {
         return Fail(kErrFile);
     }
     m_cursor = m_size;

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file/atomic_write.h"
-
 namespace vt {
 
 // A byte buffer with a cursor for building and reading byte images (records, firmware files,
@@ -57,9 +55,8 @@ class CVSimpleStream {
     bool Write(const std::uint8_t* bytes, std::uint32_t n);
 
     // Replaces the file at path with the data, whole or not at all (platform::file::
-    // WriteAtomically) with the given access; the cursor ends at the size.
-    bool SaveToFile(const std::string& path,
-                    platform::file::Access access = platform::file::Access::Default);
+    // WriteAtomically); the cursor ends at the size.
+    bool SaveToFile(const std::string& path);
 
     bool SetPosition(std::uint32_t position);
 

@@ -11,7 +11,7 @@
 
 #include "serial/received_text.h"
 #include "tests/serial/recording_handler.h"
-#include "tests/support/pseudo_terminal.h"
+#include "tests/sim/pseudo_terminal.h"
 
 namespace serial {
 namespace {
@@ -53,7 +53,7 @@ class CommSerialTest : public ::testing::Test {
         handler.Clear();
     }
 
-    ::test::PseudoTerminal pty;
+    sim::PseudoTerminal pty;
     RecordingHandler handler;
 };
 

@@ -5,14 +5,14 @@
 #include <span>
 
 #include "serial/controller_packet.h"
-#include "tests/serial/golden_image.h"
 #include "tests/serial/image_sinks.h"
+#include "tests/sim/keypad_image.h"
 
 namespace serial {
 namespace {
 
+using sim::KeypadImage;
 using test::EventLog;
-using test::GoldenImage;
 
 IUnknown* Unknown(const com::ComPtr<QVXControllerPacket>& packet) {
     return static_cast<IQVXControllerPacket*>(packet.Get());
@@ -50,7 +50,7 @@ TEST(ControllerImage_Checksum, NegatedSixteenBitSumWrittenInHex) {
 }
 
 TEST(ControllerImage_Validate, WholeImagesOnly) {
-    const GoldenImage good = GoldenImage::Default();
+    const KeypadImage good = KeypadImage::Default();
     EXPECT_TRUE(image::ValidateControllerImage(good.bytes));
     EXPECT_TRUE(image::IsControllerImageStart(good.bytes));
     EXPECT_FALSE(image::ValidateControllerImage(std::span(good.bytes).first(1957)));
@@ -70,7 +70,7 @@ TEST(ControllerImage_Validate, WholeImagesOnly) {
     };
     for (const Damage& row : rows) {
         SCOPED_TRACE(row.what);
-        GoldenImage damaged = good;
+        KeypadImage damaged = good;
         damaged.bytes[row.offset] = row.byte;
         EXPECT_FALSE(image::ValidateControllerImage(damaged.bytes));
     }
@@ -101,7 +101,7 @@ class ControllerPacketTest : public ::testing::Test {
 
 TEST_F(ControllerPacketTest, New_IsTheDefaultImageByteForByte) {
     const std::vector<std::uint8_t> bytes = PacketBytes(*packet);
-    const GoldenImage golden = GoldenImage::Default();
+    const KeypadImage golden = KeypadImage::Default();
     ASSERT_EQ(bytes.size(), golden.bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         ASSERT_EQ(bytes[i], golden.bytes[i]) << "at " << i;
@@ -119,7 +119,7 @@ TEST_F(ControllerPacketTest, New_IsTheDefaultImageByteForByte) {
 }
 
 TEST_F(ControllerPacketTest, Default_BringsBackTheDefaultImage) {
-    const auto golden = GoldenImage::Default().bytes;
+    const auto golden = KeypadImage::Default().bytes;
     const std::vector<std::uint8_t> expected(golden.begin(), golden.end());
     Press(QVXControllerUserKey_User2)->put_Command(u"PRESET");
     packet->put_DialTypeID(DOVRANCE_QZ);

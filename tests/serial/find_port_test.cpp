@@ -11,7 +11,7 @@
 #include "serial/port_probe.h"
 #include "serial/serial_object.h"
 #include "tests/serial/serial_sink.h"
-#include "tests/support/pseudo_terminal.h"
+#include "tests/sim/pseudo_terminal.h"
 #include "tests/support/temp_dir.h"
 
 namespace serial {
@@ -29,7 +29,7 @@ constexpr std::string_view kProbeLine = "\r\r\r>OK\r\n";
 // answer(n), nothing when that is empty.
 class ProbedDevice {
   public:
-    ProbedDevice(const ::test::PseudoTerminal& pty, std::function<std::string(int)> answer)
+    ProbedDevice(const sim::PseudoTerminal& pty, std::function<std::string(int)> answer)
         : m_pty(pty), m_answer(std::move(answer)), m_thread([this] { Run(); }) {}
 
     ~ProbedDevice() {
@@ -64,7 +64,7 @@ class ProbedDevice {
         }
     }
 
-    const ::test::PseudoTerminal& m_pty;
+    const sim::PseudoTerminal& m_pty;
     std::function<std::string(int)> m_answer;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_probes{0};
@@ -72,11 +72,11 @@ class ProbedDevice {
 };
 
 // Reads wait long enough here that a busy test machine never misses an answer.
-constexpr Timing kPatientTiming{.cyclePauseMs = 25,
-                                .chunkGapMs = 50,
-                                .answerPauseMs = 50,
-                                .writeWaitMs = 100,
-                                .probeReadWaitMs = 100};
+constexpr Timing kPatientTiming = [] {
+    Timing timing = kTiming;
+    timing.probeReadWaitMs = 100;
+    return timing;
+}();
 
 class FindPortTest : public ::testing::Test {
   protected:
@@ -94,7 +94,7 @@ class FindPortTest : public ::testing::Test {
 
     BSTR Path() const { return com::Utf8ToUtf16Lossy(pty.SlavePath()); }
 
-    ::test::PseudoTerminal pty;
+    sim::PseudoTerminal pty;
     ::test::ScopedEnv ports{"TESSARYN_SERIAL_PORTS", pty.SlavePath()};
     com::ComPtr<QVXSerial> serial =
         com::Make<QVXSerial>(platform::sync::RealClock(), kPatientTiming);

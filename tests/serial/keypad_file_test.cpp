@@ -4,14 +4,14 @@
 
 #include "serial/controller_image.h"
 #include "serial/controller_packet.h"
-#include "tests/serial/golden_image.h"
+#include "tests/sim/keypad_image.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace serial {
 namespace {
 
-using test::GoldenImage;
+using sim::KeypadImage;
 
 class KeypadFileTest : public ::testing::Test {
   protected:
@@ -38,8 +38,8 @@ class KeypadFileTest : public ::testing::Test {
 };
 
 // An image of its own, different from the default one: key User 1 named, the dial on one device.
-GoldenImage Configured() {
-    GoldenImage image = GoldenImage::Default();
+KeypadImage Configured() {
+    KeypadImage image = KeypadImage::Default();
     image.Key(3,
               true,
               {.unitType = 'G', .deviceId = '2', .name = "PRESET", .channel = "3", .options = "1"},
@@ -57,7 +57,7 @@ GoldenImage Configured() {
 }
 
 TEST_F(KeypadFileTest, Load_AWholeImage_ReachesTheKeys) {
-    const GoldenImage configured = Configured();
+    const KeypadImage configured = Configured();
     const std::vector<std::uint8_t> bytes(configured.bytes.begin(), configured.bytes.end());
     EXPECT_EQ(packet->Load(Name(Write("keys.qcf", bytes))), S_OK);
     EXPECT_EQ(Image(), bytes);
@@ -80,7 +80,7 @@ TEST_F(KeypadFileTest, Load_AWholeImage_ReachesTheKeys) {
 }
 
 TEST_F(KeypadFileTest, Load_AnythingButAWholeImage_LeavesTheImage) {
-    const GoldenImage configured = Configured();
+    const KeypadImage configured = Configured();
     const std::vector<std::uint8_t> good(configured.bytes.begin(), configured.bytes.end());
 
     struct Row {
@@ -128,7 +128,7 @@ std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
 TEST_F(KeypadFileTest, Save_WritesTheRawImage_LoadReadsItBack) {
     const auto path = dir.Path() / "default.qcf";
     ASSERT_EQ(packet->Save(Name(path)), S_OK);
-    const auto golden = GoldenImage::Default().bytes;
+    const auto golden = KeypadImage::Default().bytes;
     EXPECT_EQ(FileBytes(path), std::vector<std::uint8_t>(golden.begin(), golden.end()));
 
     com::ComPtr<IQVXControllerCommand> press;

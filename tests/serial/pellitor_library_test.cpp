@@ -6,10 +6,11 @@
 #include "platform/com/activation.h"
 #include "platform/com/inproc_server.h"
 #include "platform/registry/registry.h"
+#include "serial/controller_interfaces.h"
 #include "serial/image_interfaces.h"
 #include "serial/serial_interfaces.h"
-#include "tests/serial/golden_image.h"
-#include "tests/support/pseudo_terminal.h"
+#include "tests/sim/keypad_image.h"
+#include "tests/sim/pseudo_terminal.h"
 #include "tests/support/temp_dir.h"
 
 namespace serial {
@@ -33,6 +34,7 @@ constexpr ClassRow kClasses[] = {
     {"QVXControllerCmdResponse", "{116CEC7B-5994-412E-BA3F-437B18C6FA95}"},
     {"QVXControllerUserKey", "{D6B1AD0C-33B4-49CB-8342-72D46D3E2C24}"},
     {"QVXControllerPacket", "{76E83ABA-2E4A-45C8-AA9E-7FCB7B71D737}"},
+    {"QVXController", "{667FDD6C-7360-46F8-9EF4-B2E6D0186846}"},
 };
 
 class PellitorLibraryTest : public ::testing::Test {
@@ -88,6 +90,7 @@ TEST_F(PellitorLibraryTest, Register_WritesEveryClassAndTheTypeLibrary) {
     ASSERT_TRUE(typeLibrary);
     EXPECT_EQ(std::filesystem::canonical(*typeLibrary).string(), canonical);
     EXPECT_EQ(Text("Interface\\{37B5BCC8-B8C2-46DE-B571-BEB72F860FBC}"), "IQVXSerial");
+    EXPECT_EQ(Text("Interface\\{4E728B11-C12B-4D3A-BBA0-B66156D3A3B9}"), "IQVXController");
 
     ASSERT_EQ(com::UnregisterServerLibrary(kLibrary), S_OK);
     for (const ClassRow& row : kClasses) {
@@ -107,19 +110,32 @@ TEST_F(PellitorLibraryTest, Activation_ByBothProgIds) {
         ASSERT_EQ(activator.CreateInstance(progId, &serial), S_OK);
         EXPECT_EQ(serial->CreateSerialConnection(), MakeHresult(0x00040201u));
     }
+    for (const char* progId : {"Pellitor.QVXController", "Pellitor.QVXController.1"}) {
+        SCOPED_TRACE(progId);
+        com::ComPtr<IQVXController> controller;
+        ASSERT_EQ(activator.CreateInstance(progId, &controller), S_OK);
+        // Its serial connection is reached through the controller itself.
+        const auto serial = controller.As<IQVXSerial>();
+        ASSERT_TRUE(serial);
+        EXPECT_TRUE(com::IsSameObject(serial.Get(), controller.Get()));
+        EXPECT_EQ(serial->CreateSerialConnection(), MakeHresult(0x00040201u));
+        eQVXCommError error;
+        EXPECT_EQ(controller->get_LastControllerError(&error), S_OK);
+        EXPECT_EQ(error, QVXComm_NoError);
+    }
 
     com::ComPtr<IQVXControllerPacket> packet;
     ASSERT_EQ(activator.CreateInstance("Pellitor.QVXControllerPacket", &packet), S_OK);
     VARIANT image;
     ASSERT_EQ(packet->get_SerialPacket(&image), S_OK);
     const auto bytes = image.Get<com::SafeArray>()->Bytes();
-    const auto golden = test::GoldenImage::Default().bytes;
+    const auto golden = sim::KeypadImage::Default().bytes;
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), golden.begin(), golden.end()));
 }
 
 TEST_F(PellitorLibraryTest, CanUnloadNow_NotWhileAPortIsOpen) {
     ASSERT_EQ(com::RegisterServerLibrary(kLibrary), S_OK);
-    ::test::PseudoTerminal pty;
+    sim::PseudoTerminal pty;
     com::Activator activator;
     com::ComPtr<IQVXSerial> serial;
     ASSERT_EQ(activator.CreateInstance("Pellitor.QVXSerial", &serial), S_OK);

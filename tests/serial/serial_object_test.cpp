@@ -9,7 +9,7 @@
 #include "serial/baud_rate.h"
 #include "serial/com_port.h"
 #include "tests/serial/serial_sink.h"
-#include "tests/support/pseudo_terminal.h"
+#include "tests/sim/pseudo_terminal.h"
 #include "tests/support/temp_dir.h"
 
 namespace serial {
@@ -58,7 +58,7 @@ class SerialObjectTest : public ::testing::Test {
         sink->Clear();
     }
 
-    ::test::PseudoTerminal pty;
+    sim::PseudoTerminal pty;
     com::ComPtr<QVXSerial> serial;
     com::ComPtr<test::RecordingSerialSink> sink = com::Make<test::RecordingSerialSink>();
     test::Advised advised{Unknown(), _IQVXSerialEvents::kIid, sink.Get()};
@@ -253,7 +253,7 @@ TEST_F(SerialObjectTest, ReceivedText_ThroughTheCodePage_EndsAtAZero) {
 }
 
 TEST(SerialObjectLifetime, LastReleaseOnItsOwnReaderThread_NothingUsedAfterFree) {
-    ::test::PseudoTerminal pty;
+    sim::PseudoTerminal pty;
     const auto sink = com::Make<test::RecordingSerialSink>();
     com::ComPtr<QVXSerial> created = com::Make<QVXSerial>();
     {
@@ -312,7 +312,7 @@ TEST(BaudRateList, RemoveAndWalk) {
 }
 
 TEST(ComPortList, NamedPorts_OnlyThoseThatOpen) {
-    ::test::PseudoTerminal pty;
+    sim::PseudoTerminal pty;
     ::test::TempDir dir;
     const ::test::ScopedEnv ports("TESSARYN_SERIAL_PORTS",
                                   pty.SlavePath() + "," + (dir.Path() / "ttyMissing").string());

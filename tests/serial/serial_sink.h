@@ -9,6 +9,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/object.h"
+#include "serial/controller_interfaces.h"
 #include "serial/serial_interfaces.h"
 #include "tests/serial/image_sinks.h"
 
@@ -30,41 +31,13 @@ inline std::ostream& operator<<(std::ostream& out, const SerialEvent& event) {
                << ")";
 }
 
-// Records the events of a serial object (or, through the controller, of its serial object).
-class RecordingSerialSink final : public com::Object<com::DispatchImpl<_IQVXSerialEvents>> {
+// Records events of any kind, and lets a test wait for them.
+class EventRecorder {
   public:
     // Runs after each event is recorded, on the thread that raised it.
     void Then(std::function<void(const SerialEvent&)> then) {
         std::lock_guard lock(m_mutex);
         m_then = std::move(then);
-    }
-
-    HRESULT OnQVXSerialReadText(const BSTR& text, LONG count) override {
-        return Add({"ReadText", text, count, {}});
-    }
-
-    HRESULT OnQVXSerialError(const BSTR& text, eQVXCommError error) override {
-        return Add({"Error", text, error, {}});
-    }
-
-    HRESULT OnQVXSerialUpdate(const BSTR& text, eQVXCommState state) override {
-        return Add({"Update", text, state, {}});
-    }
-
-    HRESULT OnQVXSerialWriteText(const BSTR& text, LONG count) override {
-        return Add({"WriteText", text, count, {}});
-    }
-
-    HRESULT OnQVXSerialReadBinary(const VARIANT& bytes, LONG count) override {
-        return Add({"ReadBinary", {}, count, Bytes(bytes)});
-    }
-
-    HRESULT OnQVXSerialWriteBinary(const VARIANT& bytes, LONG count) override {
-        return Add({"WriteBinary", {}, count, Bytes(bytes)});
-    }
-
-    HRESULT OnQVXSerialHeartbeat(const BSTR& text) override {
-        return Add({"Heartbeat", text, 0, {}});
     }
 
     std::vector<SerialEvent> Events() const {
@@ -106,7 +79,7 @@ class RecordingSerialSink final : public com::Object<com::DispatchImpl<_IQVXSeri
         });
     }
 
-  private:
+  protected:
     static std::vector<std::uint8_t> Bytes(const VARIANT& value) {
         const com::SafeArray* array = value.Get<com::SafeArray>();
         if (!array) {
@@ -129,10 +102,82 @@ class RecordingSerialSink final : public com::Object<com::DispatchImpl<_IQVXSeri
         return S_OK;
     }
 
+  private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::vector<SerialEvent> m_events;
     std::function<void(const SerialEvent&)> m_then;
+};
+
+// Records the events of a serial object.
+class RecordingSerialSink final : public com::Object<com::DispatchImpl<_IQVXSerialEvents>>,
+                                  public EventRecorder {
+  public:
+    HRESULT OnQVXSerialReadText(const BSTR& text, LONG count) override {
+        return Add({"ReadText", text, count, {}});
+    }
+
+    HRESULT OnQVXSerialError(const BSTR& text, eQVXCommError error) override {
+        return Add({"Error", text, error, {}});
+    }
+
+    HRESULT OnQVXSerialUpdate(const BSTR& text, eQVXCommState state) override {
+        return Add({"Update", text, state, {}});
+    }
+
+    HRESULT OnQVXSerialWriteText(const BSTR& text, LONG count) override {
+        return Add({"WriteText", text, count, {}});
+    }
+
+    HRESULT OnQVXSerialReadBinary(const VARIANT& bytes, LONG count) override {
+        return Add({"ReadBinary", {}, count, Bytes(bytes)});
+    }
+
+    HRESULT OnQVXSerialWriteBinary(const VARIANT& bytes, LONG count) override {
+        return Add({"WriteBinary", {}, count, Bytes(bytes)});
+    }
+
+    HRESULT OnQVXSerialHeartbeat(const BSTR& text) override {
+        return Add({"Heartbeat", text, 0, {}});
+    }
+};
+
+// Records the events of a keypad controller, with the same names as the serial object's and
+// "Response" for the programming replies.
+class RecordingControllerSink final : public com::Object<com::DispatchImpl<_IQVXControllerEvents>>,
+                                      public EventRecorder {
+  public:
+    HRESULT OnQVXControllerReadText(const BSTR& text, LONG count) override {
+        return Add({"ReadText", text, count, {}});
+    }
+
+    HRESULT OnQVXControllerError(const BSTR& text, eQVXCommError error) override {
+        return Add({"Error", text, error, {}});
+    }
+
+    HRESULT OnQVXControllerUpdate(const BSTR& text, eQVXCommState state) override {
+        return Add({"Update", text, state, {}});
+    }
+
+    HRESULT OnQVXControllerWriteText(const BSTR& text, LONG count) override {
+        return Add({"WriteText", text, count, {}});
+    }
+
+    HRESULT OnQVXControllerReadBinary(const VARIANT& bytes, LONG count) override {
+        return Add({"ReadBinary", {}, count, Bytes(bytes)});
+    }
+
+    HRESULT OnQVXControllerWriteBinary(const VARIANT& bytes, LONG count) override {
+        return Add({"WriteBinary", {}, count, Bytes(bytes)});
+    }
+
+    HRESULT OnQVXControllerResponse(eQVXController_CmdID id) override {
+        return Add({"Response", {}, id, {}});
+    }
+
+    HRESULT OnQVXControllerHeartbeat(const BSTR& text) override {
+        return Add({"Heartbeat", text, 0, {}});
+    }
 };
 
 inline SerialEvent Update(std::u16string text, eQVXCommState state) {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "service/store/byte_order.h"
-#include "service/store/site_values_record.h"
 #include "service/store/stored_command.h"
 
 namespace sim {
@@ -23,15 +22,18 @@ struct Model {
     int lines;  // numbered after the microphones
     std::uint8_t paRefChannel;
     std::uint8_t paRefGroup;
+    int faders;
+    int blocks;
+    int virtualRefs;  // eight gating groups on every model with microphones
 };
 
 constexpr std::array<Model, 6> kModels{{
-    {1, "DovranceJyr-00", 12, 0, 12, 2, 8, 4, 12, 2},
-    {2, "DovrancePlux-00", 2, 0, 1, 16, 0, 2, 0, 0},
-    {3, "DovranceMerq-00", 9, 9, 8, 2, 4, 4, 8, 2},
-    {10, "DovranceQz-00", 0, 0, 1, 3, 8, 4, 1, 6},
-    {13, "DovranceSarn-00", 13, 13, 12, 2, 8, 4, 12, 2},
-    {16, "DovranceMork-00", 12, 0, 12, 2, 8, 4, 12, 2},
+    {1, "DovranceJyr-00", 12, 0, 12, 2, 8, 4, 12, 2, 4, 8, 4},
+    {2, "DovrancePlux-00", 2, 0, 1, 16, 0, 2, 0, 0, 0, 0, 0},
+    {3, "DovranceMerq-00", 9, 9, 8, 2, 4, 4, 8, 2, 4, 4, 4},
+    {10, "DovranceQz-00", 0, 0, 1, 3, 8, 4, 1, 6, 4, 8, 0},
+    {13, "DovranceSarn-00", 13, 13, 12, 2, 8, 4, 12, 2, 4, 8, 4},
+    {16, "DovranceMork-00", 12, 0, 12, 2, 8, 4, 12, 2, 4, 8, 4},
 }};
 
 constexpr std::uint8_t kMorkDeviceType = 16;
@@ -104,6 +106,14 @@ std::vector<std::uint8_t> OutputRecord(const Model& model, int output) {
     return r;
 }
 
+// Band records of no type with the band in, as filters start.
+void AppendBands(std::vector<std::uint8_t>& r, std::size_t total) {
+    while (r.size() < total) {
+        r.insert(r.end(), 10, 0);
+        r.back() = 1;
+    }
+}
+
 // Automatic gain control at 189: off, -25 dB, 0 dB, 2 s, 6 dB.
 void PutAgc(std::vector<std::uint8_t>& r) {
     r[190] = static_cast<std::uint8_t>(-25);
@@ -141,10 +151,44 @@ std::vector<std::uint8_t> MicRecord(const Model& model, int mic) {
     r[219] = 6;             // noise cancellation depth
     byte_order::StoreBe16(&r[222], static_cast<std::uint16_t>(-9000));
     r[224] = 56;  // coarse gain
-    while (r.size() < kMicRecordSize) {
-        r.insert(r.end(), 10, 0);
-        r.back() = 1;
-    }
+    AppendBands(r, kMicRecordSize);
+    return r;
+}
+
+std::vector<std::uint8_t> FaderRecord(int fader) {
+    std::vector<std::uint8_t> r(kFaderRecordSize, 0);
+    PutChannelHead(r, "Fader " + std::to_string(fader), 0);
+    return r;
+}
+
+// The block's record (compressor ratio 1, attack 10 ms, release 500 ms) and its 15 bands.
+std::vector<std::uint8_t> ProcBlockRecord(int block) {
+    std::vector<std::uint8_t> r(kProcBlockRecordSize - kProcBlockBandsSize, 0);
+    PutChannelHead(r, std::string("Process ") + static_cast<char>('@' + block), 0);
+    r[51] = 1;
+    byte_order::StoreBe16(&r[54], 1000);
+    byte_order::StoreBe16(&r[56], 500);
+    AppendBands(r, kProcBlockRecordSize);
+    return r;
+}
+
+// Size, name, first-microphone priority on, last-microphone mode 0, four microphones.
+std::vector<std::uint8_t> GatingGroupRecord(int group) {
+    std::vector<std::uint8_t> r(kGatingGroupRecordSize, 0);
+    byte_order::StoreBe32(&r[0], kGatingGroupRecordSize);
+    PutWideText(r,
+                4,
+                "Group " + (group > 4 ? std::string(1, static_cast<char>(group + 60))
+                                      : std::to_string(group)));
+    r[38] = 1;
+    r[40] = 4;
+    return r;
+}
+
+std::vector<std::uint8_t> VirtualRefRecord(int ref) {
+    std::vector<std::uint8_t> r(kVirtualRefRecordSize, 0);
+    byte_order::StoreBe32(&r[0], kVirtualRefRecordSize);
+    PutWideText(r, 4, "Virtual Ref. " + std::to_string(ref));
     return r;
 }
 
@@ -210,20 +254,28 @@ std::optional<std::vector<std::uint8_t>> DefaultRecord(const UnitIdentity& unit,
     if (group == kGroupGpio && channel == 0) {
         return GpioTable(unit.deviceType);
     }
-    if (group == kGroupUnit && channel == kChannelSiteValues) {
-        sSiteValues values{};
-        InitSiteValuesRecord(values);
-        SwapSiteValuesRecord(values);
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&values);
-        return std::vector<std::uint8_t>(bytes, bytes + sizeof values);
-    }
-    if (group == kGroupWeb && channel == 0) {
-        return std::vector<std::uint8_t>(4, 0);  // no pages
-    }
     if (group == kGroupTimedEvents && channel == 0) {
         return std::vector<std::uint8_t>(kTimedEventsTableSize, 0);
     }
+    if (group == kGroupFader && model && channel >= 1 && channel <= model->faders) {
+        return FaderRecord(channel);
+    }
+    if (group == kGroupProcBlock && model && channel >= 1 && channel <= model->blocks) {
+        return ProcBlockRecord(channel);
+    }
+    if (group == kGroupGating && model && model->mics > 0 && channel >= 1 && channel <= 8) {
+        return GatingGroupRecord(channel);
+    }
+    if (group == kGroupVirtualRef && model && channel >= 1 && channel <= model->virtualRefs) {
+        return VirtualRefRecord(channel);
+    }
     return std::nullopt;
+}
+
+std::vector<std::uint32_t> DefaultSigGenWords(std::uint8_t deviceType) {
+    const Model* model = FindModel(deviceType);
+    const std::uint32_t group = model && model->mics == 0 ? 1 : 3;
+    return {0x01000001u | (group << 16), static_cast<std::uint32_t>(-2000), 100000};
 }
 
 int OutputCount(std::uint8_t deviceType) {

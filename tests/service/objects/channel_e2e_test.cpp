@@ -12,12 +12,17 @@
 #include "service/codec/command_numbers.h"
 #include "service/codec/level_query.h"
 #include "service/idl/listener_interfaces.h"
+#include "service/objects/fader.h"
+#include "service/objects/gating_group.h"
 #include "service/objects/input.h"
 #include "service/objects/mic.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
+#include "service/objects/proc_block.h"
+#include "service/objects/signal_generator.h"
 #include "service/objects/site.h"
 #include "service/objects/unit_obj.h"
+#include "service/objects/virtual_ref.h"
 #include "tests/service/objects/loopback_site.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/unit_site.h"
@@ -288,6 +293,80 @@ TEST_F(ChannelE2eTest, Inputs_RecordsAndBandsArriveAndTheAgcRoadWorks) {
     double frequency = 0;
     filter->get_Frequency(&frequency);
     EXPECT_DOUBLE_EQ(frequency, 80.0);
+    EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
+}
+
+TEST_F(ChannelE2eTest, MixerKinds_SarnRecordsArriveAndTheCompressorRoadWorks) {
+    constexpr sim::UnitAddress kSarn{13, 0};
+    Connect({{kSarn}});
+    CCOMQVXUnitObj* unit = UnitOf(ID_DovranceSarnUnit, kSarn.deviceId);
+    ASSERT_NE(unit, nullptr);
+    std::vector<com::ComPtr<IQVXBaseObj>> objects;
+    for (short n = 1; n <= 4; ++n) {
+        com::ComPtr<IQVXFader> fader;
+        com::ComPtr<IQVXVirtualRef> ref;
+        unit->get_QVXFader(n, fader.ReleaseAndGetAddressOf());
+        unit->get_QVXVirtualRef(n, ref.ReleaseAndGetAddressOf());
+        objects.push_back(com::QueryAs<IQVXBaseObj>(fader.Get()));
+        objects.push_back(com::QueryAs<IQVXBaseObj>(ref.Get()));
+    }
+    for (short n = 1; n <= 8; ++n) {
+        com::ComPtr<IQVXProcBlock> block;
+        com::ComPtr<IQVXGatingGroup> group;
+        unit->get_QVXProcBlock(n, block.ReleaseAndGetAddressOf());
+        unit->get_QVXGatingGroup(n, group.ReleaseAndGetAddressOf());
+        objects.push_back(com::QueryAs<IQVXBaseObj>(block.Get()));
+        objects.push_back(com::QueryAs<IQVXBaseObj>(group.Get()));
+    }
+    com::ComPtr<IQVXSignalGenerator> generator;
+    unit->get_QVXSignalGenerator(generator.ReleaseAndGetAddressOf());
+    objects.push_back(com::QueryAs<IQVXBaseObj>(generator.Get()));
+    for (const auto& object : objects) {
+        ASSERT_TRUE(object);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& object : objects) {
+            if (QualityOf(object.Get()) != QUALITY_CURRENT) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    eGroup group = grp_UNKNOWN;
+    generator->get_Group(&group);
+    EXPECT_EQ(group, grp_M);
+    double amplitude = 0;
+    generator->get_Amplitude(&amplitude);
+    EXPECT_DOUBLE_EQ(amplitude, -20.0);
+
+    // A delay put reaches the unit and its echo changes nothing.
+    com::ComPtr<IQVXProcBlock> block;
+    unit->get_QVXProcBlock(2, block.ReleaseAndGetAddressOf());
+    const std::uint64_t from = m_sim->NextSequence();
+    ASSERT_EQ(block->put_Delay(12.5), S_OK);
+    const std::optional<sim::Received> delay = m_sim->WaitForFrame(cmd::kDelay, kWaitMs, 0, from);
+    ASSERT_TRUE(delay);
+    EXPECT_EQ(delay->frame.Word(0), sim::AddressWord(2, grp_P, 1250));
+
+    // A compressor report reaches a listener filtered on the block's ratio.
+    m_site->get_GetListener(m_listener.ReleaseAndGetAddressOf());
+    ASSERT_EQ(m_listener->AddDataFilterS(
+                  ID_DovranceSarnUnit, kSarn.deviceId, grp_P, 2, 0, PRP_RATIO, u"ratio"),
+              S_OK);
+    auto sink = com::Make<ListenSink>();
+    com::ComPtr<IConnectionPoint> point;
+    com::QueryAs<IConnectionPointContainer>(m_listener.Get())
+        ->FindConnectionPoint(_IQVXListenEvents::kIid, point.ReleaseAndGetAddressOf());
+    DWORD cookie = 0;
+    point->Advise(static_cast<_IQVXListenEvents*>(sink.Get()), &cookie);
+    sim::Frame report;
+    report.command = cmd::kCompress;
+    report.SetWord(0, sim::AddressWord(2, grp_P, 0x0004));
+    report.SetWord(1, (1000u << 16) | 500u);
+    report.SetWord(2, 0);
+    ASSERT_EQ(m_sim->SendReport(kSarn, report), 1);
+    ASSERT_TRUE(WaitFor([&] { return !sink->Changes().empty(); }));
+    EXPECT_EQ(sink->Changes(), (std::vector<std::pair<short, ePropertyOrd>>{{2, PRP_RATIO}}));
     EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
 }
 

@@ -73,9 +73,15 @@ class ControlE2eTest : public ::testing::Test {
         return block;
     }
 
-    // Waits on the site's clock, ticking the site as its worker (not running here) would.
     bool WaitFor(const std::function<bool()>& done) {
-        return sitetest::WaitOnClock(m_clock, kWaitMs, 20, done, [this] { m_site->Tick(); });
+        const platform::sync::Tick deadline = m_clock.Now() + kWaitMs;
+        while (!done()) {
+            if (m_clock.Now() >= deadline) {
+                return false;
+            }
+            m_clock.SleepFor(20);
+        }
+        return true;
     }
 
     template <typename Object>
