@@ -70,7 +70,8 @@ bool WriteDocumentFile(const std::u16string& name, const std::vector<std::uint8_
     if (!stream.CopyFrom(image.data(), static_cast<std::uint32_t>(image.size()))) {
         return false;
     }
-    return stream.SaveToFile(*path);
+    // Documents hold the site's accounts: only their owner reads them.
+    return stream.SaveToFile(*path, platform::file::Access::OwnerOnly);
 }
 
 }  // namespace core

@@ -128,6 +128,22 @@ PacketApply UpdateWideFieldFromPacket(const CQVXBinPacket& packet,
     return {true, changed};
 }
 
+PacketApply UpdateAnsiFieldFromPacket(const CQVXBinPacket& packet,
+                                      std::size_t argIndex,
+                                      std::size_t n,
+                                      char* field) {
+    std::string text = packet.GetArgString(argIndex, n);
+    text.resize(std::min(text.size(), n));
+    const bool changed = std::string_view(field, strnlen(field, n + 1)) != text;
+    std::memset(field, 0, n + 1);
+    std::memcpy(field, text.data(), text.size());
+    return {true, changed};
+}
+
+PacketApply UpdateNumberFieldFromPacket(CQVXBinPacket& packet, int argIndex, std::uint32_t& field) {
+    return ApplyOnOff(packet, argIndex, field);
+}
+
 bool IsValidHostAddress(std::uint32_t address, bool allowZeroEnds) {
     const std::uint32_t host = ntohl(address);
     const std::uint32_t first = host >> 24;

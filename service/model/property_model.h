@@ -48,6 +48,16 @@ PacketApply UpdateWideFieldFromPacket(const CQVXBinPacket& packet,
                                       std::size_t n,
                                       char16_t* field);
 
+// Reads a narrow text of n bytes from the packet's argument words from argIndex (never past
+// them) into a field of n + 1 bytes, zero-filled behind the text.
+PacketApply UpdateAnsiFieldFromPacket(const CQVXBinPacket& packet,
+                                      std::size_t argIndex,
+                                      std::size_t n,
+                                      char* field);
+// A 32-bit field from argument word argIndex (-1: the packet's value), with the on/off/toggle
+// rule of ApplyOnOffArgByte.
+PacketApply UpdateNumberFieldFromPacket(CQVXBinPacket& packet, int argIndex, std::uint32_t& field);
+
 // An IPv4 address in network byte order from dotted text shorter than 16 characters; refused
 // ("Too many characters.", "Invalid IP Address.") for anything else, 255.255.255.255, and an
 // address other than 0.0.0.0 that is no host address.

@@ -173,15 +173,6 @@ HRESULT CCOMQVXSite::PutText(char16_t* field,
     return S_OK;
 }
 
-HRESULT CCOMQVXSite::get_Name(BSTR* value) {
-    return Get(value,
-               [this] { return CopyOf(FieldText(m_record.name, SiteRecord::kNameCapacity)); });
-}
-
-HRESULT CCOMQVXSite::put_Name(const BSTR& value) {
-    return PutText(m_record.name, SiteRecord::kNameCapacity, kMaxTextLength, value, PRP_NAME);
-}
-
 HRESULT CCOMQVXSite::get_Author(BSTR* value) {
     return Get(value,
                [this] { return CopyOf(FieldText(m_record.author, SiteRecord::kAuthorCapacity)); });
@@ -397,26 +388,6 @@ HRESULT CCOMQVXSite::get_QVXSiteRefSel(IDispatch** value) {
     return Get(value, [] { return static_cast<IDispatch*>(nullptr); });
 }
 
-HRESULT CCOMQVXSite::get_QVXSiteValues(IDispatch** value) {
-    if (!value) {
-        return E_POINTER;
-    }
-    *value = nullptr;
-    return E_POINTER;
-}
-
-HRESULT CCOMQVXSite::get_QVXWebDesigner(IDispatch** value) {
-    return Get(value, [] { return static_cast<IDispatch*>(nullptr); });
-}
-
-HRESULT CCOMQVXSite::get_CurrentAccessLevel(eAuth* value) {
-    if (!value) {
-        return E_POINTER;
-    }
-    // The accounts are kept by the site values.
-    return E_NOINTERFACE;
-}
-
 // The unit table.
 
 CCOMQVXSite::Slot* CCOMQVXSite::FindSlot(std::int32_t unitType, std::int32_t deviceId) {
@@ -601,10 +572,6 @@ void CCOMQVXSite::UnitNameChanged(eObjectType unitType,
 
 // The daylight-saving flag and the reference selection belong to the site values and the
 // reference selection, which come with their classes.
-bool CCOMQVXSite::IsDaylightSaving() {
-    return false;
-}
-
 void CCOMQVXSite::RouteERef(CQVXUnitObj& /*unit*/,
                             std::int32_t /*deviceId*/,
                             std::int32_t /*channel*/,
@@ -852,16 +819,6 @@ int CCOMQVXSite::Serialize(SerialDirection direction,
 void CCOMQVXSite::GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) {
     typeName = u"QVXSite";
     objectType = ID_QVXSite;
-}
-
-// The site's own values go to and come from the site values and the web designer, which come
-// with their classes; until then there is nothing to send or ask for.
-bool CCOMQVXSite::QueryProperty(ePropertyOrd /*propertyOrd*/) {
-    return true;
-}
-
-bool CCOMQVXSite::SendProperty(ePropertyOrd /*propertyOrd*/) {
-    return true;
 }
 
 void CCOMQVXSite::SetQuality(eQuality quality) {

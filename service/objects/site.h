@@ -22,6 +22,9 @@
 #include "service/records/site_record.h"
 
 class CCOMQVXMeterView;
+class CCOMQVXSiteValues;
+class CCOMQVXWebDesigner;
+struct SiteValueDefaults;
 class CQVXListenerList;
 class CQVXSoftDict;
 
@@ -94,6 +97,8 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     // Units from a store's records: for each address with a unit record and no unit, one is
     // made; with events each raises AsyncUnitFound (condition 0).
     void CreateUnitsFromStore(mem::CMemObjCollection& store, bool withEvents, bool older);
+    // The 920-byte site-values record; false (nothing copied) without site values.
+    bool CopyNetworkRecord(sSiteValues& record) override;
 
     // Site events for the engine.
     void FireAsyncUpdate(std::u16string_view text, std::int32_t percent);
@@ -192,6 +197,9 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
 
     // CQVXBaseObj operations the site overrides.
     using TQVXBaseObj::FireDataChanged;
+    using TQVXBaseObj::Paste;
+    // With children, the units of the clipboard are made first (without events).
+    void Paste(int level, bool withChildren, eObjectType tag, bool send) override;
     bool HasComm() override;
     void SetConnected(bool online) override;
 
@@ -233,6 +241,11 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
 
     void Start(SiteOptions options);
     void Shutdown();
+    // The site values (index 2) and the web designer (index 3), made and let go with the site;
+    // PUTGET blocks of their addresses go to them.
+    void StartSharedValues(SiteValueDefaults defaults);
+    void StopSharedValues();
+    void ReceiveSharedValues(CQVXBinPacket& packet);
 
     platform::sync::Tick Now() const { return m_clock->Now(); }
 
@@ -300,6 +313,8 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     std::unique_ptr<MeterLink> m_meterLink;
     std::shared_ptr<CQVXMeterCollection> m_meters;
     com::ComPtr<CCOMQVXMeterView> m_meterView;
+    com::ComPtr<CCOMQVXSiteValues> m_siteValues;
+    com::ComPtr<CCOMQVXWebDesigner> m_webDesigner;
 
     // Everything below under the tree lock.
     SiteRecord m_record;

@@ -1,13 +1,16 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/registry/registry.h"
 #include "platform/sync/task_thread.h"
 #include "service/codec/bin_packet.h"
 #include "service/codec/command_numbers.h"
 #include "service/objects/listener.h"
 #include "service/objects/meter_view.h"
 #include "service/objects/site.h"
+#include "service/objects/site_values.h"
 #include "service/objects/unit_handle.h"
+#include "service/objects/web_designer.h"
 
 namespace {
 
@@ -230,6 +233,7 @@ void CCOMQVXSite::Start(SiteOptions options) {
     m_unitFactory = options.unitFactory ? std::move(options.unitFactory)
                                         : UnitObjFactory(std::move(options.softDict));
     m_serviceVersion = options.versionText.substr(0, SiteRecord::kVersionCapacity - 1);
+    SiteValueDefaults defaults = ReadSiteValueDefaults(platform::registry::Registry());
     {
         Guard guard(*this);
         SetSiteContext(m_listeners);
@@ -243,6 +247,7 @@ void CCOMQVXSite::Start(SiteOptions options) {
         m_meterView = CCOMQVXMeterView::CreateObject();
         AddChild(m_meterView.Get(), 0, 0);
         m_meterView->RefreshAddress();
+        StartSharedValues(std::move(defaults));
     }
     if (options.engineFactory) {
         m_engineLink = std::make_unique<EngineLink>(*this);
@@ -293,6 +298,7 @@ void CCOMQVXSite::Shutdown() {
             m_meterView->Detach();
             m_meterView = nullptr;
         }
+        StopSharedValues();
         m_unitCount = 0;
         m_listeners->Close();
     }

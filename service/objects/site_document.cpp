@@ -134,7 +134,8 @@ bool WriteDocument(const std::u16string& documentName, std::span<const std::uint
         !stream.Write(image.data(), static_cast<std::uint32_t>(image.size()))) {
         return false;
     }
-    return stream.SaveToFile(*path);
+    // Documents hold the site's accounts: only their owner reads them.
+    return stream.SaveToFile(*path, platform::file::Access::OwnerOnly);
 }
 
 }  // namespace site_document

@@ -79,9 +79,10 @@ bool CCOMQVXSite::ReceivePacket(CQVXBinPacket& packet) {
             return true;
         case cmd::kPutGet:
             // Group 9 channel 2 belongs to the site values, group 22 channel 0 to the web
-            // designer; without them the units may still take the packet.
+            // designer.
             if ((packet.GetGroup() == kGroupUnit && packet.GetChannel() == kChannelSiteValues) ||
                 (packet.GetGroup() == kGroupWeb && packet.GetChannel() == 0)) {
+                ReceiveSharedValues(packet);
                 return true;
             }
             break;

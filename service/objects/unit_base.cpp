@@ -1,7 +1,12 @@
 #include "service/objects/unit_base.h"
 
+#include <cstring>
+
 #include "service/codec/unit_models.h"
+#include "service/model/base_obj.h"
 #include "service/objects/service_texts.h"
+#include "service/objects/unit_site.h"
+#include "service/store/site_values_record.h"
 
 namespace {
 
@@ -42,4 +47,13 @@ bool FormatVersionMismatch(const VersionTriple& configured,
            Wide(core::kProductName) + u" is configured to work with " + VersionText(configured) +
            u".";
     return true;
+}
+
+bool GetSiteNetworkRecord(CQVXBaseObj* object, sSiteValues& record) {
+    std::memset(&record, 0, sizeof record);
+    if (object == nullptr || object->GetTypeID() != ID_QVXSite) {
+        return false;
+    }
+    auto* site = dynamic_cast<CQVXUnitSite*>(object);
+    return site != nullptr && site->CopyNetworkRecord(record);
 }

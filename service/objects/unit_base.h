@@ -10,6 +10,7 @@
 
 class CQVXBinPacket;
 class CQVXBaseObj;
+struct sSiteValues;
 
 // Firmware version a unit reports or the software expects: major, minor, build.
 struct VersionTriple {
@@ -69,3 +70,7 @@ bool FormatVersionMismatch(const VersionTriple& configured,
                            const VersionTriple& unit,
                            std::string_view unitName,
                            std::u16string& text);
+
+// Clears `record`; when `object` is a site, fills it with the site's shared values (920 bytes).
+// False when there is nothing to copy.
+bool GetSiteNetworkRecord(CQVXBaseObj* object, sSiteValues& record);

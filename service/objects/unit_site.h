@@ -6,6 +6,7 @@
 #include "service/idl/object_types.h"
 
 class CQVXUnitObj;
+struct sSiteValues;
 
 // What a unit asks of the site that holds it, beside the base object's roads. The site class
 // implements it; a unit whose parent is no site (type 2) or does not implement it does without.
@@ -32,6 +33,9 @@ class CQVXUnitSite {
     // one value per site, so that sites in one process do not disturb each other.
     virtual std::int32_t LastPresetListener() = 0;
     virtual void SetLastPresetListener(std::int32_t listener) = 0;
+
+    // Copies the site's shared values record (920 bytes); false when the site keeps none.
+    virtual bool CopyNetworkRecord(sSiteValues& /*record*/) { return false; }
 
   protected:
     ~CQVXUnitSite() = default;

@@ -24,9 +24,11 @@
 #include "service/objects/proc_block.h"
 #include "service/objects/signal_generator.h"
 #include "service/objects/site.h"
+#include "service/objects/site_values.h"
 #include "service/objects/timed_events.h"
 #include "service/objects/unit_obj.h"
 #include "service/objects/virtual_ref.h"
+#include "service/objects/web_designer.h"
 
 namespace server {
 
@@ -72,6 +74,10 @@ com::ComPtr<IUnknown> MeterClassObject(CExeModule&) {
     return MakeClassObject<com::ClassFactory<CCOMQVXMeter>>([] { return CCOMQVXMeter::Create(); });
 }
 
+com::ComPtr<IUnknown> PageModifierClassObject(CExeModule&) {
+    return MakeClassObject<com::ClassFactory<CCOMQVXPageModifier>>();
+}
+
 com::ComPtr<IUnknown> ListenerClassObject(CExeModule&) {
     return MakeClassObject<com::SingletonClassFactory<CCOMQVXListener>>();
 }
@@ -113,6 +119,9 @@ std::vector<ObjectMapEntry> ServiceObjectMap(platform::sync::Clock& clock) {
         ObjectMapEntry{CLSID_kwQVXVirtualRef, DeviceClassObject<CCOMQVXVirtualRef>},
         ObjectMapEntry{CLSID_kwQVXSignalGenerator, DeviceClassObject<CCOMQVXSignalGenerator>},
         ObjectMapEntry{CLSID_kwQVXGatingGroup, DeviceClassObject<CCOMQVXGatingGroup>},
+        ObjectMapEntry{CLSID_kwQVXSiteValues, DeviceClassObject<CCOMQVXSiteValues>},
+        ObjectMapEntry{CLSID_kwQVXWebDesigner, DeviceClassObject<CCOMQVXWebDesigner>},
+        ObjectMapEntry{CLSID_kwQVXPageModifier, PageModifierClassObject},
     };
 }
 

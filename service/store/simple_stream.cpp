@@ -204,8 +204,9 @@ bool CVSimpleStream::Write(const std::uint8_t* bytes, std::uint32_t n) {
     return true;
 }
 
-bool CVSimpleStream::SaveToFile(const std::string& path) {
-    if (platform::file::WriteAtomically(path, std::span<const std::uint8_t>(m_data, m_size))) {
+bool CVSimpleStream::SaveToFile(const std::string& path, platform::file::Access access) {
+    if (platform::file::WriteAtomically(
+            path, std::span<const std::uint8_t>(m_data, m_size), access)) {
         return Fail(kErrFile);
     }
     m_cursor = m_size;

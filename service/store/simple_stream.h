@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file/atomic_write.h"
+
 namespace vt {
 
 // A byte buffer with a cursor for building and reading byte images (records, firmware files,
@@ -55,8 +57,9 @@ class CVSimpleStream {
     bool Write(const std::uint8_t* bytes, std::uint32_t n);
 
     // Replaces the file at path with the data, whole or not at all (platform::file::
-    // WriteAtomically); the cursor ends at the size.
-    bool SaveToFile(const std::string& path);
+    // WriteAtomically) with the given access; the cursor ends at the size.
+    bool SaveToFile(const std::string& path,
+                    platform::file::Access access = platform::file::Access::Default);
 
     bool SetPosition(std::uint32_t position);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "service/store/byte_order.h"
+#include "service/store/site_values_record.h"
 #include "service/store/stored_command.h"
 
 namespace sim {
@@ -253,6 +254,16 @@ std::optional<std::vector<std::uint8_t>> DefaultRecord(const UnitIdentity& unit,
     }
     if (group == kGroupGpio && channel == 0) {
         return GpioTable(unit.deviceType);
+    }
+    if (group == kGroupUnit && channel == kChannelSiteValues) {
+        sSiteValues values{};
+        InitSiteValuesRecord(values);
+        SwapSiteValuesRecord(values);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&values);
+        return std::vector<std::uint8_t>(bytes, bytes + sizeof values);
+    }
+    if (group == kGroupWeb && channel == 0) {
+        return std::vector<std::uint8_t>(4, 0);  // no pages
     }
     if (group == kGroupTimedEvents && channel == 0) {
         return std::vector<std::uint8_t>(kTimedEventsTableSize, 0);

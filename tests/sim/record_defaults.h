@@ -19,6 +19,8 @@ inline constexpr std::uint8_t kGroupGpio = 10;
 inline constexpr std::uint8_t kGroupFirmware = 15;
 inline constexpr std::uint8_t kGroupDictionary = 18;
 inline constexpr std::uint8_t kGroupTimedEvents = 21;
+inline constexpr std::uint8_t kGroupWeb = 22;
+inline constexpr std::uint8_t kChannelSiteValues = 2;
 
 inline constexpr std::size_t kSettingsRecordSize = 439;
 inline constexpr std::size_t kOutputRecordSize = 190;
@@ -48,8 +50,9 @@ struct UnitIdentity {
 // (with its four filter bands) per microphone and one line-input record per line input
 // (numbered after the microphones), one fader record per fader and one processing-block record
 // (with its fifteen bands) per block, eight gating groups, one record per virtual reference,
-// the control-pin table with the model's default pin commands at group 10 channel 0 and an
-// empty timed-events table at group 21 channel 0; nothing for any other address.
+// the control-pin table with the model's default pin commands at group 10 channel 0, an empty
+// timed-events table at group 21 channel 0, the site values of a new site at group 9 channel 2
+// and an empty web-page image at group 22 channel 0; nothing for any other address.
 std::optional<std::vector<std::uint8_t>> DefaultRecord(const UnitIdentity& unit,
                                                        std::uint8_t group,
                                                        std::uint8_t channel);

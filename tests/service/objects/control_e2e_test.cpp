@@ -79,6 +79,8 @@ class ControlE2eTest : public ::testing::Test {
             if (m_clock.Now() >= deadline) {
                 return false;
             }
+            // The site's worker is not running: its tick serves the site's own values.
+            m_site->Tick();
             m_clock.SleepFor(20);
         }
         return true;
