@@ -141,7 +141,10 @@ PacketApply UpdateAnsiFieldFromPacket(const CQVXBinPacket& packet,
 }
 
 PacketApply UpdateNumberFieldFromPacket(CQVXBinPacket& packet, int argIndex, std::uint32_t& field) {
-    return ApplyOnOff(packet, argIndex, field);
+    auto value = static_cast<std::int32_t>(field);
+    const PacketApply applied = ApplyOnOff(packet, argIndex, value);
+    field = static_cast<std::uint32_t>(value);
+    return applied;
 }
 
 bool IsValidHostAddress(std::uint32_t address, bool allowZeroEnds) {

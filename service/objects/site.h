@@ -246,6 +246,7 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     void StartSharedValues(SiteValueDefaults defaults);
     void StopSharedValues();
     void ReceiveSharedValues(CQVXBinPacket& packet);
+    void ForSharedValues(ePropertyOrd propertyOrd, bool (CQVXBaseObj::*transfer)(ePropertyOrd));
 
     platform::sync::Tick Now() const { return m_clock->Now(); }
 

@@ -109,28 +109,29 @@ bool CCOMQVXSite::IsDaylightSaving() {
     return m_siteValues && m_siteValues->IsDaylight();
 }
 
+// The site's own values are those of its two shared children: property 0 asks for or sends
+// both, any other does nothing.
 bool CCOMQVXSite::QueryProperty(ePropertyOrd propertyOrd) {
-    if (propertyOrd == PRP_ALL) {
-        for (CQVXBaseObj* shared : {static_cast<CQVXBaseObj*>(m_siteValues.Get()),
-                                    static_cast<CQVXBaseObj*>(m_webDesigner.Get())}) {
-            if (shared) {
-                shared->QueryProperty(PRP_ALL);
-            }
-        }
-    }
+    ForSharedValues(propertyOrd, &CQVXBaseObj::QueryProperty);
     return true;
 }
 
 bool CCOMQVXSite::SendProperty(ePropertyOrd propertyOrd) {
-    if (propertyOrd == PRP_ALL) {
-        for (CQVXBaseObj* shared : {static_cast<CQVXBaseObj*>(m_siteValues.Get()),
-                                    static_cast<CQVXBaseObj*>(m_webDesigner.Get())}) {
-            if (shared) {
-                shared->SendProperty(PRP_ALL);
-            }
+    ForSharedValues(propertyOrd, &CQVXBaseObj::SendProperty);
+    return true;
+}
+
+void CCOMQVXSite::ForSharedValues(ePropertyOrd propertyOrd,
+                                  bool (CQVXBaseObj::*transfer)(ePropertyOrd)) {
+    if (propertyOrd != PRP_ALL) {
+        return;
+    }
+    for (CQVXBaseObj* shared : {static_cast<CQVXBaseObj*>(m_siteValues.Get()),
+                                static_cast<CQVXBaseObj*>(m_webDesigner.Get())}) {
+        if (shared) {
+            (shared->*transfer)(PRP_ALL);
         }
     }
-    return true;
 }
 
 void CCOMQVXSite::Paste(int level, bool withChildren, eObjectType tag, bool send) {

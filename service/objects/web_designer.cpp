@@ -5,6 +5,7 @@
 #include "platform/text/code_page.h"
 #include "service/codec/bin_packet.h"
 #include "service/codec/command_numbers.h"
+#include "service/objects/shared_address.h"
 
 namespace {
 
@@ -231,10 +232,7 @@ bool CCOMQVXWebDesigner::SendPacket(std::unique_ptr<CQVXBinPacket>& packet, int 
     if (!packet) {
         return false;
     }
-    // Sets go to every unit of the site; questions to the unit the site is connected to.
-    const std::uint8_t device = packet->IsQuery() ? kDeviceThis : kDeviceAll;
-    packet->SetDeviceType(device);
-    packet->SetDeviceId(device);
+    AddressSharedPacket(*packet);
     return CQVXBaseObj::SendPacket(packet, priority);
 }
 

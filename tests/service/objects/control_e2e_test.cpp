@@ -73,17 +73,9 @@ class ControlE2eTest : public ::testing::Test {
         return block;
     }
 
+    // Waits on the site's clock, ticking the site as its worker (not running here) would.
     bool WaitFor(const std::function<bool()>& done) {
-        const platform::sync::Tick deadline = m_clock.Now() + kWaitMs;
-        while (!done()) {
-            if (m_clock.Now() >= deadline) {
-                return false;
-            }
-            // The site's worker is not running: its tick serves the site's own values.
-            m_site->Tick();
-            m_clock.SleepFor(20);
-        }
-        return true;
+        return sitetest::WaitOnClock(m_clock, kWaitMs, 20, done, [this] { m_site->Tick(); });
     }
 
     template <typename Object>

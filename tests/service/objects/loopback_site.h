@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -47,6 +48,26 @@ inline void StartLoopbackSite(std::vector<sim::UnitSpec> units,
     site->put_TCPPort(static_cast<short>(sim->Port()));
     site->put_TCPUser(u"admin");
     site->put_TCPPass(u"secret");
+}
+
+// Waits on `clock` until `done`, in steps of `stepMs`, calling `step` (when given) before each
+// pause; false when `timeoutMs` ran out first.
+inline bool WaitOnClock(platform::sync::Clock& clock,
+                        platform::sync::Tick timeoutMs,
+                        platform::sync::Tick stepMs,
+                        const std::function<bool()>& done,
+                        const std::function<void()>& step = {}) {
+    const platform::sync::Tick deadline = clock.Now() + timeoutMs;
+    while (!done()) {
+        if (clock.Now() >= deadline) {
+            return false;
+        }
+        if (step) {
+            step();
+        }
+        clock.SleepFor(stepMs);
+    }
+    return true;
 }
 
 }  // namespace sitetest

@@ -42,17 +42,9 @@ class SiteValuesE2eTest : public ::testing::Test {
             {{kJyr}, {kSarn}}, m_clock, std::move(options), m_sim, m_site, m_sink));
     }
 
-    // Waits on the site's clock, ticking the site as its worker would.
+    // Waits on the site's clock, ticking the site as its worker (not running here) would.
     bool WaitFor(const std::function<bool()>& done) {
-        const platform::sync::Tick deadline = m_clock.Now() + kWaitMs;
-        while (!done()) {
-            if (m_clock.Now() >= deadline) {
-                return false;
-            }
-            m_site->Tick();
-            m_clock.SleepFor(50);
-        }
-        return true;
+        return sitetest::WaitOnClock(m_clock, kWaitMs, 50, done, [this] { m_site->Tick(); });
     }
 
     template <typename Itf>
