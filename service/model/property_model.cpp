@@ -141,10 +141,7 @@ PacketApply UpdateAnsiFieldFromPacket(const CQVXBinPacket& packet,
 }
 
 PacketApply UpdateNumberFieldFromPacket(CQVXBinPacket& packet, int argIndex, std::uint32_t& field) {
-    auto value = static_cast<std::int32_t>(field);
-    const PacketApply applied = ApplyOnOff(packet, argIndex, value);
-    field = static_cast<std::uint32_t>(value);
-    return applied;
+    return ApplyOnOff(packet, argIndex, field);
 }
 
 bool IsValidHostAddress(std::uint32_t address, bool allowZeroEnds) {
