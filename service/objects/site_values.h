@@ -5,7 +5,7 @@
 
 #include "service/idl/site_values_interfaces.h"
 #include "service/model/base_obj_com.h"
-#include "service/store/site_values_record.h"
+#include "service/records/site_values_record.h"
 
 namespace platform::registry {
 class Registry;

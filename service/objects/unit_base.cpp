@@ -6,7 +6,7 @@
 #include "service/model/base_obj.h"
 #include "service/objects/service_texts.h"
 #include "service/objects/unit_site.h"
-#include "service/store/site_values_record.h"
+#include "service/records/site_values_record.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "service/records/site_values_record.h"
 #include "service/store/byte_order.h"
-#include "service/store/site_values_record.h"
 #include "service/store/stored_command.h"
 
 namespace sim {

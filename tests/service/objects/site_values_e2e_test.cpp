@@ -15,7 +15,7 @@
 #include "service/objects/object_kinds.h"
 #include "service/objects/site.h"
 #include "service/objects/web_designer.h"
-#include "service/store/site_values_record.h"
+#include "service/records/site_values_record.h"
 #include "tests/service/objects/loopback_site.h"
 #include "tests/sim/unit_site.h"
 #include "tests/support/temp_dir.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
-#include "service/store/site_values_record.h"
+#include "service/records/site_values_record.h"
 #include "tests/service/objects/control_site.h"
 #include "tests/support/temp_dir.h"
 

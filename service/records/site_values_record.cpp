@@ -1,4 +1,4 @@
-#include "service/store/site_values_record.h"
+#include "service/records/site_values_record.h"
 
 #include <algorithm>
 #include <array>
