@@ -92,15 +92,8 @@ class ControlSiteTest : public ::testing::Test {
                                        std::uint8_t group,
                                        std::uint8_t channel,
                                        const std::vector<std::uint8_t>& data) {
-        std::unique_ptr<CQVXBinPacket> packet =
-            CreateBlockSetPacket(channel, group, 1, data.data(), data.size(), kPutGetChunkSize);
-        if (data.empty()) {
-            packet->ClearRawData();
-        }
-        packet->SetDirection(PacketDirection::Received);
-        packet->SetDeviceType(ObjectTypeToDeviceType(unit.type));
-        packet->SetDeviceId(static_cast<std::uint8_t>(unit.deviceId));
-        return *packet;
+        return sitetest::BlockFromUnit(
+            unit.type, static_cast<std::uint8_t>(unit.deviceId), group, channel, data);
     }
 
     void Deliver(CQVXBinPacket packet) { m_engine->Site().ReceivePacket(packet); }

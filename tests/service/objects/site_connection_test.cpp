@@ -2,12 +2,16 @@
 
 #include "service/codec/command_numbers.h"
 #include "service/objects/site.h"
+#include "service/records/site_values_record.h"
 #include "tests/service/objects/site_fixture.h"
 
 namespace {
 
 using sitetest::ErrorText;
 using sitetest::FakeUnit;
+
+// The site values (group 9 channel 2) and the web pages (group 22 channel 0).
+const std::vector<std::pair<int, int>> kSharedValues{{9, 2}, {22, 0}};
 
 class SiteConnectionTest : public sitetest::SiteTest {
   protected:
@@ -25,6 +29,30 @@ class SiteConnectionTest : public sitetest::SiteTest {
             n += sent.command == command ? 1 : 0;
         }
         return n;
+    }
+
+    // The site values (group 9 channel 2) and web pages (group 22 channel 0) pulled in `sent`.
+    static std::vector<std::pair<int, int>> SharedValuesPulled(
+        const std::vector<sitetest::CapturingEngine::Sent>& sent) {
+        std::vector<std::pair<int, int>> pulled;
+        for (const auto& packet : sent) {
+            if (packet.command == cmd::kPutGet && packet.query) {
+                pulled.emplace_back(packet.group, packet.channel);
+            }
+        }
+        return pulled;
+    }
+
+    // Answers the pulls of the site values and web pages as the unit (type, id) does; the site
+    // is current only once they are.
+    void AnswerSharedValues(eObjectType type, std::uint8_t id) {
+        sSiteValues values{};
+        InitSiteValuesRecord(values);
+        SwapSiteValuesRecord(values);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&values);
+        Deliver(sitetest::BlockFromUnit(
+            type, id, 9, 2, std::vector<std::uint8_t>(bytes, bytes + sizeof values)));
+        Deliver(sitetest::BlockFromUnit(type, id, 22, 0, std::vector<std::uint8_t>(4, 0)));
     }
 };
 
@@ -55,10 +83,14 @@ TEST_F(SiteConnectionTest, UidReplies_CreateThenFind_ConditionZeroThenOne) {
     int count = 0;
     m_site->get_GetUnitCount(ID_QVXAll, &count);
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(SiteQuality(), QUALITY_CURRENT);
+    EXPECT_EQ(SiteQuality(), QUALITY_PENDING_DOWN) << "site values and web pages not pulled yet";
     FakeUnit* unit = Unit(ID_QVXPluxUnit, 7);
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->queries, 1) << "pulled once when it came online";
+    Ticks(4);
+    EXPECT_EQ(SharedValuesPulled(m_engine->TakeSent()), kSharedValues) << "after 3,000 ms";
+    AnswerSharedValues(ID_QVXPluxUnit, 7);
+    EXPECT_EQ(SiteQuality(), QUALITY_CURRENT);
     com::ComPtr<IDispatch> connected;
     EXPECT_EQ(m_site->get_ConnectedUnit(connected.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_EQ(connected.Get(), unit->GetDispatch().Get());
@@ -99,8 +131,13 @@ TEST_F(SiteConnectionTest, KeepAlive_EveryThirtiethTickOnlyWhenCurrent) {
     m_engine->GoOnline(true);
     m_engine->TakeSent();
     Ticks(30);
-    EXPECT_EQ(CountSent(cmd::kVer), 0u) << "quality 4: no keep-alive";
+    const auto atThirty = m_engine->TakeSent();
+    EXPECT_EQ(SharedValuesPulled(atThirty), kSharedValues);
+    EXPECT_EQ(atThirty.size(), kSharedValues.size()) << "quality 4: no keep-alive";
     Deliver(FromUnit(cmd::kUid, ID_QVXTykUnit, 0, 0x10));
+    EXPECT_EQ(SiteQuality(), QUALITY_PENDING_DOWN) << "site values and web pages not answered";
+    AnswerSharedValues(ID_QVXTykUnit, 0);
+    ASSERT_EQ(SiteQuality(), QUALITY_CURRENT);
     Ticks(29);
     EXPECT_EQ(CountSent(cmd::kVer), 0u);
     Ticks(1);

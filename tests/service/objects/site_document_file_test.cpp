@@ -128,7 +128,8 @@ TEST_F(SiteDocumentTest, WrittenFile_MatchesTheDocumentLayoutByteForByte) {
         at += 28 + length;
     }
     EXPECT_EQ(at, bytes.size()) << "nothing after the last record";
-    EXPECT_EQ(count, 5u);
+    EXPECT_EQ(count, 7u) << "the site, its three units, the meter view, the site values and the "
+                            "web designer";
 
     ASSERT_EQ(byType[2].size(), 1u);
     const std::vector<std::uint8_t>& site = byType[2][0];
@@ -163,6 +164,17 @@ TEST_F(SiteDocumentTest, WrittenFile_MatchesTheDocumentLayoutByteForByte) {
     ASSERT_EQ(byType[6].size(), 1u);
     EXPECT_EQ(byType[6][0].size(), 4u + 64 * 20);
     EXPECT_EQ(byte_order::LoadLe32(byType[6][0].data()), 64u);
+    // The site values: their 920-byte record, which starts with its own size.
+    ASSERT_EQ(byType[ID_QVXSiteValues].size(), 1u);
+    ASSERT_EQ(byType[ID_QVXSiteValues][0].size(), 920u);
+    EXPECT_EQ(byte_order::LoadLe32(byType[ID_QVXSiteValues][0].data()), 920u);
+    // The web designer: the length of its page image, then the image.
+    ASSERT_EQ(byType[ID_QVXWebDesigner].size(), 1u);
+    const std::vector<std::uint8_t>& web = byType[ID_QVXWebDesigner][0];
+    ASSERT_GE(web.size(), 4u);
+    EXPECT_EQ(byte_order::LoadLe32(web.data()) + 4u, web.size());
+    EXPECT_EQ(firstIndexes[ID_QVXSiteValues], (std::vector<std::uint32_t>{2}));
+    EXPECT_EQ(firstIndexes[ID_QVXWebDesigner], (std::vector<std::uint32_t>{3}));
 }
 
 TEST_F(SiteDocumentTest, MarkerTable_QfsNamesAndForeignMarkers) {

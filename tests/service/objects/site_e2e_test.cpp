@@ -279,8 +279,10 @@ TEST_F(SiteEndToEndTest, UnitReports_AppliedByTheUnitObject) {
     LONG gates = 0;
     unit->get_GateStatusMask(&gates);
     EXPECT_EQ(gates, 5);
-    // The unit keeps its clock as local time; read it back the same way.
+    // The unit keeps its clock as local time; read it back the same way, as daylight time: the
+    // site values of a new site (and of the simulated units) have daylight saving on.
     std::tm reported{};
+    reported.tm_isdst = 1;
     reported.tm_year = 2008 - 1900;
     reported.tm_mon = 1;
     reported.tm_mday = 1;

@@ -449,6 +449,23 @@ inline std::u16string ErrorText() {
     return info ? info->description : u"(none)";
 }
 
+// A PUTGET reply of the unit (type, id) for (group, channel) carrying `data`.
+inline CQVXBinPacket BlockFromUnit(eObjectType type,
+                                   std::uint8_t id,
+                                   std::uint8_t group,
+                                   std::uint8_t channel,
+                                   const std::vector<std::uint8_t>& data) {
+    std::unique_ptr<CQVXBinPacket> packet =
+        CreateBlockSetPacket(channel, group, 1, data.data(), data.size(), kPutGetChunkSize);
+    if (data.empty()) {
+        packet->ClearRawData();
+    }
+    packet->SetDirection(PacketDirection::Received);
+    packet->SetDeviceType(ObjectTypeToDeviceType(type));
+    packet->SetDeviceId(id);
+    return *packet;
+}
+
 class SiteTest : public ::testing::Test {
   protected:
     void SetUp() override { Make(true); }
