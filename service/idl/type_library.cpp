@@ -142,6 +142,7 @@ constexpr std::array kInterfaces{
     Interface{"IQVXSiteValues", "{FB2842C1-D836-4879-8722-E8786B4416DD}"},
     Interface{"IQVXWebDesigner", "{1062B3AB-CCB7-45C4-9B9E-FC7D1924D5A3}"},
     Interface{"IQVXPageModifier", "{518AF275-2081-4F72-9145-2FCE6D84985F}"},
+    Interface{"IQVXPhoneBook", "{5C4E8A71-2B9D-4F3E-A6C1-7D08E9B25F14}"},
 };
 
 }  // namespace

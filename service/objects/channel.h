@@ -459,6 +459,11 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
 
     virtual void ReceiveRecordExtras(const std::vector<std::uint8_t>& /*data*/) {}
 
+    // A valid record of a PUTGET packet in host order, before it replaces the stored one: the
+    // class may keep stored fields in it (a report the unit sends on its own, say).
+    virtual void MergeReceivedRecord(const CQVXBinPacket& /*packet*/,
+                                     std::span<std::uint8_t> /*record*/) {}
+
     // Whether a PUTGET reply shorter than the record, with value 1, is the start of a record in
     // the current layout (completed from the stored record before it is checked).
     virtual bool CompletesShortRecord() { return false; }
@@ -586,6 +591,7 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
             SetQualityIfConnected(QUALITY_CURRENT_ERROR);
             return received;
         }
+        MergeReceivedRecord(packet, candidate);
         if (!std::equal(candidate.begin(), candidate.end(), current.begin())) {
             std::copy(candidate.begin(), candidate.end(), current.begin());
             received.changed = true;

@@ -9,8 +9,11 @@
 #include "service/objects/macro.h"
 #include "service/objects/mic.h"
 #include "service/objects/output.h"
+#include "service/objects/phone_book.h"
 #include "service/objects/proc_block.h"
 #include "service/objects/signal_generator.h"
+#include "service/objects/telco_rx.h"
+#include "service/objects/telco_tx.h"
 #include "service/objects/timed_events.h"
 #include "service/objects/unit_children.h"
 #include "service/objects/virtual_ref.h"
@@ -48,6 +51,9 @@ void RegisterObjectKinds(UnitKinds& kinds) {
     kinds.Register(UnitChildKind::VirtualRef, MakeChild<CCOMQVXVirtualRef>);
     kinds.Register(UnitChildKind::SignalGenerator, MakeChild<CCOMQVXSignalGenerator>);
     kinds.Register(UnitChildKind::GatingGroup, MakeChild<CCOMQVXGatingGroup>);
+    kinds.Register(UnitChildKind::TelcoRx, MakeChild<CCOMQVXTelcoRX>);
+    kinds.Register(UnitChildKind::TelcoTx, MakeChild<CCOMQVXTelcoTX>);
+    kinds.Register(UnitChildKind::PhoneBook, MakeChild<CCOMQVXPhoneBook>);
 }
 
 void RegisterServerObjectKinds() {

@@ -116,6 +116,9 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
                          std::string_view name,
                          bool changed) override;
     bool IsDaylightSaving() override;
+
+    platform::sync::Clock& GetClock() override { return *m_clock; }
+
     void RouteERef(CQVXUnitObj& unit,
                    std::int32_t deviceId,
                    std::int32_t channel,

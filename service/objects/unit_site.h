@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/sync/clock.h"
 #include "service/idl/object_types.h"
 
 class CQVXUnitObj;
@@ -36,6 +37,9 @@ class CQVXUnitSite {
 
     // Copies the site's shared values record (920 bytes); false when the site keeps none.
     virtual bool CopyNetworkRecord(sSiteValues& /*record*/) { return false; }
+
+    // The clock the site runs on; objects that time what happens at a unit read it.
+    virtual platform::sync::Clock& GetClock() { return platform::sync::RealClock(); }
 
   protected:
     ~CQVXUnitSite() = default;

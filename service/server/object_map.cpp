@@ -21,10 +21,13 @@
 #include "service/objects/mic.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
+#include "service/objects/phone_book.h"
 #include "service/objects/proc_block.h"
 #include "service/objects/signal_generator.h"
 #include "service/objects/site.h"
 #include "service/objects/site_values.h"
+#include "service/objects/telco_rx.h"
+#include "service/objects/telco_tx.h"
 #include "service/objects/timed_events.h"
 #include "service/objects/unit_obj.h"
 #include "service/objects/virtual_ref.h"
@@ -122,6 +125,9 @@ std::vector<ObjectMapEntry> ServiceObjectMap(platform::sync::Clock& clock) {
         ObjectMapEntry{CLSID_kwQVXSiteValues, DeviceClassObject<CCOMQVXSiteValues>},
         ObjectMapEntry{CLSID_kwQVXWebDesigner, DeviceClassObject<CCOMQVXWebDesigner>},
         ObjectMapEntry{CLSID_kwQVXPageModifier, PageModifierClassObject},
+        ObjectMapEntry{CLSID_kwQVXTelcoRX, DeviceClassObject<CCOMQVXTelcoRX>},
+        ObjectMapEntry{CLSID_kwQVXTelcoTX, DeviceClassObject<CCOMQVXTelcoTX>},
+        ObjectMapEntry{CLSID_kwQVXPhoneBook, DeviceClassObject<CCOMQVXPhoneBook>},
     };
 }
 

@@ -162,6 +162,35 @@ std::vector<std::uint8_t> FaderRecord(int fader) {
     return r;
 }
 
+// The telephone receive record: "Telco RX", auto-answer after 2 rings, ringer 1 on, auto
+// disconnect 3, hook flash 250, level control, Vorellphase and audible connect on, NC 6.
+std::vector<std::uint8_t> TelcoRxRecord() {
+    std::vector<std::uint8_t> r(kTelcoRxRecordSize, 0);
+    PutChannelHead(r, "Telco RX", 0);
+    r[47] = 2;
+    r[48] = 1;
+    r[49] = 1;
+    r[50] = 3;
+    byte_order::StoreBe16(&r[51], 250);
+    r[100] = 1;
+    r[118] = 1;
+    r[122] = 1;
+    r[131] = 6;
+    return r;
+}
+
+// The telephone transmit record: "Telco TX", NOM on.
+std::vector<std::uint8_t> TelcoTxRecord() {
+    std::vector<std::uint8_t> r(kTelcoTxRecordSize, 0);
+    PutChannelHead(r, "Telco TX", 0);
+    r[45] = 1;
+    return r;
+}
+
+bool HasTelephone(std::uint8_t deviceType) {
+    return deviceType == 2 || deviceType == 3 || deviceType == 13;
+}
+
 // The block's record (compressor ratio 1, attack 10 ms, release 500 ms) and its 15 bands.
 std::vector<std::uint8_t> ProcBlockRecord(int block) {
     std::vector<std::uint8_t> r(kProcBlockRecordSize - kProcBlockBandsSize, 0);
@@ -279,6 +308,17 @@ std::optional<std::vector<std::uint8_t>> DefaultRecord(const UnitIdentity& unit,
     }
     if (group == kGroupVirtualRef && model && channel >= 1 && channel <= model->virtualRefs) {
         return VirtualRefRecord(channel);
+    }
+    if (HasTelephone(unit.deviceType)) {
+        if (group == kGroupTelcoRx && channel == 1) {
+            return TelcoRxRecord();
+        }
+        if (group == kGroupTelcoTx && channel == 1) {
+            return TelcoTxRecord();
+        }
+        if (group == kGroupPhoneBook && channel == 0) {
+            return std::vector<std::uint8_t>(4, 0);  // no entries
+        }
     }
     return std::nullopt;
 }

@@ -18,6 +18,9 @@ inline constexpr std::uint8_t kGroupUnit = 9;
 inline constexpr std::uint8_t kGroupGpio = 10;
 inline constexpr std::uint8_t kGroupFirmware = 15;
 inline constexpr std::uint8_t kGroupDictionary = 18;
+inline constexpr std::uint8_t kGroupTelcoTx = 16;
+inline constexpr std::uint8_t kGroupTelcoRx = 17;
+inline constexpr std::uint8_t kGroupPhoneBook = 19;
 inline constexpr std::uint8_t kGroupTimedEvents = 21;
 inline constexpr std::uint8_t kGroupWeb = 22;
 inline constexpr std::uint8_t kChannelSiteValues = 2;
@@ -31,6 +34,8 @@ inline constexpr std::size_t kGpioTableSize = 1472;
 // 330 bytes of ten events, sent in whole words.
 inline constexpr std::size_t kTimedEventsTableSize = 332;
 inline constexpr std::size_t kFaderRecordSize = 45;
+inline constexpr std::size_t kTelcoRxRecordSize = 167;
+inline constexpr std::size_t kTelcoTxRecordSize = 46;
 inline constexpr std::size_t kProcBlockBandsSize = 150;
 inline constexpr std::size_t kProcBlockRecordSize = 58 + kProcBlockBandsSize;
 inline constexpr std::size_t kGatingGroupRecordSize = 42;
@@ -51,8 +56,10 @@ struct UnitIdentity {
 // (numbered after the microphones), one fader record per fader and one processing-block record
 // (with its fifteen bands) per block, eight gating groups, one record per virtual reference,
 // the control-pin table with the model's default pin commands at group 10 channel 0, an empty
-// timed-events table at group 21 channel 0, the site values of a new site at group 9 channel 2
-// and an empty web-page image at group 22 channel 0; nothing for any other address.
+// timed-events table at group 21 channel 0, the site values of a new site at group 9 channel 2,
+// an empty web-page image at group 22 channel 0 and, on the models with a telephone line (device
+// types 2, 3 and 13), the telephone receive (group 17) and transmit (group 16) records of
+// channel 1 and an empty phone book (group 19 channel 0); nothing for any other address.
 std::optional<std::vector<std::uint8_t>> DefaultRecord(const UnitIdentity& unit,
                                                        std::uint8_t group,
                                                        std::uint8_t channel);
