@@ -184,10 +184,10 @@ TEST_F(InProcessServerTest, MicrophoneWithoutAUnitKeepsItsDefaultsAndTakesPuts) 
 }
 
 TEST_F(InProcessServerTest, RegisteredClassNotBuiltYetIsRefusedAndTheRunEndsAlone) {
-    constexpr CLSID kTelcoRx = com::MakeGuid("{73B5F04C-E668-4d19-B3CD-F4A6791DDE45}");
-    com::ComPtr<IUnknown> telco;
-    EXPECT_EQ(Create(kTelcoRx, &telco), CO_E_SERVER_EXEC_FAILURE);
-    EXPECT_FALSE(telco);
+    constexpr CLSID kMatrix = com::MakeGuid("{52F18E8A-A138-4e83-B213-08E04A447EC3}");
+    com::ComPtr<IUnknown> matrix;
+    EXPECT_EQ(Create(kMatrix, &matrix), CO_E_SERVER_EXEC_FAILURE);
+    EXPECT_FALSE(matrix);
     EXPECT_TRUE(RunEnds()) << "a run that no client joins ends after its quiet time";
 }
 
