@@ -7,7 +7,8 @@
 // The settings classes of a unit's channels, controls, telephone and values, and the site-wide
 // values, each already a type of its own with the slots of CSerialize, so that the tree is
 // complete. They hold a placeholder record until their own records, defaults and rules arrive:
-// TODO(#48) channels, TODO(#49) controls, TODO(#50) telephone, VoIP, unit and site values.
+// TODO(#48) the expansion-bus channels, TODO(#49) controls, TODO(#50) telephone, VoIP, unit and
+// site values.
 namespace Settings {
 
 struct sPendingRecord {
@@ -19,27 +20,9 @@ class CPendingRecord : public CSerialize<sPendingRecord> {
     bool IsValid() const override { return true; }
 };
 
-class CMicrophone : public CPendingRecord {};
-
-class CLineInput : public CPendingRecord {};
-
-class COutput : public CPendingRecord {};
-
-class CFader : public CPendingRecord {};
-
-class CProcessingChannel : public CPendingRecord {};
-
-class CVirtualReference : public CPendingRecord {};
-
-class CPAVirtualReference : public CPendingRecord {};
-
 class CEbusReferenceChannel : public CPendingRecord {};
 
 class CEbusAudioChannel : public CPendingRecord {};
-
-class CPowerAmp : public CPendingRecord {};
-
-class CMultiChannel : public CPendingRecord {};
 
 class CGPIOCommands : public CPendingRecord {};
 
