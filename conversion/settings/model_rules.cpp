@@ -9,7 +9,10 @@ namespace Settings {
 
 namespace {
 
+constexpr std::uint8_t kInputGroup = 1;
 constexpr std::uint8_t kOutputGroup = 2;
+constexpr std::uint8_t kMicGroup = 3;
+constexpr std::uint8_t kLineInputGroup = 7;
 constexpr std::uint8_t kExpansionGroup = 6;
 constexpr std::uint8_t kExpansionReferenceGroup = 8;
 constexpr std::uint8_t kVirtualReferenceGroup = 20;
@@ -24,20 +27,23 @@ constexpr std::int32_t Code(eRecordUnitType model) {
 }
 
 // unit type, reference channel and group, no echo canceller, reference outputs, virtual
-// reference allowed, amplifier, virtual reference output limit.
+// reference allowed, amplifier, virtual reference output limit, signal generator group,
+// microphones and inputs.
 constexpr std::array kModels{
-    ModelRules{Code(eRecordUnitType::Jyr), 12, kOutputGroup, false, 12, true, false, 13},
-    ModelRules{Code(eRecordUnitType::Plux), 12, kOutputGroup, false, 0, true, false, 0},
-    ModelRules{Code(eRecordUnitType::Merq), 8, kOutputGroup, false, 9, true, false, 10},
-    ModelRules{Code(eRecordUnitType::Qz), 1, kExpansionGroup, false, 0, false, false, 0},
-    ModelRules{Code(eRecordUnitType::Sarn), 12, kOutputGroup, false, 13, true, false, 14},
-    ModelRules{Code(eRecordUnitType::Nirv), 12, kOutputGroup, false, 0, true, false, 0},
-    ModelRules{Code(eRecordUnitType::Kasdre), 12, kOutputGroup, true, 12, true, false, 13},
-    ModelRules{Code(eRecordUnitType::Dulve), 4, kAmplifierGroup, false, 8, true, true, 9},
-    ModelRules{Code(eRecordUnitType::Lumbrek), 4, kAmplifierGroup, true, 8, true, true, 9},
+    ModelRules{Code(eRecordUnitType::Jyr), 12, kOutputGroup, false, 12, true, false, 13, 3, 8, 12},
+    ModelRules{Code(eRecordUnitType::Plux), 12, kOutputGroup, false, 0, true, false, 0, 1, 0, 2},
+    ModelRules{Code(eRecordUnitType::Merq), 8, kOutputGroup, false, 9, true, false, 10, 3, 4, 8},
+    ModelRules{Code(eRecordUnitType::Qz), 1, kExpansionGroup, false, 0, false, false, 0, 3, 8, 12},
+    ModelRules{Code(eRecordUnitType::Sarn), 12, kOutputGroup, false, 13, true, false, 14, 3, 8, 12},
+    ModelRules{Code(eRecordUnitType::Nirv), 12, kOutputGroup, false, 0, true, false, 0, 1, 0, 2},
+    ModelRules{
+        Code(eRecordUnitType::Kasdre), 12, kOutputGroup, true, 12, true, false, 13, 3, 8, 12},
+    ModelRules{Code(eRecordUnitType::Dulve), 4, kAmplifierGroup, false, 8, true, true, 9, 3, 8, 12},
+    ModelRules{
+        Code(eRecordUnitType::Lumbrek), 4, kAmplifierGroup, true, 8, true, true, 9, 3, 8, 12},
 };
 
-constexpr ModelRules kOtherModel{0, 12, kOutputGroup, false, 0, true, false, 0};
+constexpr ModelRules kOtherModel{0, 12, kOutputGroup, false, 0, true, false, 0, 3, 0, 0};
 
 }  // namespace
 
@@ -74,6 +80,20 @@ bool IsValidMicReference(std::int32_t unitType, int channel, int group) {
             break;
     }
     return channel >= 1 && channel <= highest;
+}
+
+bool IsValidSigGenChannel(std::int32_t unitType, int channel, int group) {
+    const ModelRules& model = FindModelRules(unitType);
+    switch (group) {
+        case kMicGroup:
+            return channel >= 1 && channel <= model.sigGenMics;
+        case kInputGroup:
+            return channel >= 1 && channel <= model.sigGenInputs;
+        case kLineInputGroup:
+            return channel > model.sigGenMics && channel <= model.sigGenInputs;
+        default:
+            return false;
+    }
 }
 
 bool IsValidLabel(std::u16string_view label) {

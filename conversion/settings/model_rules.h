@@ -23,6 +23,12 @@ struct ModelRules {
     bool amplifier;
     // Virtual references must name an output below this; 0: the model has none.
     std::uint8_t virtualRefOutputLimit;
+    // The signal generator's default group, and the channels it may feed: microphones (group 3)
+    // 1 to sigGenMics, inputs (group 1) 1 to sigGenInputs, line inputs (group 7) the inputs
+    // after the microphones.
+    std::uint8_t sigGenGroup;
+    std::uint8_t sigGenMics;
+    std::uint8_t sigGenInputs;
 };
 
 // The row of the model; the row of every other code for an unknown one.
@@ -34,6 +40,9 @@ std::uint8_t ServiceDeviceType(std::int32_t unitType);
 
 // Whether a microphone may take channel c of group g as its PA and echo-canceller reference.
 bool IsValidMicReference(std::int32_t unitType, int channel, int group);
+
+// Whether the signal generator may feed channel c of group g (3, 1 or 7) on this model.
+bool IsValidSigGenChannel(std::int32_t unitType, int channel, int group);
 
 // The label rule: none of the first 16 characters of the text is '^' or '|'.
 bool IsValidLabel(std::u16string_view label);
