@@ -21,9 +21,14 @@ void CMatrix::SetDefaults() {
     const MatrixModel* model = FindMatrixModel(UnitType);
     Rows = model != nullptr ? model->rows : kOtherRows;
     Columns = model != nullptr ? model->columns : kOtherColumns;
-    Grid.assign(std::size_t{Rows} * Columns, fw::_SMatrixValues{});
-    if (model != nullptr) {
-        FillDefaultMatrix(Grid, *model);
+    Grid.assign(std::size_t{Rows} * Columns, CMatrixElement{});
+    if (model == nullptr) {
+        return;
+    }
+    std::vector<fw::_SMatrixValues> values(Grid.size());
+    FillDefaultMatrix(values, *model);
+    for (std::size_t i = 0; i < Grid.size(); ++i) {
+        Grid[i].MatrixValues = values[i];
     }
 }
 
@@ -32,23 +37,40 @@ bool CMatrix::IsValid() const {
     if (model == nullptr) {
         return false;
     }
-    std::vector<fw::_SMatrixValues> scratch = Grid;
-    return CheckMatrix(scratch, *model, false);
+    std::vector<fw::_SMatrixValues> values = Values();
+    return CheckMatrix(values, *model, false);
 }
 
 bool CMatrix::ValidateAndClamp() {
     const MatrixModel* model = SizedModel();
-    return model != nullptr && CheckMatrix(Grid, *model, true);
+    if (model == nullptr) {
+        return false;
+    }
+    std::vector<fw::_SMatrixValues> values = Values();
+    const bool valid = CheckMatrix(values, *model, true);
+    for (std::size_t i = 0; i < Grid.size(); ++i) {
+        Grid[i].MatrixValues.status = values[i].status;
+    }
+    return valid;
 }
 
-fw::_SMatrixValues& CMatrix::At(std::uint32_t row, std::uint32_t column) {
+void CMatrix::RebuildData() {
+    Data.clear();
+    for (const CMatrixElement& element : Grid) {
+        if (element.MatrixValues.status != 0 || element.MatrixValues.gain != 0) {
+            Data[element.UniqueId] = element;
+        }
+    }
+}
+
+CMatrixElement& CMatrix::At(std::uint32_t row, std::uint32_t column) {
     if (row < 1 || row > Rows || column < 1 || column > Columns) {
         throw std::out_of_range("crosspoint outside the matrix");
     }
     return Grid.at(std::size_t{row - 1} * Columns + (column - 1));
 }
 
-const fw::_SMatrixValues& CMatrix::At(std::uint32_t row, std::uint32_t column) const {
+const CMatrixElement& CMatrix::At(std::uint32_t row, std::uint32_t column) const {
     return const_cast<CMatrix*>(this)->At(row, column);
 }
 
@@ -59,6 +81,15 @@ const MatrixModel* CMatrix::SizedModel() const {
         return nullptr;
     }
     return model;
+}
+
+std::vector<fw::_SMatrixValues> CMatrix::Values() const {
+    std::vector<fw::_SMatrixValues> values;
+    values.reserve(Grid.size());
+    for (const CMatrixElement& element : Grid) {
+        values.push_back(element.MatrixValues);
+    }
+    return values;
 }
 
 }  // namespace Settings

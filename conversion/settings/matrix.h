@@ -35,8 +35,8 @@ class CMatrix final : public CSerialize<fw::_SMatrixValues> {
     std::uint32_t Rows = 0;
     std::uint32_t Columns = 0;
     // The crosspoints row by row.
-    std::vector<fw::_SMatrixValues> Grid;
-    // What the document carries, keyed by UniqueId; built from the grid when it is written.
+    std::vector<CMatrixElement> Grid;
+    // What the document carries, keyed by UniqueId (RebuildData).
     std::map<std::uint32_t, CMatrixElement> Data;
 
     CMatrix() { CMatrix::SetDefaults(); }
@@ -46,17 +46,21 @@ class CMatrix final : public CSerialize<fw::_SMatrixValues> {
     void SetDefaults() override;
     // The model's rule, nothing corrected; false for a grid not sized for the model.
     bool IsValid() const override;
-    // The model's rule, fixable statuses corrected in the grid; false, the grid unchanged, for a
-    // grid not sized for the model.
+    // The model's rule, fixable statuses corrected in the grid (the crosspoints keep their
+    // ends); false, the grid unchanged, for a grid not sized for the model.
     virtual bool ValidateAndClamp();
 
+    // Data becomes every crosspoint of the grid with a status or gain, under its UniqueId.
+    void RebuildData();
+
     // The crosspoint of row and column, both from 1; throws std::out_of_range outside the grid.
-    fw::_SMatrixValues& At(std::uint32_t row, std::uint32_t column);
-    const fw::_SMatrixValues& At(std::uint32_t row, std::uint32_t column) const;
+    CMatrixElement& At(std::uint32_t row, std::uint32_t column);
+    const CMatrixElement& At(std::uint32_t row, std::uint32_t column) const;
 
   private:
     // The model's row when the grid has its size; nullptr otherwise or without a rule.
     const MatrixModel* SizedModel() const;
+    std::vector<fw::_SMatrixValues> Values() const;
 };
 
 }  // namespace Settings

@@ -241,9 +241,9 @@ TEST(Matrix_Defaults, SizesOfEveryModel) {
 }
 
 std::size_t CountStatus(const CMatrix& matrix, std::uint8_t status) {
-    return static_cast<std::size_t>(std::count_if(
-        matrix.Grid.begin(), matrix.Grid.end(), [status](const fw::_SMatrixValues& cell) {
-            return cell.status == status;
+    return static_cast<std::size_t>(
+        std::count_if(matrix.Grid.begin(), matrix.Grid.end(), [status](const CMatrixElement& cell) {
+            return cell.MatrixValues.status == status;
         }));
 }
 
@@ -255,20 +255,23 @@ TEST(Matrix_Defaults, PatternsAndTheirRule) {
 
     const CMatrix plux = Make<CMatrix>(T::Plux);
     const CMatrix nirv = Make<CMatrix>(T::Nirv);
-    EXPECT_EQ(std::memcmp(plux.Grid.data(), nirv.Grid.data(), plux.Grid.size() * 3), 0);
-    EXPECT_EQ(plux.At(3, 3).status, matrix_status::kSelf);
-    EXPECT_EQ(plux.At(1, 2).status, matrix_status::kOn);
+    ASSERT_EQ(plux.Grid.size(), nirv.Grid.size());
+    for (std::size_t i = 0; i < plux.Grid.size(); ++i) {
+        EXPECT_EQ(plux.Grid[i].MatrixValues.status, nirv.Grid[i].MatrixValues.status) << i;
+    }
+    EXPECT_EQ(plux.At(3, 3).MatrixValues.status, matrix_status::kSelf);
+    EXPECT_EQ(plux.At(1, 2).MatrixValues.status, matrix_status::kOn);
 
     const CMatrix jyr = Make<CMatrix>(T::Jyr);
-    EXPECT_EQ(jyr.At(12, 12).status, matrix_status::kOn);
-    EXPECT_EQ(jyr.At(11, 11).status, matrix_status::kOff);
-    EXPECT_EQ(jyr.At(3, 3).status, matrix_status::kNonGated);
-    EXPECT_EQ(jyr.At(3, 13).status, matrix_status::kGated);
-    EXPECT_EQ(jyr.At(13, 13).status, matrix_status::kSelf);
-    EXPECT_EQ(jyr.At(13, 10).status, matrix_status::kOn);
-    EXPECT_EQ(Make<CMatrix>(T::Kasdre).At(12, 12).status, matrix_status::kOff);
-    EXPECT_EQ(Make<CMatrix>(T::Merq).At(9, 10).status, matrix_status::kSelf);
-    EXPECT_EQ(Make<CMatrix>(T::Merq).At(8, 8).status, matrix_status::kOn);
+    EXPECT_EQ(jyr.At(12, 12).MatrixValues.status, matrix_status::kOn);
+    EXPECT_EQ(jyr.At(11, 11).MatrixValues.status, matrix_status::kOff);
+    EXPECT_EQ(jyr.At(3, 3).MatrixValues.status, matrix_status::kNonGated);
+    EXPECT_EQ(jyr.At(3, 13).MatrixValues.status, matrix_status::kGated);
+    EXPECT_EQ(jyr.At(13, 13).MatrixValues.status, matrix_status::kSelf);
+    EXPECT_EQ(jyr.At(13, 10).MatrixValues.status, matrix_status::kOn);
+    EXPECT_EQ(Make<CMatrix>(T::Kasdre).At(12, 12).MatrixValues.status, matrix_status::kOff);
+    EXPECT_EQ(Make<CMatrix>(T::Merq).At(9, 10).MatrixValues.status, matrix_status::kSelf);
+    EXPECT_EQ(Make<CMatrix>(T::Merq).At(8, 8).MatrixValues.status, matrix_status::kOn);
 
     for (const T model : kAllModels) {
         EXPECT_TRUE(Make<CMatrix>(model).IsValid()) << Code(model);
@@ -295,7 +298,7 @@ TEST(Matrix_Rule, ValidAndClamped) {
     const MatrixCase cases[] = {
         {"Jyr self position on",
          T::Jyr,
-         [](CMatrix& m) { m.At(13, 13).status = kOn; },
+         [](CMatrix& m) { m.At(13, 13).MatrixValues.status = kOn; },
          false,
          true,
          13,
@@ -303,16 +306,23 @@ TEST(Matrix_Rule, ValidAndClamped) {
          kSelf},
         {"Merq self position on",
          T::Merq,
-         [](CMatrix& m) { m.At(9, 10).status = kOn; },
+         [](CMatrix& m) { m.At(9, 10).MatrixValues.status = kOn; },
          false,
          false,
          9,
          10,
          kOn},
-        {"gain 1300", T::Jyr, [](CMatrix& m) { m.At(20, 1).gain = 1300; }, false, false, 20, 1, 0},
+        {"gain 1300",
+         T::Jyr,
+         [](CMatrix& m) { m.At(20, 1).MatrixValues.gain = 1300; },
+         false,
+         false,
+         20,
+         1,
+         0},
         {"gain -6001 in a microphone row",
          T::Qz,
-         [](CMatrix& m) { m.At(1, 1).gain = -6001; },
+         [](CMatrix& m) { m.At(1, 1).MatrixValues.gain = -6001; },
          false,
          false,
          1,
@@ -320,7 +330,7 @@ TEST(Matrix_Rule, ValidAndClamped) {
          kGated},
         {"Kasdre status 5 in a microphone row",
          T::Kasdre,
-         [](CMatrix& m) { m.At(2, 20).status = kPreEcho; },
+         [](CMatrix& m) { m.At(2, 20).MatrixValues.status = kPreEcho; },
          false,
          true,
          2,
@@ -328,7 +338,7 @@ TEST(Matrix_Rule, ValidAndClamped) {
          kGated},
         {"Jyr status 5 in a microphone row",
          T::Jyr,
-         [](CMatrix& m) { m.At(2, 20).status = kPreEcho; },
+         [](CMatrix& m) { m.At(2, 20).MatrixValues.status = kPreEcho; },
          true,
          true,
          2,
@@ -336,7 +346,7 @@ TEST(Matrix_Rule, ValidAndClamped) {
          kPreEcho},
         {"status 1 in a microphone row",
          T::Sarn,
-         [](CMatrix& m) { m.At(8, 1).status = kOn; },
+         [](CMatrix& m) { m.At(8, 1).MatrixValues.status = kOn; },
          false,
          true,
          8,
@@ -344,7 +354,7 @@ TEST(Matrix_Rule, ValidAndClamped) {
          kGated},
         {"status 3 in a switch row",
          T::Plux,
-         [](CMatrix& m) { m.At(2, 5).status = kNonGated; },
+         [](CMatrix& m) { m.At(2, 5).MatrixValues.status = kNonGated; },
          false,
          true,
          2,
@@ -352,7 +362,7 @@ TEST(Matrix_Rule, ValidAndClamped) {
          kOn},
         {"status 3 off the self position",
          T::Lumbrek,
-         [](CMatrix& m) { m.At(20, 1).status = kNonGated; },
+         [](CMatrix& m) { m.At(20, 1).MatrixValues.status = kNonGated; },
          false,
          false,
          20,
@@ -360,7 +370,7 @@ TEST(Matrix_Rule, ValidAndClamped) {
          kNonGated},
         {"self position with a gain",
          T::Kasdre,
-         [](CMatrix& m) { m.At(20, 20).gain = 100; },
+         [](CMatrix& m) { m.At(20, 20).MatrixValues.gain = 100; },
          false,
          false,
          20,
@@ -370,23 +380,23 @@ TEST(Matrix_Rule, ValidAndClamped) {
     for (const MatrixCase& c : cases) {
         CMatrix matrix = Make<CMatrix>(c.model);
         c.change(matrix);
-        const std::int16_t gainBefore = matrix.At(c.row, c.column).gain;
+        const std::int16_t gainBefore = matrix.At(c.row, c.column).MatrixValues.gain;
         EXPECT_EQ(matrix.IsValid(), c.valid) << c.name;
         EXPECT_EQ(matrix.ValidateAndClamp(), c.clamped) << c.name;
-        EXPECT_EQ(matrix.At(c.row, c.column).status, c.statusAfter) << c.name;
-        EXPECT_EQ(+matrix.At(c.row, c.column).gain, gainBefore) << c.name;
+        EXPECT_EQ(matrix.At(c.row, c.column).MatrixValues.status, c.statusAfter) << c.name;
+        EXPECT_EQ(+matrix.At(c.row, c.column).MatrixValues.gain, gainBefore) << c.name;
         EXPECT_EQ(matrix.IsValid(), c.clamped) << c.name;
     }
 }
 
 TEST(Matrix_Rule, GridNotSizedForTheModel_InvalidAndUnchanged) {
     CMatrix matrix = Make<CMatrix>(T::Jyr);
-    matrix.At(13, 13).status = matrix_status::kOn;
+    matrix.At(13, 13).MatrixValues.status = matrix_status::kOn;
     matrix.UnitType = Code(T::Merq);
-    const std::vector<fw::_SMatrixValues> before = matrix.Grid;
     EXPECT_FALSE(matrix.IsValid());
     EXPECT_FALSE(matrix.ValidateAndClamp());
-    EXPECT_EQ(std::memcmp(before.data(), matrix.Grid.data(), before.size() * 3), 0);
+    EXPECT_EQ(matrix.At(13, 13).MatrixValues.status, matrix_status::kOn);
+    EXPECT_EQ(CountStatus(matrix, matrix_status::kSelf), 29u);
 
     CMatrix shrunk = Make<CMatrix>(T::Jyr);
     shrunk.Grid.pop_back();
@@ -395,11 +405,32 @@ TEST(Matrix_Rule, GridNotSizedForTheModel_InvalidAndUnchanged) {
     EXPECT_THROW(shrunk.At(43, 1), std::out_of_range);
 }
 
-TEST(Matrix_Element, UniqueIdFromTheFourEnds) {
+TEST(Matrix_Element, UniqueIdAndData) {
     CMatrixElement element;
     EXPECT_EQ(element.UniqueId, 0u);
     element.SetEnds(3, 2, 5, 1);
     EXPECT_EQ(element.UniqueId, 0x03020501u);
+
+    CMatrix matrix = Make<CMatrix>(T::Jyr);
+    for (CMatrixElement& cell : matrix.Grid) {
+        cell.MatrixValues = {};
+    }
+    matrix.At(1, 1) = element;
+    matrix.At(1, 1).MatrixValues.status = matrix_status::kGated;
+    matrix.At(2, 2).SetEnds(3, 2, 2, 2);
+    matrix.At(2, 2).MatrixValues.gain = -100;
+    matrix.At(3, 3).SetEnds(3, 3, 2, 3);  // no value: not carried
+    matrix.RebuildData();
+    ASSERT_EQ(matrix.Data.size(), 2u);
+    EXPECT_EQ(matrix.Data.at(0x03020501u).MatrixValues.status, matrix_status::kGated);
+    EXPECT_EQ(+matrix.Data.at(0x03020202u).MatrixValues.gain, -100);
+
+    // Correcting keeps a crosspoint's ends.
+    matrix.At(1, 1).MatrixValues.status = matrix_status::kOn;
+    EXPECT_TRUE(matrix.ValidateAndClamp());  // a Jyr sets its self positions again
+    EXPECT_EQ(matrix.At(1, 1).MatrixValues.status, matrix_status::kGated);
+    EXPECT_EQ(matrix.At(1, 1).UniqueId, 0x03020501u);
+    EXPECT_EQ(matrix.At(13, 13).MatrixValues.status, matrix_status::kSelf);
 }
 
 // --- Small records ----------------------------------------------------------------------------
