@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "conversion/settings/object_key.h"
 
@@ -9,11 +10,11 @@ namespace Settings {
 
 namespace {
 
+using T = eRecordUnitType;
+
 using namespace matrix_status;
 
 constexpr std::uint8_t D = MatrixCells::kDiagonal;
-constexpr std::int16_t kMinGain = -6000;
-constexpr std::int16_t kMaxGain = 1200;
 
 constexpr MatrixCells kJyrPattern[] = {
     {1, 8, D, D, kNonGated},
@@ -101,22 +102,18 @@ constexpr MatrixCells kTelephonePattern[] = {
     {8, 8, 1, 3, kOn},
 };
 
-constexpr std::int32_t Code(eRecordUnitType model) {
-    return static_cast<std::int32_t>(model);
-}
-
 // unit type, rows, columns, microphone rows, switch rows, self offset, corrects self, refuses
 // pre-echo, pattern.
 constexpr std::array kModels{
-    MatrixModel{Code(eRecordUnitType::Jyr), 42, 46, 8, 4, 0, true, false, kJyrPattern},
-    MatrixModel{Code(eRecordUnitType::Kasdre), 42, 46, 8, 4, 0, true, true, kKasdrePattern},
-    MatrixModel{Code(eRecordUnitType::Plux), 21, 21, 0, 2, 0, false, false, kTelephonePattern},
-    MatrixModel{Code(eRecordUnitType::Nirv), 21, 21, 0, 2, 0, false, false, kTelephonePattern},
-    MatrixModel{Code(eRecordUnitType::Merq), 35, 40, 4, 4, 1, false, false, kMerqPattern},
-    MatrixModel{Code(eRecordUnitType::Qz), 42, 30, 8, 4, -12, false, false, kQzPattern},
-    MatrixModel{Code(eRecordUnitType::Sarn), 43, 48, 8, 4, 1, false, false, kSarnPattern},
-    MatrixModel{Code(eRecordUnitType::Dulve), 39, 47, 8, 4, 0, false, false, kDulvePattern},
-    MatrixModel{Code(eRecordUnitType::Lumbrek), 38, 46, 8, 4, 0, false, false, kLumbrekPattern},
+    MatrixModel{UnitTypeCode(T::Jyr), 42, 46, 8, 4, 0, true, false, kJyrPattern},
+    MatrixModel{UnitTypeCode(T::Kasdre), 42, 46, 8, 4, 0, true, true, kKasdrePattern},
+    MatrixModel{UnitTypeCode(T::Plux), 21, 21, 0, 2, 0, false, false, kTelephonePattern},
+    MatrixModel{UnitTypeCode(T::Nirv), 21, 21, 0, 2, 0, false, false, kTelephonePattern},
+    MatrixModel{UnitTypeCode(T::Merq), 35, 40, 4, 4, 1, false, false, kMerqPattern},
+    MatrixModel{UnitTypeCode(T::Qz), 42, 30, 8, 4, -12, false, false, kQzPattern},
+    MatrixModel{UnitTypeCode(T::Sarn), 43, 48, 8, 4, 1, false, false, kSarnPattern},
+    MatrixModel{UnitTypeCode(T::Dulve), 39, 47, 8, 4, 0, false, false, kDulvePattern},
+    MatrixModel{UnitTypeCode(T::Lumbrek), 38, 46, 8, 4, 0, false, false, kLumbrekPattern},
 };
 
 // The self position's column of row r, or 0 when the row has none.
@@ -146,7 +143,7 @@ bool CheckCell(fw::_SMatrixValues& cell,
                std::uint32_t row,
                std::uint32_t column,
                bool correct) {
-    if (cell.gain < kMinGain || cell.gain > kMaxGain) {
+    if (!record::IsValid(matrix_values_record::kLayout, record::AsBytes(std::as_const(cell)))) {
         return false;
     }
     if (row <= model.micRows) {

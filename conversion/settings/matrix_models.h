@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "service/store/record_layout.h"
 
 // The routing matrix of each unit model: its size, its default crosspoints and the bands of
 // rows its rule checks. Rows and columns count from 1.
@@ -19,6 +22,19 @@ struct _SMatrixValues {
 static_assert(sizeof(_SMatrixValues) == 3);
 
 }  // namespace fw
+
+namespace matrix_values_record {
+
+// Every status is read by the band of its row (CheckMatrix); the gain has one range everywhere,
+// which no correction fixes.
+inline constexpr record::Field kFields[] = {
+    record::Value(offsetof(fw::_SMatrixValues, status), record::FieldKind::U8, 0, 0, 255),
+    record::Value(offsetof(fw::_SMatrixValues, gain), record::FieldKind::I16, 0, -6000, 1200),
+};
+inline constexpr record::Layout kLayout{sizeof(fw::_SMatrixValues), kFields};
+static_assert(record::IsWellFormed(kLayout));
+
+}  // namespace matrix_values_record
 
 namespace Settings {
 

@@ -9,6 +9,8 @@ namespace Settings {
 
 namespace {
 
+using T = eRecordUnitType;
+
 constexpr std::uint8_t kInputGroup = 1;
 constexpr std::uint8_t kOutputGroup = 2;
 constexpr std::uint8_t kMicGroup = 3;
@@ -22,25 +24,19 @@ constexpr int kMaxExpansionReference = 8;
 constexpr int kMaxBusReference = 4;
 constexpr std::size_t kLabelCharacters = 16;
 
-constexpr std::int32_t Code(eRecordUnitType model) {
-    return static_cast<std::int32_t>(model);
-}
-
 // unit type, reference channel and group, no echo canceller, reference outputs, virtual
 // reference allowed, amplifier, virtual reference output limit, signal generator group,
 // microphones and inputs.
 constexpr std::array kModels{
-    ModelRules{Code(eRecordUnitType::Jyr), 12, kOutputGroup, false, 12, true, false, 13, 3, 8, 12},
-    ModelRules{Code(eRecordUnitType::Plux), 12, kOutputGroup, false, 0, true, false, 0, 1, 0, 2},
-    ModelRules{Code(eRecordUnitType::Merq), 8, kOutputGroup, false, 9, true, false, 10, 3, 4, 8},
-    ModelRules{Code(eRecordUnitType::Qz), 1, kExpansionGroup, false, 0, false, false, 0, 3, 8, 12},
-    ModelRules{Code(eRecordUnitType::Sarn), 12, kOutputGroup, false, 13, true, false, 14, 3, 8, 12},
-    ModelRules{Code(eRecordUnitType::Nirv), 12, kOutputGroup, false, 0, true, false, 0, 1, 0, 2},
-    ModelRules{
-        Code(eRecordUnitType::Kasdre), 12, kOutputGroup, true, 12, true, false, 13, 3, 8, 12},
-    ModelRules{Code(eRecordUnitType::Dulve), 4, kAmplifierGroup, false, 8, true, true, 9, 3, 8, 12},
-    ModelRules{
-        Code(eRecordUnitType::Lumbrek), 4, kAmplifierGroup, true, 8, true, true, 9, 3, 8, 12},
+    ModelRules{UnitTypeCode(T::Jyr), 12, kOutputGroup, false, 12, true, false, 13, 3, 8, 12},
+    ModelRules{UnitTypeCode(T::Plux), 12, kOutputGroup, false, 0, true, false, 0, 1, 0, 2},
+    ModelRules{UnitTypeCode(T::Merq), 8, kOutputGroup, false, 9, true, false, 10, 3, 4, 8},
+    ModelRules{UnitTypeCode(T::Qz), 1, kExpansionGroup, false, 0, false, false, 0, 3, 8, 12},
+    ModelRules{UnitTypeCode(T::Sarn), 12, kOutputGroup, false, 13, true, false, 14, 3, 8, 12},
+    ModelRules{UnitTypeCode(T::Nirv), 12, kOutputGroup, false, 0, true, false, 0, 1, 0, 2},
+    ModelRules{UnitTypeCode(T::Kasdre), 12, kOutputGroup, true, 12, true, false, 13, 3, 8, 12},
+    ModelRules{UnitTypeCode(T::Dulve), 4, kAmplifierGroup, false, 8, true, true, 9, 3, 8, 12},
+    ModelRules{UnitTypeCode(T::Lumbrek), 4, kAmplifierGroup, true, 8, true, true, 9, 3, 8, 12},
 };
 
 constexpr ModelRules kOtherModel{0, 12, kOutputGroup, false, 0, true, false, 0, 3, 0, 0};

@@ -18,10 +18,6 @@ namespace {
 using namespace Settings;
 using T = eRecordUnitType;
 
-constexpr std::int32_t Code(T model) {
-    return static_cast<std::int32_t>(model);
-}
-
 constexpr T kAllModels[] = {
     T::Jyr, T::Plux, T::Merq, T::Qz, T::Sarn, T::Nirv, T::Kasdre, T::Dulve, T::Lumbrek};
 // The models the service knows, numbered alike there.
@@ -31,7 +27,7 @@ template <typename C>
 C Make(T model, std::uint8_t index = 1) {
     C object;
     object.Index = index;
-    object.UnitType = Code(model);
+    object.UnitType = UnitTypeCode(model);
     object.SetDefaults();
     return object;
 }
@@ -290,7 +286,7 @@ TEST(ChannelRecords_Defaults, MicrophoneReferenceAndEchoByModel) {
     };
     for (const Row& row : rows) {
         const CMicrophone mic = Make<CMicrophone>(row.model, 4);
-        SCOPED_TRACE(Code(row.model));
+        SCOPED_TRACE(UnitTypeCode(row.model));
         EXPECT_EQ(+mic.Record.paRefChannel, row.channel);
         EXPECT_EQ(+mic.Record.paRefGroup, row.group);
         EXPECT_EQ(+mic.Record.aec, row.echo);
@@ -355,7 +351,7 @@ TEST(ChannelRecords_Defaults, NamesAndNumbers) {
 // The settings defaults of the models the service knows are the service's own records.
 TEST(ChannelRecords_SameBytes, DefaultsAreTheServiceRecords) {
     for (const T model : kServiceModels) {
-        SCOPED_TRACE(Code(model));
+        SCOPED_TRACE(UnitTypeCode(model));
         const auto device = static_cast<std::uint8_t>(model);
         for (const int number : {1, 9, 13}) {
             sOutput output{};
@@ -434,7 +430,7 @@ TEST(ChannelRecords_Copy, CopiesRecordAndMembers) {
 
 TEST(ChannelRecords_OwnLayouts, DefaultsPassTheirOwnRules) {
     for (const T model : kAllModels) {
-        SCOPED_TRACE(Code(model));
+        SCOPED_TRACE(UnitTypeCode(model));
         EXPECT_TRUE(Make<CPowerAmp>(model).IsValid());
         EXPECT_TRUE(Make<CFader>(model).IsValid());
         EXPECT_TRUE(Make<CLineInput>(model).IsValid());

@@ -28,10 +28,6 @@ namespace {
 using namespace Settings;
 using T = eRecordUnitType;
 
-constexpr std::int32_t Code(T model) {
-    return static_cast<std::int32_t>(model);
-}
-
 constexpr T kAllModels[] = {
     T::Jyr, T::Plux, T::Merq, T::Qz, T::Sarn, T::Nirv, T::Kasdre, T::Dulve, T::Lumbrek};
 
@@ -39,7 +35,7 @@ template <typename C>
 C Make(T model, std::uint8_t index = 1) {
     C object;
     object.Index = index;
-    object.UnitType = Code(model);
+    object.UnitType = UnitTypeCode(model);
     object.SetDefaults();
     return object;
 }
@@ -147,9 +143,9 @@ TEST(GpioDefaults_Table, NineModelsAgainstTheModelTable) {
         {T::Nirv, 24, Cmd(kXring, Arg(1, 26, 1)), Cmd(kXring, Arg(1, 26, 0))},
     };
     for (const GpioRow& row : rows) {
-        SCOPED_TRACE(testing::Message() << Code(row.model) << " pin " << row.pin);
+        SCOPED_TRACE(testing::Message() << UnitTypeCode(row.model) << " pin " << row.pin);
         CGPIO gpio;
-        gpio.SetUnitType(Code(row.model));
+        gpio.SetUnitType(UnitTypeCode(row.model));
         gpio.LoadDefaultCommands();
         EXPECT_TRUE(SameCommand(*gpio.Low.PinCommand(1, row.pin), row.low));
         EXPECT_TRUE(SameCommand(*gpio.High.PinCommand(1, row.pin), row.high));
@@ -158,9 +154,9 @@ TEST(GpioDefaults_Table, NineModelsAgainstTheModelTable) {
 
 TEST(GpioDefaults_Table, Pin25AndPort2BlankAndEverySetValid) {
     for (const T model : kAllModels) {
-        SCOPED_TRACE(Code(model));
+        SCOPED_TRACE(UnitTypeCode(model));
         CGPIO gpio;
-        gpio.SetUnitType(Code(model));
+        gpio.SetUnitType(UnitTypeCode(model));
         gpio.LoadDefaultCommands();
         for (const CGPIOCommands* set : {&gpio.Low, &gpio.High}) {
             EXPECT_TRUE(set->IsValid());
@@ -234,8 +230,8 @@ TEST(Matrix_Defaults, SizesOfEveryModel) {
     };
     for (const Size& size : sizes) {
         const CMatrix matrix = Make<CMatrix>(size.model);
-        EXPECT_EQ(matrix.Rows, size.rows) << Code(size.model);
-        EXPECT_EQ(matrix.Columns, size.columns) << Code(size.model);
+        EXPECT_EQ(matrix.Rows, size.rows) << UnitTypeCode(size.model);
+        EXPECT_EQ(matrix.Columns, size.columns) << UnitTypeCode(size.model);
         EXPECT_EQ(matrix.Grid.size(), std::size_t{size.rows} * size.columns);
     }
 }
@@ -274,7 +270,7 @@ TEST(Matrix_Defaults, PatternsAndTheirRule) {
     EXPECT_EQ(Make<CMatrix>(T::Merq).At(8, 8).MatrixValues.status, matrix_status::kOn);
 
     for (const T model : kAllModels) {
-        EXPECT_TRUE(Make<CMatrix>(model).IsValid()) << Code(model);
+        EXPECT_TRUE(Make<CMatrix>(model).IsValid()) << UnitTypeCode(model);
     }
     const CMatrix other = Make<CMatrix>(T::None);
     EXPECT_EQ(CountStatus(other, matrix_status::kOff), other.Grid.size());
@@ -392,7 +388,7 @@ TEST(Matrix_Rule, ValidAndClamped) {
 TEST(Matrix_Rule, GridNotSizedForTheModel_InvalidAndUnchanged) {
     CMatrix matrix = Make<CMatrix>(T::Jyr);
     matrix.At(13, 13).MatrixValues.status = matrix_status::kOn;
-    matrix.UnitType = Code(T::Merq);
+    matrix.UnitType = UnitTypeCode(T::Merq);
     EXPECT_FALSE(matrix.IsValid());
     EXPECT_FALSE(matrix.ValidateAndClamp());
     EXPECT_EQ(matrix.At(13, 13).MatrixValues.status, matrix_status::kOn);
@@ -507,10 +503,10 @@ TEST(SmallRecords_Validity, SignalGenerator) {
     for (const T model : kAllModels) {
         const S generator = Make<S>(model);
         const int group = model == T::Plux || model == T::Nirv ? 1 : 3;
-        EXPECT_EQ(+generator.Record.group, group) << Code(model);
+        EXPECT_EQ(+generator.Record.group, group) << UnitTypeCode(model);
         EXPECT_EQ(+generator.Record.size, 30u);
         EXPECT_EQ(+generator.Record.sweepEnd, 2200000u);
-        EXPECT_TRUE(generator.IsValid()) << Code(model);
+        EXPECT_TRUE(generator.IsValid()) << UnitTypeCode(model);
     }
 }
 
