@@ -49,4 +49,5 @@ BOOST_CLASS_VERSION(Settings::CVoipTx, 200)
 BOOST_CLASS_VERSION(Settings::CVoipCommon, 200)
 BOOST_CLASS_VERSION(Settings::CVoipDialPlan, 200)
 BOOST_CLASS_VERSION(Settings::CVoipProxy, 200)
-// TODO(#48, #50): CDataBaseInfo and CEnetValues, 200 each, once the classes exist.
+BOOST_CLASS_VERSION(Settings::CDataBaseInfo, 200)
+// TODO(#50): CEnetValues, 200, once the class exists.

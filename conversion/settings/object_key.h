@@ -24,6 +24,10 @@ enum class eRecordUnitType : std::int32_t {
     Lumbrek = 18,
 };
 
+constexpr std::int32_t UnitTypeCode(eRecordUnitType model) {
+    return static_cast<std::int32_t>(model);
+}
+
 inline constexpr std::int32_t kFilterBand = 4;
 
 // The key of an object. Only the low 8 bits of leading reach the key. Throws std::out_of_range

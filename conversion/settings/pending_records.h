@@ -4,10 +4,11 @@
 
 #include "conversion/settings/serialize_base.h"
 
-// The settings classes of a unit's channels, controls, telephone and values, and the site-wide
-// values, each already a type of its own with the slots of CSerialize, so that the tree is
-// complete. They hold a placeholder record until their own records, defaults and rules arrive:
-// TODO(#48) channels, TODO(#49) controls, TODO(#50) telephone, VoIP, unit and site values.
+// The settings classes whose service records are not there yet, each already a type of its own
+// with the slots of CSerialize, so that the tree is complete. They hold a placeholder record
+// until their own records, defaults and rules arrive: TODO(#48) the expansion-bus channels (on
+// the expansion-bus records), TODO(#49) presets and phone-book entries (on the preset and
+// telephone records), TODO(#50) telephone, VoIP, unit and site values.
 namespace Settings {
 
 struct sPendingRecord {
@@ -19,41 +20,11 @@ class CPendingRecord : public CSerialize<sPendingRecord> {
     bool IsValid() const override { return true; }
 };
 
-class CMicrophone : public CPendingRecord {};
-
-class CLineInput : public CPendingRecord {};
-
-class COutput : public CPendingRecord {};
-
-class CFader : public CPendingRecord {};
-
-class CProcessingChannel : public CPendingRecord {};
-
-class CVirtualReference : public CPendingRecord {};
-
-class CPAVirtualReference : public CPendingRecord {};
-
 class CEbusReferenceChannel : public CPendingRecord {};
 
 class CEbusAudioChannel : public CPendingRecord {};
 
-class CPowerAmp : public CPendingRecord {};
-
-class CMultiChannel : public CPendingRecord {};
-
-class CGPIOCommands : public CPendingRecord {};
-
 class CPreset : public CPendingRecord {};
-
-class CMacro : public CPendingRecord {};
-
-class CTimedEvent : public CPendingRecord {};
-
-class CMatrix : public CPendingRecord {};
-
-class CGatingGroup : public CPendingRecord {};
-
-class CSignalGenerator : public CPendingRecord {};
 
 class CPhonebookEntry : public CPendingRecord {};
 

@@ -11,7 +11,7 @@ CUnit::CUnit(eRecordUnitType model) : UnitType(static_cast<std::int32_t>(model))
     Matrix.SetDefaults();
     SignalGenerator.SetDefaults();
     UnitValues.SetDefaults();
-    // TODO(#49): fill both GPIO command sets from the model's default pin table.
+    GPIO.LoadDefaultCommands();
 }
 
 }  // namespace Settings

@@ -4,8 +4,13 @@
 #include <list>
 #include <map>
 
+#include "conversion/settings/amplifier.h"
+#include "conversion/settings/control_records.h"
 #include "conversion/settings/gpio.h"
+#include "conversion/settings/input_channels.h"
+#include "conversion/settings/matrix.h"
 #include "conversion/settings/object_key.h"
+#include "conversion/settings/output_channels.h"
 #include "conversion/settings/pending_records.h"
 #include "conversion/settings/serialize_base.h"
 

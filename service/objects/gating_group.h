@@ -7,45 +7,7 @@
 
 #include "service/idl/mixer_interfaces.h"
 #include "service/objects/numbered_record.h"
-
-#pragma pack(push, 1)
-
-struct sGatingGroup {
-    std::uint32_t size;
-    char16_t name[17];
-    std::uint8_t firstMicPriority;  // 0 or 1
-    std::uint8_t lastMicMode;       // 0 to 8, or 255
-    std::uint8_t maxMics;           // 0 to 8
-    std::uint8_t mode;              // eGatingGroupMode
-};
-
-#pragma pack(pop)
-
-static_assert(sizeof(sGatingGroup) == 42);
-
-namespace gating_group_record {
-
-inline constexpr std::uint8_t kMaxMics = 8;
-inline constexpr std::uint8_t kLastMicModeAny = 255;
-
-// The last-microphone mode is checked on its own (0 to 8, or 255).
-inline constexpr record::Field kFields[] = {
-    record::RecordSize(sizeof(sGatingGroup)),
-    record::Name(),
-    record::Switch(offsetof(sGatingGroup, firstMicPriority), 1),
-    record::Value(offsetof(sGatingGroup, lastMicMode), record::FieldKind::U8, 0, 0, 255),
-    record::Value(offsetof(sGatingGroup, maxMics), record::FieldKind::U8, 4, 0, kMaxMics),
-    record::Switch(offsetof(sGatingGroup, mode)),
-};
-inline constexpr record::Layout kLayout{sizeof(sGatingGroup), kFields};
-static_assert(record::IsWellFormed(kLayout));
-
-}  // namespace gating_group_record
-
-// Defaults for group `number`: "Group 1" to "Group 4", then "Group A" to "Group D"; first
-// microphone priority on, last-microphone mode 0, at most four microphones, traditional.
-void InitGatingGroupRecord(sGatingGroup& group, int number);
-bool IsValidGatingGroupRecord(const sGatingGroup& group);
+#include "service/records/gating_group_record.h"
 
 // A gating group of a unit (kwQVXGatingGroup, object type 8, group G): how many microphones of
 // the group may be open, first-microphone priority, last-microphone mode and the gating mode.

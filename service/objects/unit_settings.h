@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "service/records/text_field.h"
 #include "service/store/record_layout.h"
 
 // The settings record of a unit: the same 439 bytes the unit stores and transfers as the PUTGET
@@ -152,28 +153,6 @@ std::string_view DefaultName(std::uint32_t deviceType);
 // The default record of a model's device type: the shared defaults of the field table, then the
 // model's name and time-out meter.
 sUnitSettings DefaultSettings(std::uint32_t deviceType);
-
-// A text field as a string, read up to its first zero or its capacity, whichever comes first.
-template <std::size_t N>
-std::string_view FieldText(const char (&field)[N]) {
-    std::size_t n = 0;
-    while (n < N && field[n] != '\0') {
-        ++n;
-    }
-    return std::string_view(field, n);
-}
-
-// Stores text and a terminator when it fits (at most N - 1 characters); false, changing
-// nothing, otherwise. The rest of the field is zeroed.
-template <std::size_t N>
-bool SetFieldText(char (&field)[N], std::string_view text) {
-    if (text.size() >= N) {
-        return false;
-    }
-    std::fill(field, field + N, '\0');
-    std::copy(text.begin(), text.end(), field);
-    return true;
-}
 
 // 1 to 15 letters, digits and '-': no digit first, no '-' first or last.
 bool IsValidHostName(std::string_view name);

@@ -8,39 +8,7 @@
 #include "service/idl/mixer_interfaces.h"
 #include "service/objects/meter.h"
 #include "service/objects/numbered_record.h"
-
-#pragma pack(push, 1)
-
-struct sVirtualRef {
-    std::uint32_t size;
-    char16_t name[17];
-    std::uint8_t trackingOutput;  // the output followed
-};
-
-#pragma pack(pop)
-
-static_assert(sizeof(sVirtualRef) == 39);
-
-namespace virtual_ref_record {
-
-// The tracking output's limit depends on the model (IsValidVirtualRefRecord).
-inline constexpr record::Field kFields[] = {
-    record::RecordSize(sizeof(sVirtualRef)),
-    record::Name(),
-    record::Value(offsetof(sVirtualRef, trackingOutput), record::FieldKind::U8, 0, 0, 255),
-};
-inline constexpr record::Layout kLayout{sizeof(sVirtualRef), kFields};
-static_assert(record::IsWellFormed(kLayout));
-
-// The highest output a reference may track on a unit of `deviceType`: 12 on device types 1 and
-// 16, 9 on 3, 13 on 13; none (-1) on models without virtual references.
-int MaxTrackingOutput(std::uint8_t deviceType);
-
-}  // namespace virtual_ref_record
-
-// Defaults for reference `number`: "Virtual Ref. <number>", tracking output 0.
-void InitVirtualRefRecord(sVirtualRef& ref, int number);
-bool IsValidVirtualRefRecord(const sVirtualRef& ref, std::uint8_t deviceType);
+#include "service/records/virtual_ref_record.h"
 
 // A virtual reference of a unit (kwQVXVirtualRef, object type 19, group V): a named reference
 // that follows one output, with one meter (post-gain). Microphones may take it as their PA
