@@ -1,19 +1,14 @@
 #include "manager/window/manager_program.h"
 
-#include <QApplication>
-#include <QLocale>
-#include <QStyleFactory>
-#include <clocale>
+#include <QCoreApplication>
 
+#include "console/shell/controls/application_style.h"
 #include "platform/paths/paths.h"
 
 namespace manager {
 
 void PrepareApplication() {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setApplicationName(QStringLiteral("Dovrance Manager"));
-    QLocale::setDefault(QLocale::c());
-    std::setlocale(LC_NUMERIC, "C");
+    controls::PrepareApplication(QStringLiteral("Dovrance Manager"));
 }
 
 void ProcessPendingEvents() {
