@@ -7,8 +7,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace manager {
@@ -38,11 +38,13 @@ QFont BoldFont(QFont font) {
     return font;
 }
 
-QPushButton* SpeedButton(QWidget* parent,
+// A speed button: its caption with little margin.
+QToolButton* SpeedButton(QWidget* parent,
                          const char* caption,
                          const char* hint,
                          const QRect& place) {
-    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    auto* button = new QToolButton(parent);
+    button->setText(QString::fromLatin1(caption));
     button->setToolTip(QString::fromLatin1(hint));
     button->setGeometry(place);
     return button;
@@ -59,6 +61,14 @@ TfrmMain::TfrmMain(Services services, QWidget* parent)
       m_moveTimer(m_services.timers.CreateTimer([this] { SavePosition(); }, true)) {
     setWindowTitle(QStringLiteral("Dovrance Manager"));
     setFixedSize(259, 321);
+    // The layout's pixel sizes are made for Tahoma at 11 pixels; narrow fonts of the same
+    // size stand in where it is missing.
+    QFont tahoma;
+    tahoma.setFamilies({QStringLiteral("Tahoma"),
+                        QStringLiteral("Liberation Sans"),
+                        QStringLiteral("DejaVu Sans Condensed")});
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
     BuildControls();
     m_services.presenter.SetOnChanged([this] { ShowState(); });
 }
@@ -107,11 +117,11 @@ void TfrmMain::BuildControls() {
                              "Activate Selected Software Version",
                              QRect(54, 290, 153, 22));
 
-    connect(m_activate, &QPushButton::clicked, this, [this] {
+    connect(m_activate, &QToolButton::clicked, this, [this] {
         m_services.presenter.ActivateSelected();
     });
-    connect(m_runConsole, &QPushButton::clicked, this, [this] { btnRunConsoleClick(); });
-    connect(m_runController, &QPushButton::clicked, this, [this] { btnRunControllerClick(); });
+    connect(m_runConsole, &QToolButton::clicked, this, [this] { btnRunConsoleClick(); });
+    connect(m_runController, &QToolButton::clicked, this, [this] { btnRunControllerClick(); });
     connect(m_closeOnRun, &QCheckBox::clicked, this, [this] { ckbCloseOnRunClick(); });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
         lvwAvailableVersionsSelectItem();

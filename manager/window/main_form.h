@@ -12,7 +12,7 @@
 
 class QCheckBox;
 class QGroupBox;
-class QPushButton;
+class QToolButton;
 class QTreeWidget;
 
 namespace manager {
@@ -47,11 +47,11 @@ class TfrmMain final : public QWidget {
 
     QTreeWidget* lvwAvailableVersions() const { return m_list; }
 
-    QPushButton* btnRunConsole() const { return m_runConsole; }
+    QToolButton* btnRunConsole() const { return m_runConsole; }
 
-    QPushButton* btnRunController() const { return m_runController; }
+    QToolButton* btnRunController() const { return m_runController; }
 
-    QPushButton* btnActivate() const { return m_activate; }
+    QToolButton* btnActivate() const { return m_activate; }
 
     QCheckBox* ckbCloseOnRun() const { return m_closeOnRun; }
 
@@ -76,11 +76,11 @@ class TfrmMain final : public QWidget {
 
     Services m_services;
     QGroupBox* m_group = nullptr;
-    QPushButton* m_runConsole = nullptr;
-    QPushButton* m_runController = nullptr;
+    QToolButton* m_runConsole = nullptr;
+    QToolButton* m_runController = nullptr;
     QCheckBox* m_closeOnRun = nullptr;
     QTreeWidget* m_list = nullptr;
-    QPushButton* m_activate = nullptr;
+    QToolButton* m_activate = nullptr;
     std::unique_ptr<shell::ConsoleTimer> m_moveTimer;
     bool m_shown = false;
     bool m_showingState = false;

@@ -3,8 +3,8 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "tests/manager/window_fixture.h"

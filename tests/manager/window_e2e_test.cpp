@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QPushButton>
 #include <QThread>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
 
