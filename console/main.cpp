@@ -3,11 +3,11 @@
 
 #include "console/shell/console_program.h"
 #include "console/shell/controls/single_instance.h"
+#include "console/shell/controls/timer_source.h"
 #include "console/shell/dll_res.h"
 #include "console/shell/prompter.h"
 #include "console/shell/qt_prompter.h"
 #include "console/shell/qvx_directories.h"
-#include "console/shell/timer_source.h"
 #include "platform/log/logger.h"
 #include "platform/paths/paths.h"
 #include "service/server/in_process_server.h"

@@ -4,7 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "dictionary/cmd_dictionary_interfaces.h"
+#include "locator/locator_interfaces.h"
 #include "manager/release_table.h"
+#include "platform/com/guid.h"
+#include "serial/type_library.h"
 #include "service/idl/type_library.h"
 
 namespace manager {
@@ -12,26 +16,26 @@ namespace manager {
 // The COM servers a release registers.
 enum class ReleaseServer { Cantorel, Locator, Pellitor, Dormane };
 
-// A server as the manager knows it: the id its type library is registered under (braced text;
-// the registry compares it without regard to case) and its file in a release.
+// A server as the manager knows it: the id its type library is registered under and its file
+// in a release. Each id is the one the server's own registration writes.
 struct ServerIdentity {
     ReleaseServer server;
     std::string_view name;
-    std::string_view typeLibId;
+    GUID typeLibId;
     ReleaseFile file;
 };
 
-// Locator, Cantorel and Pellitor do not carry identity headers of their own yet. Their library
-// ids are written here, and only here, until those headers exist; Dormane's comes from its own.
-inline constexpr std::string_view kCantorelTypeLibId = "{6F7665D4-C7B1-497D-B762-472289763599}";
-inline constexpr std::string_view kLocatorTypeLibId = "{02F3DDB7-EE95-4086-9DB5-2F343F977796}";
-inline constexpr std::string_view kPellitorTypeLibId = "{FA83F1EC-3C7D-4BD9-ADF8-2386B835AA86}";
-
 inline constexpr std::array<ServerIdentity, 4> kServers = {{
-    {ReleaseServer::Cantorel, "Cantorel", kCantorelTypeLibId, &TReleaseDataRec::CantorelDll},
-    {ReleaseServer::Locator, "Locator", kLocatorTypeLibId, &TReleaseDataRec::LocatorDll},
-    {ReleaseServer::Pellitor, "Pellitor", kPellitorTypeLibId, &TReleaseDataRec::PellitorDll},
-    {ReleaseServer::Dormane, "Dormane", idl::kTypeLibId, &TReleaseDataRec::DormaneExe},
+    {ReleaseServer::Cantorel, "Cantorel", kCantorelTypeLib, &TReleaseDataRec::CantorelDll},
+    {ReleaseServer::Locator,
+     "Locator",
+     locator::LIBID_QVXDeviceLocator,
+     &TReleaseDataRec::LocatorDll},
+    {ReleaseServer::Pellitor, "Pellitor", serial::kTypeLibId, &TReleaseDataRec::PellitorDll},
+    {ReleaseServer::Dormane,
+     "Dormane",
+     com::MakeGuid(idl::kTypeLibId),
+     &TReleaseDataRec::DormaneExe},
 }};
 
 static_assert([] {
@@ -50,7 +54,7 @@ constexpr const ServerIdentity& Identity(ReleaseServer server) {
 // The key under HKEY_CLASSES_ROOT whose default value is the file the server's type library
 // (version 1.0) was registered from: "TypeLib\{libid}\1.0\0\win32".
 inline std::string TypeLibPathKey(ReleaseServer server) {
-    return "TypeLib\\" + std::string(Identity(server).typeLibId) + "\\1.0\\0\\win32";
+    return "TypeLib\\" + com::FormatGuid(Identity(server).typeLibId) + "\\1.0\\0\\win32";
 }
 
 }  // namespace manager

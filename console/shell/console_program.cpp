@@ -1,12 +1,8 @@
 #include "console/shell/console_program.h"
 
-#include <QApplication>
-#include <QLocale>
-#include <QStyleFactory>
-#include <clocale>
-
 #include "console/shell/console_context.h"
 #include "console/shell/console_registry.h"
+#include "console/shell/controls/application_style.h"
 #include "console/shell/data_folder.h"
 #include "console/shell/prompter.h"
 #include "console/shell/service_binding.h"
@@ -17,10 +13,7 @@
 namespace shell {
 
 void PrepareApplication() {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setApplicationName(QStringLiteral("Dovrance Console"));
-    QLocale::setDefault(QLocale::c());
-    std::setlocale(LC_NUMERIC, "C");
+    controls::PrepareApplication(QStringLiteral("Dovrance Console"));
 }
 
 int RunConsole(const ProgramOptions& options) {

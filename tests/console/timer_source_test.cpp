@@ -1,4 +1,4 @@
-#include "console/shell/timer_source.h"
+#include "console/shell/controls/timer_source.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "dictionary/cmd_dictionary_interfaces.h"
 #include "manager/release_activation.h"
 #include "platform/com/activation.h"
 #include "service/idl/type_library.h"
 #include "tests/manager/activation_harness.h"
-#include "tests/manager/stubs/stub_origin.h"
 
 namespace manager {
 namespace {
@@ -12,9 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
 
-// Two releases laid out by the build's install rules in the prefixes of a temporary root. What
-// the build does not make yet (the console, Locator, Cantorel and Pellitor) is filled in from
-// the stubs, each only where the install laid down nothing.
+// Two releases laid out by the build's install rules in the prefixes of a temporary root.
 class ReleaseActivationE2eTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -23,20 +21,10 @@ class ReleaseActivationE2eTest : public ::testing::Test {
                 TESSARYN_CMAKE_COMMAND,
                 {"--install", TESSARYN_BUILD_DIR, "--prefix", m_root.Prefix(number).string()});
             ASSERT_TRUE(installed) << installed.Reason();
-            ASSERT_TRUE(fs::exists(m_root.File(number, &TReleaseDataRec::DormaneExe)));
-            FillIn(number, &TReleaseDataRec::ConsoleExe, MANAGER_STUB_CONSOLE);
-            for (const ReleaseServer server :
-                 {ReleaseServer::Cantorel, ReleaseServer::Locator, ReleaseServer::Pellitor}) {
-                FillIn(number, Identity(server).file, MANAGER_STUB_SERVER);
+            ASSERT_TRUE(fs::exists(m_root.File(number, &TReleaseDataRec::ConsoleExe)));
+            for (const ServerIdentity& server : kServers) {
+                ASSERT_TRUE(fs::exists(m_root.File(number, server.file))) << server.name;
             }
-        }
-    }
-
-    void FillIn(ReleaseNumber number, ReleaseFile file, const fs::path& stub) {
-        const fs::path to = m_root.File(number, file);
-        if (!fs::exists(to)) {
-            fs::create_directories(to.parent_path());
-            fs::copy_file(stub, to);
         }
     }
 
@@ -66,12 +54,19 @@ TEST_F(ReleaseActivationE2eTest, SwitchingToRelease2_ItsServersAreTheOnesActivat
     const idl::CoClass& site = idl::CoClasses().front();
     EXPECT_EQ(Default("CLSID\\" + std::string(site.clsid) + "\\LocalServer32"), dormane);
 
-    // A class of release 2's Cantorel library, made by ProgID.
-    com::ComPtr<IStubOrigin> origin;
-    ASSERT_EQ(com::Activator().CreateInstance(kStubClasses[0].independentProgId, &origin), S_OK);
-    BSTR library;
-    ASSERT_EQ(origin->Origin(&library), S_OK);
-    EXPECT_EQ(com::Utf16ToUtf8Lossy(library), Canonical(2, &TReleaseDataRec::CantorelDll));
+    // Every library server registered from release 2, and Cantorel's dictionary made by its
+    // ProgID from there.
+    for (const ReleaseServer server :
+         {ReleaseServer::Cantorel, ReleaseServer::Locator, ReleaseServer::Pellitor}) {
+        EXPECT_EQ(m_harness.activation.RegisteredTypeLibPath(server),
+                  Canonical(2, Identity(server).file))
+            << Identity(server).name;
+    }
+    EXPECT_EQ(Default("CLSID\\" + com::FormatGuid(kCmdDictionaryClass) + "\\InprocServer32"),
+              Canonical(2, &TReleaseDataRec::CantorelDll));
+    com::ComPtr<ICmdDictionary> dictionary;
+    EXPECT_EQ(com::Activator().CreateInstance("Cantorel.CmdDictionary", &dictionary), S_OK);
+    EXPECT_TRUE(dictionary);
 
     EXPECT_EQ(m_harness.settings.ReadActiveReleaseID(), 2u);
     EXPECT_EQ(Default(".dvx"), std::string(kSiteDocumentClass));

@@ -33,6 +33,7 @@ fs::path ReleaseRoot::File(ReleaseNumber number, ReleaseFile file) const {
 
 void ReleaseRoot::Install(ReleaseNumber number) {
     PutConsole(number, MANAGER_STUB_CONSOLE);
+    Put(MANAGER_STUB_CONSOLE, File(number, &TReleaseDataRec::PannoraExe));
     for (const ReleaseServer server :
          {ReleaseServer::Cantorel, ReleaseServer::Locator, ReleaseServer::Pellitor}) {
         PutServerLibrary(number, server, MANAGER_STUB_SERVER);

@@ -24,7 +24,8 @@ class ReleaseRoot {
     std::filesystem::path Prefix(ReleaseNumber number) const;
     std::filesystem::path File(ReleaseNumber number, ReleaseFile file) const;
 
-    // The stub console (project version), the three server libraries and the stub dormane.
+    // The stub console (project version) as the console and as Pannora, the three server
+    // libraries and the stub dormane.
     void Install(ReleaseNumber number);
 
     void PutConsole(ReleaseNumber number, const std::filesystem::path& stub);
@@ -40,7 +41,8 @@ class ReleaseRoot {
 
     // What the stubs were asked so far, in order: "<program> /RegServer" (or "/UnRegServer")
     // for each run of a stub dormane, "<library> DllRegisterServer" for each registration of a
-    // stub server library; the paths as the stubs see themselves.
+    // stub server library, "<program> run" for each start of a stub console or Pannora; the
+    // paths as the stubs see themselves.
     std::vector<std::string> StubCalls() const;
 
     // Folders over this root, with a manager program in the root's bin/.

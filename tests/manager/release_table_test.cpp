@@ -51,7 +51,7 @@ TEST(ReleaseTable, ServerTypeLibraryKeys) {
               "TypeLib\\{02F3DDB7-EE95-4086-9DB5-2F343F977796}\\1.0\\0\\win32");
     // The service spells its id "4d44"; the registry compares keys without regard to case.
     EXPECT_EQ(TypeLibPathKey(ReleaseServer::Dormane),
-              "TypeLib\\{790A1597-EB83-4d44-AFBC-F57B81900FC3}\\1.0\\0\\win32");
+              "TypeLib\\{790A1597-EB83-4D44-AFBC-F57B81900FC3}\\1.0\\0\\win32");
     EXPECT_EQ(ReleaseData(1).*Identity(ReleaseServer::Dormane).file, "bin/dormane");
     EXPECT_EQ(ReleaseData(1).*Identity(ReleaseServer::Pellitor).file, "lib/libpellitor.so");
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "console/shell/timer_source.h"
+#include "console/shell/controls/timer_source.h"
 #include "platform/sync/clock.h"
 
 namespace test {

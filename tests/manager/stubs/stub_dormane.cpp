@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string key =
-        "TypeLib\\" + std::string(manager::Identity(manager::ReleaseServer::Dormane).typeLibId);
+        "TypeLib\\" + com::FormatGuid(manager::Identity(manager::ReleaseServer::Dormane).typeLibId);
     const reg::Registry registry;
     if (unregServer) {
         const reg::Status status = registry.DeleteKey(reg::Hive::ClassesRoot, key);

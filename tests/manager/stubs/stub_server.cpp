@@ -49,7 +49,7 @@ com::InprocServer& Server() {
     static com::InprocServer server = [] {
         const StubClass& role = RoleOfThisLibrary();
         const manager::ServerIdentity& identity = manager::Identity(role.server);
-        const GUID libId = *com::ParseGuid(identity.typeLibId);
+        const GUID libId = identity.typeLibId;
         return com::InprocServer(
             com::ServerRegistration{
                 .appId = libId,

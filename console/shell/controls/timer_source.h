@@ -5,6 +5,8 @@
 
 #include "platform/sync/clock.h"
 
+// The console's timers keep the shell's namespace, where the console's forms know them; the
+// keypad editor and the release manager use them too.
 namespace shell {
 
 // One timer of a form: calls its handler on the GUI thread each time its interval has passed

@@ -1,0 +1,37 @@
+#include <QApplication>
+#include <memory>
+
+#include "console/shell/controls/single_instance.h"
+#include "console/shell/controls/timer_source.h"
+#include "manager/window/manager_program.h"
+#include "platform/log/logger.h"
+#include "platform/paths/paths.h"
+
+// Dovrance Manager: one copy per program file (a second start asks the first to come forward
+// and ends), then the window, which a command-line token may keep from ever showing.
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    controls::SingleInstance instance(platform::paths::ExecutablePath(),
+                                      platform::paths::RuntimeDir());
+    if (instance.CheckPreviousInstance()) {
+        return 0;
+    }
+    manager::PrepareApplication();
+    platform::log::Log log;
+    log.AddSink(std::make_shared<platform::log::StderrSink>());
+    const platform::log::Logger logger(log, "dovrance-manager");
+    manager::QtMessageBoxes boxes;
+    manager::QtWaitCursor cursor;
+    shell::QtTimerSource timers;
+    const manager::ProcFsProcessList processes;
+    manager::ManagerProgram program({.boxes = boxes,
+                                     .cursor = cursor,
+                                     .timers = timers,
+                                     .processes = processes,
+                                     .logger = logger});
+    instance.SetOnActivate([&program] { program.Form().ComeForward(); });
+    if (!program.Form().FormCreate(manager::ProgramArguments())) {
+        return 0;
+    }
+    return QApplication::exec();
+}

@@ -1,0 +1,166 @@
+#include "manager/window/main_presenter.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/text/ascii.h"
+
+namespace manager {
+
+WindowPosition RestorePosition(const std::optional<WindowPosition>& stored,
+                               QSize screen,
+                               QSize window) {
+    if (!stored) {
+        return {(screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2};
+    }
+    return {std::min(std::max(stored->left, 0), screen.width() - window.width()),
+            std::min(std::max(stored->top, 0), screen.height() - window.height())};
+}
+
+StartProgram ProgramOfToken(std::string_view token) {
+    if (platform::text::EqualsIgnoringAsciiCase(token, "DC")) {
+        return StartProgram::Console;
+    }
+    if (platform::text::EqualsIgnoringAsciiCase(token, "PN")) {
+        return StartProgram::Pannora;
+    }
+    return StartProgram::None;
+}
+
+// Holds the busy flag and the hourglass for one activation; every way out, an exception
+// included, clears both and shows the active release afresh.
+class MainPresenter::ActivationGuard {
+  public:
+    explicit ActivationGuard(MainPresenter& presenter) : m_presenter(presenter) {
+        m_presenter.m_busy = true;
+        m_presenter.m_services.cursor.Begin();
+    }
+
+    ~ActivationGuard() {
+        m_presenter.ShowActiveRelease();
+        m_presenter.m_services.cursor.End();
+        m_presenter.m_busy = false;
+        m_presenter.Changed();
+    }
+
+    ActivationGuard(const ActivationGuard&) = delete;
+    ActivationGuard& operator=(const ActivationGuard&) = delete;
+
+  private:
+    MainPresenter& m_presenter;
+};
+
+MainPresenter::MainPresenter(Services services) : m_services(services) {}
+
+bool MainPresenter::StartUp(const std::vector<std::string>& arguments) {
+    if (!arguments.empty()) {
+        if (m_services.settings.ReadActiveReleaseID() == kNoRelease) {
+            m_services.boxes.Show(BoxKind::Warning, "Active version not found.");
+        } else {
+            switch (ProgramOfToken(arguments.front())) {
+                case StartProgram::Console:
+                    if (m_services.launcher.RunConsole()) {
+                        return false;
+                    }
+                    break;
+                case StartProgram::Pannora:
+                    if (m_services.launcher.RunPannora()) {
+                        return false;
+                    }
+                    break;
+                case StartProgram::None:
+                    break;
+            }
+        }
+    }
+    m_busy = false;
+    m_activateEnabled = false;
+    FillReleaseList();
+    ShowActiveRelease();
+    return true;
+}
+
+void MainPresenter::FillReleaseList() {
+    m_rows = InstalledReleases(m_services.folders);
+    m_selected.reset();
+    Changed();
+}
+
+void MainPresenter::ShowActiveRelease() {
+    m_active = m_services.settings.ReadActiveReleaseID();
+    if (m_active != kNoRelease) {
+        m_caption = "Active Version: " + ReleaseSoftwareVersion(m_services.folders, m_active);
+        m_selected = FindReleaseItem(m_active);
+        m_runEnabled = true;
+    } else {
+        m_caption = "Active Version: Not Set";
+        m_selected.reset();
+        m_runEnabled = false;
+    }
+    UpdateActivateEnabled();
+    Changed();
+}
+
+void MainPresenter::SelectRow(std::optional<std::size_t> row) {
+    m_selected = row && *row < m_rows.size() ? row : std::nullopt;
+    UpdateActivateEnabled();
+    Changed();
+}
+
+void MainPresenter::ActivateSelected() {
+    if (m_busy || !m_selected) {
+        return;
+    }
+    const InstalledRelease row = m_rows[*m_selected];
+    const ActivationGuard guard(*this);
+    m_activateEnabled = false;
+    Changed();
+    try {
+        const bool activated = m_services.activation.ActivateRelease(row.number);
+        m_services.boxes.Show(BoxKind::Confirmation,
+                              "Software Version: " + row.softwareVersion +
+                                  (activated ? " activated successfully"
+                                             : " failed to register. Make sure Dormane is not "
+                                               "running."));
+    } catch (const std::exception& error) {
+        m_services.boxes.Show(BoxKind::Error, error.what());
+    }
+}
+
+void MainPresenter::DoubleClick() {
+    if (m_busy || m_rows.empty()) {
+        return;
+    }
+    if (m_activateEnabled) {
+        ActivateSelected();
+    } else if (m_active != kNoRelease) {
+        m_services.boxes.Show(BoxKind::Information,
+                              "Version: " + ReleaseSoftwareVersion(m_services.folders, m_active) +
+                                  " already active.");
+    }
+}
+
+bool MainPresenter::IsBold(std::size_t row) const {
+    return m_active != kNoRelease && row < m_rows.size() && m_rows[row].number == m_active;
+}
+
+std::optional<std::size_t> MainPresenter::FindReleaseItem(ReleaseNumber release) const {
+    const auto found = std::find_if(
+        m_rows.begin(), m_rows.end(), [release](const auto& row) { return row.number == release; });
+    if (found == m_rows.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(found - m_rows.begin());
+}
+
+void MainPresenter::UpdateActivateEnabled() {
+    m_activateEnabled = m_selected && m_rows[*m_selected].number != m_active;
+}
+
+void MainPresenter::Changed() const {
+    if (m_onChanged) {
+        m_onChanged();
+    }
+}
+
+}  // namespace manager

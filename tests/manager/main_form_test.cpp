@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "tests/manager/window_fixture.h"
+#include "tests/support/screenshot.h"
+
+namespace manager {
+namespace {
+
+using testing::ManagerWindowFixture;
+
+const QString kVersion = QStringLiteral(TESSARYN_PROJECT_RELEASE_TEXT);
+
+class ManagerForm : public ManagerWindowFixture {
+  protected:
+    QTreeWidget& List() { return *Form().lvwAvailableVersions(); }
+
+    bool RowBold(int row) { return List().topLevelItem(row)->font(0).bold(); }
+};
+
+TEST_F(ManagerForm, NothingInstalled_EmptyListNotSetEverythingDisabled) {
+    ASSERT_TRUE(Form().FormCreate({}));
+    test::SaveScreenshot(Form(), QStringLiteral("manager-no-release"));
+
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_EQ(Form().size(), QSize(259, 321));
+    EXPECT_EQ(List().topLevelItemCount(), 0);
+    EXPECT_EQ(Form().gbxActiveVersion()->title(), QStringLiteral("Active Version: Not Set"));
+    EXPECT_FALSE(Form().btnRunConsole()->isEnabled());
+    EXPECT_FALSE(Form().btnRunController()->isEnabled());
+    EXPECT_FALSE(Form().btnActivate()->isEnabled());
+    EXPECT_TRUE(m_boxes.shown.empty());
+}
+
+TEST_F(ManagerForm, Releases1And3With3Active_ItsRowBoldAndSelected) {
+    m_root.Install(1);
+    m_root.Install(3);
+    m_root.WriteFirmware(3, "Dovrance\nmodel x 4.2.1b\n");
+    SetActive("3");
+    ASSERT_TRUE(Form().FormCreate({}));
+    test::SaveScreenshot(Form(), QStringLiteral("manager-two-releases"));
+
+    ASSERT_EQ(List().topLevelItemCount(), 2);
+    EXPECT_EQ(List().topLevelItem(1)->text(0), kVersion);
+    EXPECT_EQ(List().topLevelItem(1)->text(1), QStringLiteral("4.2.1"));
+    EXPECT_EQ(List().topLevelItem(0)->text(1), QStringLiteral("Unknown"));
+    EXPECT_FALSE(RowBold(0));
+    EXPECT_TRUE(RowBold(1));
+    ASSERT_EQ(List().selectedItems().size(), 1);
+    EXPECT_EQ(List().selectedItems().front(), List().topLevelItem(1));
+    EXPECT_EQ(Form().gbxActiveVersion()->title(), QStringLiteral("Active Version: ") + kVersion);
+    EXPECT_FALSE(Form().btnActivate()->isEnabled());
+    EXPECT_TRUE(Form().btnRunConsole()->isEnabled());
+    EXPECT_TRUE(Form().btnRunController()->isEnabled());
+
+    // The user picks the other row and activates it.
+    List().setCurrentItem(List().topLevelItem(0));
+    EXPECT_TRUE(Form().btnActivate()->isEnabled());
+    Form().btnActivate()->click();
+    EXPECT_TRUE(RowBold(0));
+    EXPECT_FALSE(RowBold(1));
+    EXPECT_FALSE(Form().btnActivate()->isEnabled());
+    EXPECT_EQ(IniValue("Dovrance Manager", "ActiveReleaseID"), "1");
+}
+
+TEST_F(ManagerForm, DoubleClickOnTheList_GoesToThePresenter) {
+    m_root.Install(1);
+    SetActive("1");
+    ASSERT_TRUE(Form().FormCreate({}));
+    const QRect row = List().visualItemRect(List().topLevelItem(0));
+    QTest::mouseDClick(List().viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_EQ(m_boxes.shown[0].first, BoxKind::Information);
+}
+
+TEST_F(ManagerForm, RunConsoleWithCloseOnRun_ClosesOrStays) {
+    m_root.Install(1);
+    SetActive("1");
+    ASSERT_TRUE(Form().FormCreate({}));
+
+    Form().btnRunConsole()->click();
+    EXPECT_TRUE(WaitForRun(1, &TReleaseDataRec::ConsoleExe));
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_TRUE(Form().btnRunConsole()->isEnabled());
+
+    Form().ckbCloseOnRun()->click();
+    Form().btnRunController()->click();
+    EXPECT_TRUE(WaitForRun(1, &TReleaseDataRec::PannoraExe));
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_TRUE(m_boxes.shown.empty());
+}
+
+TEST_F(ManagerForm, CloseOnRunClickedTwice_WrittenOneThenZero) {
+    ASSERT_TRUE(Form().FormCreate({}));
+    EXPECT_FALSE(Form().ckbCloseOnRun()->isChecked());
+    Form().ckbCloseOnRun()->click();
+    EXPECT_EQ(IniValue("Dovrance Manager", "CloseOnRun"), "1");
+    Form().ckbCloseOnRun()->click();
+    EXPECT_EQ(IniValue("Dovrance Manager", "CloseOnRun"), "0");
+}
+
+TEST_F(ManagerForm, StoredCloseOnRun_CheckedAtStart) {
+    ASSERT_TRUE(ManagerSettings().WriteCloseOnRun(true));
+    ASSERT_TRUE(Form().FormCreate({}));
+    EXPECT_TRUE(Form().ckbCloseOnRun()->isChecked());
+}
+
+TEST_F(ManagerForm, ClickOnTheBareSurface_WritesAvailableIDs) {
+    ASSERT_TRUE(Form().FormCreate({}));
+    QTest::mouseClick(Form().btnActivate(), Qt::LeftButton);
+    EXPECT_EQ(IniValue("MainForm", "AvailableIDs"), "");
+    QTest::mouseClick(&Form(), Qt::LeftButton, {}, QPoint(3, 318));
+    EXPECT_EQ(IniValue("MainForm", "AvailableIDs"), "1, 2, 3, 4");
+}
+
+TEST_F(ManagerForm, StoredPlaceBeyondTheScreen_PulledBack) {
+    ASSERT_TRUE(ManagerSettings().SaveWindowPosition({.left = 5000, .top = -40}));
+    ASSERT_TRUE(Form().FormCreate({}));
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    EXPECT_EQ(Form().pos(), QPoint(screen.width() - 259, 0));
+}
+
+TEST_F(ManagerForm, ThreeMovesThenTheirRest_PlaceSavedOnceWithTheLast) {
+    ASSERT_TRUE(Form().FormCreate({}));
+    QCoreApplication::processEvents();
+    m_timers.Advance(kMoveSettleMs);
+    const std::string before = IniValue("MainForm", "Left");
+
+    for (const QPoint place : {QPoint(10, 20), QPoint(30, 40), QPoint(50, 60)}) {
+        Form().move(place);
+        QCoreApplication::processEvents();
+        m_timers.Advance(kMoveSettleMs - 1);
+    }
+    EXPECT_EQ(IniValue("MainForm", "Left"), before);
+    m_timers.Advance(1);
+    EXPECT_EQ(IniValue("MainForm", "Left"), "50");
+    EXPECT_EQ(IniValue("MainForm", "Top"), "60");
+
+    ASSERT_TRUE(ManagerSettings().SaveWindowPosition({.left = 1, .top = 2}));
+    m_timers.Advance(10 * kMoveSettleMs);
+    EXPECT_EQ(IniValue("MainForm", "Left"), "1");
+}
+
+// The boxes as the program shows them, for the screenshots.
+TEST(ManagerBoxes, EachKindWithItsText) {
+    const std::pair<BoxKind, std::string> boxes[] = {
+        {BoxKind::Warning, "Active version not found."},
+        {BoxKind::Confirmation, "Software Version: 1.0.0 activated successfully"},
+        {BoxKind::Confirmation,
+         "Software Version: 1.0.0 failed to register. Make sure Dormane is not running."},
+        {BoxKind::Information, "Version: 1.0.0 already active."},
+        {BoxKind::Error, "/opt/tessaryn/2/bin/dovrance-console not found."},
+    };
+    int number = 0;
+    for (const auto& [kind, text] : boxes) {
+        const std::unique_ptr<QMessageBox> box = MakeMessageBox(kind, text);
+        EXPECT_EQ(box->text(), QString::fromStdString(text));
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Dovrance Manager"));
+        box->show();
+        test::SaveScreenshot(*box, QStringLiteral("manager-box-%1").arg(++number));
+    }
+}
+
+}  // namespace
+}  // namespace manager
