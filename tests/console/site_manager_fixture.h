@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <filesystem>
 #include <memory>
@@ -20,7 +21,12 @@ class SiteManagerFixture : public test::SimSiteFixture {
         m_owner.Attach(*m_manager);
     }
 
-    ~SiteManagerFixture() override { m_manager.reset(); }
+    ~SiteManagerFixture() override {
+        m_manager.reset();
+        // Events still queued from the service's threads hold their senders, and so the
+        // sites; their links are cut, so running them only lets go.
+        QCoreApplication::processEvents();
+    }
 
     // A site document in the test's folder holding units at (type, device id).
     QString MakeDocument(const QString& name, const std::vector<std::pair<int, int>>& units) {

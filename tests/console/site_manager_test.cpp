@@ -125,16 +125,14 @@ TEST_F(SiteManagerTest, DamagedOlderDocumentIsReportedAndOpensNoSite) {
     EXPECT_FALSE(m_manager->OpeningDocument());
 }
 
-TEST_F(SiteManagerTest, SaveIntoARefusingFolderReportsAndStaysDirty) {
+TEST_F(SiteManagerTest, RefusedSaveReportsAndStaysDirty) {
     TQVXSiteItem* item = m_manager->Sites().NewSite();
     ASSERT_TRUE(item);
     ASSERT_EQ(item->Site().put_Author(u"someone"), S_OK);
-    const std::filesystem::path folder = m_env.Root() / "readonly";
-    std::filesystem::create_directories(folder);
-    std::filesystem::permissions(
-        folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_FALSE(item->SaveDocument(QString::fromStdString((folder / "site.dvn").string())));
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    // A name the service refuses (longer than a path may be), whoever runs the test.
+    const QString tooLong =
+        QString::fromStdString(m_env.Root().string()) + "/" + QString(300, 'x') + ".dvn";
+    EXPECT_FALSE(item->SaveDocument(tooLong));
     EXPECT_EQ(ManagerErrors(), std::vector<QString>{"Error: Saving Site Document."});
     VARIANT_BOOL dirty = VARIANT_FALSE;
     item->Site().get_Dirty(&dirty);
