@@ -1,5 +1,7 @@
 #include "console/shell/qvx_utilities.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QStringList>
 #include <array>
@@ -264,6 +266,26 @@ QString ShortenText(const QString& text, const QFont& font, int maxWidth) {
         cut.chop(1);
     }
     return cut + ellipsis;
+}
+
+QChar NameCharFilter(QChar key) {
+    return key == QLatin1Char('^') || key == QLatin1Char('|') ? QChar() : key;
+}
+
+bool DeleteFolder(const QString& path, const std::filesystem::path& dataDir) {
+    if (path.isEmpty()) {
+        return false;
+    }
+    const QString target = QFileInfo(path).absoluteFilePath();
+    const QString root = QDir(QString::fromStdString(dataDir.string())).absolutePath();
+    if (!target.startsWith(root + QLatin1Char('/'))) {
+        return false;
+    }
+    const QFileInfo info(target);
+    if (info.isDir() && !info.isSymLink()) {
+        return QDir(target).removeRecursively();
+    }
+    return QFile::remove(target);
 }
 
 bool IsZeroAddress(std::uint32_t address) {

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 #include "service/idl/unit_interfaces.h"
@@ -70,6 +71,14 @@ double RoundToStep(double value, double step);
 // `text` when it fits `maxWidth` pixels in `font`; otherwise cut from the end, one character at
 // a time, until it and "..." fit, followed by "..." ("..." alone when nothing fits).
 QString ShortenText(const QString& text, const QFont& font, int maxWidth);
+
+// A name edit's key filter: '^' and '|' (the protocol's line breaks) become no key (a null
+// character); every other key passes.
+QChar NameCharFilter(QChar key);
+
+// Deletes a file or folder with everything in it; false on failure, for an empty path and for
+// anything outside the console's data folder `dataDir` (an empty QDir is the working folder).
+bool DeleteFolder(const QString& path, const std::filesystem::path& dataDir);
 
 // Addresses as a 32-bit value whose lowest byte is the first octet.
 bool IsZeroAddress(std::uint32_t address);

@@ -3,6 +3,9 @@
 // texts of enumerated settings.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "console/shell/password_dialogs.h"
 #include "console/shell/qvx_utilities.h"
@@ -107,6 +110,24 @@ TEST(Addresses, HostFilterAndSubnetChecks) {
     }
     EXPECT_FALSE(ParseAddress("1.2.3"));
     EXPECT_FALSE(ParseAddress("1.2.3.256"));
+}
+
+TEST(DeleteFolder, OnlyInsideTheDataFolder) {
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("console-delete-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(data / "Export" / "Objects");
+    std::filesystem::create_directories(data.string() + "-sibling");
+    EXPECT_FALSE(DeleteFolder("", data));
+    EXPECT_FALSE(DeleteFolder(QString::fromStdString(data.string()), data)) << "the folder itself";
+    EXPECT_FALSE(DeleteFolder(QString::fromStdString(data.string() + "-sibling"), data));
+    EXPECT_TRUE(std::filesystem::exists(data.string() + "-sibling"));
+    EXPECT_TRUE(DeleteFolder(QString::fromStdString((data / "Export").string()), data));
+    EXPECT_FALSE(std::filesystem::exists(data / "Export"));
+    EXPECT_EQ(NameCharFilter('^'), QChar());
+    EXPECT_EQ(NameCharFilter('|'), QChar());
+    EXPECT_EQ(NameCharFilter('a'), QChar('a'));
+    std::filesystem::remove_all(data);
+    std::filesystem::remove_all(data.string() + "-sibling");
 }
 
 TEST(ChangePasswordCheck, CodesInOrder) {

@@ -117,8 +117,9 @@ void TColorSpeedButton::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     QStyleOptionToolButton option;
     initStyleOption(&option);
+    // The style paints its bevel in the button colour: a raised button's face takes ours.
     if (!autoRaise()) {
-        painter.fillRect(rect(), Face(*this));
+        option.palette.setColor(QPalette::Button, Face(*this));
     }
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }
