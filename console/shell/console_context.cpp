@@ -6,6 +6,7 @@
 #include "console/shell/startup_error.h"
 #include "console/shell/startup_splash.h"
 #include "console/shell/system_settings.h"
+#include "console/shell/view_manager.h"
 
 namespace shell {
 
@@ -36,6 +37,13 @@ TQvxLog& ConsoleContext::GetQvxLog() {
         });
     }
     return *m_log;
+}
+
+TViewManager& ConsoleContext::ViewManager() {
+    if (!m_viewManager) {
+        m_viewManager = std::make_unique<TViewManager>();
+    }
+    return *m_viewManager;
 }
 
 }  // namespace shell

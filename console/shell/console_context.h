@@ -14,6 +14,7 @@ class TDLLRes;
 class TimerSource;
 class TQvxLog;
 class TSystemSettings;
+class TViewManager;
 
 // What every form of the console is given instead of process-wide statics: the service
 // binding, the box and dialog seam, the timer source, the folders, the resource file, the
@@ -36,6 +37,9 @@ class ConsoleContext {
     // and on standard error) when the log's table cannot be opened.
     TQvxLog& GetQvxLog();
 
+    // The registry of the views, made on the first call.
+    TViewManager& ViewManager();
+
     ServiceBinding& service;
     Prompter& prompter;
     TimerSource& timers;
@@ -51,6 +55,7 @@ class ConsoleContext {
   private:
     std::unique_ptr<TSystemSettings> m_settings;
     std::unique_ptr<TQvxLog> m_log;
+    std::unique_ptr<TViewManager> m_viewManager;
 };
 
 }  // namespace shell

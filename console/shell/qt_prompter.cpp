@@ -1,56 +1,19 @@
 #include "console/shell/qt_prompter.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QGuiApplication>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <iostream>
-#include <vector>
+
+#include "console/shell/form_bases.h"
+#include "console/shell/message_form.h"
+#include "console/shell/password_dialogs.h"
 
 namespace shell {
 
 namespace {
 
-constexpr int kCredentialMaxLength = 20;
-
-QMessageBox::Icon IconOf(MessageIcon icon) {
-    switch (icon) {
-        case MessageIcon::Error:
-            return QMessageBox::Critical;
-        case MessageIcon::Question:
-            return QMessageBox::Question;
-        case MessageIcon::Warning:
-            return QMessageBox::Warning;
-        case MessageIcon::Information:
-            return QMessageBox::Information;
-        case MessageIcon::None:
-            break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-struct ButtonResult {
-    QMessageBox::StandardButton button;
-    int result;
-};
-
-// The buttons of a row, first the one a box without a person answers with.
-std::vector<ButtonResult> ButtonsOf(MessageButtons buttons) {
-    switch (buttons) {
-        case MessageButtons::YesNoCancel:
-            return {{QMessageBox::Yes, kIdYes},
-                    {QMessageBox::No, kIdNo},
-                    {QMessageBox::Cancel, kIdCancel}};
-        case MessageButtons::YesNo:
-            return {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}};
-        case MessageButtons::Ok:
-            break;
-    }
-    return {{QMessageBox::Ok, kIdOk}};
+// The answer of a box nobody can see: its first button.
+int FirstButton(MessageButtons buttons) {
+    return buttons == MessageButtons::Ok ? kIdOk : kIdYes;
 }
 
 }  // namespace
@@ -68,70 +31,34 @@ QString WithLineBreaks(const QString& text) {
 }
 
 int QtPrompter::MessageForm(const QString& text, const QString& caption, int flags, bool modal) {
-    const MessageFlags split = SplitMessageFlags(flags);
-    const std::vector<ButtonResult> buttons = ButtonsOf(split.buttons);
     if (!m_showsWindows) {
         std::cerr << "dovrance-console: " << caption.toStdString() << ": "
                   << WithLineBreaks(text).toStdString() << std::endl;
-        return modal ? buttons.front().result : kIdNotModal;
+        return modal ? FirstButton(SplitMessageFlags(flags).buttons) : kIdNotModal;
     }
-    auto* box = new QMessageBox(IconOf(split.icon), caption, WithLineBreaks(text));
-    QMessageBox::StandardButtons standard;
-    for (const ButtonResult& button : buttons) {
-        standard |= button.button;
-    }
-    box->setStandardButtons(standard);
+    auto* form = new TfrmMessages(text, caption, flags, m_mainWindow);
+    SetFormColor(*form, m_ui.FormColor);
     if (!modal) {
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowFlag(Qt::WindowStaysOnTopHint);
-        box->setModal(false);
-        box->show();
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->setWindowFlag(Qt::WindowStaysOnTopHint);
+        form->setModal(false);
+        form->show();
         return kIdNotModal;
     }
-    const int clicked = box->exec();
-    delete box;
-    for (const ButtonResult& button : buttons) {
-        if (button.button == clicked) {
-            return button.result;
-        }
-    }
-    // Closed without a button: the box's escape answer.
-    return split.buttons == MessageButtons::YesNo ? kIdNo : buttons.back().result;
+    const int result = form->exec();
+    delete form;
+    return result;
 }
 
 bool QtPrompter::UserPasswordDialog(const QString& caption, QString& user, QString& password) {
-    bool accepted = false;
     if (m_showsWindows) {
-        QDialog dialog;
-        dialog.setWindowTitle(caption);
-        auto* userEdit = new QLineEdit(user);
-        auto* passwordEdit = new QLineEdit(password);
-        userEdit->setMaxLength(kCredentialMaxLength);
-        passwordEdit->setMaxLength(kCredentialMaxLength);
-        passwordEdit->setEchoMode(QLineEdit::Password);
-        auto* form = new QFormLayout;
-        form->addRow(QStringLiteral("Username"), userEdit);
-        form->addRow(QStringLiteral("Password"), passwordEdit);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        auto* layout = new QVBoxLayout(&dialog);
-        layout->addLayout(form);
-        layout->addWidget(buttons);
-        accepted = dialog.exec() == QDialog::Accepted;
-        if (accepted) {
-            user = userEdit->text();
-            password = passwordEdit->text();
-        }
-    } else {
-        std::cerr << "dovrance-console: " << caption.toStdString()
-                  << ": no display to ask for a user name and password" << std::endl;
+        return RunUserPasswordDialog(m_ui, m_mainWindow, caption, user, password);
     }
-    if (!accepted) {
-        user.clear();
-        password = QStringLiteral("{CANCEL}");
-    }
-    return accepted;
+    std::cerr << "dovrance-console: " << caption.toStdString()
+              << ": no display to ask for a user name and password" << std::endl;
+    user.clear();
+    password = QStringLiteral("{CANCEL}");
+    return false;
 }
 
 }  // namespace shell

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include "console/shell/prompter.h"
+#include "console/shell/user_interface.h"
 
 namespace shell {
 
@@ -10,7 +13,8 @@ namespace shell {
 // minimal).
 bool PlatformShowsWindows();
 
-// The console's boxes as plain Qt dialogs. Where nobody can see them nothing can be answered:
+// The console's boxes: the message form and the run-time password dialog, centred on the main
+// window once there is one. Where nobody can see them nothing can be answered:
 // the text goes to standard error and a box answers with its first button, so a run without a
 // display never waits for a click. Needs a QApplication.
 class QtPrompter final : public Prompter {
@@ -22,8 +26,13 @@ class QtPrompter final : public Prompter {
     int MessageForm(const QString& text, const QString& caption, int flags, bool modal) override;
     bool UserPasswordDialog(const QString& caption, QString& user, QString& password) override;
 
+    // The window the boxes are centred on; none by default.
+    void SetMainWindow(QWidget* mainWindow) { m_mainWindow = mainWindow; }
+
   private:
     bool m_showsWindows;
+    QPointer<QWidget> m_mainWindow;
+    TUserInterface m_ui;
 };
 
 // `text` with every carriage return, alone or before a line feed, as one line break.

@@ -33,6 +33,9 @@ class ServiceBinding {
     com::ComPtr<IQVXSite> CreateSite();
     com::ComPtr<IQVXUnitObj> CreateUnit();
 
+    // Where the console's objects are activated: the service's, and Locator's in-process ones.
+    com::Activator& Activator() { return m_activator; }
+
     // Null before Start and after Stop.
     IQVXClipBoard* ClipBoard() const { return m_clipboard.Get(); }
 

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
 #include <QTimer>
 
+#include "console/shell/message_form.h"
 #include "console/shell/qt_prompter.h"
 #include "tests/support/screenshot.h"
 
@@ -25,6 +24,7 @@ TEST(SplitMessageFlags, IconAndButtonRowAsTheMessageFormSplitsThem) {
         {kMbIconError, MessageIcon::Error, MessageButtons::Ok},
         {kMbYesNo + kMbIconQuestion, MessageIcon::Question, MessageButtons::YesNo},
         {kMbYesNo + kMbIconWarning, MessageIcon::Warning, MessageButtons::YesNo},
+        {kMbYesNoCancel + kMbIconQuestion, MessageIcon::Question, MessageButtons::YesNoCancel},
         {kMbIconInformation, MessageIcon::Information, MessageButtons::Ok},
         {kMbYesNoCancel + kMbIconError, MessageIcon::Error, MessageButtons::YesNoCancel},
         {kMbYesNoCancel, MessageIcon::None, MessageButtons::YesNoCancel},
@@ -42,9 +42,9 @@ TEST(WithLineBreaks, CarriageReturnsBecomeLineBreaks) {
               QStringLiteral("Event Code: -111\n\nlost\nend"));
 }
 
-QMessageBox* VisibleBox() {
+TfrmMessages* VisibleBox() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+        if (auto* box = dynamic_cast<TfrmMessages*>(widget); box && box->isVisible()) {
             return box;
         }
     }
@@ -58,31 +58,60 @@ TEST(QtPrompter, NotModalBoxStaysOnTopAndAnswersAtOnce) {
                                    kMbIconWarning,
                                    false),
               kIdNotModal);
-    QMessageBox* box = VisibleBox();
+    TfrmMessages* box = VisibleBox();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Warning"));
-    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->Flags().icon, MessageIcon::Warning);
     EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
     test::SaveScreenshot(*box, QStringLiteral("console-message-warning"));
     box->close();
 }
 
-TEST(QtPrompter, ModalQuestionReturnsTheButtonClicked) {
-    QtPrompter prompter(true);
-    QString shown;
-    QTimer::singleShot(0, [&] {
-        QMessageBox* box = VisibleBox();
-        ASSERT_TRUE(box);
-        shown = box->text();
-        test::SaveScreenshot(*box, QStringLiteral("console-message-question"));
-        box->button(QMessageBox::No)->click();
-    });
-    EXPECT_EQ(prompter.MessageForm(QStringLiteral("Save changes?\rThe site has changed."),
-                                   QStringLiteral("Confirm"),
-                                   kMbYesNoCancel + kMbIconQuestion,
-                                   true),
-              kIdNo);
-    EXPECT_EQ(shown, QStringLiteral("Save changes?\nThe site has changed."));
+// Each button answers its result; a box closed otherwise answers as its last button.
+TEST(QtPrompter, ModalBoxReturnsTheButtonClicked) {
+    struct Case {
+        int flags;
+        int button;  // index in the row; -1: closed
+        int result;
+        const char* screenshot;
+    };
+
+    const Case cases[] = {
+        {kMbOk + kMbIconInformation, 0, kIdOk, "console-message-information"},
+        {kMbYesNo + kMbIconQuestion, 0, kIdYes, "console-message-question"},
+        {kMbYesNo + kMbIconWarning, 1, kIdNo, "console-message-warning-yes-no"},
+        {kMbYesNoCancel + kMbIconError, 2, kIdCancel, "console-message-error"},
+        {kMbYesNoCancel + kMbIconQuestion, -1, kIdCancel, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        QtPrompter prompter(true);
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            TfrmMessages* box = VisibleBox();
+            ASSERT_TRUE(box);
+            shown = box->lblText->text();
+            if (c.screenshot) {
+                test::SaveScreenshot(*box, QString::fromLatin1(c.screenshot));
+            }
+            if (c.button < 0) {
+                box->reject();
+            } else {
+                box->Buttons().at(static_cast<std::size_t>(c.button))->click();
+            }
+        });
+        EXPECT_EQ(prompter.MessageForm(QStringLiteral("Save changes?\rThe site has changed."),
+                                       QStringLiteral("Confirm"),
+                                       c.flags,
+                                       true),
+                  c.result);
+        EXPECT_EQ(shown, QStringLiteral("Save changes?\nThe site has changed."));
+    }
+}
+
+TEST(MessageFormSize, TextPlusMarginsAtLeastTheButtons) {
+    EXPECT_EQ(MessageFormSize({100, 20}, 75), QSize(195, 142));
+    EXPECT_EQ(MessageFormSize({10, 20}, 241), QSize(261, 142));
 }
 
 TEST(QtPrompter, WithoutAPersonTheBoxIsWrittenAndAnsweredWithItsFirstButton) {

@@ -1,5 +1,6 @@
 #include "tests/console/support/service_site_fixture.h"
 
+#include "platform/com/activation.h"
 #include "platform/registry/registry.h"
 #include "service/host/server_registration.h"
 #include "service/idl/channel_interfaces.h"
@@ -20,6 +21,7 @@ ServiceSiteFixture::ServiceSiteFixture()
       m_server(std::make_unique<server::InProcessServer>(
           server::InProcessOptions{.objectMap = m_objectMap})) {
     EXPECT_TRUE(host::RegisterServer(platform::registry::Registry(), kService).Ok());
+    EXPECT_EQ(com::RegisterServerLibrary(TESSARYN_LOCATOR_LIBRARY), S_OK);
 }
 
 ServiceSiteFixture::~ServiceSiteFixture() {

@@ -14,7 +14,8 @@
 namespace test {
 
 // The console's context bound to the real service, registered in the isolated registry and
-// served in this process by one in-process server; its sites run on a clock ten times real
+// served in this process by one in-process server, with Locator's server library registered
+// beside it; its sites run on a clock ten times real
 // time. Sites and units are made by activation. Teardown lets the sites end before the server
 // and the clock go. Objects a test holds must be released by then (members of the test are).
 class ServiceSiteFixture : public ConsoleFixture {

@@ -1,0 +1,129 @@
+#include "console/shell/message_form.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include "console/shell/qt_prompter.h"
+
+namespace shell {
+
+namespace {
+
+constexpr int kIconSize = 32;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+constexpr int kButtonGap = 8;
+
+struct IconLook {
+    QColor colour;
+    QChar mark;
+};
+
+IconLook LookOf(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Error:
+            return {QColor(0xC6, 0x28, 0x28), QChar(0x00D7)};
+        case MessageIcon::Question:
+            return {QColor(0x1E, 0x5A, 0xA8), QChar('?')};
+        case MessageIcon::Warning:
+            return {QColor(0xE0, 0xA0, 0x00), QChar('!')};
+        case MessageIcon::Information:
+            return {QColor(0x1E, 0x5A, 0xA8), QChar('i')};
+        case MessageIcon::None:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+QSize MessageFormSize(QSize text, int buttonSpan) {
+    return {std::max(text.width() + 95, buttonSpan + 20), text.height() + 122};
+}
+
+QPixmap MessageIconPicture(MessageIcon icon, int size) {
+    if (icon == MessageIcon::None) {
+        return {};
+    }
+    const IconLook look = LookOf(icon);
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(look.colour);
+    if (icon == MessageIcon::Warning) {
+        const QPolygonF triangle{{size / 2.0, 1.0}, {size - 1.0, size - 2.0}, {1.0, size - 2.0}};
+        painter.drawPolygon(triangle);
+    } else {
+        painter.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+    }
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(size * 3 / 5);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, size / 10, size, size), Qt::AlignCenter, look.mark);
+    return picture;
+}
+
+TfrmMessages::TfrmMessages(const QString& text,
+                           const QString& caption,
+                           int flags,
+                           QWidget* mainWindow)
+    : QDialog(mainWindow), m_flags(SplitMessageFlags(flags)) {
+    setWindowTitle(caption);
+    lblText = new QLabel(WithLineBreaks(text), this);
+    lblText->setTextFormat(Qt::PlainText);
+    imgIcon = new QLabel(this);
+    imgIcon->setPixmap(MessageIconPicture(m_flags.icon, kIconSize));
+    imgIcon->setVisible(m_flags.icon != MessageIcon::None);
+
+    auto* row = new QWidget(this);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(kButtonGap);
+    switch (m_flags.buttons) {
+        case MessageButtons::YesNoCancel:
+            AddButton(row, QStringLiteral("&Yes"), kIdYes);
+            AddButton(row, QStringLiteral("&No"), kIdNo);
+            AddButton(row, QStringLiteral("&Cancel"), kIdCancel);
+            break;
+        case MessageButtons::YesNo:
+            AddButton(row, QStringLiteral("&Yes"), kIdYes);
+            AddButton(row, QStringLiteral("&No"), kIdNo);
+            break;
+        case MessageButtons::Ok:
+            AddButton(row, QStringLiteral("&OK"), kIdOk);
+            break;
+    }
+    m_buttons.front()->setDefault(true);
+    const int count = static_cast<int>(m_buttons.size());
+    const int span = count * kButtonWidth + (count - 1) * kButtonGap;
+
+    const QSize textSize = lblText->sizeHint();
+    const QSize size = MessageFormSize(textSize, span);
+    setFixedSize(size);
+    const int textLeft = m_flags.icon == MessageIcon::None ? 47 : 63;
+    imgIcon->setGeometry(16, (size.height() - 52 - kIconSize) / 2, kIconSize, kIconSize);
+    lblText->setGeometry(textLeft,
+                         (size.height() - 52 - textSize.height()) / 2,
+                         textSize.width(),
+                         textSize.height());
+    row->setGeometry((size.width() - span) / 2, size.height() - 42, span, kButtonHeight);
+    if (mainWindow) {
+        move(mainWindow->geometry().center() - rect().center());
+    }
+}
+
+void TfrmMessages::AddButton(QWidget* row, const QString& caption, int result) {
+    auto* button = new controls::TColorButton(caption, row);
+    button->setFixedSize(kButtonWidth, kButtonHeight);
+    row->layout()->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+    m_buttons.push_back(button);
+    m_lastResult = result;
+}
+
+}  // namespace shell

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QSize>
+#include <QWidget>
+
+#include "console/shell/controls/color_button.h"
+#include "console/shell/prompter.h"
+
+namespace shell {
+
+// The size of a message form: text height + 122 high, text width + 95 wide, and at least the
+// span of the shown buttons + 20 wide.
+QSize MessageFormSize(QSize text, int buttonSpan);
+
+// The console's message box: a text, one of four icons and one of three button rows (OK,
+// Yes/No, Yes/No/Cancel), centred on the main window. exec() answers kIdOk, kIdYes, kIdNo or
+// kIdCancel by button; closed otherwise it answers as its last button. GUI thread.
+class TfrmMessages : public QDialog {
+  public:
+    TfrmMessages(const QString& text, const QString& caption, int flags, QWidget* mainWindow);
+
+    MessageFlags Flags() const { return m_flags; }
+
+    // The buttons of the shown row, in order.
+    const std::vector<controls::TColorButton*>& Buttons() const { return m_buttons; }
+
+    QLabel* lblText;
+    QLabel* imgIcon;
+
+    // Closed without a button: the answer of the row's last button.
+    void reject() override { done(m_lastResult); }
+
+  private:
+    void AddButton(QWidget* row, const QString& caption, int result);
+
+    MessageFlags m_flags;
+    std::vector<controls::TColorButton*> m_buttons;
+    int m_lastResult = kIdOk;
+};
+
+// The picture of a message icon, drawn at `size` pixels; null for none.
+QPixmap MessageIconPicture(MessageIcon icon, int size);
+
+}  // namespace shell

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <memory>
+
+#include "console/shell/controls/timer_source.h"
+#include "console/shell/form_bases.h"
+
+namespace shell {
+
+// The opacity (0 to 255) of a fading notice with `remainingMs` of `fadeMs` left.
+int NoticeOpacity(int remainingMs, int fadeMs);
+
+// A borderless, stay-on-top notice: shown, held for a while, faded out on the timer source and
+// then deleted, without blocking its caller. GUI thread; `timers` outlives it.
+class TimedNotice : public TfrmBasePopup {
+  public:
+    enum class Look { Coloured, Plain };
+
+    TimedNotice(const TUserInterface& ui,
+                TimerSource& timers,
+                const QString& text,
+                Look look,
+                int fadeMs,
+                double holdSeconds);
+
+  private:
+    void Tick();
+
+    TimerSource& m_timers;
+    std::unique_ptr<ConsoleTimer> m_timer;
+    int m_fadeMs;
+    platform::sync::Tick m_fadeStart = 0;
+    bool m_fading = false;
+};
+
+// A coloured notice (bold text on 0xEDE1C7) at `position`; returns at once.
+void ShowTimedNotice(const TUserInterface& ui,
+                     TimerSource& timers,
+                     const QString& text,
+                     QPoint position,
+                     int fadeMs,
+                     double holdSeconds);
+
+// A plain notice centred on the screen; returns at once.
+void ShowFadingNotice(const TUserInterface& ui,
+                      TimerSource& timers,
+                      const QString& text,
+                      int fadeMs,
+                      double holdSeconds);
+
+}  // namespace shell
