@@ -133,9 +133,11 @@ class UnitUploadsE2eTest : public ::testing::Test {
     }
 
     // An upload the simulator's faults make fail ends as failed, with one data change.
-    void ExpectFailedUpload(const std::function<void()>& cut) {
+    void ExpectFailedUpload(const std::function<void()>& cut, bool skin = false) {
         const int before = m_events->DataChangedCount(PRP_UPLOADUPD);
-        ASSERT_EQ(m_unit->AsyncUploadFirmware(WriteImage()), S_OK);
+        const std::u16string file = WriteImage();
+        ASSERT_EQ(skin ? m_unit->AsyncUploadHTMLSkin(file) : m_unit->AsyncUploadFirmware(file),
+                  S_OK);
         cut();
         ASSERT_TRUE(WaitFor([&] { return Finished(); }));
         EXPECT_EQ(Msg(), u"Failed");
@@ -189,6 +191,14 @@ TEST_F(UnitUploadsE2eTest, ChunkRepliesDropped_EndsAsFailed) {
     faults.dropReplies = 4;
     m_sim->SetFaults(faults);
     ExpectFailedUpload([] {});
+}
+
+TEST_F(UnitUploadsE2eTest, SkinChunkRefusedByTheUnit_EndsAsFailed) {
+    sim::Faults faults;
+    faults.replyCommand = cmd::kPutGet;
+    faults.errorPackets = 1;
+    m_sim->SetFaults(faults);
+    ExpectFailedUpload([] {}, true);
 }
 
 TEST_F(UnitUploadsE2eTest, ConnectionClosed_EndsAsFailed) {

@@ -354,21 +354,43 @@ TEST_F(UnitUploadsTest, ClearLog_WritesOneZeroByte) {
     EXPECT_EQ(sent[0].data, (std::vector<std::uint8_t>{0}));
 }
 
-TEST_F(UnitUploadsTest, Upload_EndedByAClosedConnection_FailsOnce) {
-    m_engine->GoOnline(true);
-    ASSERT_EQ(m_unit->AsyncUploadFirmware(MakeFile("image.mdo", 100)), S_OK);
-    Deliver(Progress(3, 1, 40, ""));
-    const int before = m_unitEvents->DataChangedCount(PRP_UPLOADUPD);
+TEST_F(UnitUploadsTest, Upload_EndedByAClosedConnectionOrAGivenUpUnit_FailsOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+    };
 
-    m_engine->GoOnline(false);
-    m_engine->GoOnline(true);
-    m_engine->GoOnline(false);
+    const Case cases[] = {
+        {"connection closed",
+         [&] {
+             m_engine->GoOnline(false);
+             m_engine->GoOnline(true);
+             m_engine->GoOnline(false);
+         }},
+        {"unit given up",
+         [&] {
+             const UnitAddress unit{kJyr.type, kJyr.deviceId};
+             m_engine->Site().SetUnitConnectedFlag(unit, false);
+             m_engine->Site().SetUnitConnectedFlag(unit, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_engine->GoOnline(true);
+        ASSERT_EQ(m_unit->AsyncUploadFirmware(MakeFile("image.mdo", 100)), S_OK);
+        Deliver(Progress(3, 1, 40, ""));
+        const int before = m_unitEvents->DataChangedCount(PRP_UPLOADUPD);
 
-    const State state = Upload();
-    EXPECT_TRUE(state.finished);
-    EXPECT_EQ(state.status, 0);
-    EXPECT_EQ(state.msg, u"Failed");
-    EXPECT_EQ(m_unitEvents->DataChangedCount(PRP_UPLOADUPD) - before, 1);
+        c.end();
+
+        const State state = Upload();
+        EXPECT_TRUE(state.finished);
+        EXPECT_EQ(state.status, 0);
+        EXPECT_EQ(state.percent, 40);
+        EXPECT_EQ(state.msg, u"Failed");
+        EXPECT_EQ(m_unitEvents->DataChangedCount(PRP_UPLOADUPD) - before, 1);
+        m_engine->GoOnline(false);
+    }
 }
 
 TEST_F(UnitUploadsTest, SaveAsPreset_WithoutPresets_IsNotImplemented) {
