@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/com/hresult.h"
 #include "service/idl/object_types.h"
@@ -30,8 +29,9 @@ struct UploadState {
     std::uint16_t status = 0;   // of the last report; 254 not compatible, 255 done
     std::uint16_t percent = 0;  // done
     std::u16string msg;         // of the last report ("FLASH", "NotCompatible", "Failed")
-    std::int32_t group = 15;    // group of the transfer; a report may put its channel above it
-    std::int16_t channel = 0;   // PUTGET channel of the transfer: 3 firmware, 2 skin
+    // Group of the transfer; a report of another channel makes it channel x 256 + group.
+    std::int32_t group = 15;
+    std::int16_t channel = 0;  // PUTGET channel of the transfer: 3 firmware, 2 skin
 };
 
 // The unit-side operations through which the site, presets, macros and expansion references

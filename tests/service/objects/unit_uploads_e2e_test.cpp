@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -214,6 +215,25 @@ TEST_F(UnitUploadsE2eTest, ConnectionClosed_EndsAsFailed) {
         ASSERT_TRUE(WaitFor([&] { return !m_sink->Get().asyncErrors.empty(); }));
         m_site->Tick();
     });
+}
+
+TEST_F(UnitUploadsE2eTest, UnitRemovedDuringAnUpload_TheTransferEndsWithoutIt) {
+    sim::Faults faults;
+    faults.replyCommand = cmd::kPutGet;
+    faults.delayRepliesMs = 60000;
+    m_sim->SetFaults(faults);
+    const std::uint64_t from = m_sim->NextSequence();
+    ASSERT_EQ(m_unit->AsyncUploadHTMLSkin(WriteImage()), S_OK);
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kPutGet, kWaitMs, 0, from));
+    m_unit = nullptr;
+    ASSERT_EQ(m_site->RemoveUnit(ID_QVXQarUnit, kJyr.deviceId), S_OK);
+
+    // Closing ends the waiting transfer, whose fate no longer has a unit to reach.
+    ASSERT_EQ(m_site->AsyncDisconnect(), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<eAsyncFinish> finishes = m_sink->Get().finishes;
+        return std::find(finishes.begin(), finishes.end(), ASYNCFINISH_CLOSED) != finishes.end();
+    }));
 }
 
 TEST_F(UnitUploadsE2eTest, Log_DownloadedToAFileAndCleared) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "service/codec/bin_packet.h"
@@ -391,6 +392,30 @@ TEST_F(UnitUploadsTest, Upload_EndedByAClosedConnectionOrAGivenUpUnit_FailsOnce)
         EXPECT_EQ(m_unitEvents->DataChangedCount(PRP_UPLOADUPD) - before, 1);
         m_engine->GoOnline(false);
     }
+}
+
+TEST_F(UnitUploadsTest, UploadsReportsAndReadsFromSeveralThreads_KeepTheStateWhole) {
+    constexpr int kRounds = 50;
+    const std::u16string file = MakeFile("image.mdo", 3000);
+    std::thread uploads([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            EXPECT_EQ(m_unit->AsyncUploadFirmware(file), S_OK);
+        }
+    });
+    std::thread reports([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            Deliver(Progress(3, i % 2 == 0 ? 1 : 255, static_cast<std::uint8_t>(i), "Copying"));
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        const State state = Upload();
+        EXPECT_TRUE(state.msg.empty() || state.msg == u"Copying")
+            << com::Utf16ToUtf8Lossy(state.msg);
+        EXPECT_LE(state.percent, 100);
+    }
+    uploads.join();
+    reports.join();
+    EXPECT_EQ(m_engine->TakeSent().size(), static_cast<std::size_t>(kRounds));
 }
 
 TEST_F(UnitUploadsTest, SaveAsPreset_WithoutPresets_IsNotImplemented) {
