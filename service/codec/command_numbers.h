@@ -79,6 +79,7 @@ inline constexpr std::uint16_t kDupdate = 79;
 inline constexpr std::uint16_t kDeviceSerial = 80;
 inline constexpr std::uint16_t kAdPresent = 85;
 inline constexpr std::uint16_t kAdClip = 86;
+inline constexpr std::uint16_t kSysChecks = 87;
 inline constexpr std::uint16_t kLocRoom = 93;
 inline constexpr std::uint16_t kAgcSet = 96;
 inline constexpr std::uint16_t kNcd = 97;

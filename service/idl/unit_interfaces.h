@@ -77,6 +77,19 @@ struct IQVXUnitObj : IQVXBaseObj {
     static constexpr DISPID kDispIdGetChannelObject = 0xAB;
     static constexpr DISPID kDispIdChannelCount = 0xAC;
     static constexpr DISPID kDispIdFirstChannel = 0xAD;
+    static constexpr DISPID kDispIdUploadFinished = 0xAE;
+    static constexpr DISPID kDispIdUploadStatus = 0xAF;
+    static constexpr DISPID kDispIdUploadPercent = 0xB0;
+    static constexpr DISPID kDispIdUploadMsg = 0xB1;
+    static constexpr DISPID kDispIdUploadGroup = 0xB2;
+    static constexpr DISPID kDispIdUploadChannel = 0xB3;
+    static constexpr DISPID kDispIdAsyncUploadHTMLSkin = 0xB4;
+    static constexpr DISPID kDispIdAsyncUploadFirmware = 0xB5;
+    static constexpr DISPID kDispIdAsyncDownloadLog = 0xB6;
+    static constexpr DISPID kDispIdAsyncClearLog = 0xB7;
+    static constexpr DISPID kDispIdAsyncCancelUpload = 0xB8;
+    static constexpr DISPID kDispIdAsyncSysChecks = 0xB9;
+    static constexpr DISPID kDispIdAsyncReset = 0xBA;
     static constexpr DISPID kDispIdTimeoutMeter = 0xBB;
     static constexpr DISPID kDispIdSetLastPreset = 0xBC;
     static constexpr DISPID kDispIdPresetMode = 0xBF;
@@ -140,6 +153,8 @@ struct IQVXUnitObj : IQVXBaseObj {
     static constexpr DISPID kDispIdIPFilter = 0x102;
     static constexpr DISPID kDispIdUnitComm = 0x103;
     static constexpr DISPID kDispIdSafetyMute = 0x104;
+    static constexpr DISPID kDispIdSaveAsPresetToFile = 0x105;
+    static constexpr DISPID kDispIdSaveAsPresetToPreset = 0x106;
     static constexpr DISPID kDispIdFrontPanelPasscode = 0x107;
 
     // Identity and network. Name: the unit's host name (1 to 15 letters, digits and '-', no
@@ -324,4 +339,34 @@ struct IQVXUnitObj : IQVXBaseObj {
     // Four decimal digits.
     virtual HRESULT get_FrontPanelPasscode(BSTR* value) = 0;
     virtual HRESULT put_FrontPanelPasscode(const BSTR& value) = 0;
+
+    // Uploads and other long-running work; each member queues its packets and returns at once.
+    // The unit's progress reports update the upload state and fire DataChanged(PRP_UPLOADUPD);
+    // a failed transfer or a closed connection ends the upload with UploadMsg "Failed" and
+    // UploadStatus 0. System-check results come as AsyncSysResult events.
+    virtual HRESULT get_UploadFinished(VARIANT_BOOL* value) = 0;
+    // 254 not compatible, 255 done.
+    virtual HRESULT get_UploadStatus(short* value) = 0;
+    virtual HRESULT get_UploadPercent(short* value) = 0;
+    virtual HRESULT get_UploadMsg(BSTR* value) = 0;
+    virtual HRESULT get_UploadGroup(LONG* value) = 0;
+    // 3 firmware, 2 skin.
+    virtual HRESULT get_UploadChannel(short* value) = 0;
+    // S_OK when the file was queued; S_FALSE for a file that cannot be read or is empty, or a
+    // transfer the queue refuses.
+    virtual HRESULT AsyncUploadHTMLSkin(const BSTR& archiveFile) = 0;
+    virtual HRESULT AsyncUploadFirmware(const BSTR& firmwareFile) = 0;
+    // The unit's log is written to the file when it arrives (DataChanged(PRP_LOG)). 0x80040201
+    // when the request could not be queued.
+    virtual HRESULT AsyncDownloadLog(const BSTR& fileName) = 0;
+    virtual HRESULT AsyncClearLog() = 0;
+    // Asks the unit to stop the upload of (group, channel); 0x80040202 when not queued.
+    virtual HRESULT AsyncCancelUpload(short group, short channel) = 0;
+    // The bits choose the unit's checks; 0x80040201 when not queued.
+    virtual HRESULT AsyncSysChecks(short mask) = 0;
+    // S_OK without sending while the unit is not connected; 0x80040201 when not queued.
+    virtual HRESULT AsyncReset() = 0;
+    // The unit's current matrix, control pins and gating as a preset document, or into a preset.
+    virtual HRESULT SaveAsPresetToFile(const BSTR& fileName) = 0;
+    virtual HRESULT SaveAsPresetToPreset(IQVXPreset* preset) = 0;
 };

@@ -1,5 +1,6 @@
 #include "service/model/document_file.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -21,7 +22,9 @@ std::optional<std::string> PathOf(const std::u16string& name) {
 // cannot be opened.
 std::optional<std::ifstream> OpenForReading(const std::u16string& name) {
     const std::optional<std::string> path = PathOf(name);
-    if (!path) {
+    // A folder opens as a stream whose first read throws.
+    std::error_code error;
+    if (!path || std::filesystem::is_directory(*path, error)) {
         return std::nullopt;
     }
     std::ifstream file(*path, std::ios::binary);

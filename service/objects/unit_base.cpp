@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "service/codec/bin_packet.h"
 #include "service/codec/unit_models.h"
 #include "service/model/base_obj.h"
+#include "service/model/document_file.h"
 #include "service/objects/service_texts.h"
 #include "service/objects/unit_site.h"
 #include "service/records/site_values_record.h"
@@ -56,4 +58,35 @@ bool GetSiteNetworkRecord(CQVXBaseObj* object, sSiteValues& record) {
     }
     auto* site = dynamic_cast<CQVXUnitSite*>(object);
     return site != nullptr && site->CopyNetworkRecord(record);
+}
+
+bool CQVXUnitObj::UploadFile(CQVXBaseObj& sender,
+                             const std::shared_ptr<PacketOwnerLink>& owner,
+                             const std::u16string& file,
+                             std::int32_t group,
+                             std::int16_t channel) {
+    constexpr int kUploadPriority = 2;
+    // An empty file would make a write of no chunks, which the connection cannot send.
+    const std::optional<std::vector<std::uint8_t>> data = core::ReadDocumentFile(file);
+    if (!data || data->empty()) {
+        return false;
+    }
+    std::unique_ptr<CQVXBinPacket> packet = CreateBlockSetPacket(static_cast<std::uint8_t>(channel),
+                                                                 static_cast<std::uint8_t>(group),
+                                                                 1,
+                                                                 data->data(),
+                                                                 data->size(),
+                                                                 kPutGetChunkSize);
+    if (!packet) {
+        return false;
+    }
+    packet->SetTimeout(kBlockTimeoutMs);
+    packet->SetOwner(owner);
+    CQVXBaseObj::Guard guard(sender);
+    if (!sender.SendPacket(packet, kUploadPriority)) {
+        return false;
+    }
+    m_upload = UploadState{false, 0, 0, {}, group, channel};
+    sender.SetQuality(QUALITY_PENDING_UP);
+    return true;
 }

@@ -10,6 +10,7 @@
 
 class CQVXBinPacket;
 class CQVXBaseObj;
+class PacketOwnerLink;
 struct sSiteValues;
 
 // Firmware version a unit reports or the software expects: major, minor, build.
@@ -17,6 +18,21 @@ struct VersionTriple {
     std::uint8_t major = 0;
     std::uint8_t minor = 0;
     std::uint8_t build = 0;
+};
+
+// The state of a unit's file upload, from the transfer's start to the unit's last progress
+// report. Read and written under the unit's tree lock.
+struct UploadState {
+    // Longest text of a progress report.
+    static constexpr std::size_t kMaxMsg = 60;
+
+    bool finished = true;       // flash programmed, refused as not compatible, or failed
+    std::uint16_t status = 0;   // of the last report; 254 not compatible, 255 done
+    std::uint16_t percent = 0;  // done
+    std::u16string msg;         // of the last report ("FLASH", "NotCompatible", "Failed")
+    // Group of the transfer; a report of another channel makes it channel x 256 + group.
+    std::int32_t group = 15;
+    std::int16_t channel = 0;  // PUTGET channel of the transfer: 3 firmware, 2 skin
 };
 
 // The unit-side operations through which the site, presets, macros and expansion references
@@ -56,6 +72,20 @@ class CQVXUnitObj {
 
   protected:
     void SetUnitTypeField(std::int32_t unitType) { m_unitType = unitType; }
+
+    // Reads `file` (a UTF-16 path) whole and queues it from `sender` as one PUTGET write of
+    // `channel` in `group`, in chunks of kPutGetChunkSize, each awaited up to kBlockTimeoutMs,
+    // at priority 2, its fate reported to `owner`. On success the upload state starts afresh
+    // and the sender goes to QUALITY_PENDING_UP. False, nothing sent and the state as it was,
+    // for a file that cannot be read or is empty, or a packet the queue refuses. Reads the file
+    // before it takes the sender's tree lock: call it without that lock held.
+    bool UploadFile(CQVXBaseObj& sender,
+                    const std::shared_ptr<PacketOwnerLink>& owner,
+                    const std::u16string& file,
+                    std::int32_t group,
+                    std::int16_t channel);
+
+    UploadState m_upload;
 
   private:
     std::int32_t m_unitType = -1;

@@ -78,6 +78,7 @@ CCOMQVXUnitObj::CCOMQVXUnitObj()
 }
 
 CCOMQVXUnitObj::~CCOMQVXUnitObj() {
+    m_uploadOwner->Cut();
     Guard guard(*this);
     ReleaseChildren();
 }
@@ -565,6 +566,9 @@ bool CCOMQVXUnitObj::ResendPresetsAndMacros() {
 // CQVXBaseObj
 
 void CCOMQVXUnitObj::SetConnected(bool online) {
+    if (!online) {
+        EndUpload();
+    }
     const bool push = GetPushOnConnect();
     if (online) {
         m_critical = true;
@@ -585,6 +589,13 @@ void CCOMQVXUnitObj::SetConnected(bool online) {
             SetSafetyMuteInternal(0);
         }
     }
+}
+
+void CCOMQVXUnitObj::SetConnectedFlag(bool connected) {
+    if (!connected) {
+        EndUpload();
+    }
+    CQVXBaseObj::SetConnectedFlag(connected);
 }
 
 void CCOMQVXUnitObj::Refresh() {
@@ -614,6 +625,7 @@ void CCOMQVXUnitObj::SetDefaults() {
     m_programStringIndex = 1;
     m_presence.reset();
     m_localPresetState = {};
+    m_upload = UploadState{};
 }
 
 void CCOMQVXUnitObj::FireDataChanged(ePropertyOrd propertyOrd, short /*flag*/) {

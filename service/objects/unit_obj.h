@@ -45,6 +45,14 @@ inline constexpr std::u16string_view kBaudRate =
     u"Baud rate must be 9600, 19200, 38400, 57600 or 115200.";
 inline constexpr std::u16string_view kNotRecorded =
     u"The listening preset does not record this object; the change was not sent.";
+inline constexpr std::u16string_view kCancelFailed = u"Failed to Cancel Upload!";
+inline constexpr std::u16string_view kSysChecksFailed = u"Could not send SysChecks.";
+inline constexpr std::u16string_view kResetFailed = u"Could not send Reset.";
+inline constexpr std::u16string_view kDownloadLogFailed = u"Could not download log.";
+inline constexpr std::u16string_view kClearLogFailed = u"Could not clear log.";
+inline constexpr std::u16string_view kUploadFailed = u"Failed";
+inline constexpr std::u16string_view kPresetsUnavailable =
+    u"Presets are not available: the unit cannot be saved as a preset.";
 }  // namespace unit_text
 
 // A child kind the unit lacks.
@@ -136,6 +144,8 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
 
     // CQVXBaseObj
     void SetConnected(bool online) override;
+    // The engine drops the flag of a unit it gave up; a running upload ends then.
+    void SetConnectedFlag(bool connected) override;
     void Refresh() override;
     void Attach(CQVXBaseObj* parent) override;
     bool IsDataValid() override;
@@ -323,8 +333,39 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
     HRESULT put_SafetyMute(VARIANT_BOOL value) override;
     HRESULT get_FrontPanelPasscode(BSTR* value) override;
     HRESULT put_FrontPanelPasscode(const BSTR& value) override;
+    HRESULT get_UploadFinished(VARIANT_BOOL* value) override;
+    HRESULT get_UploadStatus(short* value) override;
+    HRESULT get_UploadPercent(short* value) override;
+    HRESULT get_UploadMsg(BSTR* value) override;
+    HRESULT get_UploadGroup(LONG* value) override;
+    HRESULT get_UploadChannel(short* value) override;
+    HRESULT AsyncUploadHTMLSkin(const BSTR& archiveFile) override;
+    HRESULT AsyncUploadFirmware(const BSTR& firmwareFile) override;
+    HRESULT AsyncDownloadLog(const BSTR& fileName) override;
+    HRESULT AsyncClearLog() override;
+    HRESULT AsyncCancelUpload(short group, short channel) override;
+    HRESULT AsyncSysChecks(short mask) override;
+    HRESULT AsyncReset() override;
+    HRESULT SaveAsPresetToFile(const BSTR& fileName) override;
+    HRESULT SaveAsPresetToPreset(IQVXPreset* preset) override;
 
   private:
+    // The owner of upload packets: passes their fate on to the unit, and ends a running upload
+    // when its transfer fails.
+    class UploadOwner final : public IPacketOwner {
+      public:
+        explicit UploadOwner(CCOMQVXUnitObj& unit) : m_unit(unit) {}
+
+        bool TryAddRefOwner() override { return m_unit.TryAddRefOwner(); }
+
+        void ReleaseOwner() override { m_unit.ReleaseOwner(); }
+
+        void SetPacketQuality(std::int32_t quality) override;
+
+      private:
+        CCOMQVXUnitObj& m_unit;
+    };
+
     // QueryFor and SendFor: this unit's whole record for its own group, else its children.
     bool RouteToUnit(bool (CQVXBaseObj::*whole)(ePropertyOrd),
                      RouteFor children,
@@ -371,6 +412,13 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
     Applied ApplyLog(const CQVXBinPacket& packet);
     Applied ApplySysResult(const CQVXBinPacket& packet);
     Applied ApplySysConfig(const CQVXBinPacket& packet);
+    // A DUPDATE progress report: live state, it never dirties the document.
+    Applied ApplyUploadProgress(const CQVXBinPacket& packet);
+    // Ends a running upload as failed (a failed transfer, a closed connection); DataChanged
+    // (PRP_UPLOADUPD) once.
+    void EndUpload();
+    // File uploads: S_OK when queued, S_FALSE otherwise.
+    HRESULT AsyncUpload(const BSTR& file, std::int16_t channel);
     bool SendQuery(std::unique_ptr<CQVXBinPacket> packet, int priority);
     bool QueryAll();
     // Asks the unit for its dictionary version through the soft dictionary, when there is one.
@@ -457,4 +505,7 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
     std::int64_t m_clockOffset = 0;
     std::int16_t m_safetyMute = 0;
     std::optional<std::u16string> m_pendingLog;
+    UploadOwner m_uploadOwnerTarget{*this};
+    std::shared_ptr<PacketOwnerLink> m_uploadOwner =
+        std::make_shared<PacketOwnerLink>(m_uploadOwnerTarget);
 };

@@ -280,10 +280,7 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyReport(CQVXBinPacket& packet) {
         case cmd::kPutGet:
             return ApplyPutGet(packet);
         case cmd::kDupdate:
-            applied.ordinal = PRP_UPLOADUPD;
-            applied.changed = true;
-            applied.dirty = false;
-            return applied;
+            return ApplyUploadProgress(packet);
         case cmd::kAdPresent:
             return ApplyPresence(packet, false);
         case cmd::kAdClip:

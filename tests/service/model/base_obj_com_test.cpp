@@ -259,6 +259,8 @@ TEST_F(DocumentFixture, NamesAndMissingFilesAreRefused) {
     EXPECT_EQ(unit->OpenDocument(Wide(dir.Path() / "missing.qvo"), VARIANT_TRUE, VARIANT_FALSE),
               kErrNotFound);
     EXPECT_EQ(ErrorText(), u"Failed to open file for reading.");
+    EXPECT_EQ(unit->OpenDocument(Wide(dir.Path()), VARIANT_TRUE, VARIANT_FALSE), kErrNotFound);
+    EXPECT_EQ(ErrorText(), u"Failed to open file for reading.");
     EXPECT_EQ(unit->put_DocumentName(BSTR(260, u'a')), kErrRange);
 }
 

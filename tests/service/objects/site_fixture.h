@@ -169,6 +169,7 @@ class CapturingEngine final : public ISiteEngine {
         std::vector<std::uint32_t> args;
         std::vector<std::uint8_t> bytes;  // the wire form
         std::vector<std::uint8_t> data;   // a block command's data
+        std::uint32_t timeout = 0;        // reply time-out, ms
     };
 
     void SetSite(IProtocolSite* site) override {
@@ -212,7 +213,8 @@ class CapturingEngine final : public ISiteEngine {
                   priority,
                   {},
                   packet->Serialize(),
-                  packet->GetRawData()};
+                  packet->GetRawData(),
+                  packet->GetTimeout()};
         for (std::size_t i = 0; i < packet->GetArgCount(); ++i) {
             sent.args.push_back(packet->GetArg(i));
         }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -169,7 +171,8 @@ class CapturingSite
     }
 };
 
-// Records the unit's AsyncSysResult events.
+// Records the unit's AsyncSysResult events, and its data changes (which may come from another
+// thread).
 class UnitEventSink : public com::Object<com::DispatchImpl<_IQVXUnitEvents>> {
   public:
     struct SysResult {
@@ -182,7 +185,17 @@ class UnitEventSink : public com::Object<com::DispatchImpl<_IQVXUnitEvents>> {
 
     HRESULT QualityChanged(eQuality) override { return S_OK; }
 
-    HRESULT DataChanged(ePropertyOrd) override { return S_OK; }
+    HRESULT DataChanged(ePropertyOrd propertyOrd) override {
+        std::lock_guard lock(m_mutex);
+        m_data.push_back(propertyOrd);
+        return S_OK;
+    }
+
+    // How many DataChanged events of the ordinal came.
+    int DataChangedCount(ePropertyOrd propertyOrd) {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(std::count(m_data.begin(), m_data.end(), propertyOrd));
+    }
 
     HRESULT AsyncUpdate(const BSTR&, LONG) override { return S_OK; }
 
@@ -194,6 +207,10 @@ class UnitEventSink : public com::Object<com::DispatchImpl<_IQVXUnitEvents>> {
         results.push_back({check, passFail, text});
         return S_OK;
     }
+
+  private:
+    std::mutex m_mutex;
+    std::vector<ePropertyOrd> m_data;
 };
 
 // Connects a sink to one of the unit's event interfaces.

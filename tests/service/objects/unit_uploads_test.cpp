@@ -1,0 +1,429 @@
+// A unit's uploads and other long-running requests under the real site behind a capturing
+// engine: what each request queues, how progress reports change the upload state, and how an
+// upload ends when its connection closes.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service/codec/bin_packet.h"
+#include "service/codec/command_numbers.h"
+#include "service/objects/unit_obj.h"
+#include "tests/service/objects/control_site.h"
+#include "tests/service/objects/unit_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using sitetest::CapturingEngine;
+
+constexpr std::uint8_t kOsGroup = 15;
+
+class UnitUploadsTest : public sitetest::ControlSiteTest {
+  protected:
+    std::vector<UnitAt> Units() const override { return {kJyr}; }
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ControlSiteTest::SetUp());
+        m_unit = Unit(kJyr);
+        ASSERT_NE(m_unit, nullptr);
+        m_unitEvents = com::Make<unittest::UnitEventSink>();
+        ASSERT_NO_FATAL_FAILURE(unittest::AdviseUnit<_IQVXUnitEvents>(*m_unit, m_unitEvents.Get()));
+    }
+
+    // A file of `size` bytes counting up from 0, in the temporary folder.
+    std::u16string MakeFile(const std::string& name, std::size_t size) {
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<std::uint8_t>(i * 7);
+        }
+        const std::filesystem::path path = m_dir.Path() / name;
+        test::WriteBytes(path, bytes);
+        return com::Utf8ToUtf16Lossy(path.string());
+    }
+
+    // A progress report of the unit: word 0 as the unit packs it, then the text.
+    CQVXBinPacket Progress(std::uint8_t channel,
+                           std::uint8_t status,
+                           std::uint8_t percent,
+                           const std::string& text) {
+        CQVXBinPacket packet =
+            FromUnit(kJyr,
+                     cmd::kDupdate,
+                     std::uint32_t{channel} << 24 | std::uint32_t{kOsGroup} << 16 |
+                         std::uint32_t{status} << 8 | percent);
+        EXPECT_TRUE(packet.SetArgString(1, text, UploadState::kMaxMsg));
+        return packet;
+    }
+
+    struct State {
+        bool finished;
+        short status;
+        short percent;
+        std::u16string msg;
+        LONG group;
+        short channel;
+    };
+
+    State Upload() {
+        VARIANT_BOOL finished = VARIANT_FALSE;
+        State state{};
+        m_unit->get_UploadFinished(&finished);
+        state.finished = finished == VARIANT_TRUE;
+        m_unit->get_UploadStatus(&state.status);
+        m_unit->get_UploadPercent(&state.percent);
+        m_unit->get_UploadMsg(&state.msg);
+        m_unit->get_UploadGroup(&state.group);
+        m_unit->get_UploadChannel(&state.channel);
+        return state;
+    }
+
+    void ClearUnitDirty() {
+        CQVXBaseObj::Guard guard(*m_unit);
+        m_unit->SetDirty(false);
+    }
+
+    test::TempDir m_dir;
+    CCOMQVXUnitObj* m_unit = nullptr;
+    com::ComPtr<unittest::UnitEventSink> m_unitEvents;
+};
+
+TEST_F(UnitUploadsTest, UploadFirmware_QueuesTheWholeFileAsOneWriteOfChannel3) {
+    {
+        // As after the unit's values have arrived.
+        CQVXBaseObj::Guard guard(*m_unit);
+        m_unit->SetTreeQuality(QUALITY_CURRENT);
+    }
+    const std::u16string file = MakeFile("image.mdo", 20000);
+    ASSERT_EQ(m_unit->AsyncUploadFirmware(file), S_OK);
+
+    const std::vector<CapturingEngine::Sent> sent = m_engine->TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    const CapturingEngine::Sent& write = sent[0];
+    EXPECT_EQ(write.command, cmd::kPutGet);
+    EXPECT_FALSE(write.query);
+    // The site hands firmware to every unit on the line.
+    EXPECT_EQ(write.deviceType, kDeviceAll);
+    EXPECT_EQ(write.deviceId, kDeviceAll);
+    EXPECT_EQ(write.group, kOsGroup);
+    EXPECT_EQ(write.channel, 3);
+    EXPECT_EQ(write.priority, 2);
+    EXPECT_EQ(write.timeout, kBlockTimeoutMs);
+    EXPECT_EQ(write.data, test::FileBytes(m_dir.Path() / "image.mdo"));
+    ASSERT_GE(write.args.size(), 3u);
+    EXPECT_EQ(write.args[1], 3u);  // chunks
+    EXPECT_EQ(write.args[2], 1u);  // the first
+
+    // The engine cuts it as it goes: 8,168 + 8,168 + 3,664 bytes.
+    std::unique_ptr<CQVXBinPacket> whole = CreateBlockSetPacket(
+        3, kOsGroup, 1, write.data.data(), write.data.size(), kPutGetChunkSize);
+    std::vector<std::size_t> chunks;
+    for (std::uint32_t k = 1; auto chunk = CreateBlockChunk(*whole, k); ++k) {
+        chunks.push_back(chunk->GetRawData().size());
+    }
+    EXPECT_EQ(chunks, (std::vector<std::size_t>{8168, 8168, 3664}));
+
+    EXPECT_EQ(QualityOf(*m_unit), QUALITY_PENDING_UP);
+    const State state = Upload();
+    EXPECT_FALSE(state.finished);
+    EXPECT_EQ(state.status, 0);
+    EXPECT_EQ(state.percent, 0);
+    EXPECT_EQ(state.msg, u"");
+    EXPECT_EQ(state.group, 15);
+    EXPECT_EQ(state.channel, 3);
+}
+
+TEST_F(UnitUploadsTest, UploadHTMLSkin_GoesToChannel2) {
+    ASSERT_EQ(m_unit->AsyncUploadHTMLSkin(MakeFile("skin.zip", 100)), S_OK);
+    const std::vector<CapturingEngine::Sent> sent = m_engine->TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].deviceType, ObjectTypeToDeviceType(kJyr.type));
+    EXPECT_EQ(sent[0].deviceId, kJyr.deviceId);
+    EXPECT_EQ(sent[0].group, kOsGroup);
+    EXPECT_EQ(sent[0].channel, 2);
+    EXPECT_EQ(Upload().channel, 2);
+}
+
+TEST_F(UnitUploadsTest, Upload_UnreadableEmptyOrRefused_AnswersFalseAndLeavesTheStateAlone) {
+    const std::u16string missing = com::Utf8ToUtf16Lossy((m_dir.Path() / "none.mdo").string());
+    const std::u16string empty = MakeFile("empty.mdo", 0);
+    const std::u16string good = MakeFile("image.mdo", 10);
+
+    struct Case {
+        const char* name;
+        std::u16string file;
+        bool accept;
+    };
+
+    const Case cases[] = {
+        {"missing", missing, true},
+        {"folder", com::Utf8ToUtf16Lossy(m_dir.Path().string()), true},
+        {"empty", empty, true},
+        {"refused", good, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_engine->accept = c.accept;
+        EXPECT_EQ(m_unit->AsyncUploadFirmware(c.file), S_FALSE);
+        EXPECT_TRUE(m_engine->TakeSent().empty());
+        const State state = Upload();
+        EXPECT_TRUE(state.finished);
+        EXPECT_EQ(state.channel, 0);
+        EXPECT_NE(QualityOf(*m_unit), QUALITY_PENDING_UP);
+    }
+}
+
+TEST_F(UnitUploadsTest, ProgressReports_ChangeTheUploadStateAsLiveState) {
+    struct Case {
+        const char* name;
+        std::uint8_t channel;
+        std::uint8_t status;
+        std::uint8_t percent;
+        std::string text;
+        State expected;
+        int events;
+    };
+
+    const Case cases[] = {
+        {"progress", 3, 1, 50, "", {false, 1, 50, u"", 15, 3}, 1},
+        {"flashed", 3, 255, 0, "flash", {true, 255, 100, u"flash", 15, 3}, 1},
+        {"not compatible",
+         3,
+         255,
+         30,
+         "NotCompatible",
+         {true, 254, 30, u"NotCompatible", 15, 3},
+         1},
+        {"done, other text", 3, 255, 40, "Copied", {false, 255, 100, u"Copied", 15, 3}, 1},
+        {"another channel", 2, 1, 20, "", {false, 1, 20, u"", 0x020F, 2}, 1},
+        {"message channel", 6, 9, 70, "Note", {false, 0, 0, u"Note", 15, 3}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(m_unit->AsyncUploadFirmware(MakeFile("image.mdo", 100)), S_OK);
+        m_engine->TakeSent();
+        ClearUnitDirty();
+        const int before = m_unitEvents->DataChangedCount(PRP_UPLOADUPD);
+
+        Deliver(Progress(c.channel, c.status, c.percent, c.text));
+
+        const State state = Upload();
+        EXPECT_EQ(state.finished, c.expected.finished);
+        EXPECT_EQ(state.status, c.expected.status);
+        EXPECT_EQ(state.percent, c.expected.percent);
+        EXPECT_EQ(state.msg, c.expected.msg);
+        EXPECT_EQ(state.group, c.expected.group);
+        EXPECT_EQ(state.channel, c.expected.channel);
+        EXPECT_EQ(m_unitEvents->DataChangedCount(PRP_UPLOADUPD) - before, c.events);
+        EXPECT_FALSE(DirtyOf(*m_unit));
+    }
+}
+
+TEST_F(UnitUploadsTest, CancelUpload_SendsDupdateWithCancel) {
+    ASSERT_EQ(m_unit->AsyncCancelUpload(15, 3), S_OK);
+    const std::vector<CapturingEngine::Sent> sent = m_engine->TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].command, cmd::kDupdate);
+    EXPECT_FALSE(sent[0].query);
+    EXPECT_EQ(sent[0].priority, 2);
+    ASSERT_EQ(sent[0].args.size(), 16u);
+    EXPECT_EQ(sent[0].args[0], 0x030FFFFFu);
+    CQVXBinPacket echo;
+    echo.SetCommand(cmd::kDupdate);
+    for (std::size_t i = 0; i < sent[0].args.size(); ++i) {
+        echo.SetArg(i, sent[0].args[i]);
+    }
+    EXPECT_EQ(echo.GetArgString(1, UploadState::kMaxMsg), "Cancel");
+    EXPECT_EQ(sent[0].args[15], 0u);
+}
+
+TEST_F(UnitUploadsTest, SysChecks_SendsTheMaskAndResultsBecomeEvents) {
+    ASSERT_EQ(m_unit->AsyncSysChecks(static_cast<short>(0x8001)), S_OK);
+    const std::vector<CapturingEngine::Sent> sent = m_engine->TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].command, cmd::kSysChecks);
+    EXPECT_FALSE(sent[0].query);
+    EXPECT_EQ(sent[0].priority, 1);
+    EXPECT_EQ(sent[0].timeout, kBlockTimeoutMs);
+    ASSERT_FALSE(sent[0].args.empty());
+    EXPECT_EQ(sent[0].args[0], 0xFFFF8001u);
+
+    CQVXBinPacket result = FromUnit(kJyr, cmd::kSysResult, 4u << 16 | 1);
+    result.SetArgString(1, "Mic 2 OK", 40);
+    Deliver(result);
+    ASSERT_EQ(m_unitEvents->results.size(), 1u);
+    EXPECT_EQ(m_unitEvents->results[0].check, 4);
+    EXPECT_EQ(m_unitEvents->results[0].passFail, 1);
+    EXPECT_EQ(m_unitEvents->results[0].text, u"Mic 2 OK");
+}
+
+TEST_F(UnitUploadsTest, Reset_SentOnlyWhileConnected) {
+    ASSERT_EQ(m_unit->AsyncReset(), S_OK);
+    EXPECT_TRUE(m_engine->TakeSent().empty());
+
+    m_engine->connected = true;
+    ASSERT_EQ(m_unit->AsyncReset(), S_OK);
+    const std::vector<CapturingEngine::Sent> sent = m_engine->TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].command, cmd::kReset);
+    EXPECT_FALSE(sent[0].query);
+    EXPECT_EQ(sent[0].priority, 1);
+    m_engine->connected = false;
+}
+
+TEST_F(UnitUploadsTest, Requests_RefusedByTheSite_AnswerTheirTexts) {
+    m_engine->connected = true;
+    m_engine->accept = false;
+    const std::u16string log = com::Utf8ToUtf16Lossy((m_dir.Path() / "unit.log").string());
+
+    struct Case {
+        const char* name;
+        std::function<HRESULT()> call;
+        HRESULT hr;
+        std::u16string text;
+    };
+
+    const Case cases[] = {
+        {"cancel",
+         [&] { return m_unit->AsyncCancelUpload(15, 3); },
+         kErrRange,
+         u"Failed to Cancel Upload!"},
+        {"checks",
+         [&] { return m_unit->AsyncSysChecks(1); },
+         kErrNotFound,
+         u"Could not send SysChecks."},
+        {"reset", [&] { return m_unit->AsyncReset(); }, kErrNotFound, u"Could not send Reset."},
+        {"download log",
+         [&] { return m_unit->AsyncDownloadLog(log); },
+         kErrNotFound,
+         u"Could not download log."},
+        {"clear log",
+         [&] { return m_unit->AsyncClearLog(); },
+         kErrNotFound,
+         u"Could not clear log."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), c.hr);
+        EXPECT_EQ(ErrorText(), c.text);
+    }
+    m_engine->connected = false;
+
+    // The refused download left nothing pending: a log that comes anyway writes no file.
+    Deliver(BlockFromUnit(kJyr, grp_U, 1, {1, 2, 3}));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "unit.log"));
+}
+
+TEST_F(UnitUploadsTest, DownloadLog_WritesTheLogToAPathKeptWhole) {
+    // 300 characters: folders of 50, then the file's name.
+    std::filesystem::path path = m_dir.Path();
+    while (path.string().size() < 200) {
+        path /= std::string(50, 'd');
+    }
+    std::filesystem::create_directories(path);
+    path /= std::string(300 - path.string().size() - 1, 'f');
+    ASSERT_EQ(path.string().size(), 300u);
+
+    ASSERT_EQ(m_unit->AsyncDownloadLog(com::Utf8ToUtf16Lossy(path.string())), S_OK);
+    const std::vector<CapturingEngine::Sent> sent = m_engine->TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].command, cmd::kPutGet);
+    EXPECT_TRUE(sent[0].query);
+    EXPECT_EQ(sent[0].group, grp_U);
+    EXPECT_EQ(sent[0].channel, 1);
+    EXPECT_EQ(QualityOf(*m_unit), QUALITY_PENDING_DOWN);
+
+    const std::vector<std::uint8_t> log{'l', 'o', 'g', 0, 9};
+    Deliver(BlockFromUnit(kJyr, grp_U, 1, log));
+    EXPECT_EQ(test::FileBytes(path), log);
+    EXPECT_EQ(m_unitEvents->DataChangedCount(PRP_LOG), 1);
+}
+
+TEST_F(UnitUploadsTest, ClearLog_WritesOneZeroByte) {
+    ASSERT_EQ(m_unit->AsyncClearLog(), S_OK);
+    const std::vector<CapturingEngine::Sent> sent = m_engine->TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].command, cmd::kPutGet);
+    EXPECT_FALSE(sent[0].query);
+    EXPECT_EQ(sent[0].group, grp_U);
+    EXPECT_EQ(sent[0].channel, 1);
+    EXPECT_EQ(sent[0].data, (std::vector<std::uint8_t>{0}));
+}
+
+TEST_F(UnitUploadsTest, Upload_EndedByAClosedConnectionOrAGivenUpUnit_FailsOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+    };
+
+    const Case cases[] = {
+        {"connection closed",
+         [&] {
+             m_engine->GoOnline(false);
+             m_engine->GoOnline(true);
+             m_engine->GoOnline(false);
+         }},
+        {"unit given up",
+         [&] {
+             const UnitAddress unit{kJyr.type, kJyr.deviceId};
+             m_engine->Site().SetUnitConnectedFlag(unit, false);
+             m_engine->Site().SetUnitConnectedFlag(unit, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_engine->GoOnline(true);
+        ASSERT_EQ(m_unit->AsyncUploadFirmware(MakeFile("image.mdo", 100)), S_OK);
+        Deliver(Progress(3, 1, 40, ""));
+        const int before = m_unitEvents->DataChangedCount(PRP_UPLOADUPD);
+
+        c.end();
+
+        const State state = Upload();
+        EXPECT_TRUE(state.finished);
+        EXPECT_EQ(state.status, 0);
+        EXPECT_EQ(state.percent, 40);
+        EXPECT_EQ(state.msg, u"Failed");
+        EXPECT_EQ(m_unitEvents->DataChangedCount(PRP_UPLOADUPD) - before, 1);
+        m_engine->GoOnline(false);
+    }
+}
+
+TEST_F(UnitUploadsTest, UploadsReportsAndReadsFromSeveralThreads_KeepTheStateWhole) {
+    constexpr int kRounds = 50;
+    const std::u16string file = MakeFile("image.mdo", 3000);
+    std::thread uploads([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            EXPECT_EQ(m_unit->AsyncUploadFirmware(file), S_OK);
+        }
+    });
+    std::thread reports([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            Deliver(Progress(3, i % 2 == 0 ? 1 : 255, static_cast<std::uint8_t>(i), "Copying"));
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        const State state = Upload();
+        EXPECT_TRUE(state.msg.empty() || state.msg == u"Copying")
+            << com::Utf16ToUtf8Lossy(state.msg);
+        EXPECT_LE(state.percent, 100);
+    }
+    uploads.join();
+    reports.join();
+    EXPECT_EQ(m_engine->TakeSent().size(), static_cast<std::size_t>(kRounds));
+}
+
+TEST_F(UnitUploadsTest, SaveAsPreset_WithoutPresets_IsNotImplemented) {
+    EXPECT_EQ(m_unit->SaveAsPresetToFile(u"preset.qvx"), E_NOTIMPL);
+    EXPECT_EQ(ErrorText(), unit_text::kPresetsUnavailable);
+    EXPECT_EQ(m_unit->SaveAsPresetToPreset(nullptr), E_NOTIMPL);
+    EXPECT_EQ(ErrorText(), unit_text::kPresetsUnavailable);
+    EXPECT_TRUE(m_engine->TakeSent().empty());
+}
+
+}  // namespace
