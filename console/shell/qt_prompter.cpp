@@ -1,5 +1,6 @@
 #include "console/shell/qt_prompter.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -132,6 +133,10 @@ bool QtPrompter::UserPasswordDialog(const QString& caption, QString& user, QStri
         password = QStringLiteral("{CANCEL}");
     }
     return accepted;
+}
+
+void QtPrompter::Beep() {
+    QApplication::beep();
 }
 
 }  // namespace shell

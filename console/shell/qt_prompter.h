@@ -21,6 +21,7 @@ class QtPrompter final : public Prompter {
 
     int MessageForm(const QString& text, const QString& caption, int flags, bool modal) override;
     bool UserPasswordDialog(const QString& caption, QString& user, QString& password) override;
+    void Beep() override;
 
   private:
     bool m_showsWindows;

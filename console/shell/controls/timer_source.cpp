@@ -1,8 +1,8 @@
-#include "console/shell/timer_source.h"
+#include "console/shell/controls/timer_source.h"
 
 #include <QTimer>
 
-namespace shell {
+namespace controls {
 
 namespace {
 
@@ -37,4 +37,4 @@ platform::sync::Clock& QtTimerSource::Clock() {
     return platform::sync::RealClock();
 }
 
-}  // namespace shell
+}  // namespace controls
