@@ -14,6 +14,7 @@ constexpr int kTickWidth = 10;
 constexpr int kTickHeight = 100;
 constexpr int kLabelWidth = 20;
 constexpr int kLabelHeight = 100;
+constexpr int kUnitsGap = 2;
 
 QString LabelText(double value, int precision) {
     return QString::number(value, 'f', precision);
@@ -157,7 +158,7 @@ void TvnTickMarks::DrawTick(QPainter& painter, int pixel, int from, int to) cons
     }
 }
 
-void TvnTickMarks::DrawLabel(QPainter& painter, int pixel, const QString& text) const {
+QRect TvnTickMarks::LabelRect(int pixel, const QString& text) const {
     const QFontMetrics metrics(font());
     const int w = metrics.horizontalAdvance(text);
     const int h = metrics.height();
@@ -177,7 +178,7 @@ void TvnTickMarks::DrawLabel(QPainter& painter, int pixel, const QString& text) 
             box = QRect(pixel - w / 2, beyond, w, h);
             break;
     }
-    painter.drawText(box, Qt::AlignCenter, text);
+    return box;
 }
 
 void TvnTickMarks::paintEvent(QPaintEvent*) {
@@ -198,20 +199,23 @@ void TvnTickMarks::paintEvent(QPaintEvent*) {
                 DrawTick(painter, Pixel(minor), offset, offset + m_minorTickLength);
             }
         }
-        DrawLabel(painter, Pixel(value), LabelText(value, m_labelPrecision));
+        const QString text = LabelText(value, m_labelPrecision);
+        painter.drawText(LabelRect(Pixel(value), text), Qt::AlignCenter, text);
     }
     if (!m_unitsText.isEmpty()) {
-        // One label further along the scale than the maximum's.
-        const QFontMetrics metrics(font());
-        const int towardEnd = Pixel(m_levelMax) >= Pixel(m_levelMin) ? 1 : -1;
-        const int step = IsVertical()
-                             ? metrics.height()
-                             : (metrics.horizontalAdvance(LabelText(m_levelMax, m_labelPrecision)) +
-                                metrics.horizontalAdvance(m_unitsText)) /
-                                       2 +
-                                   2;
-        DrawLabel(painter, Pixel(m_levelMax) + towardEnd * step, m_unitsText);
+        painter.drawText(UnitsTextRect(), Qt::AlignCenter, m_unitsText);
     }
+}
+
+QRect TvnTickMarks::UnitsTextRect() const {
+    // Beside the maximum's label, on the side away from the meter (vertical scales) or further
+    // along the scale (horizontal ones).
+    const QRect label = LabelRect(Pixel(m_levelMax), LabelText(m_levelMax, m_labelPrecision));
+    const int w = QFontMetrics(font()).horizontalAdvance(m_unitsText);
+    const bool before =
+        m_orientation == toVerticalLeft || (!IsVertical() && Pixel(m_levelMax) < Pixel(m_levelMin));
+    const int left = before ? label.left() - kUnitsGap - w : label.right() + 1 + kUnitsGap;
+    return {left, label.top(), w, label.height()};
 }
 
 TvnPositionLabel::TvnPositionLabel(QWidget* parent) : TvnBaseMeterAttachment(parent) {

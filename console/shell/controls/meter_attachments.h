@@ -53,6 +53,8 @@ class TvnTickMarks : public TvnBaseMeterAttachment {
     double MajorTickValue(int i) const;
     // The pixel of a value along the scale.
     int Pixel(double value) const;
+    // Where the unit text is drawn: once, beside the label of the scale's maximum.
+    QRect UnitsTextRect() const;
 
     void FitToMeterSize(const QRect& meter) override;
     void FitToMeterPosition(const QRect& meter) override;
@@ -69,7 +71,7 @@ class TvnTickMarks : public TvnBaseMeterAttachment {
     bool IsVertical() const;
     // A tick at `pixel` from `from` to `to` pixels away from the meter-side edge.
     void DrawTick(QPainter& painter, int pixel, int from, int to) const;
-    void DrawLabel(QPainter& painter, int pixel, const QString& text) const;
+    QRect LabelRect(int pixel, const QString& text) const;
 
     double m_levelMin = -30;
     double m_levelMax = 20;
