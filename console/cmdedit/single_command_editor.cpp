@@ -332,16 +332,16 @@ void TvnCommandEditorCommand::NextPopulate(LONG argType, const QString& arg, LON
 }
 
 void TvnCommandEditorCommand::ShowArgument(int item,
+                                           TvnCommandParameter* parameter,
                                            const QString& value,
-                                           LONG ctrlType,
-                                           bool arrange) {
+                                           LONG ctrlType) {
     TvnArgumentEditor& editor = Argument(item);
     const int position = kFirstArgumentPosition + item;
     const QString command = CurrentCommand();
     com::ComPtr<ICmdDictionary> dictionary = Dictionary();
     switch (ctrlType) {
         case ctrlType_Combo:
-            if (auto* list = dynamic_cast<TvnListCommandParameter*>(m_pending.get())) {
+            if (auto* list = dynamic_cast<TvnListCommandParameter*>(parameter)) {
                 editor.PropertiesCombo().SetItems(list->Values);
             }
             editor.SetWidth(m_owner.Settings().widthArgument);
@@ -349,13 +349,13 @@ void TvnCommandEditorCommand::ShowArgument(int item,
             break;
         case ctrlType_Spinbox: {
             TvnSpinProperties& spin = editor.PropertiesSpin();
-            if (auto* integer = dynamic_cast<TvnIntegerCommandParameter*>(m_pending.get())) {
+            if (auto* integer = dynamic_cast<TvnIntegerCommandParameter*>(parameter)) {
                 spin.Configure(0,
                                integer->Increment,
                                integer->Min,
                                integer->Max,
                                value.isEmpty() ? integer->Min : ToNumber(value));
-            } else if (auto* decimal = dynamic_cast<TvnFloatCommandParameter*>(m_pending.get())) {
+            } else if (auto* decimal = dynamic_cast<TvnFloatCommandParameter*>(parameter)) {
                 spin.Configure(decimal->Decimals,
                                decimal->Increment,
                                decimal->Min,
@@ -369,7 +369,7 @@ void TvnCommandEditorCommand::ShowArgument(int item,
             break;
         }
         case ctrlType_Textbox:
-            if (auto* text = dynamic_cast<TvnTextCommandParameter*>(m_pending.get())) {
+            if (auto* text = dynamic_cast<TvnTextCommandParameter*>(parameter)) {
                 editor.PropertiesText().SetMaxLen(text->MaxLen);
                 editor.SetWidth(text->Width);
             }
@@ -386,9 +386,7 @@ void TvnCommandEditorCommand::ShowArgument(int item,
         Check(dictionary->ValueLabel(ToBstr(command), item, &label));
     }
     Label(position).setText(FromBstr(label));
-    if (arrange) {
-        m_owner.Arrange(position);
-    }
+    m_owner.Arrange(position);
     if (!command.isEmpty() && dictionary) {
         com::Bstr hint;
         if (SUCCEEDED(Editor().get_ValueArgDescription(ToBstr(command), item, &hint))) {
@@ -401,11 +399,11 @@ void TvnCommandEditorCommand::EndPopulate(LONG argType, const QString& currentAr
     const int position = PositionOf(argType);
     if (IsArgument(argType)) {
         const int item = static_cast<int>(argType - argArg0);
+        TvnCommandParameter* parameter = m_pending.get();
         if (m_pending) {
             m_command.Parameters().Add(std::move(m_pending));
         }
-        ShowArgument(item, currentArg, ctrlType, true);
-        m_pending.reset();
+        ShowArgument(item, parameter, currentArg, ctrlType);
     } else {
         QComboBox& combo = Combo(position);
         const bool fixedLocal = m_localOnly && (argType == argUnitType || argType == argDeviceID);

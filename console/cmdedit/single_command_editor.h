@@ -65,7 +65,11 @@ class TvnCommandEditorCommand {
     void UnitTypeChosen(int index);
     void FieldChosen(int position, int index);
     void ArgumentChanged(int item);
-    void ShowArgument(int item, const QString& value, LONG ctrlType, bool arrange);
+    // Applies the argument's parameter (none for a kind without one) and shows `value`.
+    void ShowArgument(int item,
+                      TvnCommandParameter* parameter,
+                      const QString& value,
+                      LONG ctrlType);
     void SelectText(QComboBox& combo, const QString& text);
     QString CurrentCommand();
     LONG ProductLine();
