@@ -195,6 +195,24 @@ TEST_F(SingleCommandEditorTest, ReentryInsideTheSetArgEvent_KeepsTheSavedChoice)
     EXPECT_EQ(m_control->CurrentCmd(), commands.itemText(other));
 }
 
+TEST_F(SingleCommandEditorTest, LocalOnly_DotInUnitTypeAndDeviceIdBothDisabled) {
+    m_control->SetLocalOnly(true);
+    m_control->SetUseLocal(true);
+    m_control->SetLocalUnitType(unitTypeDovranceJyr);
+    m_control->SetCurrentUnitType(unitTypeLocal);
+    QComboBox& types = m_control->Model().Combo(1);
+    QComboBox& devices = m_control->Model().Combo(2);
+    EXPECT_TRUE(types.currentText().startsWith(QStringLiteral(".")))
+        << types.currentText().toStdString();
+    EXPECT_EQ(devices.currentText(), QStringLiteral("."));
+    EXPECT_FALSE(types.isEnabled());
+    EXPECT_FALSE(devices.isEnabled());
+    m_control->SetCmdString(QStringLiteral("#10 GAIN 1 F -65.0 A"));
+    EXPECT_FALSE(types.isEnabled());
+    EXPECT_FALSE(devices.isEnabled());
+    EXPECT_TRUE(m_errors.isEmpty());
+}
+
 TEST_F(SingleCommandEditorTest, ControlDestroyedWhileItsDictionaryLives_NothingCallsIt) {
     m_control->SetCurrentCmd(QStringLiteral("GAIN"));
     m_host.reset();
@@ -225,6 +243,9 @@ TEST_F(SingleCommandEditorTest, FourEditorsInAWindow) {
     }
     rows[1]->SetArg1(QString());
     rows[3]->SetLocalOnly(true);
+    rows[3]->SetUseLocal(true);
+    rows[3]->SetCurrentUnitType(unitTypeLocal);
+    rows[3]->SetCurrentCmd(QStringLiteral("MACRO"));
     rows[3]->ShowArg1Text(QStringLiteral("Room"));
     window.show();
     test::SaveScreenshot(window, QStringLiteral("console-command-editors"));
