@@ -415,21 +415,8 @@ void TvnCommandEditorCommand::EndPopulate(LONG argType, const QString& currentAr
         if (argType == argCommand || argType == argGroup || argType == argChannel) {
             m_owner.Arrange(position);
         }
-        if (argType == argCommand && !currentArg.isEmpty()) {
-            com::ComPtr<ICmdDictionary> dictionary = Dictionary();
-            if (dictionary) {
-                com::Bstr description;
-                Check(dictionary->CommandDescription(ToBstr(currentArg), &description));
-                combo.setToolTip(FromBstr(description));
-                if (m_owner.OnCommandDescription) {
-                    m_owner.OnCommandDescription(FromBstr(description));
-                }
-                com::Bstr arguments;
-                Check(dictionary->ArgumentDescription(ToBstr(currentArg), &arguments));
-                if (m_owner.OnArgumentDescription) {
-                    m_owner.OnArgumentDescription(FromBstr(arguments));
-                }
-            }
+        if (argType == argCommand) {
+            TellDescriptions(currentArg);
         }
     }
     if (m_owner.OnCeEndPopulateCmdEditor) {
@@ -447,21 +434,8 @@ void TvnCommandEditorCommand::SetArg(LONG argType, const QString& newArg, LONG c
         Argument(static_cast<int>(argType - argArg0)).SetText(newArg);
     } else {
         SelectText(Combo(position), newArg);
-        if (argType == argCommand && !newArg.isEmpty()) {
-            com::ComPtr<ICmdDictionary> dictionary = Dictionary();
-            if (dictionary) {
-                com::Bstr description;
-                Check(dictionary->CommandDescription(ToBstr(newArg), &description));
-                Combo(position).setToolTip(FromBstr(description));
-                if (m_owner.OnCommandDescription) {
-                    m_owner.OnCommandDescription(FromBstr(description));
-                }
-                com::Bstr arguments;
-                Check(dictionary->ArgumentDescription(ToBstr(newArg), &arguments));
-                if (m_owner.OnArgumentDescription) {
-                    m_owner.OnArgumentDescription(FromBstr(arguments));
-                }
-            }
+        if (argType == argCommand) {
+            TellDescriptions(newArg);
         }
     }
     if (m_owner.OnCeSetArgCmdEditor) {
@@ -470,6 +444,24 @@ void TvnCommandEditorCommand::SetArg(LONG argType, const QString& newArg, LONG c
     if (IsArgument(argType)) {
         const int item = static_cast<int>(argType - argArg0);
         Label(position).setVisible(Argument(item).isVisibleTo(&m_owner));
+    }
+}
+
+void TvnCommandEditorCommand::TellDescriptions(const QString& command) {
+    com::ComPtr<ICmdDictionary> dictionary = Dictionary();
+    if (command.isEmpty() || !dictionary) {
+        return;
+    }
+    com::Bstr description;
+    Check(dictionary->CommandDescription(ToBstr(command), &description));
+    Combo(kCommandPosition).setToolTip(FromBstr(description));
+    if (m_owner.OnCommandDescription) {
+        m_owner.OnCommandDescription(FromBstr(description));
+    }
+    com::Bstr arguments;
+    Check(dictionary->ArgumentDescription(ToBstr(command), &arguments));
+    if (m_owner.OnArgumentDescription) {
+        m_owner.OnArgumentDescription(FromBstr(arguments));
     }
 }
 

@@ -71,6 +71,8 @@ class TvnCommandEditorCommand {
                       const QString& value,
                       LONG ctrlType);
     void SelectText(QComboBox& combo, const QString& text);
+    // The command field's hint and the host's two description events, for a chosen command.
+    void TellDescriptions(const QString& command);
     QString CurrentCommand();
     LONG ProductLine();
 

@@ -81,7 +81,11 @@ class SingleCommandEditorTest : public test::ConsoleFixture {
 
 TEST_F(SingleCommandEditorTest, GainLine_FieldsShowItsPartsAndReadBackUnchanged) {
     const QString line = QStringLiteral("#10 GAIN 1 F -65.0 A");
+    QString description;
+    m_control->OnCommandDescription = [&](const QString& text) { description = text; };
     m_control->SetCmdString(line);
+    EXPECT_FALSE(description.isEmpty());
+    EXPECT_EQ(m_control->Model().Combo(3).toolTip(), description);
     EXPECT_EQ(m_control->CmdString(), line);
     EXPECT_EQ(m_control->Model().Combo(3).currentText(), QStringLiteral("GAIN"));
     EXPECT_EQ(m_control->Model().Combo(2).currentText(), QStringLiteral("0"));
