@@ -142,6 +142,17 @@ TEST_F(SingleCommandEditorTest, Ramp_IntegerValueNullableRateAndTheEmptyValueRul
     EXPECT_TRUE(m_control->FieldEnabled(7));
 }
 
+TEST_F(SingleCommandEditorTest, MinMax_RaisingTheMinimumAboveTheMaximumRaisesIt) {
+    m_control->SetCurrentCmd(QStringLiteral("MINMAX"));
+    ASSERT_EQ(m_control->CurrentCmd(), QStringLiteral("MINMAX"));
+    m_control->SetArg1(QStringLiteral("-10.0"));
+    Arg(0).PropertiesSpin().Spin().SetValue(5);  // as the user's step would
+    m_control->CheckMinMax();
+    EXPECT_EQ(m_control->Arg1().toDouble(), 5) << m_control->Arg1().toStdString();
+    EXPECT_EQ(Arg(1).Text().toDouble(), 5);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
 TEST_F(SingleCommandEditorTest, Dial_NumberIsATextBoxOfForty) {
     m_control->SetCurrentCmd(QStringLiteral("DIAL"));
     ASSERT_EQ(m_control->CurrentCmd(), QStringLiteral("DIAL"));
