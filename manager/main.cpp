@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     const platform::log::Logger logger(log, "dovrance-manager");
     manager::QtMessageBoxes boxes;
     manager::QtWaitCursor cursor;
-    shell::QtTimerSource timers;
+    controls::QtTimerSource timers;
     const manager::ProcFsProcessList processes;
     manager::ManagerProgram program({.boxes = boxes,
                                      .cursor = cursor,

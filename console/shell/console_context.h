@@ -3,15 +3,15 @@
 #include <memory>
 
 #include "console/shell/entry_points.h"
+#include "console/shell/prompter.h"
 #include "console/shell/qvx_directories.h"
+#include "console/shell/timer_source.h"
 
 namespace shell {
 
-class Prompter;
 class ServiceBinding;
 class StartupSplash;
 class TDLLRes;
-class TimerSource;
 class TQvxLog;
 class TSystemSettings;
 class TViewManager;

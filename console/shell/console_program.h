@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
+#include "console/shell/prompter.h"
 #include "console/shell/qvx_directories.h"
+#include "console/shell/timer_source.h"
 
 namespace shell {
 
-class Prompter;
 class TDLLRes;
-class TimerSource;
 
 struct ProgramOptions {
     Prompter& prompter;

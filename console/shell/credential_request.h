@@ -1,10 +1,9 @@
 #pragma once
 
+#include "console/shell/prompter.h"
 #include "service/idl/site_interfaces.h"
 
 namespace shell {
-
-class Prompter;
 
 // Answers a site's credential request: asks for a user name and password, filled in with the
 // site's TCPUser and TCPPass, and writes the answer back (a cancelled prompt writes an empty

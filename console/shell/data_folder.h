@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "console/shell/prompter.h"
+
 namespace shell {
 
 class ConsoleRegistry;
-class Prompter;
 class TQvxDirectories;
 
 // Makes CurrentData/ and its working database ready, in this order: the folder; after an

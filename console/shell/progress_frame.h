@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "console/shell/controls/lamp.h"
-#include "console/shell/controls/timer_source.h"
+#include "console/shell/timer_source.h"
 
 namespace shell {
 

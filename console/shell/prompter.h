@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "console/shell/controls/prompter.h"
+
 namespace shell {
 
 // Message-box flags, with the values of the system's message box: one button code plus one
@@ -34,19 +36,6 @@ struct MessageFlags {
 // is the button code: 3 Yes/No/Cancel, 4 Yes/No, anything else OK.
 MessageFlags SplitMessageFlags(int flags);
 
-// Every box, notice, prompt and dialog the console shows goes through one Prompter, so tests
-// can answer them from a script. GUI thread only.
-class Prompter {
-  public:
-    virtual ~Prompter() = default;
-
-    // The message form: the button's result (kIdOk, kIdCancel, kIdYes, kIdNo) when modal,
-    // kIdNotModal at once otherwise. A carriage return in `text` is a line break.
-    virtual int MessageForm(const QString& text, const QString& caption, int flags, bool modal) = 0;
-
-    // Asks for a user name and a password, filled in with `user` and `password`: true with
-    // what was typed; false when cancelled, with `user` empty and `password` "{CANCEL}".
-    virtual bool UserPasswordDialog(const QString& caption, QString& user, QString& password) = 0;
-};
+using controls::Prompter;
 
 }  // namespace shell

@@ -1,5 +1,6 @@
 #include "console/shell/qt_prompter.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <iostream>
 
@@ -59,6 +60,10 @@ bool QtPrompter::UserPasswordDialog(const QString& caption, QString& user, QStri
     user.clear();
     password = QStringLiteral("{CANCEL}");
     return false;
+}
+
+void QtPrompter::Beep() {
+    QApplication::beep();
 }
 
 }  // namespace shell

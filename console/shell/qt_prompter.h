@@ -25,6 +25,7 @@ class QtPrompter final : public Prompter {
 
     int MessageForm(const QString& text, const QString& caption, int flags, bool modal) override;
     bool UserPasswordDialog(const QString& caption, QString& user, QString& password) override;
+    void Beep() override;
 
     // The window the boxes are centred on; none by default.
     void SetMainWindow(QWidget* mainWindow) { m_mainWindow = mainWindow; }

@@ -4,11 +4,10 @@
 #include <functional>
 #include <stdexcept>
 
+#include "console/shell/prompter.h"
 #include "platform/com/hresult.h"
 
 namespace shell {
-
-class Prompter;
 
 // A failed call of the protocol service: its result and the text the service gave in its error
 // info (or, without one, the result's own text). Console code raises it through Check and lets

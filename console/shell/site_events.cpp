@@ -1,6 +1,6 @@
 #include "console/shell/site_events.h"
 
-#include "console/shell/controls/timer_source.h"
+#include "console/shell/timer_source.h"
 #include "platform/com/object.h"
 
 namespace shell {

@@ -4,11 +4,10 @@
 #include <memory>
 
 #include "console/shell/event_subscription.h"
+#include "console/shell/timer_source.h"
 #include "service/idl/site_interfaces.h"
 
 namespace shell {
-
-class TimerSource;
 
 // What a receiver of a site's events overrides; each runs on the GUI thread.
 class SiteEventHandler {

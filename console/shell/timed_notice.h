@@ -4,8 +4,8 @@
 #include <QString>
 #include <memory>
 
-#include "console/shell/controls/timer_source.h"
 #include "console/shell/form_bases.h"
+#include "console/shell/timer_source.h"
 
 namespace shell {
 

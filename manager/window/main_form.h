@@ -31,7 +31,7 @@ class TfrmMain final : public QWidget {
         MainPresenter& presenter;
         ProgramLauncher& launcher;
         const ManagerSettings& settings;
-        shell::TimerSource& timers;
+        controls::TimerSource& timers;
     };
 
     explicit TfrmMain(Services services, QWidget* parent = nullptr);
@@ -81,7 +81,7 @@ class TfrmMain final : public QWidget {
     QCheckBox* m_closeOnRun = nullptr;
     QTreeWidget* m_list = nullptr;
     QToolButton* m_activate = nullptr;
-    std::unique_ptr<shell::ConsoleTimer> m_moveTimer;
+    std::unique_ptr<controls::ConsoleTimer> m_moveTimer;
     bool m_shown = false;
     bool m_showingState = false;
 };

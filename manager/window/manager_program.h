@@ -36,7 +36,7 @@ class ManagerProgram {
     struct Options {
         MessageBoxes& boxes;
         WaitCursor& cursor;
-        shell::TimerSource& timers;
+        controls::TimerSource& timers;
         const ProcessList& processes;
         const platform::log::Logger& logger;
         MessagePump pump = ProcessPendingEvents;

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-namespace shell {
+namespace controls {
 
 namespace {
 
@@ -37,4 +37,4 @@ platform::sync::Clock& QtTimerSource::Clock() {
     return platform::sync::RealClock();
 }
 
-}  // namespace shell
+}  // namespace controls

@@ -5,9 +5,7 @@
 
 #include "platform/sync/clock.h"
 
-// The console's timers keep the shell's namespace, where the console's forms know them; the
-// keypad editor and the release manager use them too.
-namespace shell {
+namespace controls {
 
 // One timer of a form: calls its handler on the GUI thread each time its interval has passed
 // (once, for a single-shot timer), until stopped or destroyed. GUI thread only.
@@ -43,4 +41,4 @@ class QtTimerSource final : public TimerSource {
     platform::sync::Clock& Clock() override;
 };
 
-}  // namespace shell
+}  // namespace controls

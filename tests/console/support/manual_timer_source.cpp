@@ -5,7 +5,7 @@
 
 namespace test {
 
-class ManualTimerSource::Timer final : public shell::ConsoleTimer {
+class ManualTimerSource::Timer final : public controls::ConsoleTimer {
   public:
     Timer(ManualTimerSource& source, std::function<void()> onTimeout, bool singleShot)
         : m_source(source), m_onTimeout(std::move(onTimeout)), m_singleShot(singleShot) {
@@ -50,8 +50,8 @@ ManualTimerSource::ManualTimerSource() = default;
 
 ManualTimerSource::~ManualTimerSource() = default;
 
-std::unique_ptr<shell::ConsoleTimer> ManualTimerSource::CreateTimer(std::function<void()> onTimeout,
-                                                                    bool singleShot) {
+std::unique_ptr<controls::ConsoleTimer> ManualTimerSource::CreateTimer(
+    std::function<void()> onTimeout, bool singleShot) {
     return std::make_unique<Timer>(*this, std::move(onTimeout), singleShot);
 }
 

@@ -11,13 +11,13 @@ namespace test {
 
 // Timers on a fake clock that moves only when the test calls Advance, which fires every timer
 // that comes due on the way, in time order, on the calling (GUI) thread.
-class ManualTimerSource final : public shell::TimerSource {
+class ManualTimerSource final : public controls::TimerSource {
   public:
     ManualTimerSource();
     ~ManualTimerSource() override;
 
-    std::unique_ptr<shell::ConsoleTimer> CreateTimer(std::function<void()> onTimeout,
-                                                     bool singleShot) override;
+    std::unique_ptr<controls::ConsoleTimer> CreateTimer(std::function<void()> onTimeout,
+                                                        bool singleShot) override;
 
     platform::sync::Clock& Clock() override { return m_clock; }
 

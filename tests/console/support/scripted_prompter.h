@@ -40,9 +40,15 @@ class ScriptedPrompter final : public shell::Prompter {
     int MessageForm(const QString& text, const QString& caption, int flags, bool modal) override;
     bool UserPasswordDialog(const QString& caption, QString& user, QString& password) override;
 
+    // Beeps are counted, never failures: a refused key is an ordinary answer.
+    void Beep() override { ++m_beeps; }
+
+    int Beeps() const { return m_beeps; }
+
   private:
     std::vector<Shown> m_prompts;
     std::deque<int> m_answers;
+    int m_beeps = 0;
     std::deque<Credentials> m_credentials;
 };
 

@@ -1,0 +1,25 @@
+#include "console/cmdedit/command_editor_policy.h"
+
+#include "dictionary/enums.h"
+
+namespace cmdedit {
+
+SpinKind ConsoleCommandEditorPolicy::SpinKindOf(int dataType) const {
+    switch (dataType) {
+        case cmdArgTypeInt:
+        case cmdArgTypeBlankInt:
+            return SpinKind::Integer;
+        case cmdArgTypeFloat:
+        case cmdArgTypeBlankFloat:
+            return SpinKind::Decimal;
+        default:
+            return SpinKind::None;
+    }
+}
+
+bool ConsoleCommandEditorPolicy::MayBeEmpty(const QString& command, int argType) const {
+    constexpr int kRampRate = 6;
+    return argType == kRampRate && command == QStringLiteral("RAMP");
+}
+
+}  // namespace cmdedit

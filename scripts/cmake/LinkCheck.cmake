@@ -1,0 +1,36 @@
+# tessaryn_forbid_links(<target> <regex>...): stops the configuration when <target> links,
+# directly or through any library it links, a target whose name matches one of the patterns.
+# Checked once every target is known.
+function(tessaryn_forbid_links target)
+    cmake_language(EVAL CODE
+        "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _tessaryn_check_links [[${target}]] ${ARGN})")
+endfunction()
+
+function(_tessaryn_collect_links target out)
+    set(seen ${${out}})
+    if(NOT TARGET ${target} OR "${target}" IN_LIST seen)
+        return()
+    endif()
+    list(APPEND seen ${target})
+    get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(link IN LISTS links interface)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+        if(TARGET ${link})
+            _tessaryn_collect_links(${link} seen)
+        endif()
+    endforeach()
+    set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(_tessaryn_check_links target)
+    set(linked "")
+    _tessaryn_collect_links(${target} linked)
+    foreach(pattern IN LISTS ARGN)
+        foreach(link IN LISTS linked)
+            if(link MATCHES "${pattern}")
+                message(FATAL_ERROR "${target} must not link ${link}")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
