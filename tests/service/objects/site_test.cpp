@@ -251,6 +251,15 @@ TEST_F(SiteTest, SendPacket_MacroRecordingCapturesAllButVerAndPutGet) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].command, cmd::kVer);
 
+    // A unit without that macro takes nothing: the packet goes to the units.
+    unit->hasMacros = false;
+    auto gain2 = CreateSetPacket(18, 200);
+    gain2->SetDeviceType(kDeviceAll);
+    gain2->SetDeviceId(kDeviceAll);
+    EXPECT_TRUE(Send(std::move(gain2)));
+    ASSERT_EQ(m_engine->TakeSent().size(), 1u);
+    EXPECT_EQ(unit->macroPackets.size(), 1u);
+
     // No unit at the macro address: refused.
     m_site->RemoveUnit(ID_QVXTykUnit, 2);
     auto mute = CreateSetPacket(41, 1);
