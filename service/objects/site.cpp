@@ -30,6 +30,9 @@ bool TypeMatches(eObjectType wanted, std::int32_t unitType) {
     return wanted == ID_QVXAll || wanted == unitType;
 }
 
+// The user name and password are kept in fields of the TCP address's size.
+constexpr std::size_t kLongestCredential = SiteRecord::kTcpAddressCapacity - 1;
+
 std::u16string RangeText(std::size_t maxLength) {
     const std::string text = "Value must be 0-" + std::to_string(maxLength) + " characters.";
     return std::u16string(text.begin(), text.end());
@@ -167,10 +170,11 @@ HRESULT CCOMQVXSite::PutText(char16_t* field,
                              const BSTR& value,
                              ePropertyOrd propertyOrd) {
     Guard guard(*this);
-    // A text that passes the length check but does not fit its field is refused with the same
-    // text, rather than dropped while the caller is told it was taken.
-    if (value.size() > maxLength || value.size() >= capacity) {
-        return Error(kErrRange, RangeText(maxLength));
+    // The field keeps a terminator: a text that does not fit it is refused, rather than dropped
+    // while the caller is told it was taken, and the refusal names the limit that holds.
+    const std::size_t longest = std::min(maxLength, capacity - 1);
+    if (value.size() > longest) {
+        return Error(kErrRange, RangeText(longest));
     }
     SetWideProperty(propertyOrd, field, capacity, value, true, false);
     return S_OK;
@@ -255,8 +259,8 @@ HRESULT CCOMQVXSite::get_TCPUser(BSTR* value) {
 
 HRESULT CCOMQVXSite::put_TCPUser(const BSTR& value) {
     Guard guard(*this);
-    if (value.size() >= SiteRecord::kTcpAddressCapacity) {
-        return Error(kErrRange, RangeText(kMaxTextLength));
+    if (value.size() > kLongestCredential) {
+        return Error(kErrRange, RangeText(kLongestCredential));
     }
     if (m_tcpUser != value) {
         m_tcpUser = value;
@@ -271,8 +275,8 @@ HRESULT CCOMQVXSite::get_TCPPass(BSTR* value) {
 
 HRESULT CCOMQVXSite::put_TCPPass(const BSTR& value) {
     Guard guard(*this);
-    if (value.size() >= SiteRecord::kTcpAddressCapacity) {
-        return Error(kErrRange, RangeText(kMaxTextLength));
+    if (value.size() > kLongestCredential) {
+        return Error(kErrRange, RangeText(kLongestCredential));
     }
     static constexpr std::u16string_view kCancel = u"{CANCEL}";
     const bool cancel = std::equal(

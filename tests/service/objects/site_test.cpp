@@ -140,19 +140,19 @@ TEST_F(SiteTest, TextPuts_RefusedBeyondLimitOrField_WithRangeText) {
         {&CCOMQVXSite::put_Description,
          &CCOMQVXSite::get_Description,
          511,
-         u"Value must be 0-512 characters."},
+         u"Value must be 0-511 characters."},
         {&CCOMQVXSite::put_TCPAddress,
          &CCOMQVXSite::get_TCPAddress,
          63,
-         u"Value must be 0-64 characters."},
+         u"Value must be 0-63 characters."},
         {&CCOMQVXSite::put_TCPUser,
          &CCOMQVXSite::get_TCPUser,
          63,
-         u"Value must be 0-64 characters."},
+         u"Value must be 0-63 characters."},
         {&CCOMQVXSite::put_TCPPass,
          &CCOMQVXSite::get_TCPPass,
          63,
-         u"Value must be 0-64 characters."},
+         u"Value must be 0-63 characters."},
     };
     for (const Case& c : cases) {
         const std::u16string fits(c.longest, u'a');
