@@ -58,7 +58,7 @@ class SteadyClock final : public Clock {
 // The process's real clock; stateless, so one shared instance is enough.
 Clock& RealClock();
 
-// The system's millisecond tick (GetTickCount in the original design), from the real clock.
+// The system's millisecond tick, from the real clock.
 Tick TickCount();
 
 // Time that moves only when a test moves it. In auto-advance mode SleepFor moves the time
