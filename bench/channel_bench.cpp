@@ -1,8 +1,8 @@
-// Outputs and meters of a site connected through the engine to the simulated units on loopback:
-// a client's gain put until the listener's event and the unit's receipt of the GAIN, beside
-// the same GAIN frame and its echo over a plain socket in the same run; and the poller with
-// every meter of 32 units switched on: the service's CPU time per second of polling and the
-// level events it delivers.
+// Channels and meters of a site connected through the engine to the simulated units on
+// loopback: a client's gain put until the listener's event and the unit's receipt of the GAIN,
+// beside the same GAIN frame and its echo over a plain socket in the same run; and the poller
+// with every meter of 32 units switched on (outputs only, then outputs, microphones and line
+// inputs): the service's CPU time per second of polling and the level events it delivers.
 
 #include <benchmark/benchmark.h>
 #include <sys/types.h>
@@ -301,43 +301,69 @@ void BM_OutputGainPutToListener(benchmark::State& state) {
 
 BENCHMARK(BM_OutputGainPutToListener)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// Every meter of 32 units (400 output meters) switched on for a window of polling while the
-// units' levels keep changing: the service's CPU time per second (the process less the
-// simulator's thread and this thread), the requests per second and the level events per second.
-void BM_MeterPolling32Units(benchmark::State& state) {
-    std::vector<sim::UnitSpec> units;
-    for (std::uint8_t id = 0; id < 16; ++id) {
-        units.push_back({{2, id}});
-    }
-    for (const std::uint8_t type : {3, 1}) {
-        for (std::uint8_t id = 0; id < 8; ++id) {
-            units.push_back({{type, id}});
+// Meter types run from MT_INPUT to MT_ROOMLOSS; each channel class has some of them.
+constexpr int kLastMeterType = MT_ROOMLOSS;
+
+// The meters of every channel of `group` on every unit of the site, each switched on with `sink`
+// advised.
+std::vector<com::ComPtr<IQVXMeter>> SwitchOnMeters(Connected& connected,
+                                                   eGroup group,
+                                                   MeterCounter& sink) {
+    std::vector<com::ComPtr<IQVXMeter>> meters;
+    for (const sim::UnitAddress unit : connected.simulator->Units()) {
+        com::ComPtr<IDispatch> dispatch;
+        connected.site->get_GetItemUnit(
+            static_cast<eObjectType>(DeviceTypeToObjectType(unit.deviceType)),
+            unit.deviceId,
+            dispatch.ReleaseAndGetAddressOf());
+        auto* object =
+            static_cast<CCOMQVXUnitObj*>(core::LiveObjects::FindByDispatch(dispatch.Get()));
+        short first = 0;
+        short count = 0;
+        object->get_FirstChannel(group, &first);
+        object->get_ChannelCount(group, &count);
+        for (short n = first; n < first + count; ++n) {
+            com::ComPtr<IDispatch> channel;
+            object->get_GetChannelObject(n, group, channel.ReleaseAndGetAddressOf());
+            com::ComPtr<IQVXChannel> face = com::QueryAs<IQVXChannel>(channel.Get());
+            for (int type = MT_INPUT; type <= kLastMeterType; ++type) {
+                com::ComPtr<IQVXMeter> meter;
+                if (!face || face->get_GetMeter(static_cast<eMeterType>(type),
+                                                meter.ReleaseAndGetAddressOf()) != S_OK) {
+                    continue;
+                }
+                Advise(meter.Get(), _IQVXBaseObjEvents::kIid, &sink);
+                meter->put_Status(ON);
+                meters.push_back(meter);
+            }
         }
     }
-    Connected connected(std::move(units));
-    if (!connected.ok || connected.simThread == 0) {
-        state.SkipWithError("cannot connect");
-        return;
-    }
+    return meters;
+}
+
+// A window of polling with the given meters on while the units' levels keep changing: the
+// service's CPU time per second (the process less the simulator's thread and this thread), the
+// requests per second and the level events per second.
+void PollMeters(benchmark::State& state, Connected& connected, const std::vector<eGroup>& groups) {
     auto sink = com::Make<MeterCounter>();
     std::vector<com::ComPtr<IQVXMeter>> meters;
-    for (const com::ComPtr<IQVXOutput>& output : connected.Outputs()) {
-        for (const eMeterType type : {MT_INPUT, MT_POSTGAIN}) {
-            com::ComPtr<IQVXMeter> meter;
-            output->get_GetMeter(type, meter.ReleaseAndGetAddressOf());
-            Advise(meter.Get(), _IQVXBaseObjEvents::kIid, sink.Get());
-            meter->put_Status(ON);
-            meters.push_back(meter);
-        }
+    for (const eGroup group : groups) {
+        std::vector<com::ComPtr<IQVXMeter>> more = SwitchOnMeters(connected, group, *sink);
+        meters.insert(meters.end(), more.begin(), more.end());
     }
     std::int32_t step = 0;
     const auto changeLevels = [&] {
         ++step;
         for (const sim::UnitAddress unit : connected.simulator->Units()) {
-            for (std::uint8_t channel = 1; channel <= 12; ++channel) {
-                for (std::uint16_t kind = 1; kind <= 2; ++kind) {
-                    connected.simulator->SetLevel(
-                        unit, grp_O, channel, kind, -100 * ((step + channel + kind) % 60));
+            for (const eGroup group : groups) {
+                for (std::uint8_t channel = 1; channel <= 13; ++channel) {
+                    for (int type = MT_INPUT; type <= kLastMeterType; ++type) {
+                        connected.simulator->SetLevel(unit,
+                                                      static_cast<std::uint8_t>(group),
+                                                      channel,
+                                                      static_cast<std::uint16_t>(type),
+                                                      -100 * ((step + channel + type) % 60));
+                    }
                 }
             }
         }
@@ -379,6 +405,42 @@ void BM_MeterPolling32Units(benchmark::State& state) {
     }
 }
 
+std::vector<sim::UnitSpec> UnitsOf(const std::vector<std::pair<std::uint8_t, int>>& models) {
+    std::vector<sim::UnitSpec> units;
+    for (const auto& [deviceType, count] : models) {
+        for (int id = 0; id < count; ++id) {
+            units.push_back({{deviceType, static_cast<std::uint8_t>(id)}});
+        }
+    }
+    return units;
+}
+
+// Every output meter of 32 units (400 meters): 16 Plux, 8 Merq and 8 Jyr.
+void BM_MeterPolling32Units(benchmark::State& state) {
+    Connected connected(UnitsOf({{2, 16}, {3, 8}, {1, 8}}));
+    if (!connected.ok || connected.simThread == 0) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    PollMeters(state, connected, {grp_O});
+}
+
 BENCHMARK(BM_MeterPolling32Units)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
+
+// Every meter of outputs, microphones and line inputs on 32 units with microphones (a site
+// holds at most eight of one model): 8 each of the Jyr, Sarn, Mork and Merq.
+void BM_MeterPolling32UnitsAllInputs(benchmark::State& state) {
+    Connected connected(UnitsOf({{1, 8}, {13, 8}, {16, 8}, {3, 8}}));
+    if (!connected.ok || connected.simThread == 0) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    PollMeters(state, connected, {grp_O, grp_M, grp_L});
+}
+
+BENCHMARK(BM_MeterPolling32UnitsAllInputs)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

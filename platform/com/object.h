@@ -63,6 +63,10 @@ class BasicObject : public Entries... {
 
     ULONG AddRef() override { return m_refs.Increment(); }
 
+    // A reference for code that holds none, such as a thread reporting to the object: false
+    // once the last reference has gone (the object is being destroyed). Release it as usual.
+    bool TryAddRef() { return m_refs.TryIncrement(); }
+
     ULONG Release() override {
         const ULONG count = m_refs.Decrement();
         if (count == 0) {

@@ -58,6 +58,18 @@ class RefCount {
 
     ULONG Value() const { return m_count.load(std::memory_order_relaxed); }
 
+    // Adds one only while the count is above 0: false once the last reference has gone, when
+    // the object is being destroyed and must not be taken up again.
+    bool TryIncrement() {
+        ULONG count = m_count.load(std::memory_order_relaxed);
+        while (count != 0) {
+            if (m_count.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
   private:
     std::atomic<ULONG> m_count{0};
 };

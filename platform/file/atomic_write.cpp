@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/file/descriptor.h"
 
@@ -51,6 +52,23 @@ int CreateTemporary(const fs::path& path, mode_t mode, fs::path& temporary) {
     return -1;
 }
 
+// The temporary file of a writer of `path`, or -1 with `error` set and `temporary` empty.
+int OpenTemporary(const fs::path& path,
+                  Access access,
+                  fs::path& temporary,
+                  std::error_code& error) {
+    if (!path.has_filename()) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return -1;
+    }
+    const int fd = CreateTemporary(path, access == Access::OwnerOnly ? 0600 : 0666, temporary);
+    if (fd < 0) {
+        error = LastError();
+        temporary.clear();
+    }
+    return fd;
+}
+
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -70,25 +88,58 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 std::error_code WriteAtomically(const fs::path& path,
                                 std::span<const std::uint8_t> bytes,
                                 Access access) {
-    if (!path.has_filename()) {
-        return std::make_error_code(std::errc::invalid_argument);
+    AtomicFileWriter writer(path, access);
+    writer.Write(bytes);
+    return writer.Commit();
+}
+
+AtomicFileWriter::AtomicFileWriter(fs::path path, Access access)
+    : m_path(std::move(path)), m_fd(OpenTemporary(m_path, access, m_temporary, m_error)) {}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    Discard();
+}
+
+bool AtomicFileWriter::Write(std::span<const std::uint8_t> bytes) {
+    if (m_error) {
+        return false;
     }
-    const mode_t mode = access == Access::OwnerOnly ? 0600 : 0666;
-    fs::path temporary;
-    Descriptor fd(CreateTemporary(path, mode, temporary));
-    if (fd.Get() < 0) {
-        return LastError();
+    if (m_fd.Get() < 0) {
+        m_error = std::make_error_code(std::errc::bad_file_descriptor);
+        return false;
     }
-    if (!WriteAll(fd.Get(), bytes) || ::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0 ||
-        ::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::error_code error = LastError();
-        ::unlink(temporary.c_str());
-        return error;
+    if (!WriteAll(m_fd.Get(), bytes)) {
+        m_error = LastError();
+        return false;
     }
+    return true;
+}
+
+std::error_code AtomicFileWriter::Commit() {
+    if (!m_error && m_fd.Get() < 0) {
+        m_error = std::make_error_code(std::errc::bad_file_descriptor);
+    }
+    if (!m_error && (::fsync(m_fd.Get()) != 0 || ::close(m_fd.Release()) != 0 ||
+                     ::rename(m_temporary.c_str(), m_path.c_str()) != 0)) {
+        m_error = LastError();
+    }
+    if (m_error) {
+        Discard();
+        return m_error;
+    }
+    m_temporary.clear();
     // The new content is in place whatever the flush of the folder returns, so a folder that
     // cannot be flushed (some file systems refuse) does not turn the write into a failure.
-    SyncFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+    SyncFolder(m_path.has_parent_path() ? m_path.parent_path() : fs::path("."));
     return {};
+}
+
+void AtomicFileWriter::Discard() {
+    Descriptor closing(m_fd.Release());
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
 }
 
 void SyncFolder(const fs::path& folder) {

@@ -5,6 +5,8 @@
 #include <span>
 #include <system_error>
 
+#include "platform/file/descriptor.h"
+
 namespace platform::file {
 
 enum class Access {
@@ -16,13 +18,43 @@ enum class Access {
 // file beside it, named `<name>.tmp-` and six letters or digits, unique among writers, which is
 // flushed to the disk, renamed over `path`, and whose folder is flushed after the rename. On
 // failure (a path without a file name is one) the old file is unchanged, the temporary file is
-// removed and the error is returned; only a writer that dies before its rename leaves one behind. A
-// file of any other name, such as
-// `<name>.tmp`, is never touched. Any thread; two writers of one path end with one of their
-// contents whole.
+// removed and the error is returned; only a writer that dies before its rename leaves one behind.
+// A file of any other name, such as `<name>.tmp`, is never touched. Any thread; two writers of one
+// path end with one of their contents whole.
 std::error_code WriteAtomically(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes,
                                 Access access = Access::Default);
+
+// The same write in pieces, for content too large to hold in memory at once (the converter's
+// settings documents): the temporary file is created on construction, Write appends to it, and
+// Commit flushes it and renames it over `path` as WriteAtomically does. A writer destroyed
+// without a successful Commit removes its temporary file and leaves the old file unchanged. One
+// thread at a time; nothing may be written after Commit.
+class AtomicFileWriter {
+  public:
+    explicit AtomicFileWriter(std::filesystem::path path, Access access = Access::Default);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // The first error so far (creating the temporary file included); none while all is well.
+    std::error_code Error() const { return m_error; }
+
+    // Appends bytes; false, writing nothing, once any error has happened.
+    bool Write(std::span<const std::uint8_t> bytes);
+
+    // Puts the file in place; the first error of the whole write, if any, the old file then
+    // unchanged.
+    std::error_code Commit();
+
+  private:
+    void Discard();
+
+    std::filesystem::path m_path;
+    std::filesystem::path m_temporary;  // empty once renamed or removed
+    std::error_code m_error;
+    Descriptor m_fd;
+};
 
 // Flushes `folder` to the disk, so that a rename or removal in it survives a crash; best effort.
 void SyncFolder(const std::filesystem::path& folder);

@@ -72,13 +72,17 @@ fs::path DataDir(std::string_view program) {
     if (fs::path dir = ProgramOverride(program); !dir.empty()) {
         return dir;
     }
-    return XdgDir("XDG_DATA_HOME", ".local/share") / kSuite / program;
+    return DataHome() / kSuite / program;
 }
 
 fs::path DataSubdir(std::string_view program, std::string_view name) {
     fs::path dir = DataDir(program) / name;
     fs::create_directories(dir);
     return dir;
+}
+
+fs::path DataHome() {
+    return XdgDir("XDG_DATA_HOME", ".local/share");
 }
 
 fs::path ConfigDir() {

@@ -22,6 +22,10 @@ std::filesystem::path DataDir(std::string_view program);
 // when missing. Throws std::filesystem::filesystem_error when it cannot be created.
 std::filesystem::path DataSubdir(std::string_view program, std::string_view name);
 
+// $XDG_DATA_HOME (default ~/.local/share): where the desktop looks for the user's own MIME
+// types and desktop entries.
+std::filesystem::path DataHome();
+
 // $XDG_CONFIG_HOME/tessaryn (default ~/.config/tessaryn).
 std::filesystem::path ConfigDir();
 

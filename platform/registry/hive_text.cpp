@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/text/ascii.h"
 #include "platform/text/hex.h"
 
 namespace platform::registry {
@@ -182,20 +183,6 @@ std::optional<unsigned char> HexByte(std::string_view two) {
     return static_cast<unsigned char>(*byte);
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // Reads one line of the file from left to right; every Read... takes what it reads off the
 // front of `rest` and sets `error` when the line is not as expected.
 class LineReader {
@@ -205,7 +192,7 @@ class LineReader {
     const std::string& Error() const { return m_error; }
 
     bool AtEnd() {
-        m_rest = Trim(m_rest);
+        m_rest = text::TrimBlanks(m_rest);
         return m_rest.empty();
     }
 
@@ -217,7 +204,7 @@ class LineReader {
     }
 
     bool Expect(char c, std::string_view what) {
-        m_rest = Trim(m_rest);
+        m_rest = text::TrimBlanks(m_rest);
         if (m_rest.empty() || m_rest.front() != c) {
             return Fail("expected " + std::string(what));
         }
@@ -226,9 +213,9 @@ class LineReader {
     }
 
     std::string_view Word() {
-        m_rest = Trim(m_rest);
+        m_rest = text::TrimBlanks(m_rest);
         std::size_t end = 0;
-        while (end < m_rest.size() && !IsBlank(m_rest[end])) {
+        while (end < m_rest.size() && !text::IsBlank(m_rest[end])) {
             ++end;
         }
         const std::string_view word = m_rest.substr(0, end);
@@ -308,7 +295,7 @@ class LineReader {
         std::vector<std::uint8_t> bytes;
         while (!AtEnd()) {
             const auto byte = HexByte(m_rest);
-            if (!byte || (m_rest.size() > 2 && !IsBlank(m_rest[2]))) {
+            if (!byte || (m_rest.size() > 2 && !text::IsBlank(m_rest[2]))) {
                 Fail("expected bytes as pairs of hexadecimal digits separated by blanks");
                 return std::nullopt;
             }
@@ -373,7 +360,7 @@ KeyNode* KeyFromLine(KeyNode& root, std::string_view path, std::string& error) {
 
 bool ReadValueLine(LineReader& reader, std::string_view line, KeyNode& key) {
     std::string name;
-    if (Trim(line).front() == '@') {
+    if (text::TrimBlanks(line).front() == '@') {
         reader.Expect('@', "@");
     } else if (auto quoted = reader.Quoted()) {
         name = std::move(*quoted);
@@ -442,7 +429,7 @@ Result<KeyNode> ParseHive(std::string_view text) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        const std::string_view trimmed = Trim(line);
+        const std::string_view trimmed = text::TrimBlanks(line);
         if (trimmed.empty() || trimmed.front() == '#') {
             continue;
         }

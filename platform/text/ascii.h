@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,33 @@ inline std::optional<std::string> NarrowAscii(std::u16string_view text) {
         narrow.push_back(static_cast<char>(c));
     }
     return narrow;
+}
+
+// A blank within a line: a space or a tab.
+constexpr bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// `text` without the blanks at either end.
+constexpr std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+constexpr char ToAsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Equal after changing ASCII letters to upper case; other bytes compare as they are.
+constexpr bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return ToAsciiUpper(x) == ToAsciiUpper(y);
+    });
 }
 
 }  // namespace platform::text

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace platform::text {
@@ -35,6 +37,18 @@ constexpr std::optional<std::uint32_t> ParseHexDigits(std::string_view digits) {
         value = (value << 4) | static_cast<std::uint32_t>(d);
     }
     return value;
+}
+
+// bytes as two upper-case hexadecimal digits each, high digit first, without separators.
+inline std::string FormatHex(std::span<const std::uint8_t> bytes) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const std::uint8_t byte : bytes) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+    }
+    return text;
 }
 
 }  // namespace platform::text

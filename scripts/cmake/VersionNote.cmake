@@ -2,12 +2,27 @@
 # (name "Tessaryn", type 1): u16 major, minor, release, build, then u32 flags and
 # u32 flags mask, as the version reader in platform/version expects.
 set(TESSARYN_FILE_FLAGS 0 CACHE STRING "File flags of the version note (2 pre-release, 8 private build)")
+set(TESSARYN_VERSION_NOTE_TEMPLATE "${CMAKE_CURRENT_LIST_DIR}/version_note.S.in")
 
-configure_file("${CMAKE_CURRENT_LIST_DIR}/version_note.S.in"
+configure_file("${TESSARYN_VERSION_NOTE_TEMPLATE}"
                "${CMAKE_BINARY_DIR}/generated/version_note.S" @ONLY)
 enable_language(ASM)
 add_library(tessaryn_version_note OBJECT "${CMAKE_BINARY_DIR}/generated/version_note.S")
 
+# tessaryn_stamp_version(<target> [VERSION <major>.<minor>.<release>.<build>]): the project's
+# version, or the one given (tests stamp programs of other releases).
 function(tessaryn_stamp_version target)
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:tessaryn_version_note>)
+    cmake_parse_arguments(ARG "" "VERSION" "" ${ARGN})
+    if(NOT ARG_VERSION)
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:tessaryn_version_note>)
+        return()
+    endif()
+    string(REPLACE "." ";" parts "${ARG_VERSION}")
+    list(GET parts 0 PROJECT_VERSION_MAJOR)
+    list(GET parts 1 PROJECT_VERSION_MINOR)
+    list(GET parts 2 PROJECT_VERSION_PATCH)
+    list(GET parts 3 PROJECT_VERSION_TWEAK)
+    set(note "${CMAKE_CURRENT_BINARY_DIR}/${target}_version_note.S")
+    configure_file("${TESSARYN_VERSION_NOTE_TEMPLATE}" "${note}" @ONLY)
+    target_sources(${target} PRIVATE "${note}")
 endfunction()

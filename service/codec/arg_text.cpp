@@ -26,7 +26,9 @@ constexpr std::array<LetterCode, 22> kGroupLetters = {
      {'U', 9},  {'Y', 10}, {'X', 11}, {'F', 12}, {'S', 13}, {'C', 14}, {'N', 15}, {'T', 16},
      {'R', 17}, {'D', 18}, {'V', 19}, {'B', 20}, {'Q', 21}, {'W', 22}}};
 
-constexpr std::array<LetterCode, 13> kMeterLetters = {{{'I', 1},
+// M and S are written; Y and Z, the letters of the table image and of the command dictionary's
+// lines, read as the same two types.
+constexpr std::array<LetterCode, 15> kMeterLetters = {{{'I', 1},
                                                        {'A', 2},
                                                        {'N', 3},
                                                        {'G', 4},
@@ -38,7 +40,9 @@ constexpr std::array<LetterCode, 13> kMeterLetters = {{{'I', 1},
                                                        {'M', 10},
                                                        {'S', 11},
                                                        {'B', 12},
-                                                       {'L', 13}}};
+                                                       {'L', 13},
+                                                       {'Y', 10},
+                                                       {'Z', 11}}};
 
 // Letter ranges of the address form: group, first channel written as a letter, its letter.
 struct AddressLetters {

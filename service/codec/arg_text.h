@@ -18,6 +18,7 @@ char GroupLetter(std::int32_t code);
 std::int32_t GroupCode(std::string_view text, std::uint16_t command);
 
 // Meter-type letters: 1 I, 2 A, 3 N, 4 G, 5 R, 6 E, 7 T, 8 D, 9 C, 10 M, 11 S, 12 B, 13 L.
+// Reading also takes Y for 10 and Z for 11.
 char MeterLetter(std::int32_t code);
 std::int32_t MeterCode(std::string_view text);
 

@@ -1174,6 +1174,12 @@ constexpr Letter kGroupLetters[] = {
     {'T', 16}, {'R', 17}, {'D', 18}, {'K', 19}, {'B', 20}, {'Q', 21}, {'W', 22},
 };
 
+constexpr Letter kDataGroupLetters[] = {
+    {'I', 1},  {'O', 2},  {'M', 3},  {'G', 4},  {'P', 5},  {'E', 6},  {'L', 7},  {'A', 8},
+    {'U', 9},  {'Y', 10}, {'X', 11}, {'F', 12}, {'S', 13}, {'C', 14}, {'N', 15}, {'T', 16},
+    {'R', 17}, {'D', 18}, {'B', 19}, {'V', 20}, {'Q', 21}, {'W', 22},
+};
+
 constexpr Letter kMeterTypeLetters[] = {
     {'?', 0},
     {'I', 1},
@@ -1203,6 +1209,10 @@ std::span<const Letter> GroupLetters() {
 
 std::span<const Letter> MeterTypeLetters() {
     return kMeterTypeLetters;
+}
+
+std::span<const Letter> DataGroupLetters() {
+    return kDataGroupLetters;
 }
 
 }  // namespace cmd_data

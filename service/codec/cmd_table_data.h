@@ -64,4 +64,9 @@ struct Letter {
 std::span<const Letter> GroupLetters();
 std::span<const Letter> MeterTypeLetters();
 
+// The group letters of the `groups` strings of the command lines, with their group codes. They
+// differ from the table image's letters: here B is the phone book (19) and V a virtual
+// reference (20).
+std::span<const Letter> DataGroupLetters();
+
 }  // namespace cmd_data

@@ -7,9 +7,10 @@
 
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
+#include "platform/sync/instance_lock.h"
 #include "service/host/command_line.h"
 #include "service/host/display.h"
-#include "service/host/instance_lock.h"
+#include "service/host/instance_lock_file.h"
 #include "service/host/qt_module_host.h"
 #include "service/host/server_registration.h"
 #include "service/host/service_window.h"
@@ -47,7 +48,7 @@ int Register(ServerRequest request) {
 int RunServer(const ServerOptions& options) {
     // Nothing is exposed before the lock is ours, so a second instance can leave at once
     // without taking objects from clients.
-    InstanceLock instance(options.lockFile);
+    platform::sync::InstanceLock instance(options.lockFile);
     if (!instance.IsHeld()) {
         if (!instance.Error().empty()) {
             std::cerr << "dormane: " << instance.Error() << '\n';

@@ -137,6 +137,8 @@ constexpr std::array kInterfaces{
     Interface{"IQVXTelcoTX", "{2D7186A8-DFFC-4A55-A6C0-D22326E0AFFA}"},
     Interface{"IQVXGatingGroup", "{9A552937-C422-401D-841C-96B9E9A70ADC}"},
     Interface{"IQVXGPIO", "{5B3487EB-540C-43C1-B429-C66C2C058E0E}"},
+    Interface{"IQVXTimedEvents", "{3E0C6A52-7B1D-4F7E-9C2A-61D84B5E0F13}"},
+    Interface{"IQVXMacro", "{6B1F0E27-94C3-4A58-8D2E-07A9C4E1B35D}"},
 };
 
 }  // namespace

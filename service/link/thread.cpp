@@ -1,5 +1,9 @@
 #include "service/link/thread.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include "service/link/timing.h"
@@ -12,6 +16,17 @@ std::atomic<std::int32_t> g_threadCount{0};
 
 // The thread object whose body runs on the calling thread, if any.
 thread_local const CVThread* t_current = nullptr;
+
+// The nice value of a priority below normal; 0 for normal and above.
+int NiceOf(int priority) {
+    if (priority <= -15) {
+        return 19;
+    }
+    if (priority <= -2) {
+        return 10;
+    }
+    return priority < 0 ? 5 : 0;
+}
 
 }  // namespace
 
@@ -63,6 +78,10 @@ bool CVThread::Start(std::uint32_t /*stackSize*/) {
         m_thread.join();  // a body that has ended but was not joined yet
     }
     m_stop = false;
+    {
+        std::lock_guard priority(m_priorityMutex);
+        m_nice = 0;
+    }
     m_running = true;
     try {
         m_thread = std::thread([this] { ThreadMain(); });
@@ -97,9 +116,41 @@ void CVThread::Run() {
     }
 }
 
+bool CVThread::SetPriority(int priority) {
+    if (!m_running.load()) {
+        return true;
+    }
+    std::lock_guard lock(m_priorityMutex);
+    m_nice = NiceOf(priority);
+    ApplyNice();
+    return true;
+}
+
+// Called with the priority lock held. Linux keeps a nice value per thread.
+void CVThread::ApplyNice() {
+    if (m_threadId == 0 || m_nice == 0) {
+        return;
+    }
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, static_cast<id_t>(m_threadId));
+    if (errno == 0 && current < m_nice) {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(m_threadId), m_nice);
+    }
+}
+
 void CVThread::ThreadMain() {
     t_current = this;
+    {
+        // A priority asked between Start and this point is applied now.
+        std::lock_guard lock(m_priorityMutex);
+        m_threadId = static_cast<int>(gettid());
+        ApplyNice();
+    }
     Run();
+    {
+        std::lock_guard lock(m_priorityMutex);
+        m_threadId = 0;
+    }
     m_running = false;
     t_current = nullptr;
 }

@@ -57,6 +57,12 @@ class CVThread {
     // True when called from the thread this object started.
     bool IsCurrentThread() const;
 
+    // Lowers the scheduling priority of the running thread: below normal (-1), lowest (-2) and
+    // idle (-15) raise its nice value to 5, 10 and 19 (never lowering it); normal and above
+    // leave it, since raising a priority needs privileges. Does nothing while no thread runs.
+    // Always true.
+    bool SetPriority(int priority);
+
     // Live thread objects in the process.
     static std::int32_t InstanceCount();
 
@@ -74,6 +80,7 @@ class CVThread {
 
   private:
     void ThreadMain();
+    void ApplyNice();
 
     platform::sync::Clock& m_clock;
     std::atomic<bool> m_stop{false};
@@ -81,6 +88,9 @@ class CVThread {
     CVEvent m_stopEvent;
     std::mutex m_threadMutex;  // guards m_thread between callers of Start and Stop
     std::thread m_thread;
+    std::mutex m_priorityMutex;  // guards the two below
+    int m_threadId = 0;          // the kernel's id of the running thread, 0 before it runs
+    int m_nice = 0;              // asked of the running thread
 };
 
 }  // namespace vt

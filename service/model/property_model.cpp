@@ -56,7 +56,14 @@ template <typename Field>
 PacketApply ApplyOnOff(CQVXBinPacket& packet, int argIndex, Field& field) {
     PacketApply result{true, false};
     const OnOffArg arg = ReadOnOffArg(packet, argIndex);
-    if (arg.value == field) {
+    // A 32-bit field takes the argument's bits as they travel; narrower fields compare values.
+    bool same = false;
+    if constexpr (std::is_same_v<Field, std::uint32_t>) {
+        same = static_cast<std::uint32_t>(arg.value) == field;
+    } else {
+        same = arg.value == field;
+    }
+    if (same) {
         return result;
     }
     std::int32_t value = arg.value;

@@ -23,7 +23,8 @@ CExeModule::CExeModule(core::ModuleHost& host,
       m_classes(classes),
       m_monitor(clock, quietMs),
       m_versionText(kServiceVersion),
-      m_clipboard(std::make_shared<core::ServerClipboard>(m_objectStore)) {
+      m_clipboard(std::make_shared<core::ServerClipboard>(m_objectStore)),
+      m_softDict(std::make_shared<CQVXSoftDict>()) {
     m_locks.SetIdleHook([this] { m_monitor.LastUnlock(); });
     // Built now rather than on the first client's call.
     CommandTable();

@@ -13,6 +13,7 @@
 #include "platform/com/guid.h"
 #include "platform/com/module.h"
 #include "platform/sync/clock.h"
+#include "service/codec/soft_dict.h"
 #include "service/model/server_clipboard.h"
 #include "service/module/idle_monitor.h"
 #include "service/module/module_host.h"
@@ -106,6 +107,9 @@ class CExeModule {
     // objects make; it must not outlive the module.
     const std::shared_ptr<core::ServerClipboard>& Clipboard() const { return m_clipboard; }
 
+    // The soft dictionary that every unit of every site checks its command dictionary with.
+    const std::shared_ptr<CQVXSoftDict>& SoftDict() const { return m_softDict; }
+
   private:
     core::ModuleHost& m_host;
     com::Module& m_locks;
@@ -118,4 +122,5 @@ class CExeModule {
     std::string m_versionText;
     mem::CMemObjCollection m_objectStore;
     std::shared_ptr<core::ServerClipboard> m_clipboard;
+    std::shared_ptr<CQVXSoftDict> m_softDict;
 };

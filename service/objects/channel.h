@@ -197,7 +197,7 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
 
     HRESULT SetMinMax(double minVal, double maxVal) override {
         Guard guard(*this);
-        const channel::MinMaxPut put = channel::CheckSetMinMax(minVal, maxVal);
+        const channel::MinMaxPut put = CheckMinMax(minVal, maxVal);
         if (put.error) {
             return this->Error(kErrRange, *put.error);
         }
@@ -226,6 +226,9 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         std::fill(record.begin(), record.end(), std::uint8_t{0});
         if (m_number != 0) {
             SetChannel(m_number);
+        } else {
+            // A channel a client made on its own still holds a record its own check accepts.
+            InitRecord(0, ObjectTypeToDeviceType(this->GetUnitModel()));
         }
     }
 
@@ -248,7 +251,7 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
                   eGroup group,
                   std::int32_t channel,
                   std::int32_t /*item*/) override {
-        if (!NamesChannel(group, channel)) {
+        if (!NamesChannel(group, channel, true)) {
             return false;
         }
         QueryProperty(PRP_ALL);
@@ -260,7 +263,7 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
                  eGroup group,
                  std::int32_t channel,
                  std::int32_t /*item*/) override {
-        if (!NamesChannel(group, channel)) {
+        if (!NamesChannel(group, channel, false)) {
             return false;
         }
         SendProperty(PRP_ALL);
@@ -286,6 +289,7 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         if (propertyOrd == PRP_ALL) {
             std::vector<std::uint8_t> record(RecordBytes().begin(), RecordBytes().end());
             SwapRecord(record);
+            AppendRecordExtras(record);
             packet = CreateBlockSetPacket(0, 0, 1, record.data(), record.size(), kPutGetChunkSize);
             if (packet) {
                 packet->SetOwner(this->PacketOwner());
@@ -334,11 +338,16 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         if (!received.handled) {
             return this->ReceivePacketChildren(packet);
         }
-        if (received.changed) {
-            if (received.nameChanged) {
-                GiveMetersName();
-            }
+        if (received.changed && received.nameChanged) {
+            GiveMetersName();
+        }
+        if (received.changed || received.announce) {
             this->FireDataChanged(received.propertyOrd, 0);
+        }
+        for (const ePropertyOrd also : received.alsoChanged) {
+            this->FireDataChanged(also, 0);
+        }
+        if (received.changed) {
             this->SetDirty(true);
         }
         return !packet.IsBroadcast();
@@ -433,10 +442,26 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         return false;
     }
 
-    // Whether a SendFor or QueryFor address names this channel.
-    virtual bool NamesChannel(eGroup group, std::int32_t channel) {
+    // Whether a SendFor (query false) or QueryFor address names this channel.
+    virtual bool NamesChannel(eGroup group, std::int32_t channel, bool /*query*/) {
         return group == this->GetGroup() && channel == m_number;
     }
+
+    // SetMinMax's test of the two limits.
+    virtual channel::MinMaxPut CheckMinMax(double minVal, double maxVal) {
+        return channel::CheckSetMinMax(minVal, maxVal);
+    }
+
+    // What follows the record in the class's PUTGET block (the bands of its filters), in
+    // network order; and, after a valid record of a reply has been taken, the reply's `data`
+    // (record and what follows it).
+    virtual void AppendRecordExtras(std::vector<std::uint8_t>& /*wire*/) {}
+
+    virtual void ReceiveRecordExtras(const std::vector<std::uint8_t>& /*data*/) {}
+
+    // Whether a PUTGET reply shorter than the record, with value 1, is the start of a record in
+    // the current layout (completed from the stored record before it is checked).
+    virtual bool CompletesShortRecord() { return false; }
 
     // The slot (from 1) of a meter type; none for a type the class lacks.
     std::optional<std::size_t> SlotOfType(std::int32_t type) const {
@@ -493,6 +518,10 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
     }
 
   private:
+    // Values of a PUTGET reply: the record in the current layout, or in the older one.
+    static constexpr std::int16_t kCurrentLayout = 1;
+    static constexpr std::int16_t kOlderLayout = -1;
+
     void GiveMetersAddress() {
         CQVXBaseObj* parent = this->GetParent();
         const bool underUnit = parent && parent->GetTypeID() >= ID_QVXTykUnit;
@@ -514,12 +543,10 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         m_meters.clear();
     }
 
-    // An LVL report: argument word 1 (hundredths of a dB) for the meter of the slot named by
+    // An LVL report: argument word 1 (hundredths of a dB) for the meter of the type named by
     // the value.
     void DeliverLevel(const CQVXBinPacket& packet) {
-        const std::int32_t slot = packet.GetValue();
-        if (com::ComPtr<CCOMQVXMeter> meter =
-                slot > 0 ? GetMeterOfSlot(static_cast<std::size_t>(slot)) : nullptr) {
+        if (com::ComPtr<CCOMQVXMeter> meter = GetMeterOfType(packet.GetValue())) {
             meter->SetLevel(static_cast<std::int32_t>(packet.GetArg(1)) / 100.0);
         }
     }
@@ -543,7 +570,12 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         if (data.size() >= candidate.size()) {
             std::copy_n(data.begin(), candidate.size(), candidate.begin());
             SwapRecord(candidate);
-        } else if (packet.GetValue() != -1 || !ConvertOldRecord(data, candidate)) {
+        } else if (packet.GetValue() == kCurrentLayout && CompletesShortRecord()) {
+            // The received bytes over the stored record, both in network order.
+            SwapRecord(candidate);
+            std::copy(data.begin(), data.end(), candidate.begin());
+            SwapRecord(candidate);
+        } else if (packet.GetValue() != kOlderLayout || !ConvertOldRecord(data, candidate)) {
             SetQualityIfConnected(QUALITY_CURRENT_ERROR);
             return received;
         }
@@ -559,6 +591,7 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
             received.changed = true;
             received.nameChanged = true;
         }
+        ReceiveRecordExtras(data);
         SetQualityIfConnected(QUALITY_CURRENT);
         return received;
     }

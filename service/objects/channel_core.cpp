@@ -278,6 +278,17 @@ Received ApplyPacket(CQVXBinPacket& packet, sChannelHead& head, sIOSubRecord* io
     return received;
 }
 
+Received ChangedFields(const std::vector<ePropertyOrd>& changed) {
+    Received received;
+    received.handled = true;
+    if (!changed.empty()) {
+        received.changed = true;
+        received.propertyOrd = changed.front();
+        received.alsoChanged.assign(changed.begin() + 1, changed.end());
+    }
+    return received;
+}
+
 Received ApplyOnOffByte(CQVXBinPacket& packet,
                         std::uint8_t& field,
                         ePropertyOrd propertyOrd,

@@ -5,11 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "service/idl/object_types.h"
 #include "service/idl/property_ord.h"
 #include "service/model/property_model.h"
-#include "service/objects/channel_record.h"
+#include "service/records/channel_record.h"
 
 class CQVXBinPacket;
 
@@ -77,6 +78,10 @@ struct Received {
     bool changed = false;
     ePropertyOrd propertyOrd = PRP_ALL;
     bool nameChanged = false;  // the meters are to be given the name
+    // DataChanged even without a change; the document stays clean.
+    bool announce = false;
+    // Further ordinals that changed with the packet, raised after propertyOrd.
+    std::vector<ePropertyOrd> alsoChanged{};
 };
 
 // Applies a packet of the contract (GAIN, LABEL, MUTE, MIN, MAX, MINMAX and, with io, the
@@ -84,6 +89,10 @@ struct Received {
 // argument flips the stored value and the packet is rewritten with the result. A relative GAIN
 // adds its step and stays within the stored limits. Anything else: not handled.
 Received ApplyPacket(CQVXBinPacket& packet, sChannelHead& head, sIOSubRecord* io);
+
+// A command that carries several fields at once (AGCSET, COMPRESS): handled, with one ordinal
+// per changed field, in the given order.
+Received ChangedFields(const std::vector<ePropertyOrd>& changed);
 
 // The on/off rule on a byte of a class's own record (NOM, AGC and the like).
 Received ApplyOnOffByte(CQVXBinPacket& packet,

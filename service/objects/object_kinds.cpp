@@ -2,8 +2,18 @@
 
 #include <mutex>
 
+#include "service/objects/fader.h"
+#include "service/objects/gating_group.h"
+#include "service/objects/gpio.h"
+#include "service/objects/input.h"
+#include "service/objects/macro.h"
+#include "service/objects/mic.h"
 #include "service/objects/output.h"
+#include "service/objects/proc_block.h"
+#include "service/objects/signal_generator.h"
+#include "service/objects/timed_events.h"
 #include "service/objects/unit_children.h"
+#include "service/objects/virtual_ref.h"
 
 namespace {
 
@@ -28,6 +38,16 @@ UnitChildObject MakeChild(eObjectType unitType) {
 
 void RegisterObjectKinds(UnitKinds& kinds) {
     kinds.Register(UnitChildKind::Output, MakeChild<CCOMQVXOutput>);
+    kinds.Register(UnitChildKind::Input, MakeChild<CCOMQVXInput>);
+    kinds.Register(UnitChildKind::Mic, MakeChild<CCOMQVXMIC>);
+    kinds.Register(UnitChildKind::Gpio, MakeChild<CCOMQVXGPIO>);
+    kinds.Register(UnitChildKind::TimedEvents, MakeChild<CCOMQVXTimedEvents>);
+    kinds.Register(UnitChildKind::Macro, MakeChild<CCOMQVXMacro>);
+    kinds.Register(UnitChildKind::Fader, MakeChild<CCOMQVXFader>);
+    kinds.Register(UnitChildKind::ProcBlock, MakeChild<CCOMQVXProcBlock>);
+    kinds.Register(UnitChildKind::VirtualRef, MakeChild<CCOMQVXVirtualRef>);
+    kinds.Register(UnitChildKind::SignalGenerator, MakeChild<CCOMQVXSignalGenerator>);
+    kinds.Register(UnitChildKind::GatingGroup, MakeChild<CCOMQVXGatingGroup>);
 }
 
 void RegisterServerObjectKinds() {

@@ -9,7 +9,7 @@
 
 #include "service/model/qfs_base.h"
 #include "service/objects/channel.h"
-#include "service/objects/output_record.h"
+#include "service/records/output_record.h"
 
 // An output of a unit (kwQVXOutput, object type 5, group O): the channel contract with an
 // attached device, the NOM switch, and two meters (input and post-gain). Each unit makes one per

@@ -16,13 +16,14 @@
 #include "service/idl/site_interfaces.h"
 #include "service/model/base_obj_com.h"
 #include "service/model/meter_collection.h"
-#include "service/objects/site_record.h"
 #include "service/objects/site_unit.h"
 #include "service/objects/site_unit_table.h"
 #include "service/objects/unit_site.h"
+#include "service/records/site_record.h"
 
 class CCOMQVXMeterView;
 class CQVXListenerList;
+class CQVXSoftDict;
 
 // Timings of the site's connection control, in milliseconds of the site's clock.
 struct SiteTiming {
@@ -40,6 +41,8 @@ struct SiteOptions {
     // Makes its units; without one AddUnit fails.
     SiteUnitFactory unitFactory;  // the service's unit objects when empty
     std::shared_ptr<core::ServerClipboard> clipboard;
+    // Handed to the units of the default factory; none: their dictionaries are not checked.
+    std::shared_ptr<CQVXSoftDict> softDict;
     std::string versionText = "0.0.0.0";  // the service's own version
     SiteTiming timing;
     bool startTick = true;  // false: the tick runs only when a test calls Tick()

@@ -227,7 +227,8 @@ void CCOMQVXSite::Start(SiteOptions options) {
         m_clock = options.clock;
     }
     m_timing = options.timing;
-    m_unitFactory = options.unitFactory ? std::move(options.unitFactory) : UnitObjFactory();
+    m_unitFactory = options.unitFactory ? std::move(options.unitFactory)
+                                        : UnitObjFactory(std::move(options.softDict));
     m_serviceVersion = options.versionText.substr(0, SiteRecord::kVersionCapacity - 1);
     {
         Guard guard(*this);

@@ -59,12 +59,13 @@ class UnitObjHandle final : public SiteUnit {
 
 }  // namespace
 
-SiteUnitFactory UnitObjFactory() {
-    return [](eObjectType /*unitType*/) -> std::unique_ptr<SiteUnit> {
+SiteUnitFactory UnitObjFactory(std::shared_ptr<CQVXSoftDict> softDict) {
+    return [softDict = std::move(softDict)](eObjectType /*unitType*/) -> std::unique_ptr<SiteUnit> {
         com::ComPtr<CCOMQVXUnitObj> unit = CCOMQVXUnitObj::CreateObject();
         if (!unit) {
             return nullptr;
         }
+        unit->SetSoftDict(softDict);
         return std::make_unique<UnitObjHandle>(std::move(unit));
     };
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "service/codec/soft_dict.h"
 #include "service/codec/unit_models.h"
 #include "service/idl/unit_interfaces.h"
 #include "service/model/base_obj_com.h"
@@ -71,6 +72,10 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
 
     // The classes children are made from; the server's by default. Before the model is set.
     void SetKinds(std::shared_ptr<const UnitKinds> kinds) { m_kinds = std::move(kinds); }
+
+    // The soft dictionary that checks the unit's command dictionary once the unit has been read
+    // or sent whole; without one (the default) nothing is checked.
+    void SetSoftDict(std::shared_ptr<CQVXSoftDict> softDict) { m_softDict = std::move(softDict); }
 
     // The computer's clock in seconds since 1970 (std::time by default), for Clock.
     void SetTimeSource(std::function<std::time_t()> now) { m_now = std::move(now); }
@@ -368,6 +373,8 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
     Applied ApplySysConfig(const CQVXBinPacket& packet);
     bool SendQuery(std::unique_ptr<CQVXBinPacket> packet, int priority);
     bool QueryAll();
+    // Asks the unit for its dictionary version through the soft dictionary, when there is one.
+    void QueryUnitVersion();
     // The year of a unit's clock: below 200 it counts from 1900, then below 1950 from 2000.
     static int FullYear(int year);
     // Days of a month (1 to 12) of a full year; 0 for another month.
@@ -414,6 +421,7 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
     void SetSettingsValue(std::size_t offset, std::size_t width, std::uint32_t value);
 
     std::shared_ptr<const UnitKinds> m_kinds;
+    std::shared_ptr<CQVXSoftDict> m_softDict;
     std::function<std::time_t()> m_now;
     bool m_initialized = false;
     std::int32_t m_addressDeviceId = -1;

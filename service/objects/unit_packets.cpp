@@ -16,6 +16,20 @@ namespace {
 // byte order, or a text of at most `width` characters.
 enum class ReportKind : std::uint8_t { Value, Address, Text };
 
+// The unit as the soft dictionary sees it: its packets carry the unit as their owner.
+class SoftDictUnit final : public CQVXSoftDict::Unit {
+  public:
+    explicit SoftDictUnit(CCOMQVXUnitObj& unit) : m_unit(unit) {}
+
+    bool SendPacket(std::unique_ptr<CQVXBinPacket>& packet, int priority) override {
+        packet->SetOwner(m_unit.PacketOwner());
+        return m_unit.SendPacket(packet, priority);
+    }
+
+  private:
+    CCOMQVXUnitObj& m_unit;
+};
+
 }  // namespace
 
 // The reports the unit applies to its record alone; the others are handled one by one.
@@ -166,6 +180,10 @@ bool CCOMQVXUnitObj::ReceivePacketForChild(CQVXBinPacket& packet) {
             channel != kAnyChannel) {
             number -= m_counts.expansionAudio;
         }
+        // The unit's single objects (control pins, timed events, ...) are addressed as channel 0.
+        if (channel == 0 && children.size() == 1) {
+            number = 1;
+        }
         if (channel != kAnyChannel && number >= 1 &&
             static_cast<std::size_t>(number) <= children.size()) {
             CQVXUnitChild* child = children[static_cast<std::size_t>(number) - 1];
@@ -215,7 +233,12 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyReport(CQVXBinPacket& packet) {
             return applied;
         case cmd::kGreport:
         case cmd::kUclock:
+            return applied;
         case cmd::kDver:
+            if (m_softDict) {
+                SoftDictUnit unit(*this);
+                m_softDict->OnUnitVersion(unit, packet);
+            }
             return applied;
         case cmd::kMacro:
             if (HasComm()) {
@@ -548,6 +571,14 @@ bool CCOMQVXUnitObj::QueryAll() {
             return false;
         }
     }
+    QueryUnitVersion();
     SetQuality(QUALITY_PENDING_DOWN);
     return true;
+}
+
+void CCOMQVXUnitObj::QueryUnitVersion() {
+    if (m_softDict) {
+        SoftDictUnit unit(*this);
+        m_softDict->QueryUnitVersion(unit);
+    }
 }

@@ -221,7 +221,9 @@ bool CCOMQVXUnitObj::SendFullDownload() {
     if (preset) {
         preset->SetAddress(0, grp_S, 0);
     }
-    return SendSingle(std::move(preset), 1);
+    const bool sent = SendSingle(std::move(preset), 1);
+    QueryUnitVersion();
+    return sent;
 }
 
 bool CCOMQVXUnitObj::SendSysConfig() {

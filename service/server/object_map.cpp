@@ -1,6 +1,5 @@
 #include "service/server/object_map.h"
 
-#include <array>
 #include <memory>
 #include <string>
 
@@ -10,12 +9,24 @@
 #include "service/idl/listener_interfaces.h"
 #include "service/idl/meter_interfaces.h"
 #include "service/module/clip_board.h"
+#include "service/objects/dictionary_objects.h"
+#include "service/objects/fader.h"
+#include "service/objects/filter.h"
+#include "service/objects/gating_group.h"
+#include "service/objects/gpio.h"
+#include "service/objects/input.h"
 #include "service/objects/listener.h"
+#include "service/objects/macro.h"
 #include "service/objects/meter.h"
+#include "service/objects/mic.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
+#include "service/objects/proc_block.h"
+#include "service/objects/signal_generator.h"
 #include "service/objects/site.h"
+#include "service/objects/timed_events.h"
 #include "service/objects/unit_obj.h"
+#include "service/objects/virtual_ref.h"
 
 namespace server {
 
@@ -26,17 +37,18 @@ com::ComPtr<IUnknown> MakeClassObject(Args&&... args) {
     return com::ComPtr<IUnknown>(com::Make<Factory>(std::forward<Args>(args)...));
 }
 
-com::ComPtr<IUnknown> SiteClassObject(CExeModule& module) {
+com::ComPtr<IUnknown> SiteClassObject(CExeModule& module, platform::sync::Clock& clock) {
     // Units make their children from the server's kinds, so they are known before any site.
     RegisterServerObjectKinds();
     return MakeClassObject<com::ClassFactory<CCOMQVXSite>>(
-        [clipboard = module.Clipboard(), version = module.VersionText()] {
+        [clipboard = module.Clipboard(), version = module.VersionText(), &module, &clock] {
             SiteOptions options;
-            options.clock = &platform::sync::RealClock();
+            options.clock = &clock;
             options.engineFactory = [](platform::sync::Clock& clock) {
                 return std::make_unique<CQVXProtocol>(clock);
             };
             options.clipboard = clipboard;
+            options.softDict = module.SoftDict();
             options.versionText = version;
             return CCOMQVXSite::Create(std::move(options));
         });
@@ -64,6 +76,12 @@ com::ComPtr<IUnknown> ListenerClassObject(CExeModule&) {
     return MakeClassObject<com::SingletonClassFactory<CCOMQVXListener>>();
 }
 
+// A class whose objects need nothing of the module.
+template <typename Class>
+com::ComPtr<IUnknown> PlainClassObject(CExeModule&) {
+    return MakeClassObject<com::ClassFactory<Class>>();
+}
+
 com::ComPtr<IUnknown> ClipboardClassObject(CExeModule& module) {
     return MakeClassObject<com::SingletonClassFactory<CCOMQVXClipBoard>>([&module] {
         return std::make_unique<com::GlobalObject<CCOMQVXClipBoard>>(module.Clipboard(), &module);
@@ -72,15 +90,35 @@ com::ComPtr<IUnknown> ClipboardClassObject(CExeModule& module) {
 
 }  // namespace
 
-std::span<const ObjectMapEntry> ServiceObjectMap() {
-    static const std::array kObjectMap{
-        ObjectMapEntry{CLSID_kwQVXSite, SiteClassObject},
+std::vector<ObjectMapEntry> ServiceObjectMap(platform::sync::Clock& clock) {
+    return {
+        ObjectMapEntry{CLSID_kwQVXSite,
+                       [&clock](CExeModule& module) { return SiteClassObject(module, clock); }},
         ObjectMapEntry{CLSID_kwQVXUnitObj, DeviceClassObject<CCOMQVXUnitObj>},
         ObjectMapEntry{CLSID_kwQVXClipBoard, ClipboardClassObject},
         ObjectMapEntry{CLSID_kwQVXListener, ListenerClassObject},
         ObjectMapEntry{CLSID_kwQVXMeter, MeterClassObject},
         ObjectMapEntry{CLSID_kwQVXOutput, DeviceClassObject<CCOMQVXOutput>},
+        ObjectMapEntry{CLSID_kwQVXInput, DeviceClassObject<CCOMQVXInput>},
+        ObjectMapEntry{CLSID_kwQVXMIC, DeviceClassObject<CCOMQVXMIC>},
+        ObjectMapEntry{CLSID_kwQVXFilter, DeviceClassObject<CCOMQVXFilter>},
+        ObjectMapEntry{CLSID_kwQVXGPIO, DeviceClassObject<CCOMQVXGPIO>},
+        ObjectMapEntry{CLSID_kwQVXTimedEvents, DeviceClassObject<CCOMQVXTimedEvents>},
+        ObjectMapEntry{CLSID_kwQVXMacro, DeviceClassObject<CCOMQVXMacro>},
+        ObjectMapEntry{CLSID_kwQVXDictionary, PlainClassObject<CCOMQVXDictionary>},
+        ObjectMapEntry{CLSID_kwQVXCmdDesc, PlainClassObject<CCOMQVXCmdDesc>},
+        ObjectMapEntry{CLSID_kwQVXArgDesc, PlainClassObject<CCOMQVXArgDesc>},
+        ObjectMapEntry{CLSID_kwQVXFader, DeviceClassObject<CCOMQVXFader>},
+        ObjectMapEntry{CLSID_kwQVXProcBlock, DeviceClassObject<CCOMQVXProcBlock>},
+        ObjectMapEntry{CLSID_kwQVXVirtualRef, DeviceClassObject<CCOMQVXVirtualRef>},
+        ObjectMapEntry{CLSID_kwQVXSignalGenerator, DeviceClassObject<CCOMQVXSignalGenerator>},
+        ObjectMapEntry{CLSID_kwQVXGatingGroup, DeviceClassObject<CCOMQVXGatingGroup>},
     };
+}
+
+std::span<const ObjectMapEntry> ServiceObjectMap() {
+    static const std::vector<ObjectMapEntry> kObjectMap =
+        ServiceObjectMap(platform::sync::RealClock());
     return kObjectMap;
 }
 

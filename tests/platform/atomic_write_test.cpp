@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::file::Access;
+using platform::file::AtomicFileWriter;
 using platform::file::WriteAtomically;
 
 using test::FileBytes;
@@ -164,6 +165,73 @@ TEST(AtomicWrite, MissingFolderOrNoFileName_Fails) {
               std::errc::no_such_file_or_directory);
     EXPECT_EQ(WriteAtomically("", bytes), std::errc::invalid_argument);
     EXPECT_EQ(WriteAtomically(dir.Path() / "", bytes), std::errc::invalid_argument);
+    EXPECT_TRUE(Names(dir.Path()).empty());
+}
+
+// The streaming form: what is written in pieces appears whole at Commit, and not before.
+TEST(AtomicFileWriter, Pieces_AppearWholeOnlyAtCommit) {
+    test::TempDir dir;
+    const fs::path path = dir.Path() / "name";
+    WriteBytes(path, {9});
+    AtomicFileWriter writer(path, Access::OwnerOnly);
+    ASSERT_FALSE(writer.Error());
+    std::vector<std::uint8_t> expected;
+    for (std::uint8_t piece = 1; piece <= 3; ++piece) {
+        const std::vector<std::uint8_t> bytes(5000 * piece, piece);
+        EXPECT_TRUE(writer.Write(bytes));
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{9}));
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_EQ(FileBytes(path), expected);
+    EXPECT_EQ(Mode(path), 0600u);
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"name"});
+
+    EXPECT_FALSE(writer.Write(expected));
+    EXPECT_TRUE(writer.Commit());
+    EXPECT_EQ(FileBytes(path), expected);
+}
+
+TEST(AtomicFileWriter, DroppedWithoutCommit_OldFileStaysAndNoTemporaryIsLeft) {
+    test::TempDir dir;
+    const fs::path path = dir.Path() / "name";
+    WriteBytes(path, {1, 2});
+    {
+        AtomicFileWriter writer(path);
+        EXPECT_TRUE(writer.Write(std::vector<std::uint8_t>(100, 7)));
+        EXPECT_EQ(Names(dir.Path()).size(), 2u);
+    }
+    EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"name"});
+}
+
+TEST(AtomicFileWriter, FullDiskMidWrite_LaterWritesRefusedAndCommitFails) {
+    test::TempDir dir;
+    const fs::path path = dir.Path() / "name";
+    WriteBytes(path, {9, 9});
+    std::error_code error;
+    bool laterWrite = true;
+    {
+        test::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.Limits());
+        AtomicFileWriter writer(path);
+        EXPECT_TRUE(writer.Write(std::vector<std::uint8_t>(4000, 1)));
+        EXPECT_FALSE(writer.Write(std::vector<std::uint8_t>(4000, 2)));
+        laterWrite = writer.Write(std::vector<std::uint8_t>(1, 3));
+        error = writer.Commit();
+    }
+    EXPECT_FALSE(laterWrite);
+    EXPECT_EQ(error, std::errc::file_too_large);
+    EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{9, 9}));
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"name"});
+}
+
+TEST(AtomicFileWriter, MissingFolder_ErrorFromTheStart) {
+    test::TempDir dir;
+    AtomicFileWriter writer(dir.Path() / "none" / "name");
+    EXPECT_EQ(writer.Error(), std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(writer.Write(std::vector<std::uint8_t>{1}));
+    EXPECT_EQ(writer.Commit(), std::errc::no_such_file_or_directory);
     EXPECT_TRUE(Names(dir.Path()).empty());
 }
 

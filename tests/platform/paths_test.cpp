@@ -21,6 +21,7 @@ TEST(Paths_Override, ProgramVariablePointsShareAndDataAtOneFolder) {
 TEST(Paths_Xdg, FoldersFollowTheEnvironment) {
     test::IsolatedEnvironment env;
     test::ScopedEnv noOverride("TESSARYN_PANNORA_DIR", std::nullopt);
+    EXPECT_EQ(DataHome(), env.Root() / "data");
     EXPECT_EQ(DataDir("pannora"), env.Root() / "data" / "tessaryn" / "pannora");
     EXPECT_EQ(ConfigDir(), env.Root() / "config" / "tessaryn");
     EXPECT_EQ(RegistryDir(), env.RegistryDir());
@@ -36,6 +37,7 @@ TEST(Paths_Xdg, RelativeOrMissingValuesFallBackToHome) {
     test::ScopedEnv o("TESSARYN_DORMANE_DIR", std::nullopt);
     EXPECT_EQ(ConfigDir(), home.Path() / ".config" / "tessaryn");
     EXPECT_EQ(RegistryDir(), home.Path() / ".config" / "tessaryn" / "registry");
+    EXPECT_EQ(DataHome(), home.Path() / ".local/share");
     EXPECT_EQ(DataDir("dormane"), home.Path() / ".local/share" / "tessaryn" / "dormane");
 }
 

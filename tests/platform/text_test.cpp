@@ -10,6 +10,7 @@
 
 namespace {
 
+using platform::text::EqualsIgnoringAsciiCase;
 using platform::text::HexDigitValue;
 using platform::text::NarrowAscii;
 using platform::text::ParseHexDigits;
@@ -60,6 +61,17 @@ TEST(NarrowAsciiTest, AsciiKept_BeyondAsciiRefused) {
     EXPECT_EQ(NarrowAscii(std::u16string_view(u"a\0b", 3)), std::string("a\0b", 3));
     EXPECT_EQ(NarrowAscii(u"caf\u00E9"), std::nullopt);
     EXPECT_EQ(NarrowAscii(u"\xD800"), std::nullopt);
+}
+
+TEST(EqualsIgnoringAsciiCaseTest, OnlyAsciiLettersFold) {
+    EXPECT_TRUE(EqualsIgnoringAsciiCase("Dormane", "DORMANE"));
+    EXPECT_TRUE(EqualsIgnoringAsciiCase("", ""));
+    EXPECT_TRUE(EqualsIgnoringAsciiCase("[a-z]{}", "[A-Z]{}"));
+    EXPECT_FALSE(EqualsIgnoringAsciiCase("dormane", "dormane "));
+    EXPECT_FALSE(EqualsIgnoringAsciiCase("@", "`"));
+    // Bytes beyond ASCII are not letters here: "\xE9" and "\xC9" differ.
+    EXPECT_FALSE(EqualsIgnoringAsciiCase("caf\xE9", "CAF\xC9"));
+    static_assert(EqualsIgnoringAsciiCase("dc", "DC"));
 }
 
 }  // namespace

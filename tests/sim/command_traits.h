@@ -26,9 +26,11 @@ inline constexpr std::uint16_t kDver = 122;
 inline constexpr std::uint16_t kMinMax = 123;
 inline constexpr std::uint16_t kSftyMute = 135;
 inline constexpr std::uint16_t kLvlQuery = 156;
+inline constexpr std::uint16_t kTep = 158;
 inline constexpr std::uint16_t kLabel = 26;
 inline constexpr std::uint16_t kGReport = 25;
 inline constexpr std::uint16_t kLvlReportEn = 60;
+inline constexpr std::uint16_t kSigGen = 52;
 }  // namespace cmd
 
 // What a unit needs to know of a command to apply a set.

@@ -75,6 +75,9 @@ bool ParsePhaseInto(std::string_view text, std::optional<Phase>& out) {
     return phase.has_value();
 }
 
+// Replies per unit and request are bounded: every one of them crosses the loopback.
+constexpr int kMaxDiscoveryRepeat = 100;
+
 struct Switch {
     const char* name;
     const char* value;  // the value's form in the help, or null for a plain switch
@@ -82,7 +85,7 @@ struct Switch {
     bool (*apply)(std::string_view value, Faults& faults);
 };
 
-constexpr std::array<Switch, 19> kSwitches{{
+constexpr std::array<Switch, 25> kSwitches{{
     {"refuse-login",
      "N",
      "answer \"Invalid\" to the next N logins",
@@ -168,6 +171,35 @@ constexpr std::array<Switch, 19> kSwitches{{
      nullptr,
      "close the connection when a RESET comes",
      [](std::string_view, Faults& f) { return f.closeOnReset = true; }},
+    {"discovery-family",
+     "N",
+     "discovery replies carry family N instead of 4",
+     [](std::string_view v, Faults& f) { return ParseOptional(v, f.discoveryFamily); }},
+    {"discovery-length",
+     "N",
+     "discovery replies carry length field N instead of 516",
+     [](std::string_view v, Faults& f) { return ParseOptional(v, f.discoveryLength); }},
+    {"discovery-size",
+     "N",
+     "discovery replies are N bytes long (cut, or padded with\n"
+     "                            zeros)",
+     [](std::string_view v, Faults& f) { return ParseOptional(v, f.discoverySize); }},
+    {"discovery-zero-address",
+     nullptr,
+     "discovery replies give 0.0.0.0 as the unit's addresses",
+     [](std::string_view, Faults& f) { return f.discoveryZeroAddress = true; }},
+    {"discovery-silent",
+     nullptr,
+     "answer no discovery request",
+     [](std::string_view, Faults& f) { return f.discoverySilent = true; }},
+    {"discovery-repeat",
+     "N",
+     "answer each discovery request N times per unit (1 to\n"
+     "                            100)",
+     [](std::string_view v, Faults& f) {
+         return ParseNumber(v, f.discoveryRepeat) && f.discoveryRepeat > 0 &&
+                f.discoveryRepeat <= kMaxDiscoveryRepeat;
+     }},
     {"none",
      nullptr,
      "clear every switch",

@@ -52,6 +52,14 @@ struct Faults {
     std::optional<std::uint32_t> putgetChunkCount;  // PUTGET read replies claim this many chunks
     std::optional<std::uint32_t> levelCount;        // LVLQUERY replies claim this many entries
     bool closeOnReset = false;                      // a RESET closes the connection
+
+    // Discovery replies (UDP): what they carry and how many go out.
+    std::optional<std::uint8_t> discoveryFamily;   // in place of 4
+    std::optional<std::uint16_t> discoveryLength;  // length field in place of 516
+    std::optional<std::uint16_t> discoverySize;    // datagram size: cut, or padded with zeros
+    bool discoveryZeroAddress = false;             // 0.0.0.0 as every unit's address
+    bool discoverySilent = false;                  // answer no request
+    int discoveryRepeat = 1;                       // replies per unit and request
 };
 
 // Applies one switch written as NAME or NAME=VALUE (the names of FaultHelp). False with a

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "service/store/byte_order.h"
+#include "service/store/stored_command.h"
 
 namespace sim {
 
@@ -17,16 +18,25 @@ struct Model {
     int speakerOutput;  // the output named "Speaker" with -10 dB, 0 for none
     std::uint8_t timeoutMeterChannel;
     std::uint8_t timeoutMeterGroup;
+    int mics;
+    int lines;  // numbered after the microphones
+    std::uint8_t paRefChannel;
+    std::uint8_t paRefGroup;
+    int faders;
+    int blocks;
+    int virtualRefs;  // eight gating groups on every model with microphones
 };
 
 constexpr std::array<Model, 6> kModels{{
-    {1, "DovranceJyr-00", 12, 0, 12, 2},
-    {2, "DovrancePlux-00", 2, 0, 1, 16},
-    {3, "DovranceMerq-00", 9, 9, 8, 2},
-    {10, "DovranceQz-00", 0, 0, 1, 3},
-    {13, "DovranceSarn-00", 13, 13, 12, 2},
-    {16, "DovranceMork-00", 12, 0, 12, 2},
+    {1, "DovranceJyr-00", 12, 0, 12, 2, 8, 4, 12, 2, 4, 8, 4},
+    {2, "DovrancePlux-00", 2, 0, 1, 16, 0, 2, 0, 0, 0, 0, 0},
+    {3, "DovranceMerq-00", 9, 9, 8, 2, 4, 4, 8, 2, 4, 4, 4},
+    {10, "DovranceQz-00", 0, 0, 1, 3, 8, 4, 1, 6, 4, 8, 0},
+    {13, "DovranceSarn-00", 13, 13, 12, 2, 8, 4, 12, 2, 4, 8, 4},
+    {16, "DovranceMork-00", 12, 0, 12, 2, 8, 4, 12, 2, 4, 8, 4},
 }};
+
+constexpr std::uint8_t kMorkDeviceType = 16;
 
 const Model* FindModel(std::uint8_t deviceType) {
     for (const Model& model : kModels) {
@@ -78,16 +88,148 @@ std::vector<std::uint8_t> SettingsRecord(const UnitIdentity& unit, const Model* 
     return r;
 }
 
-std::vector<std::uint8_t> OutputRecord(const Model& model, int output) {
-    std::vector<std::uint8_t> r(kOutputRecordSize, 0);
-    byte_order::StoreBe32(&r[0], kOutputRecordSize);
-    const bool speaker = output == model.speakerOutput;
-    PutWideText(r, 4, speaker ? "Speaker" : "Output " + std::to_string(output));
-    byte_order::StoreBe16(&r[39], static_cast<std::uint16_t>(speaker ? -1000 : 0));
+// The head of a channel record: size, name, mute off, gain, limits 20 and -65 dB.
+void PutChannelHead(std::vector<std::uint8_t>& r, const std::string& name, std::int16_t gain) {
+    byte_order::StoreBe32(&r[0], static_cast<std::uint32_t>(r.size()));
+    PutWideText(r, 4, name);
+    byte_order::StoreBe16(&r[39], static_cast<std::uint16_t>(gain));
     byte_order::StoreBe16(&r[41], 2000);
     byte_order::StoreBe16(&r[43], static_cast<std::uint16_t>(-6500));
+}
+
+std::vector<std::uint8_t> OutputRecord(const Model& model, int output) {
+    std::vector<std::uint8_t> r(kOutputRecordSize, 0);
+    const bool speaker = output == model.speakerOutput;
+    PutChannelHead(
+        r, speaker ? "Speaker" : "Output " + std::to_string(output), speaker ? -1000 : 0);
     r[189] = 1;  // NOM
     return r;
+}
+
+// Band records of no type with the band in, as filters start.
+void AppendBands(std::vector<std::uint8_t>& r, std::size_t total) {
+    while (r.size() < total) {
+        r.insert(r.end(), 10, 0);
+        r.back() = 1;
+    }
+}
+
+// Automatic gain control at 189: off, -25 dB, 0 dB, 2 s, 6 dB.
+void PutAgc(std::vector<std::uint8_t>& r) {
+    r[190] = static_cast<std::uint8_t>(-25);
+    byte_order::StoreBe16(&r[192], 200);
+    byte_order::StoreBe16(&r[194], 600);
+}
+
+std::vector<std::uint8_t> LineInputRecord(int input) {
+    std::vector<std::uint8_t> r(kLineInputRecordSize, 0);
+    PutChannelHead(r, "Input " + std::to_string(input), 0);
+    PutAgc(r);
+    return r;
+}
+
+// The microphone record followed by its four filter bands (no type, band in).
+std::vector<std::uint8_t> MicRecord(const Model& model, int mic) {
+    std::vector<std::uint8_t> r(kMicRecordSize - kMicBandsSize, 0);
+    PutChannelHead(r, "Input " + std::to_string(mic), 0);
+    PutAgc(r);
+    r[196] = 1;                          // phantom power
+    byte_order::StoreBe16(&r[198], 15);  // gate ratio
+    byte_order::StoreBe16(&r[200], 1);   // gating mode auto
+    byte_order::StoreBe16(&r[202], 30);
+    byte_order::StoreBe16(&r[204], 1200);
+    byte_order::StoreBe16(&r[206], 2);
+    r[208] = 5;  // gating group
+    byte_order::StoreBe16(&r[209], 3000);
+    r[211] = 1;  // adaptive ambient
+    r[212] = model.paRefChannel;
+    r[213] = model.paRefGroup;
+    r[214] = 1;  // PA adaptive mode
+    const bool echo = model.deviceType != kMorkDeviceType;
+    r[217] = echo ? 1 : 0;  // AEC
+    r[218] = echo ? 1 : 0;  // NLP
+    r[219] = 6;             // noise cancellation depth
+    byte_order::StoreBe16(&r[222], static_cast<std::uint16_t>(-9000));
+    r[224] = 56;  // coarse gain
+    AppendBands(r, kMicRecordSize);
+    return r;
+}
+
+std::vector<std::uint8_t> FaderRecord(int fader) {
+    std::vector<std::uint8_t> r(kFaderRecordSize, 0);
+    PutChannelHead(r, "Fader " + std::to_string(fader), 0);
+    return r;
+}
+
+// The block's record (compressor ratio 1, attack 10 ms, release 500 ms) and its 15 bands.
+std::vector<std::uint8_t> ProcBlockRecord(int block) {
+    std::vector<std::uint8_t> r(kProcBlockRecordSize - kProcBlockBandsSize, 0);
+    PutChannelHead(r, std::string("Process ") + static_cast<char>('@' + block), 0);
+    r[51] = 1;
+    byte_order::StoreBe16(&r[54], 1000);
+    byte_order::StoreBe16(&r[56], 500);
+    AppendBands(r, kProcBlockRecordSize);
+    return r;
+}
+
+// Size, name, first-microphone priority on, last-microphone mode 0, four microphones.
+std::vector<std::uint8_t> GatingGroupRecord(int group) {
+    std::vector<std::uint8_t> r(kGatingGroupRecordSize, 0);
+    byte_order::StoreBe32(&r[0], kGatingGroupRecordSize);
+    PutWideText(r,
+                4,
+                "Group " + (group > 4 ? std::string(1, static_cast<char>(group + 60))
+                                      : std::to_string(group)));
+    r[38] = 1;
+    r[40] = 4;
+    return r;
+}
+
+std::vector<std::uint8_t> VirtualRefRecord(int ref) {
+    std::vector<std::uint8_t> r(kVirtualRefRecordSize, 0);
+    byte_order::StoreBe32(&r[0], kVirtualRefRecordSize);
+    PutWideText(r, 4, "Virtual Ref. " + std::to_string(ref));
+    return r;
+}
+
+// The pin of entry `entry` (from 1) of a port's status or edge list: port 1 has its status pins
+// 2, 4, ... 16 and then 17 to 24, every other list takes the even (status) or odd (edge) pins.
+int PinOfEntry(int port, bool status, int entry) {
+    if (!status) {
+        return 2 * entry - 1;
+    }
+    return port == 1 && entry > 8 ? entry + 8 : 2 * entry;
+}
+
+// Per port: the status active, status inactive, Low2High and High2Low lists, 16 bytes a command.
+std::vector<std::uint8_t> GpioTable(std::uint8_t deviceType) {
+    struct List {
+        bool status;
+        bool active;
+    };
+
+    constexpr List kLists[] = {{true, true}, {true, false}, {false, false}, {false, true}};
+    constexpr int kStatusEntries[] = {16, 11};
+    constexpr int kEdgeEntries[] = {8, 11};
+    std::vector<std::uint8_t> table;
+    table.reserve(kGpioTableSize);
+    for (int port = 1; port <= 2; ++port) {
+        for (const List& list : kLists) {
+            const int entries = (list.status ? kStatusEntries : kEdgeEntries)[port - 1];
+            for (int entry = 1; entry <= entries; ++entry) {
+                sStoredCommand command{};
+                BuildStoredCommand(command,
+                                   port,
+                                   PinOfEntry(port, list.status, entry),
+                                   list.active ? 1 : 0,
+                                   deviceType);
+                SwapStoredCommand(command);
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(&command);
+                table.insert(table.end(), bytes, bytes + sizeof command);
+            }
+        }
+    }
+    return table;
 }
 
 }  // namespace
@@ -102,7 +244,38 @@ std::optional<std::vector<std::uint8_t>> DefaultRecord(const UnitIdentity& unit,
     if (group == kGroupOutput && model && channel >= 1 && channel <= model->outputs) {
         return OutputRecord(*model, channel);
     }
+    if (group == kGroupMic && model && channel >= 1 && channel <= model->mics) {
+        return MicRecord(*model, channel);
+    }
+    if (group == kGroupLineInput && model && channel > model->mics &&
+        channel <= model->mics + model->lines) {
+        return LineInputRecord(channel);
+    }
+    if (group == kGroupGpio && channel == 0) {
+        return GpioTable(unit.deviceType);
+    }
+    if (group == kGroupTimedEvents && channel == 0) {
+        return std::vector<std::uint8_t>(kTimedEventsTableSize, 0);
+    }
+    if (group == kGroupFader && model && channel >= 1 && channel <= model->faders) {
+        return FaderRecord(channel);
+    }
+    if (group == kGroupProcBlock && model && channel >= 1 && channel <= model->blocks) {
+        return ProcBlockRecord(channel);
+    }
+    if (group == kGroupGating && model && model->mics > 0 && channel >= 1 && channel <= 8) {
+        return GatingGroupRecord(channel);
+    }
+    if (group == kGroupVirtualRef && model && channel >= 1 && channel <= model->virtualRefs) {
+        return VirtualRefRecord(channel);
+    }
     return std::nullopt;
+}
+
+std::vector<std::uint32_t> DefaultSigGenWords(std::uint8_t deviceType) {
+    const Model* model = FindModel(deviceType);
+    const std::uint32_t group = model && model->mics == 0 ? 1 : 3;
+    return {0x01000001u | (group << 16), static_cast<std::uint32_t>(-2000), 100000};
 }
 
 int OutputCount(std::uint8_t deviceType) {

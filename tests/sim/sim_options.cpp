@@ -68,6 +68,15 @@ bool ParseLevel(std::string_view text, char& level) {
     return false;
 }
 
+// ADDR or ADDR:PORT; the port defaults to the discovery port.
+bool ParseDiscovery(std::string_view text, ResponderOptions& discovery) {
+    const auto colon = text.find(':');
+    discovery.host = std::string(text.substr(0, colon));
+    discovery.port = kDiscoveryPort;
+    return !discovery.host.empty() &&
+           (colon == std::string_view::npos || ParseNumber(text.substr(colon + 1), discovery.port));
+}
+
 bool ReadFirstLine(const std::string& path, std::string& line) {
     std::ifstream file(path);
     return file && std::getline(file, line);
@@ -122,6 +131,8 @@ bool ParseProgramOptions(const std::vector<std::string>& args,
             if (!ApplyFaultSpec(value, options.site.faults, error)) {
                 return false;
             }
+        } else if (arg == "--discovery") {
+            ok = ParseDiscovery(value, options.discovery.emplace());
         } else if (arg == "--log") {
             options.logFile = value;
         } else {
@@ -168,6 +179,10 @@ std::string ProgramHelp() {
            "                          makes the service upload its command table)\n"
            "  --fault SPEC            switch a fault on, repeatable; SPEC is one of:\n" +
            FaultHelp(4) +
+           "  --discovery ADDR[:PORT] answer UDP discovery requests for the units on loopback\n"
+           "                          address ADDR (such as 127.0.0.2) and PORT (default 3487;\n"
+           "                          0: ephemeral); each unit replies with its own address\n"
+           "                          127.0.TYPE.ID+1; the discovery-* faults apply\n"
            "  --log FILE              append a log of the traffic to FILE (passwords are never\n"
            "                          written)\n"
            "  --help                  show this text\n";

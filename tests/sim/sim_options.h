@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/sim/discovery_responder.h"
 #include "tests/sim/unit_site.h"
 
 namespace sim {
@@ -10,7 +12,8 @@ namespace sim {
 // The command line of the unitsim program.
 struct ProgramOptions {
     SiteOptions site;
-    std::string logFile;  // empty: no log
+    std::optional<ResponderOptions> discovery;  // none: no discovery responder
+    std::string logFile;                        // empty: no log
     bool help = false;
 };
 

@@ -37,6 +37,10 @@ TEST(SimOptions_Parse, EveryOption_IsTaken) {
                                      "drop=2",
                                      "--fault",
                                      "silent=discovery",
+                                     "--fault",
+                                     "discovery-repeat=3",
+                                     "--discovery",
+                                     "127.0.0.2:0",
                                      "--log",
                                      "/tmp/unitsim.log"},
                                     options,
@@ -55,6 +59,10 @@ TEST(SimOptions_Parse, EveryOption_IsTaken) {
     EXPECT_EQ(options.site.maxConnections, 2);
     EXPECT_EQ(options.site.faults.dropReplies, 2);
     EXPECT_EQ(options.site.faults.silentAt, Phase::Discovery);
+    EXPECT_EQ(options.site.faults.discoveryRepeat, 3);
+    ASSERT_TRUE(options.discovery);
+    EXPECT_EQ(options.discovery->host, "127.0.0.2");
+    EXPECT_EQ(options.discovery->port, 0);
     EXPECT_EQ(options.logFile, "/tmp/unitsim.log");
     EXPECT_FALSE(options.help);
 }
@@ -65,6 +73,16 @@ TEST(SimOptions_Parse, NoUnit_GivesOneJyr) {
     ASSERT_TRUE(ParseProgramOptions({}, options, error));
     ASSERT_EQ(options.site.units.size(), 1u);
     EXPECT_EQ(options.site.units[0].address, (UnitAddress{1, 0}));
+    EXPECT_FALSE(options.discovery);
+}
+
+TEST(SimOptions_Parse, DiscoveryWithoutPort_UsesTheDiscoveryPort) {
+    ProgramOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseProgramOptions({"--discovery", "127.0.0.3"}, options, error)) << error;
+    ASSERT_TRUE(options.discovery);
+    EXPECT_EQ(options.discovery->host, "127.0.0.3");
+    EXPECT_EQ(options.discovery->port, kDiscoveryPort);
 }
 
 TEST(SimOptions_Parse, BadArguments_AreRefusedWithAReason) {
@@ -82,6 +100,11 @@ TEST(SimOptions_Parse, BadArguments_AreRefusedWithAReason) {
         {"--fault", "drop"},
         {"--fault", "busy=1"},
         {"--fault", "silent=later"},
+        {"--fault", "discovery-repeat=0"},
+        {"--fault", "discovery-repeat=101"},
+        {"--fault", "discovery-size=70000"},
+        {"--discovery", ":3487"},
+        {"--discovery", "127.0.0.2:port"},
         {"--bogus", "1"},
         {"stray"},
     };
@@ -123,7 +146,14 @@ TEST(SimOptions_Help, NamesEveryOptionAndEveryFault) {
                              "garbage",
                              "putget-chunks=N",
                              "level-count=N",
-                             "close-on-reset"}) {
+                             "close-on-reset",
+                             "--discovery",
+                             "discovery-family=N",
+                             "discovery-length=N",
+                             "discovery-size=N",
+                             "discovery-zero-address",
+                             "discovery-silent",
+                             "discovery-repeat=N"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

@@ -22,6 +22,7 @@ bool IsIndexedCommand(std::uint16_t command) {
         case cmd::kPrgString:
         case cmd::kPgpio:
         case cmd::kMtrx2:
+        case cmd::kTep:
             return true;
         default:
             return false;
@@ -148,6 +149,8 @@ Frame SimUnit::AnswerQuery(const Frame& request) const {
     std::vector<std::uint32_t> words;
     if (const auto it = m_words.find(key); it != m_words.end()) {
         words = it->second;
+    } else if (request.command == cmd::kSigGen) {
+        words = DefaultSigGenWords(m_address.deviceType);
     }
     // Queries reach here with the table's word count, checked in Handle.
     words.resize(request.WordCount(), 0);

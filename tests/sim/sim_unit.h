@@ -34,8 +34,8 @@ struct UnitAddress {
 };
 
 // Where a unit keeps the words last set by a command: by command, group and channel, and for
-// the commands whose word 0 picks the target (a crosspoint, a program string, a control pin)
-// also by that word.
+// the commands whose word 0 picks the target (a crosspoint, a program string, a control pin, a
+// timed event) also by that word.
 struct StoreKey {
     std::uint16_t command = 0;
     std::uint8_t group = 0;

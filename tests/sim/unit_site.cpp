@@ -702,6 +702,12 @@ std::vector<UnitAddress> UnitSite::Units() const {
     return units;
 }
 
+std::optional<std::uint32_t> UnitSite::UnitId(UnitAddress unit) const {
+    std::lock_guard lock(m_mutex);
+    const SimUnit* u = Find(unit);
+    return u ? std::optional(u->UnitId()) : std::nullopt;
+}
+
 bool UnitSite::SetWords(UnitAddress unit, const StoreKey& key, std::vector<std::uint32_t> words) {
     std::lock_guard lock(m_mutex);
     SimUnit* u = Find(unit);

@@ -78,6 +78,7 @@ class UnitSite {
     std::uint16_t Port() const;
 
     std::vector<UnitAddress> Units() const;
+    std::optional<std::uint32_t> UnitId(UnitAddress unit) const;
 
     // The store of one unit. Setters answer false for an address the site does not hold.
     bool SetWords(UnitAddress unit, const StoreKey& key, std::vector<std::uint32_t> words);

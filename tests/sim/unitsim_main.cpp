@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/log/logger.h"
+#include "tests/sim/discovery_responder.h"
 #include "tests/sim/sim_options.h"
 #include "tests/sim/unit_site.h"
 
@@ -47,9 +48,23 @@ int main(int argc, char** argv) {
                 options.site.host.c_str(),
                 static_cast<unsigned>(site.Port()),
                 options.site.units.size());
+    std::unique_ptr<sim::DiscoveryResponder> discovery;
+    if (options.discovery) {
+        discovery = std::make_unique<sim::DiscoveryResponder>(site, *options.discovery);
+        if (!discovery->Start(&error)) {
+            std::fprintf(stderr, "unitsim: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("unitsim answering discovery on %s port %u\n",
+                    options.discovery->host.c_str(),
+                    static_cast<unsigned>(discovery->Port()));
+    }
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    if (discovery) {
+        discovery->Stop();
+    }
     site.Stop();
     return 0;
 }

@@ -55,6 +55,18 @@ TEST(Object_RefCount, LastRelease_DestroysTheObject) {
     EXPECT_EQ(g_livePets, before);
 }
 
+TEST(Object_RefCount, TryIncrement_OnlyWhileReferenced) {
+    com::RefCount count;
+    EXPECT_FALSE(count.TryIncrement());
+    EXPECT_EQ(count.Value(), 0u);
+    count.Increment();
+    EXPECT_TRUE(count.TryIncrement());
+    EXPECT_EQ(count.Value(), 2u);
+    count.Decrement();
+    count.Decrement();
+    EXPECT_FALSE(count.TryIncrement());
+}
+
 TEST(Object_QueryInterface, IUnknownIdentity_IsTheSameFromEveryInterface) {
     ComPtr<Pet> pet = com::Make<Pet>();
     ComPtr<IDog> dog = pet.As<IDog>();

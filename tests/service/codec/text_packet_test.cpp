@@ -250,6 +250,10 @@ TEST(TextPacket_Values, ArgumentKindTable) {
     EXPECT_EQ(ReadArgValue(128, 1, "K", 0, Cmd::kGain), 19u);
     EXPECT_EQ(ReadArgValue(128, 1, "n", 0, 24), 0u);  // EREF: N is no group
     EXPECT_EQ(ReadArgValue(128, 1, "Z", 0, Cmd::kGain), 0u);
+    // The command dictionary's meter letters Y and Z read as the types written M and S.
+    EXPECT_EQ(ReadArgValue(129, 1, "Y", 0, Cmd::kGain), 10u);
+    EXPECT_EQ(ReadArgValue(129, 1, "z", 0, Cmd::kGain), 11u);
+    EXPECT_EQ(FormatArgValue(129, 1, 11, 0), "S");
     EXPECT_EQ(FormatArgValue(128, 1, 23, 0), "?");
     EXPECT_FALSE(ReadArgValue(6, 4, "123456789", 0, Cmd::kGain));
     EXPECT_FALSE(ReadArgValue(6, 1, "1FF", 0, Cmd::kGain));

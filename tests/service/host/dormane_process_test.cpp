@@ -13,7 +13,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/sync/clock.h"
-#include "service/host/instance_lock.h"
+#include "service/host/instance_lock_file.h"
 #include "service/host/server_registration.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "platform/com/class_factory.h"
-#include "service/host/instance_lock.h"
+#include "platform/sync/instance_lock.h"
+#include "service/host/instance_lock_file.h"
 #include "service/host/win_main.h"
 #include "service/module/exe_module.h"
 #include "tests/support/temp_dir.h"
@@ -82,12 +83,13 @@ TEST_F(RunServerTest, RunWithoutClientsEndsAfterItsQuietTime) {
     EXPECT_EQ(Run([&](CExeModule&) { ran = true; }), 0);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(m_boxes.empty());
-    EXPECT_TRUE(InstanceLock(m_lockFile).IsHeld()) << "the lock is given up at the end";
+    EXPECT_TRUE(platform::sync::InstanceLock(m_lockFile).IsHeld())
+        << "the lock is given up at the end";
 }
 
 TEST_F(RunServerTest, SecondInstanceEndsWithOneBeforeExposingAnything) {
     m_objectMap.push_back(EntryFor(kSite));
-    InstanceLock first(m_lockFile);
+    platform::sync::InstanceLock first(m_lockFile);
     ASSERT_TRUE(first.IsHeld());
     bool ran = false;
     bool created = false;
@@ -118,12 +120,12 @@ TEST_F(RunServerTest, ClassObjectThatCannotBeMadeEndsTheRunWithTwo) {
     bool ran = false;
     EXPECT_EQ(Run([&](CExeModule&) { ran = true; }), 2);
     EXPECT_FALSE(ran);
-    EXPECT_TRUE(InstanceLock(m_lockFile).IsHeld());
+    EXPECT_TRUE(platform::sync::InstanceLock(m_lockFile).IsHeld());
 }
 
 TEST_F(RunServerTest, HoldsTheInstanceLockWhileRunning) {
     bool heldByRun = false;
-    Run([&](CExeModule&) { heldByRun = !InstanceLock(m_lockFile).IsHeld(); });
+    Run([&](CExeModule&) { heldByRun = !platform::sync::InstanceLock(m_lockFile).IsHeld(); });
     EXPECT_TRUE(heldByRun);
 }
 
@@ -168,7 +170,7 @@ TEST_F(RunServerTest, CriticalMessageEndsTheRunWithOneEvenWhenTheAnswerIsNo) {
     ASSERT_EQ(m_boxes.size(), 2u);
     EXPECT_EQ(m_boxes[0].icon, core::MessageIcon::Critical);
     EXPECT_EQ(m_boxes[1], core::ComposeExitQuestion());
-    EXPECT_TRUE(InstanceLock(m_lockFile).IsHeld());
+    EXPECT_TRUE(platform::sync::InstanceLock(m_lockFile).IsHeld());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "service/module/exe_module.h"
+#include "tests/support/screenshot.h"
 
 namespace host {
 namespace {
@@ -87,6 +88,7 @@ TEST_F(ServiceWindowTest, AboutBoxShowsNameAndVersionOnce) {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
                 shown = box->text();
+                test::SaveScreenshot(*box, QStringLiteral("dormane-about"));
                 box->accept();
             }
         }

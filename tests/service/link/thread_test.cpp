@@ -1,7 +1,10 @@
 #include "service/link/thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -107,6 +110,65 @@ TEST(CVThread_Stop, OnANeverStartedThreadDoesNothing) {
     CVThread thread;
     EXPECT_TRUE(thread.Stop());
     EXPECT_FALSE(thread.IsRunning());
+}
+
+// Notes its kernel thread id and runs until stopped.
+class IdThread : public CVThread {
+  public:
+    ~IdThread() override { Stop(); }
+
+    // The running thread's id, waiting for it to be noted; 0 when it never is.
+    pid_t WaitForId() const {
+        const platform::sync::Tick deadline = RealClock().Now() + 5000;
+        while (m_id.load() == 0 && RealClock().Now() < deadline) {
+            std::this_thread::yield();
+        }
+        return m_id.load();
+    }
+
+  protected:
+    void Run() override {
+        m_id = gettid();
+        while (!IsStopRequested()) {
+            StopEvent().Wait(1000);
+        }
+    }
+
+  private:
+    std::atomic<pid_t> m_id{0};
+};
+
+int NiceOf(pid_t thread) {
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+}
+
+TEST(CVThread_SetPriority, BelowNormalRaisesTheRunningThreadsNiceValue) {
+    struct Case {
+        int priority;
+        int nice;  // the least nice value afterwards; -100: unchanged
+    };
+
+    const Case cases[] = {{-1, 5}, {-2, 10}, {-15, 19}, {0, -100}, {2, -100}};
+    const int own = NiceOf(gettid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.priority);
+        IdThread thread;
+        ASSERT_TRUE(thread.Start());
+        const pid_t id = thread.WaitForId();
+        ASSERT_NE(id, 0);
+        EXPECT_TRUE(thread.SetPriority(c.priority));
+        EXPECT_EQ(NiceOf(id), c.nice == -100 ? own : std::max(own, c.nice));
+    }
+}
+
+TEST(CVThread_SetPriority, BeforeStartChangesNothing) {
+    const int own = NiceOf(gettid());
+    IdThread thread;
+    EXPECT_TRUE(thread.SetPriority(-15));
+    ASSERT_TRUE(thread.Start());
+    const pid_t id = thread.WaitForId();
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(NiceOf(id), own);
 }
 
 TEST(CVThread_InstanceCount, FollowsLiveObjects) {

@@ -12,13 +12,21 @@
 #include "service/codec/command_numbers.h"
 #include "service/codec/level_query.h"
 #include "service/idl/listener_interfaces.h"
+#include "service/objects/fader.h"
+#include "service/objects/gating_group.h"
+#include "service/objects/input.h"
+#include "service/objects/mic.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
+#include "service/objects/proc_block.h"
+#include "service/objects/signal_generator.h"
 #include "service/objects/site.h"
 #include "service/objects/unit_obj.h"
+#include "service/objects/virtual_ref.h"
 #include "tests/service/objects/loopback_site.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/test_device.h"
 
 namespace {
 
@@ -73,9 +81,15 @@ class ChannelE2eTest : public ::testing::Test {
         return output;
     }
 
-    static eQuality QualityOf(IQVXOutput* output) {
+    CCOMQVXUnitObj* UnitOf(eObjectType unitType, short deviceId) {
+        com::ComPtr<IDispatch> unit;
+        m_site->get_GetItemUnit(unitType, deviceId, unit.ReleaseAndGetAddressOf());
+        return static_cast<CCOMQVXUnitObj*>(core::LiveObjects::FindByDispatch(unit.Get()));
+    }
+
+    static eQuality QualityOf(IQVXBaseObj* object) {
         eQuality quality = QUALITY_UNKNOWN;
-        output->get_Quality(&quality);
+        object->get_Quality(&quality);
         return quality;
     }
 
@@ -224,6 +238,153 @@ TEST_F(ChannelE2eTest, MeterRoad_TwoUnitsReportTheirLevelsAboutTenTimesASecond) 
             EXPECT_EQ(entry.frame.deviceType, kJyr.deviceType);
         }
     }
+    EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
+}
+
+TEST_F(ChannelE2eTest, Inputs_RecordsAndBandsArriveAndTheAgcRoadWorks) {
+    Connect({{kJyr}});
+    CCOMQVXUnitObj* unit = UnitOf(ID_QVXQarUnit, kJyr.deviceId);
+    ASSERT_NE(unit, nullptr);
+    std::vector<com::ComPtr<IQVXMIC>> mics;
+    std::vector<com::ComPtr<IQVXInput>> lines;
+    for (short n = 1; n <= 8; ++n) {
+        unit->get_QVXMIC(n, mics.emplace_back().ReleaseAndGetAddressOf());
+    }
+    for (short n = 9; n <= 12; ++n) {
+        unit->get_QVXInput(n, lines.emplace_back().ReleaseAndGetAddressOf());
+    }
+    const auto allCurrent = [&] {
+        for (const auto& mic : mics) {
+            if (QualityOf(mic.Get()) != QUALITY_CURRENT) {
+                return false;
+            }
+        }
+        for (const auto& line : lines) {
+            if (QualityOf(line.Get()) != QUALITY_CURRENT) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(WaitFor(allCurrent));
+    BSTR name;
+    lines[2]->get_Name(&name);
+    EXPECT_EQ(name, u"Input 11");
+    com::ComPtr<IQVXFilter> filter;
+    ASSERT_EQ(mics[1]->get_GetFilter(4, filter.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(QualityOf(filter.Get()), QUALITY_CURRENT);
+    eOnOffToggle filtsel = OFF;
+    filter->get_Filtsel(&filtsel);
+    EXPECT_EQ(filtsel, ON);
+
+    // A put reaches the unit as AGCSET; the next set goes once its echo has been taken, and the
+    // echo changes nothing.
+    auto events = com::Make<testdev::EventSink>();
+    com::ComPtr<IConnectionPoint> point;
+    com::QueryAs<IConnectionPointContainer>(lines[0].Get())
+        ->FindConnectionPoint(_IQVXBaseObjEvents::kIid, point.ReleaseAndGetAddressOf());
+    DWORD cookie = 0;
+    point->Advise(static_cast<IDispatch*>(events.Get()), &cookie);
+    const std::uint64_t from = m_sim->NextSequence();
+    ASSERT_EQ(lines[0]->put_AGCTarget(-5), S_OK);
+    const std::optional<sim::Received> agc = m_sim->WaitForFrame(cmd::kAgcSet, kWaitMs, 0, from);
+    ASSERT_TRUE(agc);
+    EXPECT_EQ(agc->frame.Word(0), 0x0907E7FBu);
+    EXPECT_EQ(agc->frame.Word(1), 0x00C80258u);
+    ASSERT_EQ(lines[0]->put_Mute(ON), S_OK);
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kMute, kWaitMs, 0, agc->sequence));
+    EXPECT_TRUE(events->Get().data.empty());
+
+    // A band report from the unit reaches its filter.
+    auto filterEvents = com::Make<testdev::EventSink>();
+    com::QueryAs<IConnectionPointContainer>(filter.Get())
+        ->FindConnectionPoint(_IQVXBaseObjEvents::kIid, point.ReleaseAndGetAddressOf());
+    point->Advise(static_cast<IDispatch*>(filterEvents.Get()), &cookie);
+    sim::Frame report;
+    report.command = cmd::kFilter;
+    report.SetWord(0, sim::AddressWord(2, grp_M, (4 << 8) | FT_HIGHPASS));
+    report.SetWord(1, 8000);
+    report.SetWord(2, 0);
+    ASSERT_EQ(m_sim->SendReport(kJyr, report), 1);
+    ASSERT_TRUE(WaitFor([&] { return !filterEvents->Get().data.empty(); }));
+    EXPECT_EQ(filterEvents->Get().data, std::vector<ePropertyOrd>{PRP_ALL});
+    double frequency = 0;
+    filter->get_Frequency(&frequency);
+    EXPECT_DOUBLE_EQ(frequency, 80.0);
+    EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
+}
+
+TEST_F(ChannelE2eTest, MixerKinds_SarnRecordsArriveAndTheCompressorRoadWorks) {
+    constexpr sim::UnitAddress kSarn{13, 0};
+    Connect({{kSarn}});
+    CCOMQVXUnitObj* unit = UnitOf(ID_DovranceSarnUnit, kSarn.deviceId);
+    ASSERT_NE(unit, nullptr);
+    std::vector<com::ComPtr<IQVXBaseObj>> objects;
+    for (short n = 1; n <= 4; ++n) {
+        com::ComPtr<IQVXFader> fader;
+        com::ComPtr<IQVXVirtualRef> ref;
+        unit->get_QVXFader(n, fader.ReleaseAndGetAddressOf());
+        unit->get_QVXVirtualRef(n, ref.ReleaseAndGetAddressOf());
+        objects.push_back(com::QueryAs<IQVXBaseObj>(fader.Get()));
+        objects.push_back(com::QueryAs<IQVXBaseObj>(ref.Get()));
+    }
+    for (short n = 1; n <= 8; ++n) {
+        com::ComPtr<IQVXProcBlock> block;
+        com::ComPtr<IQVXGatingGroup> group;
+        unit->get_QVXProcBlock(n, block.ReleaseAndGetAddressOf());
+        unit->get_QVXGatingGroup(n, group.ReleaseAndGetAddressOf());
+        objects.push_back(com::QueryAs<IQVXBaseObj>(block.Get()));
+        objects.push_back(com::QueryAs<IQVXBaseObj>(group.Get()));
+    }
+    com::ComPtr<IQVXSignalGenerator> generator;
+    unit->get_QVXSignalGenerator(generator.ReleaseAndGetAddressOf());
+    objects.push_back(com::QueryAs<IQVXBaseObj>(generator.Get()));
+    for (const auto& object : objects) {
+        ASSERT_TRUE(object);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& object : objects) {
+            if (QualityOf(object.Get()) != QUALITY_CURRENT) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    eGroup group = grp_UNKNOWN;
+    generator->get_Group(&group);
+    EXPECT_EQ(group, grp_M);
+    double amplitude = 0;
+    generator->get_Amplitude(&amplitude);
+    EXPECT_DOUBLE_EQ(amplitude, -20.0);
+
+    // A delay put reaches the unit and its echo changes nothing.
+    com::ComPtr<IQVXProcBlock> block;
+    unit->get_QVXProcBlock(2, block.ReleaseAndGetAddressOf());
+    const std::uint64_t from = m_sim->NextSequence();
+    ASSERT_EQ(block->put_Delay(12.5), S_OK);
+    const std::optional<sim::Received> delay = m_sim->WaitForFrame(cmd::kDelay, kWaitMs, 0, from);
+    ASSERT_TRUE(delay);
+    EXPECT_EQ(delay->frame.Word(0), sim::AddressWord(2, grp_P, 1250));
+
+    // A compressor report reaches a listener filtered on the block's ratio.
+    m_site->get_GetListener(m_listener.ReleaseAndGetAddressOf());
+    ASSERT_EQ(m_listener->AddDataFilterS(
+                  ID_DovranceSarnUnit, kSarn.deviceId, grp_P, 2, 0, PRP_RATIO, u"ratio"),
+              S_OK);
+    auto sink = com::Make<ListenSink>();
+    com::ComPtr<IConnectionPoint> point;
+    com::QueryAs<IConnectionPointContainer>(m_listener.Get())
+        ->FindConnectionPoint(_IQVXListenEvents::kIid, point.ReleaseAndGetAddressOf());
+    DWORD cookie = 0;
+    point->Advise(static_cast<_IQVXListenEvents*>(sink.Get()), &cookie);
+    sim::Frame report;
+    report.command = cmd::kCompress;
+    report.SetWord(0, sim::AddressWord(2, grp_P, 0x0004));
+    report.SetWord(1, (1000u << 16) | 500u);
+    report.SetWord(2, 0);
+    ASSERT_EQ(m_sim->SendReport(kSarn, report), 1);
+    ASSERT_TRUE(WaitFor([&] { return !sink->Changes().empty(); }));
+    EXPECT_EQ(sink->Changes(), (std::vector<std::pair<short, ePropertyOrd>>{{2, PRP_RATIO}}));
     EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
 }
 

@@ -1,4 +1,4 @@
-#include "service/objects/output_record.h"
+#include "service/records/output_record.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 
 #include "platform/com/connection_point.h"
 #include "service/codec/command_numbers.h"
+#include "service/codec/soft_dict.h"
 #include "service/engine/protocol.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/site.h"
@@ -85,6 +86,7 @@ class SiteEndToEndTest : public ::testing::Test {
         options.engineFactory = [](platform::sync::Clock& clock) {
             return std::make_unique<CQVXProtocol>(clock);
         };
+        options.softDict = m_softDict;
         m_site = CCOMQVXSite::Create(std::move(options));
         m_sink = com::Make<SiteSink>();
         ASSERT_TRUE(sitetest::Advise(*m_site, *m_sink));
@@ -134,6 +136,7 @@ class SiteEndToEndTest : public ::testing::Test {
     platform::sync::ScaledClock m_clock{kSpeed};
     // The clock of the site and the units: m_clock unless a test gives another.
     platform::sync::Clock* m_siteClock = &m_clock;
+    std::shared_ptr<CQVXSoftDict> m_softDict = std::make_shared<CQVXSoftDict>();
     std::unique_ptr<sim::UnitSite> m_units;
     com::ComPtr<CCOMQVXSite> m_site;
     com::ComPtr<SiteSink> m_sink;
@@ -174,6 +177,31 @@ TEST_F(SiteEndToEndTest, ThreeModels_FoundAndCurrentWithSettingsPulled) {
     ASSERT_TRUE(WaitFor([&] { return Finishes(ASYNCFINISH_CLOSED) == 1; }));
     EXPECT_FALSE(Connected());
     EXPECT_EQ(Finishes(ASYNCFINISH_CLOSED), 1u);
+}
+
+TEST_F(SiteEndToEndTest, OlderDictionary_UnitReceivesTheTableImage) {
+    sim::UnitSpec older{{3, 0}};
+    older.dictionaryVersion = 7;
+    StartUnits({older, {{1, 2}}});
+    MakeSite();
+    ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        return QualityOf(ID_QVXTykUnit, 0) == QUALITY_CURRENT &&
+               QualityOf(ID_QVXQarUnit, 2) == QUALITY_CURRENT;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return m_units->Record({3, 0}, 18, 0).has_value(); }));
+    const std::span<const std::uint8_t> image = m_softDict->Image();
+    EXPECT_EQ(*m_units->Record({3, 0}, 18, 0),
+              std::vector<std::uint8_t>(image.begin(), image.end()));
+    EXPECT_FALSE(m_units->Record({1, 2}, 18, 0).has_value());
+    std::size_t blocks = 0;
+    for (const sim::Received& received : m_units->ReceivedLog()) {
+        if (received.kind == sim::Received::Kind::Frame && received.frame.command == cmd::kPutGet &&
+            !received.frame.IsQuery() && received.frame.Group() == 18) {
+            ++blocks;
+        }
+    }
+    EXPECT_EQ(blocks, 1u);
 }
 
 TEST_F(SiteEndToEndTest, UnitThatStaysSilent_QualityCurrentError) {

@@ -171,6 +171,8 @@ class CapturingEngine final : public ISiteEngine {
         bool query = false;
         std::int32_t priority = 0;
         std::vector<std::uint32_t> args;
+        std::vector<std::uint8_t> bytes;  // the wire form
+        std::vector<std::uint8_t> data;   // a block command's data
     };
 
     void SetSite(IProtocolSite* site) override {
@@ -212,7 +214,9 @@ class CapturingEngine final : public ISiteEngine {
                   packet->GetChannel(),
                   packet->IsQuery(),
                   priority,
-                  {}};
+                  {},
+                  packet->Serialize(),
+                  packet->GetRawData()};
         for (std::size_t i = 0; i < packet->GetArgCount(); ++i) {
             sent.args.push_back(packet->GetArg(i));
         }

@@ -1,4 +1,4 @@
-#include "service/objects/site_record.h"
+#include "service/records/site_record.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,15 @@
 #include "platform/com/bstr.h"
 #include "platform/log/logger.h"
 #include "platform/registry/registry.h"
+#include "service/codec/bin_packet.h"
 #include "service/host/server_registration.h"
 #include "service/idl/clipboard_interfaces.h"
+#include "service/idl/control_interfaces.h"
+#include "service/idl/dictionary_interfaces.h"
+#include "service/idl/input_interfaces.h"
 #include "service/idl/listener_interfaces.h"
 #include "service/idl/site_interfaces.h"
+#include "service/model/live_objects.h"
 #include "service/objects/site.h"
 #include "tests/support/temp_dir.h"
 
@@ -114,6 +119,35 @@ TEST_F(InProcessServerTest, ListenerAndClipboardAreOneObjectEach) {
     EXPECT_EQ(m_server.RunCount(), 1u);
 }
 
+TEST_F(InProcessServerTest, DictionaryObjectsByClsidAndByProgId) {
+    com::ComPtr<IQVXDictionary> dictionary;
+    com::ComPtr<IQVXCmdDesc> command;
+    com::ComPtr<IQVXArgDesc> argument;
+    ASSERT_EQ(Create(CLSID_kwQVXDictionary, &dictionary), S_OK);
+    ASSERT_EQ(Create(CLSID_kwQVXCmdDesc, &command), S_OK);
+    ASSERT_EQ(Create(CLSID_kwQVXArgDesc, &argument), S_OK);
+    short count = 0;
+    EXPECT_EQ(dictionary->get_CommandCount(&count), S_OK);
+    EXPECT_EQ(count, 194);
+
+    com::Activator activator;
+    com::ComPtr<IQVXDictionary> dictionaryByName;
+    com::ComPtr<IQVXCmdDesc> commandByName;
+    com::ComPtr<IQVXArgDesc> argumentByName;
+    ASSERT_EQ(
+        activator.CreateInstance("Dormane.kwQVXDictionary", &dictionaryByName, CLSCTX_LOCAL_SERVER),
+        S_OK);
+    ASSERT_EQ(activator.CreateInstance("Dormane.kwQVXCmdDesc", &commandByName, CLSCTX_LOCAL_SERVER),
+              S_OK);
+    ASSERT_EQ(
+        activator.CreateInstance("Dormane.kwQVXArgDesc", &argumentByName, CLSCTX_LOCAL_SERVER),
+        S_OK);
+    EXPECT_NE(dictionary.Get(), dictionaryByName.Get());
+    short typeId = 0;
+    EXPECT_EQ(argumentByName->get_TypeID(&typeId), S_OK);
+    EXPECT_EQ(typeId, 1);
+}
+
 TEST_F(InProcessServerTest, RunEndsAfterTheLastReleaseAndALaterActivationStartsAnother) {
     {
         com::ComPtr<IQVXSite> site;
@@ -139,11 +173,37 @@ TEST_F(InProcessServerTest, RunEndsAfterTheLastReleaseAndALaterActivationStartsA
     EXPECT_TRUE(RunEnds());
 }
 
+// The console's filter plot makes a microphone of its own, without a unit.
+TEST_F(InProcessServerTest, MicrophoneWithoutAUnitKeepsItsDefaultsAndTakesPuts) {
+    com::ComPtr<IQVXMIC> mic;
+    ASSERT_EQ(Create(CLSID_kwQVXMIC, &mic), S_OK);
+    short channel = 0;
+    eGroup group = grp_UNKNOWN;
+    mic->get_PAAdaptiveRefChannel(&channel);
+    mic->get_PAAdaptiveRefGroup(&group);
+    EXPECT_EQ(channel, 12) << "the Jyr's reference";
+    EXPECT_EQ(group, grp_O);
+    EXPECT_EQ(mic->put_GateRatio(30), S_OK);
+    int ratio = 0;
+    mic->get_GateRatio(&ratio);
+    EXPECT_EQ(ratio, 30);
+
+    com::ComPtr<IQVXFilter> filter;
+    ASSERT_EQ(mic->get_GetFilter(3, filter.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(filter->SetAll(FT_PARAMETRICEQ, 250, 6, 0.5), S_OK);
+    double frequency = 0;
+    filter->get_Frequency(&frequency);
+    EXPECT_DOUBLE_EQ(frequency, 250.0);
+    VARIANT_BOOL valid = VARIANT_FALSE;
+    mic->get_IsDataValid(&valid);
+    EXPECT_EQ(valid, VARIANT_TRUE);
+}
+
 TEST_F(InProcessServerTest, RegisteredClassNotBuiltYetIsRefusedAndTheRunEndsAlone) {
-    constexpr CLSID kMic = com::MakeGuid("{DF431BB7-4380-4b78-9600-61C6FDE92C5A}");
-    com::ComPtr<IUnknown> mic;
-    EXPECT_EQ(Create(kMic, &mic), CO_E_SERVER_EXEC_FAILURE);
-    EXPECT_FALSE(mic);
+    constexpr CLSID kTelcoRx = com::MakeGuid("{73B5F04C-E668-4d19-B3CD-F4A6791DDE45}");
+    com::ComPtr<IUnknown> telco;
+    EXPECT_EQ(Create(kTelcoRx, &telco), CO_E_SERVER_EXEC_FAILURE);
+    EXPECT_FALSE(telco);
     EXPECT_TRUE(RunEnds()) << "a run that no client joins ends after its quiet time";
 }
 
@@ -154,6 +214,44 @@ TEST(InProcessServer_Launcher, IsRemovedWithTheServer) {
         EXPECT_TRUE(classes.GetLocalServerLauncher());
     }
     EXPECT_FALSE(classes.GetLocalServerLauncher());
+}
+
+}  // namespace
+}  // namespace server
+
+namespace server {
+namespace {
+
+TEST_F(InProcessServerTest, ControlPinsAlone_OnePortAndAShortTableIgnored) {
+    com::ComPtr<IQVXGPIO> gpio;
+    ASSERT_EQ(Create(CLSID_kwQVXGPIO, &gpio), S_OK);
+    short ports = 0;
+    ASSERT_EQ(gpio->get_NumPorts(&ports), S_OK);
+    EXPECT_EQ(ports, 1);
+    BSTR before;
+    gpio->get_GPIO(4, VARIANT_TRUE, &before);
+    // One port reads 48 commands (768 bytes); 740 are too few and nothing past them is read.
+    std::vector<std::uint8_t> data(740, 0x5A);
+    std::unique_ptr<CQVXBinPacket> reply =
+        CreateBlockSetPacket(0, grp_GPIO, 1, data.data(), data.size(), kPutGetChunkSize);
+    CQVXBaseObj* object = core::LiveObjects::FindByDispatch(gpio.Get());
+    ASSERT_NE(object, nullptr);
+    {
+        CQVXBaseObj::Guard guard(*object);
+        EXPECT_TRUE(object->ReceivePacket(*reply));
+    }
+    BSTR after;
+    gpio->get_GPIO(4, VARIANT_TRUE, &after);
+    EXPECT_EQ(after, before);
+    VARIANT_BOOL valid = VARIANT_FALSE;
+    gpio->get_IsDataValid(&valid);
+    EXPECT_EQ(valid, VARIANT_TRUE);
+
+    com::ComPtr<IQVXTimedEvents> events;
+    ASSERT_EQ(Create(CLSID_kwQVXTimedEvents, &events), S_OK);
+    LONG context = 0;
+    EXPECT_EQ(events->get_ContextEvent(&context), S_OK);
+    EXPECT_EQ(context, 1);
 }
 
 }  // namespace

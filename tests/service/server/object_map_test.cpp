@@ -25,13 +25,20 @@ std::vector<std::string> MapNames() {
 }
 
 TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
-    EXPECT_EQ(MapNames(),
-              (std::vector<std::string>{"kwQVXSite",
-                                        "kwQVXUnitObj",
-                                        "kwQVXClipBoard",
-                                        "kwQVXListener",
-                                        "kwQVXMeter",
-                                        "kwQVXOutput"}));
+    EXPECT_EQ(
+        MapNames(),
+        (std::vector<std::string>{"kwQVXSite",        "kwQVXUnitObj",
+                                  "kwQVXClipBoard",   "kwQVXListener",
+                                  "kwQVXMeter",       "kwQVXOutput",
+                                  "kwQVXInput",       "kwQVXMIC",
+                                  "kwQVXFilter",      "kwQVXGPIO",
+                                  "kwQVXTimedEvents", "kwQVXMacro",
+                                  "kwQVXDictionary",  "kwQVXCmdDesc",
+                                  "kwQVXArgDesc",
+
+                                  "kwQVXFader",       "kwQVXProcBlock",
+                                  "kwQVXVirtualRef",  "{9CB268A4-34A5-480A-81CE-95E94BE869FE}",
+                                  "kwQVXGatingGroup"}));
     for (const ObjectMapEntry& entry : ServiceObjectMap()) {
         EXPECT_TRUE(entry.createClassObject) << com::FormatGuid(entry.clsid);
     }

@@ -1,0 +1,50 @@
+#include <QApplication>
+#include <memory>
+
+#include "console/shell/console_program.h"
+#include "console/shell/controls/single_instance.h"
+#include "console/shell/dll_res.h"
+#include "console/shell/prompter.h"
+#include "console/shell/qt_prompter.h"
+#include "console/shell/qvx_directories.h"
+#include "console/shell/timer_source.h"
+#include "platform/log/logger.h"
+#include "platform/paths/paths.h"
+#include "service/server/in_process_server.h"
+
+// The console's start, in this order: the application object (for the boxes), the resource
+// file, the single-instance claim, then the service's server (so a second copy never starts a
+// service run) and the run. This is the only file of the console that sees the service beyond
+// its interfaces: the service runs in this process, served by one in-process server made
+// before the first activation and destroyed after the last release.
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    shell::PrepareApplication();
+    platform::log::Log log;
+    log.AddSink(std::make_shared<platform::log::StderrSink>());
+    const platform::log::Logger logger(log, "dovrance-console");
+    shell::QtPrompter prompter;
+
+    const shell::TQvxDirectories directories;
+    const shell::TDLLRes resources(directories.ResourceFile(), logger);
+    if (!resources.IsLoaded()) {
+        prompter.MessageForm(shell::TDLLRes::FailedToLoadText(resources.FileName()),
+                             QString::fromLatin1(shell::kStartupErrorCaption),
+                             shell::kMbOk,
+                             true);
+        return 1;
+    }
+    const std::filesystem::path program = platform::paths::ExecutablePath();
+    controls::SingleInstance instance(program, platform::paths::RuntimeDir());
+    if (instance.CheckPreviousInstance()) {
+        return 0;
+    }
+
+    server::InProcessServer server;
+    shell::QtTimerSource timers;
+    return shell::RunConsole({.prompter = prompter,
+                              .timers = timers,
+                              .programDir = program.parent_path(),
+                              .directories = directories,
+                              .dllRes = &resources});
+}

@@ -1,0 +1,58 @@
+#include "console/shell/console_program.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QStyleFactory>
+#include <clocale>
+
+#include "console/shell/console_context.h"
+#include "console/shell/console_registry.h"
+#include "console/shell/data_folder.h"
+#include "console/shell/prompter.h"
+#include "console/shell/service_binding.h"
+#include "console/shell/service_error.h"
+#include "console/shell/startup_error.h"
+#include "console/shell/startup_splash.h"
+
+namespace shell {
+
+void PrepareApplication() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setApplicationName(QStringLiteral("Dovrance Console"));
+    QLocale::setDefault(QLocale::c());
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+int RunConsole(const ProgramOptions& options) {
+    const auto stop = [&options](const QString& text) {
+        options.prompter.MessageForm(
+            text, QString::fromLatin1(kStartupErrorCaption), kMbIconError, true);
+        return 1;
+    };
+    ServiceBinding service(options.programDir);
+    try {
+        service.Start();
+    } catch (const ServiceError& error) {
+        return stop(QStringLiteral("Cannot create the protocol service's objects: ") +
+                    error.Description());
+    }
+    ConsoleContext context(service, options.prompter, options.timers, options.directories);
+    context.dllRes = options.dllRes;
+    StartupSplash splash(options.directories.BootLogFile(), options.dllRes);
+    context.splash = &splash;
+    try {
+        if (!PrepareDataFolder(context.directories, ConsoleRegistry(), options.prompter)) {
+            return 1;
+        }
+        // The settings object opens the working database, so it comes after the data folder
+        // and before the splash.
+        context.SystemSettings();
+        splash.ShowSplash();
+        splash.HideSplash();
+    } catch (const StartupError& error) {
+        return stop(QString::fromStdString(error.what()));
+    }
+    return 0;
+}
+
+}  // namespace shell

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+
+#include "console/shell/qvx_directories.h"
+
+namespace shell {
+
+class Prompter;
+class TDLLRes;
+class TimerSource;
+
+struct ProgramOptions {
+    Prompter& prompter;
+    TimerSource& timers;
+    // The console's own folder, where `dormane` lies.
+    std::filesystem::path programDir;
+    TQvxDirectories directories;
+    // The loaded resource file; null only in tests.
+    const TDLLRes* dllRes = nullptr;
+};
+
+// Sets what the whole program shares: the Fusion style, numbers in the C locale and the
+// application's name. After the application object, before any window.
+void PrepareApplication();
+
+// The caption of the boxes that end the start-up.
+inline constexpr const char* kStartupErrorCaption = "Dovrance Console Error";
+
+// The console's run once the application object, the resource file, the single-instance
+// claim and the service's server exist: binds the service (registering it when nothing has),
+// prepares the data folder, makes the settings object, shows the splash and (until the main
+// window exists) hides it again. Returns the exit code: 0, or 1 after a box saying why the
+// start-up cannot go on. Every object of the service is released when it returns.
+int RunConsole(const ProgramOptions& options);
+
+}  // namespace shell

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/shell/qvx_directories.h"
+#include "platform/registry/registry.h"
+
+namespace shell {
+
+// The console's values under HKEY_CURRENT_USER\Software\Tessaryn\Dovrance Console that start-up
+// reads and writes: "FirstRun" (0 or 1: the next start is the first after an update),
+// "LastDataPath" (the working-data folder of the installation that ran last, with a trailing
+// '/') and "ShippedDatabase" (the stamp of the shipped database last seen). A value that
+// cannot be written throws StartupError.
+class ConsoleRegistry {
+  public:
+    explicit ConsoleRegistry(platform::registry::Registry registry = {});
+
+    // No installer writes per-user values: a shipped database whose stamp differs from
+    // "ShippedDatabase" is a new installation, so "FirstRun" is set and the stamp recorded.
+    void NoteShippedDatabase(std::uint32_t stamp) const;
+
+    // "FirstRun"; false without the key. With the key but without the value, writes
+    // "FirstRun" 0 and "LastDataPath" first.
+    bool ReadFirstRun(const TQvxDirectories& directories) const;
+
+    // Writes "FirstRun" 0 and "LastDataPath" (this installation's CurrentData/).
+    void ClearFirstRun(const TQvxDirectories& directories) const;
+
+    // "LastDataPath"; empty without it.
+    std::string ReadLastDataPath() const;
+
+  private:
+    platform::registry::Key Key() const;
+
+    platform::registry::Registry m_registry;
+};
+
+}  // namespace shell

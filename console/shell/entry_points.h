@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+#include "service/idl/object_types.h"
+#include "service/idl/property_ord.h"
+#include "service/idl/site_interfaces.h"
+#include "service/idl/unit_interfaces.h"
+
+namespace shell {
+
+// What the shell calls in the console's higher libraries (views, processing, tools,
+// diagnostics), which it may not include: `main.cpp` fills the table from them. A command
+// whose entry point is empty stays disabled. Entries join as their libraries are built.
+struct EntryPoints {
+    // The channel configuration dialog of a channel, opened on the page of `propId`; modal.
+    std::function<void(IQVXUnitObj& unit, eGroup group, short channel, ePropertyOrd propId)>
+        ShowChannelConfig;
+    // The debug console (page 1) or its system checks (page 4); not modal.
+    std::function<void(IQVXSite* site, IQVXUnitObj* unit, int page)> ShowDebugConsole;
+    std::function<void()> CloseDebugConsole;
+    std::function<void(IQVXSite* site)> DebugConsoleSiteChanged;
+    // Tools of a unit or a site, each modal.
+    std::function<void(IQVXUnitObj& unit)> ShowDialer;
+    std::function<void(IQVXUnitObj& unit)> ShowPhonebookEdit;
+    std::function<void(IQVXUnitObj& unit, int kind)> ShowExecutePresetMacro;
+    std::function<void(int macro)> ShowMacroRecord;
+    std::function<void(IQVXSite& site)> ShowWebBuilder;
+};
+
+}  // namespace shell

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+#include <filesystem>
+#include <stdexcept>
+
+namespace shell {
+
+// A statement the database refused, with the database's text.
+class SqlError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// One named connection of Qt SQL's SQLite driver to a file, closed and removed with the object.
+// Every statement binds its values. GUI thread.
+class SqliteConnection {
+  public:
+    // Opens `file` (made when missing, owner-only) with a busy time-out; with `writeAhead` in
+    // WAL mode. Throws SqlError when it cannot be opened.
+    SqliteConnection(const QString& name, const std::filesystem::path& file, bool writeAhead);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    QSqlDatabase& Database() { return m_db; }
+
+    // Runs one statement with `values` bound in order; throws SqlError.
+    void Exec(const QString& statement, const QVariantList& values = {});
+
+    // The first column of the first row, or an invalid value without a row; throws SqlError.
+    QVariant Value(const QString& statement, const QVariantList& values = {});
+
+    // Whether `schema` ("main", "shipped", ...) has a table of that name.
+    bool HasTable(const QString& schema, const QString& table);
+
+  private:
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+// Makes `file` empty, readable and writable by its owner only, unless it exists.
+void CreateOwnerOnly(const std::filesystem::path& file);
+
+// `name` as an SQL identifier, quoted.
+QString QuotedName(QString name);
+
+}  // namespace shell

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "manager/release_folders.h"
+
+namespace manager {
+
+// The firmware version shown when there is none to show.
+inline constexpr std::string_view kUnknownFirmware = "Unknown";
+
+// "major.minor.release" of the file version the program carries; empty when it carries none.
+std::string ProgramVersionText(const std::filesystem::path& program);
+
+// The version in the second line of a firmware description file: its third field less that
+// field's last character. kUnknownFirmware when the file is missing or cannot be read, or its
+// second line is empty or has fewer than three fields.
+std::string FirmwareVersionText(const std::filesystem::path& descriptionFile);
+
+// The "Software Version" of a release: ProgramVersionText of its console when that exists, else
+// empty.
+std::string ReleaseSoftwareVersion(const ReleaseFolders& folders, ReleaseNumber number);
+
+// FirmwareVersionText of the release's firmware description file.
+std::string ReleaseFirmwareVersion(const ReleaseFolders& folders, ReleaseNumber number);
+
+// The first installed release, in the order of their numbers, whose software version equals
+// `text` exactly; kNoRelease when none does. Two releases with one version give the lower.
+ReleaseNumber ReleaseFromVersionText(const ReleaseFolders& folders, std::string_view text);
+
+// One installed release as the main window lists it.
+struct InstalledRelease {
+    ReleaseNumber number = kNoRelease;
+    std::string softwareVersion;
+    std::string firmwareVersion;
+
+    friend bool operator==(const InstalledRelease&, const InstalledRelease&) = default;
+};
+
+// The installed releases in the order of their numbers.
+std::vector<InstalledRelease> InstalledReleases(const ReleaseFolders& folders);
+
+}  // namespace manager

@@ -1,0 +1,77 @@
+#include "console/shell/event_link.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <atomic>
+#include <thread>
+
+#include "platform/sync/clock.h"
+#include "tests/console/support/console_fixture.h"
+
+namespace shell {
+namespace {
+
+using test::ConsoleFixture;
+
+class EventLinkTest : public ConsoleFixture {
+  protected:
+    std::shared_ptr<EventLink> m_link = EventLink::Create();
+};
+
+TEST_F(EventLinkTest, OnTheGuiThreadTheHandlerRunsInsideTheCall) {
+    int runs = 0;
+    m_link->Deliver([&] { ++runs; });
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(EventLinkTest, FromAnotherThreadTheHandlerRunsLaterOnTheGuiThread) {
+    std::thread::id ranOn;
+    std::thread([&] { m_link->Deliver([&] { ranOn = std::this_thread::get_id(); }); }).join();
+    EXPECT_EQ(ranOn, std::thread::id()) << "nothing runs before the GUI thread takes its queue";
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ranOn != std::thread::id(); }));
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST_F(EventLinkTest, AfterCutNothingRunsQueuedOrNew) {
+    int runs = 0;
+    std::thread([&] { m_link->Deliver([&] { ++runs; }); }).join();
+    m_link->Cut();
+    m_link->Cut();
+    m_link->Deliver([&] { ++runs; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(m_link->IsOpen());
+}
+
+TEST_F(EventLinkTest, WaitEndsWithTheAnswerTheCutOrTheTimeOut) {
+    platform::sync::SteadyClock real;
+    std::atomic<int> answered{0};
+    std::atomic<int> outcome{-1};
+    std::thread asker([&] {
+        outcome = m_link->DeliverAndWait([&] { ++answered; }, real, test::kEventWaitMs) ? 1 : 0;
+    });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return outcome != -1; }));
+    asker.join();
+    EXPECT_EQ(outcome, 1);
+    EXPECT_EQ(answered, 1);
+
+    // Nobody answers within the time: the fake clock runs through it at once.
+    platform::sync::FakeClock fake(0, true);
+    std::thread([&] { outcome = m_link->DeliverAndWait([] {}, fake, 300'000) ? 1 : 0; }).join();
+    EXPECT_EQ(outcome, 0);
+
+    // The receiver goes while the question waits.
+    outcome = -1;
+    std::thread cutWhileWaiting([&] {
+        outcome = m_link->DeliverAndWait([&] { ++answered; }, real, test::kEventWaitMs) ? 1 : 0;
+    });
+    m_link->Cut();
+    cutWhileWaiting.join();
+    EXPECT_EQ(outcome, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answered, 1) << "a cut link runs no handler";
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,124 @@
+#include "console/shell/service_binding.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+
+#include "console/shell/console_program.h"
+#include "console/shell/qvx_directories.h"
+#include "console/shell/service_error.h"
+#include "platform/paths/paths.h"
+#include "service/server/in_process_server.h"
+#include "tests/console/support/program_run.h"
+#include "tests/console/support/service_site_fixture.h"
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ConsoleFixture;
+using test::ProgramRun;
+using test::RunProgram;
+using test::ServiceSiteFixture;
+
+using RegisteredServiceTest = ServiceSiteFixture;
+
+TEST_F(RegisteredServiceTest, SiteUnitAndClipboardByActivationInOneRun) {
+    m_service.Start();
+    EXPECT_FALSE(m_service.Registered());
+    ASSERT_TRUE(m_service.ClipBoard());
+    com::ComPtr<IQVXSite> site = m_service.CreateSite();
+    com::ComPtr<IQVXUnitObj> unit = m_service.CreateUnit();
+    ASSERT_TRUE(site);
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(m_server->RunCount(), 1u);
+    EXPECT_TRUE(m_server->IsRunning());
+}
+
+TEST_F(RegisteredServiceTest, GuardedSlotShowsTheServiceTextOnceAndTheLoopRunsOn) {
+    com::ComPtr<IQVXSite> site = CreateSite();
+    QPushButton button;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        Guarded(m_prompter, [&] { Check(site->put_Name(std::u16string(65, u'a'))); });
+    });
+    m_prompter.QueueAnswer(kIdOk);
+    button.click();
+    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
+    EXPECT_EQ(m_prompter.Prompts()[0].text, QStringLiteral("Value must be 0-64 characters."));
+    EXPECT_EQ(m_prompter.Prompts()[0].caption, QStringLiteral("Error"));
+
+    bool ranOn = false;
+    QTimer::singleShot(0, [&] { ranOn = true; });
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ranOn; }));
+}
+
+// Nothing registered: the in-process server is there, the registry is empty.
+class UnregisteredServiceTest : public ConsoleFixture {
+  protected:
+    ~UnregisteredServiceTest() override { m_service.Stop(); }
+
+    server::InProcessServer m_server;
+};
+
+TEST_F(UnregisteredServiceTest, DormaneBesideTheProgramRegistersOnceThenActivationSucceeds) {
+    m_service.Start();
+    EXPECT_TRUE(m_service.Registered());
+    EXPECT_TRUE(m_service.ClipBoard());
+
+    ServiceBinding again(platform::paths::ExecutablePath().parent_path());
+    again.Start();
+    EXPECT_FALSE(again.Registered()) << "registered already";
+    EXPECT_TRUE(again.ClipBoard());
+}
+
+TEST_F(UnregisteredServiceTest, WithoutDormaneTheRunEndsWithTheBoxAndCode1) {
+    test::TempDir empty;
+    m_prompter.QueueAnswer(kIdOk);
+    EXPECT_EQ(RunConsole({m_prompter, m_timers, empty.Path(), m_context.directories, nullptr}), 1);
+    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
+    EXPECT_EQ(m_prompter.Prompts()[0].caption, QStringLiteral("Dovrance Console Error"));
+    EXPECT_EQ(m_prompter.Prompts()[0].text,
+              QStringLiteral("Cannot create the protocol service's objects: Class not registered "
+                             "(0x80040154)"));
+    EXPECT_EQ(m_prompter.Prompts()[0].flags, kMbIconError);
+}
+
+// The program runs offscreen, as without a display, whatever the tests run on.
+class ProgramTest : public ConsoleFixture {
+  protected:
+    test::ScopedEnv m_offscreen{"QT_QPA_PLATFORM", "offscreen"};
+};
+
+TEST_F(ProgramTest, FirstRunRegistersTheServiceAndEndsWith0SecondRunRegistersNothing) {
+    const fs::path hive = m_env.RegistryDir() / "HKCR.reg";
+    ProgramRun first = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+    EXPECT_EQ(first.status, 0) << first.errors;
+    ASSERT_TRUE(fs::exists(hive));
+    const auto registeredAt = fs::last_write_time(hive);
+
+    ProgramRun second = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+    EXPECT_EQ(second.status, 0) << second.errors;
+    EXPECT_EQ(fs::last_write_time(hive), registeredAt);
+}
+
+TEST_F(ProgramTest, WithoutDormaneBesideItTheProgramSaysWhyAndEndsWith1) {
+    const fs::path alone = m_env.Root() / "alone";
+    fs::create_directories(alone / "Database");
+    fs::copy_file(TESSARYN_CONSOLE, alone / "dovrance-console");
+    // Its shipped files in a folder of their own.
+    const TQvxDirectories built;
+    fs::copy_file(built.ResourceFile(), alone / "Orrisk.rcc");
+    fs::copy_file(built.ShippedDatabase(), alone / "Database" / "qvxDefault.db");
+    test::ScopedEnv shipped(platform::paths::OverrideVariable("dovrance-console"), alone.string());
+    ProgramRun run = RunProgram(alone / "dovrance-console", m_env.Root());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("Dovrance Console Error: Cannot create the protocol service's "
+                              "objects: Class not registered"),
+              std::string::npos)
+        << run.errors;
+}
+
+}  // namespace
+}  // namespace shell

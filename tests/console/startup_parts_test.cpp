@@ -1,0 +1,312 @@
+// The pieces of the console's start-up in this process: folders, the resource file, the
+// settings object, the event-log writer, the splash and its trace, the shipped database.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMovie>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSvgRenderer>
+#include <fstream>
+
+#include "console/shell/dll_res.h"
+#include "console/shell/qvx_log.h"
+#include "console/shell/resource_file.h"
+#include "console/shell/sqlite_connection.h"
+#include "console/shell/startup_error.h"
+#include "console/shell/startup_splash.h"
+#include "console/shell/system_settings.h"
+#include "tests/console/support/console_fixture.h"
+#include "tests/console/support/data_folder_fixture.h"
+#include "tests/support/screenshot.h"
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TQvxDirectories, WritableFoldersLieInTheDataFolderAndAreMade) {
+    test::TempDir data;
+    const TQvxDirectories dirs(data.Path(), "/usr/share/tessaryn/dovrance-console");
+
+    const struct {
+        fs::path (TQvxDirectories::*getter)() const;
+        const char* relative;
+    } cases[] = {
+        {&TQvxDirectories::CurrentDataDir, "CurrentData"},
+        {&TQvxDirectories::PrivateDir, "CurrentData/Private"},
+        {&TQvxDirectories::DocumentsDir, "Documents"},
+        {&TQvxDirectories::ObjectsDir, "Objects"},
+        {&TQvxDirectories::ExportDir, "Export"},
+        {&TQvxDirectories::ExportObjectsDir, "Export/Objects"},
+        {&TQvxDirectories::AVDevicesExportDir, "Export/AV Devices"},
+        {&TQvxDirectories::FirmwareDir, "Firmware"},
+        {&TQvxDirectories::FlashDir, "Flash"},
+    };
+
+    for (const auto& c : cases) {
+        EXPECT_EQ((dirs.*c.getter)(), data.Path() / c.relative);
+        EXPECT_TRUE(fs::is_directory(data.Path() / c.relative)) << c.relative;
+    }
+    EXPECT_EQ(dirs.ShippedDatabase(),
+              "/usr/share/tessaryn/dovrance-console/Database/qvxDefault.db");
+    EXPECT_EQ(dirs.ResourceFile(), "/usr/share/tessaryn/dovrance-console/Orrisk.rcc");
+    EXPECT_EQ(dirs.BootLogFile(), data.Path() / "bootlog.txt");
+}
+
+class ResourcesTest : public test::ConsoleFixture {
+  protected:
+    platform::log::Log m_log{platform::log::Level::Warning};
+    std::shared_ptr<platform::log::CaptureSink> m_capture =
+        std::make_shared<platform::log::CaptureSink>();
+    platform::log::Logger m_logger{m_log, "dovrance-console"};
+
+    void SetUp() override { m_log.AddSink(m_capture); }
+};
+
+TEST_F(ResourcesTest, EveryIdentifierTheConsoleAsksForExistsWithItsKind) {
+    TDLLRes res(TQvxDirectories().ResourceFile(), m_logger);
+    ASSERT_TRUE(res.IsLoaded()) << res.FileName();
+    const int strings[] = {119, 121, 122, 123, 124, 149, 291, 292, 128, 140, 141, 151,
+                           293, 294, 143, 144, 145, 150, 295, 296, 146, 147, 148, 153,
+                           154, 155, 156, 289, 290, 129, 130, 131, 132, 133, 134, 135,
+                           136, 137, 138, 139, 152, 157, 158, 142, 159, 160, 161};
+    for (const int id : strings) {
+        EXPECT_FALSE(res.LoadStr(id).isEmpty()) << "string " << id;
+    }
+    std::vector<int> bitmaps = {194, 172, 173, 157, 195, 233, 268, 275};
+    for (int id :
+         {158, 159, 160, 161, 162, 163, 165, 166, 167, 168, 169, 170, 190, 191, 192, 193, 227, 229,
+          230, 231, 232, 271, 273, 274, 283, 284, 285, 288, 201, 208, 209, 210, 211, 212, 214, 176,
+          177, 178, 226, 269, 270, 286, 287, 179, 180, 181, 183, 184, 186, 204, 205, 206, 207}) {
+        bitmaps.push_back(id);
+    }
+    for (int id = 234; id <= 254; ++id) {
+        bitmaps.push_back(id);
+    }
+    for (int id = 256; id <= 267; ++id) {
+        bitmaps.push_back(id);
+    }
+    for (const int id : bitmaps) {
+        EXPECT_FALSE(res.LoadBitmap(id).isNull()) << "bitmap " << id;
+    }
+    EXPECT_FALSE(res.LoadJPEG(219).isNull());
+    for (const int id : {101, 107, 115, 224, 281, 280}) {
+        QSvgRenderer movie(res.LoadMovie(id));
+        EXPECT_TRUE(movie.isValid()) << "movie " << id;
+    }
+    QMovie animation(res.AnimationPath(276));
+    EXPECT_TRUE(animation.isValid());
+    EXPECT_GT(animation.frameCount(), 1);
+    EXPECT_EQ(res.LoadStr(121), QStringLiteral("Dovrance Console"));
+    EXPECT_EQ(res.UnitTypeName(50), QStringLiteral("Merq"));
+    EXPECT_EQ(res.UnitTypeName(55), QStringLiteral("Kasdre"));
+    EXPECT_TRUE(res.UnitTypeName(56).isEmpty());
+    EXPECT_TRUE(m_capture->Records().empty());
+}
+
+TEST_F(ResourcesTest, LongStringsAreCutMissingOnesAreEmptyMissingPicturesNullAndLogged) {
+    TDLLRes res(TESSARYN_TEST_RESOURCES, m_logger);
+    ASSERT_TRUE(res.IsLoaded());
+    EXPECT_EQ(res.LoadStr(500).size(), 255);
+    TResourceFile file(TESSARYN_TEST_RESOURCES);
+    EXPECT_EQ(file.LoadStr(500).size(), 1023);
+    EXPECT_EQ(file.LoadStr(501), QStringLiteral("short"));
+    EXPECT_TRUE(res.LoadStr(999).isEmpty());
+    EXPECT_TRUE(res.LoadBitmap(194).isNull());
+    ASSERT_EQ(m_capture->Records().size(), 1u);
+    EXPECT_EQ(m_capture->Records()[0].message, "the resource file has no bitmap 194");
+
+    TDLLRes missing(m_env.Root() / "Orrisk.rcc", m_logger);
+    EXPECT_FALSE(missing.IsLoaded());
+    EXPECT_TRUE(missing.LoadStr(121).isEmpty());
+    EXPECT_EQ(TDLLRes::FailedToLoadText("/opt/x/Orrisk.rcc"),
+              QStringLiteral("DLL /opt/x/Orrisk.rcc failed to load"));
+    TResourceFile notThere(m_env.Root() / "Orrisk.rcc");
+    EXPECT_FALSE(notThere.Handle());
+}
+
+TEST(ShippedDatabase, HasEveryTableAndColumnTheConsoleUses) {
+    SqliteConnection db(
+        QStringLiteral("shipped-check"), TQvxDirectories().ShippedDatabase(), false);
+
+    const struct {
+        const char* table;
+        std::vector<const char*> columns;
+    } tables[] = {
+        {"SYSTEM_SETTINGS",
+         {"AsBoolean", "AsString", "AsFloat", "AsMemo", "AsDateTime", "AsInteger"}},
+        {"DEVICE_TYPES", {"dt_type", "dt_name", "dt_file_based"}},
+        {"DEVICE_SUBTYPES", {"ds_subtype", "ds_name", "ds_type"}},
+        {"Log", {"ID", "Timestamp", "Message", "EventCode", "SourceCode", "ExtraData"}},
+        {"EventMessage", {"EventCode", "Title", "ExtraMessage"}},
+        {"DEVICE_PROPERTIES",
+         {"dp_id",
+          "dp_readonly",
+          "dp_type",
+          "dp_subtype",
+          "dp_name",
+          "dp_manufacturer",
+          "dp_model",
+          "dp_price",
+          "dp_input_gain",
+          "dp_coarse_gain",
+          "dp_fine_gain",
+          "dp_output_gain",
+          "dp_stereo_input",
+          "dp_stereo_output",
+          "dp_channels",
+          "dp_use_filter1",
+          "dp_filter1_type",
+          "dp_filter1_frequency",
+          "dp_filter1_gain",
+          "dp_filter1_bandwidth",
+          "dp_use_filter4",
+          "dp_filter4_bandwidth",
+          "dp_mic_offset1",
+          "dp_mic_offset3",
+          "dp_ceiling_to_table_distance",
+          "dp_phantom_power",
+          "dp_ptt_mode",
+          "dp_ptt_threshold",
+          "dp_gain_use1",
+          "dp_gain_fine1",
+          "dp_gain_course1",
+          "dp_gain_use9",
+          "dp_gain_fine9",
+          "dp_gain_course9"}},
+    };
+
+    for (const auto& table : tables) {
+        const QSqlRecord record = db.Database().record(QLatin1String(table.table));
+        ASSERT_FALSE(record.isEmpty()) << table.table;
+        for (const char* column : table.columns) {
+            EXPECT_GE(record.indexOf(QLatin1String(column)), 0) << table.table << '.' << column;
+        }
+    }
+    // The device columns in the order the table stores them and export files carry them.
+    const QSqlRecord devices = db.Database().record(QStringLiteral("DEVICE_PROPERTIES"));
+    EXPECT_EQ(devices.fieldName(0), QStringLiteral("dp_id"));
+    EXPECT_EQ(devices.fieldName(4), QStringLiteral("dp_name"));
+    EXPECT_EQ(devices.fieldName(devices.count() - 1), QStringLiteral("dp_gain_course9"));
+    EXPECT_GT(db.Value(QStringLiteral("SELECT count(*) FROM DEVICE_PROPERTIES WHERE dp_readonly"))
+                  .toInt(),
+              0);
+    EXPECT_GT(db.Value(QStringLiteral("PRAGMA user_version")).toInt(), 0);
+}
+
+using SettingsTest = test::DataFolderFixture;
+
+TEST_F(SettingsTest, SystemSettingsIsOneObjectAndMakesThePrivateFolder) {
+    ASSERT_TRUE(Prepare());
+    const fs::path privateDir = m_dirs.DataDir() / "CurrentData" / "Private";
+    EXPECT_FALSE(fs::exists(privateDir));
+    TSystemSettings& settings = m_context.SystemSettings();
+    EXPECT_TRUE(fs::is_directory(privateDir));
+    EXPECT_EQ(&m_context.SystemSettings(), &settings);
+    EXPECT_EQ(settings.UserInterface().Name, QStringLiteral("UI"));
+    EXPECT_EQ(ColorFromBgr(settings.UserInterface().CaptionColor), QColor(0x33, 0x66, 0x66));
+    EXPECT_TRUE(settings.Database().isOpen());
+
+    struct stat info {};
+
+    ASSERT_EQ(stat(m_dirs.WorkingDatabase().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(SettingsTest, SettingsTableWithoutAValueColumnFailsNamingIt) {
+    ASSERT_TRUE(Prepare());
+    {
+        SqliteConnection db(QStringLiteral("damage"), m_dirs.WorkingDatabase(), false);
+        db.Exec(QStringLiteral("ALTER TABLE SYSTEM_SETTINGS DROP COLUMN AsMemo"));
+    }
+    try {
+        TSystemSettings settings(m_dirs);
+        FAIL() << "opened";
+    } catch (const StartupError& error) {
+        EXPECT_STREQ(error.what(), "SYSTEM_SETTINGS: Field 'AsMemo' not found");
+    }
+}
+
+TEST_F(SettingsTest, EventLogAppendsJoinsDetailsAndContinuesAfterDeletion) {
+    ASSERT_TRUE(Prepare());
+    TQvxLog& log = m_context.GetQvxLog();
+    ASSERT_TRUE(log.IsEnabled());
+    log.Add(-111, QString(300, QLatin1Char('m')));
+    log.AddDetails(
+        5, QStringLiteral("Login attempt failed!"), {QStringLiteral("Connection to Site Failed!")});
+    log.AddDetails(
+        3, QStringLiteral("three"), {QStringLiteral("a"), QString(), QStringLiteral("c")});
+    SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
+    QSqlQuery rows(db.Database());
+    ASSERT_TRUE(rows.exec(QStringLiteral(
+        "SELECT ID, Message, EventCode, ExtraData, SourceCode FROM Log ORDER BY ID")));
+    std::vector<std::tuple<int, QString, int, QVariant>> seen;
+    while (rows.next()) {
+        seen.emplace_back(
+            rows.value(0).toInt(), rows.value(1).toString(), rows.value(2).toInt(), rows.value(3));
+        EXPECT_TRUE(rows.value(4).isNull());
+    }
+    rows.finish();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(std::get<1>(seen[0]).size(), 256);
+    EXPECT_TRUE(std::get<3>(seen[0]).isNull());
+    EXPECT_EQ(std::get<3>(seen[1]).toString(), QStringLiteral("Connection to Site Failed!"));
+    EXPECT_EQ(std::get<3>(seen[2]).toString(), QStringLiteral("a;;c"));
+
+    db.Exec(QStringLiteral("DELETE FROM Log"));
+    log.Add(1, QStringLiteral("again"));
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT ID FROM Log")).toInt(), std::get<0>(seen[2]) + 1);
+}
+
+TEST_F(SettingsTest, EventLogWithoutItsTableStaysDisabledAndSaysWhyOnce) {
+    ASSERT_TRUE(Prepare());
+    {
+        SqliteConnection db(QStringLiteral("damage"), m_dirs.WorkingDatabase(), false);
+        db.Exec(QStringLiteral("DROP TABLE Log"));
+    }
+    std::vector<QString> said;
+    TQvxLog log(m_dirs, [&](const QString& why) { said.push_back(why); });
+    EXPECT_FALSE(log.IsEnabled());
+    log.Add(1, QStringLiteral("lost"));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("The event log is disabled: ")))
+        << said[0].toStdString();
+}
+
+std::vector<std::string> Lines(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(ResourcesTest, BootLogWritesOnlyWhileTheSplashExists) {
+    TDLLRes res(TQvxDirectories().ResourceFile(), m_logger);
+    const fs::path trace = m_env.Root() / "bootlog.txt";
+    StartupSplash splash(trace, &res);
+    splash.BootLog(QStringLiteral("too early"));
+    EXPECT_FALSE(fs::exists(trace));
+    splash.ShowSplash();
+    ASSERT_TRUE(splash.Splash());
+    EXPECT_EQ(splash.Splash()->size(), QSize(400, 300));
+    test::SaveScreenshot(*splash.Splash(), QStringLiteral("console-splash"));
+    splash.BootLog(QStringLiteral("Creating Main form"));
+    splash.HideSplash();
+    splash.BootLog(QStringLiteral("too late"));
+    const std::vector<std::string> lines = Lines(trace);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].substr(8), "  Started");
+    EXPECT_EQ(lines[1].substr(8), "  Starting");
+    EXPECT_EQ(lines[2].substr(8), "  Creating Main form");
+    EXPECT_EQ(lines[0][2], ':');
+    EXPECT_EQ(lines[0][5], ':');
+}
+
+}  // namespace
+}  // namespace shell

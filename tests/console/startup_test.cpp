@@ -1,0 +1,152 @@
+// The built program's start-up, run offscreen in the isolated environment: a first start on a
+// machine without console data, the resource file missing, a failed update, and a second
+// start while a first copy runs, after it ended, from another path and after a crash.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <fstream>
+
+#include "console/shell/controls/single_instance.h"
+#include "console/shell/qvx_directories.h"
+#include "platform/paths/paths.h"
+#include "tests/console/support/data_folder_fixture.h"
+#include "tests/console/support/program_run.h"
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ProgramRun;
+using test::RunProgram;
+
+class StartupTest : public test::DataFolderFixture {
+  protected:
+    std::string BootLog(const fs::path& dataDir) const {
+        std::ifstream in(dataDir / "bootlog.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // A folder with the shipped files, for a program that finds its files there.
+    fs::path PreparedFolder(bool withResources) const {
+        const fs::path folder = m_env.Root() / "prepared";
+        fs::create_directories(folder / "Database");
+        fs::copy_file(m_dirs.ShippedDatabase(),
+                      folder / "Database" / "qvxDefault.db",
+                      fs::copy_options::overwrite_existing);
+        if (withResources) {
+            fs::copy_file(
+                m_dirs.ResourceFile(), folder / "Orrisk.rcc", fs::copy_options::overwrite_existing);
+        }
+        return folder;
+    }
+
+    // The program runs offscreen, as without a display, whatever the tests run on.
+    test::ScopedEnv m_offscreen{"QT_QPA_PLATFORM", "offscreen"};
+};
+
+TEST_F(StartupTest, FirstStartMakesTheDataFolderAndDatabaseAndTracesItsStart) {
+    ProgramRun run = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(fs::is_regular_file(m_dirs.WorkingDatabase()));
+    EXPECT_TRUE(fs::is_directory(m_dirs.DataDir() / "CurrentData" / "Private"));
+    const std::string trace = BootLog(m_dirs.DataDir());
+    EXPECT_NE(trace.find("  Started\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("  Starting\n"), std::string::npos) << trace;
+    EXPECT_EQ(ReadNumber("FirstRun"), 0u);
+}
+
+TEST_F(StartupTest, MissingResourceFileStopsAtOnceNamingItsPath) {
+    const fs::path folder = PreparedFolder(false);
+    test::ScopedEnv override(platform::paths::OverrideVariable("dovrance-console"),
+                             folder.string());
+    ProgramRun run = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("DLL " + (folder / "Orrisk.rcc").string() + " failed to load"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(fs::exists(folder / "bootlog.txt")) << "no splash";
+}
+
+TEST_F(StartupTest, FailedUpdateSaysSoAndEnds) {
+    ASSERT_TRUE(Prepare());
+    const fs::path previous = m_env.Root() / "previous";
+    fs::create_directories(previous);
+    test::WriteBytes(previous / "qvxDefault.db", std::vector<std::uint8_t>(4096, 'x'));
+    WriteKey(1, previous.string() + '/', ShippedStamp());
+    ProgramRun run = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("Error: Failed to update database"), std::string::npos) << run.errors;
+    EXPECT_EQ(ReadNumber("FirstRun"), 1u);
+}
+
+TEST_F(StartupTest, SecondStartBringsTheRunningCopyForwardAndEnds) {
+    int activations = 0;
+    {
+        controls::SingleInstance first(TESSARYN_CONSOLE, platform::paths::RuntimeDir());
+        ASSERT_FALSE(first.CheckPreviousInstance());
+        first.SetOnActivate([&] { ++activations; });
+        ProgramRun run;
+        std::thread second([&] { run = RunProgram(TESSARYN_CONSOLE, m_env.Root()); });
+        ASSERT_TRUE(ProcessEventsUntil([&] { return activations > 0; }));
+        second.join();
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_FALSE(fs::exists(m_dirs.WorkingDatabase())) << "the second copy did nothing";
+    }
+    EXPECT_EQ(activations, 1);
+    ProgramRun after = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+    EXPECT_EQ(after.status, 0) << after.errors;
+    EXPECT_TRUE(fs::exists(m_dirs.WorkingDatabase())) << "after the first ended a start runs";
+}
+
+TEST_F(StartupTest, CopiesFromTwoPathsBothRun) {
+    // Registered by the program's own start.
+    ASSERT_EQ(RunProgram(TESSARYN_CONSOLE, m_env.Root()).status, 0);
+    const fs::path folder = PreparedFolder(true);
+    const fs::path copy = m_env.Root() / "other" / "bin" / "dovrance-console";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(TESSARYN_CONSOLE, copy);
+    test::ScopedEnv override(platform::paths::OverrideVariable("dovrance-console"),
+                             folder.string());
+    controls::SingleInstance first(TESSARYN_CONSOLE, platform::paths::RuntimeDir());
+    ASSERT_FALSE(first.CheckPreviousInstance());
+    ProgramRun run = RunProgram(copy, m_env.Root());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(BootLog(folder).find("  Starting\n"), std::string::npos);
+}
+
+TEST_F(StartupTest, ServerLeftByACrashedCopyIsTakenOver) {
+    const fs::path runtime = platform::paths::RuntimeDir();
+    const fs::path socketPath =
+        runtime / controls::SingleInstance::InstanceName(TESSARYN_CONSOLE, runtime).toStdString();
+    // A bound socket nobody listens on, as a killed copy leaves it.
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketText = socketPath.string();
+    ASSERT_LT(socketText.size(), sizeof(address.sun_path));
+    std::copy(socketText.begin(), socketText.end(), address.sun_path);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    close(fd);
+    ProgramRun run = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(BootLog(m_dirs.DataDir()).find("  Starting\n"), std::string::npos);
+}
+
+TEST(SingleInstance, NameIsThePathWithoutSlashesOrAHashWhenTooLong) {
+    EXPECT_EQ(controls::SingleInstance::InstanceName("/opt/tessaryn/2/bin/dovrance-console",
+                                                     "/run/user/1000"),
+              QStringLiteral("opttessaryn2bindovrance-console"));
+    const std::string deep = "/" + std::string(120, 'd') + "/bin/dovrance-console";
+    const QString hashed = controls::SingleInstance::InstanceName(deep, "/run/user/1000");
+    EXPECT_TRUE(hashed.startsWith(QStringLiteral("dovrance-console-"))) << hashed.toStdString();
+    EXPECT_EQ(hashed.size(), 17 + 16);
+    EXPECT_NE(hashed, controls::SingleInstance::InstanceName(deep + "2", "/run/user/1000"));
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,53 @@
+#include "tests/console/support/service_site_fixture.h"
+
+#include "platform/registry/registry.h"
+#include "service/host/server_registration.h"
+#include "service/idl/channel_interfaces.h"
+#include "service/objects/site.h"
+#include "service/server/object_map.h"
+
+namespace test {
+
+namespace {
+
+// Registered by the path a release would have; the launcher serves the classes here.
+const std::filesystem::path kService = "/opt/tessaryn/bin/dormane";
+
+}  // namespace
+
+ServiceSiteFixture::ServiceSiteFixture()
+    : m_objectMap(server::ServiceObjectMap(m_siteClock)),
+      m_server(std::make_unique<server::InProcessServer>(
+          server::InProcessOptions{.objectMap = m_objectMap})) {
+    EXPECT_TRUE(host::RegisterServer(platform::registry::Registry(), kService).Ok());
+}
+
+ServiceSiteFixture::~ServiceSiteFixture() {
+    m_service.Stop();
+    EXPECT_TRUE(CCOMQVXSite::WaitForEndedSites(platform::sync::RealClock(), kEventWaitMs));
+    m_server.reset();
+}
+
+com::ComPtr<IQVXSite> ServiceSiteFixture::CreateSite() {
+    com::ComPtr<IQVXSite> site = m_service.CreateSite();
+    EXPECT_TRUE(site);
+    return site;
+}
+
+com::ComPtr<IQVXUnitObj> ServiceSiteFixture::AddUnit(IQVXSite& site,
+                                                     eObjectType type,
+                                                     short deviceId) {
+    com::ComPtr<IDispatch> unit;
+    if (FAILED(site.get_GetItemUnit(type, deviceId, unit.ReleaseAndGetAddressOf())) || !unit) {
+        EXPECT_EQ(site.get_AddUnit(type, deviceId, unit.ReleaseAndGetAddressOf()), S_OK);
+    }
+    return unit.As<IQVXUnitObj>();
+}
+
+com::ComPtr<IQVXOutput> ServiceSiteFixture::Output(IQVXUnitObj& unit, short number) {
+    com::ComPtr<IQVXOutput> output;
+    EXPECT_EQ(unit.get_QVXOutput(number, output.ReleaseAndGetAddressOf()), S_OK);
+    return output;
+}
+
+}  // namespace test

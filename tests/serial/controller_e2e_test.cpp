@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "serial/controller_image.h"
+#include "tests/serial/controller_fixture.h"
+
+namespace serial {
+namespace {
+
+using test::ControllerFixture;
+using test::kBadPacket;
+using test::kControllerError;
+using test::SerialEvent;
+using test::WithFaults;
+
+std::vector<std::uint8_t> Bytes(const sim::KeypadImage& image) {
+    return {image.bytes.begin(), image.bytes.end()};
+}
+
+std::vector<std::uint8_t> Bytes(const sim::SimKeypad::Image& image) {
+    return {image.begin(), image.end()};
+}
+
+sim::KeypadImage Configured() {
+    sim::KeypadImage image = sim::KeypadImage::Default();
+    image.Key(
+        4, true, {.name = "PRESET", .channel = "2", .options = "1"}, {}, {.deviceId = '0'}, {});
+    image.Checksum();
+    return image;
+}
+
+// A packet changed through its records, as the keypad editor changes one.
+com::ComPtr<QVXControllerPacket> EditedPacket() {
+    auto packet = com::Make<QVXControllerPacket>();
+    com::ComPtr<IQVXControllerUserKey> key;
+    packet->get_QVXControllerUserKey(QVXControllerUserKey_User2, key.ReleaseAndGetAddressOf());
+    com::ComPtr<IQVXControllerCmdResponse> active;
+    key->get_QVXControllerCmdResponseEnable(active.ReleaseAndGetAddressOf());
+    active->put_Command(u"MUTE");
+    active->put_LCDText(u"Muted");
+    return packet;
+}
+
+std::vector<std::uint8_t> PacketBytes(QVXControllerPacket& packet) {
+    const auto bytes = packet.Bytes();
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST(ControllerEndToEnd, Upload_TheImageArrivesAndIsAccepted) {
+    sim::KeypadOptions options;
+    options.image = Configured();
+    ControllerFixture fixture(options);
+    fixture.Connect();
+    EXPECT_EQ(fixture.Controller().SyncFromController(), S_OK);
+    const auto images = fixture.Sink().Of("ReadBinary");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].bytes, Bytes(Configured()));
+    EXPECT_EQ(images[0].value, 1958);
+    ASSERT_TRUE(fixture.Keypad().WaitForCommands(2, 5000));
+    EXPECT_EQ(fixture.Keypad().Commands(), "1G");
+}
+
+TEST(ControllerEndToEnd, Download_SixteenChunksEachConfirmed) {
+    ControllerFixture fixture;
+    fixture.Connect();
+    const auto packet = EditedPacket();
+    fixture.Sink().Clear();
+    EXPECT_EQ(fixture.Controller().SyncToController(packet.Get()), S_OK);
+    ASSERT_TRUE(fixture.Keypad().WaitForDownloads(1, 5000));
+    EXPECT_EQ(fixture.Keypad().ImagesTaken(), 1u);
+    EXPECT_EQ(Bytes(fixture.Keypad().CurrentImage()), PacketBytes(*packet));
+    EXPECT_TRUE(fixture.Sink().WaitFor("Response", 17));
+
+    // Handed over, each chunk is WriteBinary; written, only the first (it starts "!!") is
+    // binary, the others text.
+    ASSERT_TRUE(fixture.Sink().WaitFor("WriteBinary", 17));
+    const auto binary = fixture.Sink().Of("WriteBinary");
+    EXPECT_EQ(binary.size(), 17u);
+    EXPECT_EQ(binary[0].bytes, binary[1].bytes);
+    EXPECT_EQ(binary[0].value, 128);
+    EXPECT_EQ(binary.back().value, 38);
+    std::size_t chunkTexts = 0;
+    for (const SerialEvent& event : fixture.Sink().Of("WriteText")) {
+        chunkTexts += event.value == 128 || event.value == 38 ? 1 : 0;
+    }
+    EXPECT_EQ(chunkTexts, 15u);
+}
+
+TEST(ControllerEndToEnd, Download_AckToTheRequest_NothingSent) {
+    ControllerFixture fixture(WithFaults({"ack-after-chunk=0"}));
+    fixture.Connect();
+    EXPECT_EQ(fixture.Controller().SyncToController(EditedPacket().Get()), S_OK);
+    EXPECT_TRUE(fixture.Sink().Of("WriteBinary").empty());
+    EXPECT_EQ(fixture.Keypad().ImagesTaken(), 0u);
+}
+
+TEST(ControllerEndToEnd, Download_AckAfterTheSecondChunk_NotComplete) {
+    ControllerFixture fixture(WithFaults({"ack-after-chunk=2"}));
+    fixture.Connect();
+    EXPECT_EQ(fixture.Controller().SyncToController(EditedPacket().Get()), kControllerError);
+    EXPECT_EQ(fixture.LastError(), QVXComm_ControllerErr);
+    EXPECT_EQ(fixture.Keypad().ImagesTaken(), 0u);
+}
+
+TEST(ControllerEndToEnd, Download_WrongSizedPacket_BadPacketBeforeAnythingIsSent) {
+    ControllerFixture fixture;
+    fixture.Connect();
+    EXPECT_EQ(fixture.Controller().SyncToController(nullptr), E_POINTER);
+    EXPECT_TRUE(fixture.Keypad().Commands().empty());
+}
+
+TEST(ControllerEndToEnd, BadImages_AskedAgainThreeTimes_TheFourthRefused) {
+    ControllerFixture fixture(WithFaults({"bad-checksum=5"}));
+    fixture.Connect();
+    EXPECT_EQ(fixture.Controller().SyncFromController(), kBadPacket);
+    EXPECT_EQ(fixture.LastError(), QVXComm_BadPacketErr);
+    const auto errors = fixture.Sink().Of("Error");
+    EXPECT_NE(std::find(errors.begin(), errors.end(), SerialEvent{"Error", u"Bad packet", 24, {}}),
+              errors.end());
+    ASSERT_TRUE(fixture.Keypad().WaitForCommands(5, 5000));
+    EXPECT_EQ(fixture.Keypad().Commands(), "1111E");
+    EXPECT_TRUE(fixture.Sink().Of("ReadBinary").empty());
+
+    // The fifth bad image starts a new count; the sixth is good.
+    EXPECT_EQ(fixture.Controller().SyncFromController(), S_OK);
+    ASSERT_TRUE(fixture.Keypad().WaitForCommands(8, 5000));
+    EXPECT_EQ(fixture.Keypad().Commands(), "1111E11G");
+}
+
+TEST(ControllerEndToEnd, ImageSplitByAPause_RejectedAndAskedAgain) {
+    ControllerFixture fixture(WithFaults({"split-image=1"}));
+    fixture.Connect();
+    EXPECT_EQ(fixture.Controller().SyncFromController(), S_OK);
+    ASSERT_TRUE(fixture.Keypad().WaitForCommands(3, 5000));
+    EXPECT_EQ(fixture.Keypad().Commands(), "11G");
+    EXPECT_EQ(fixture.Sink().Of("ReadBinary").size(), 1u);
+}
+
+TEST(ControllerEndToEnd, SilentKeypad_UploadFailsAfterTwoSecondsOfTheClock) {
+    platform::sync::FakeClock clock(0, true);
+    ControllerFixture fixture(WithFaults({"silent=upload"}), clock);
+    fixture.Open();
+    const platform::sync::Tick start = clock.Now();
+    EXPECT_EQ(fixture.Controller().SyncFromController(), kControllerError);
+    EXPECT_GE(clock.Now() - start, 2000);
+    EXPECT_EQ(fixture.LastError(), QVXComm_ControllerErr);
+}
+
+TEST(ControllerEndToEnd, TwoControllers_CountTheirRejectionsApart) {
+    ControllerFixture first(WithFaults({"bad-checksum=2"}));
+    ControllerFixture second(WithFaults({"bad-checksum=3"}));
+    first.Connect();
+    second.Connect();
+    EXPECT_EQ(first.Controller().SyncFromController(), S_OK);
+    EXPECT_EQ(second.Controller().SyncFromController(), S_OK);
+    ASSERT_TRUE(second.Keypad().WaitForCommands(5, 5000));
+    EXPECT_EQ(first.Keypad().Commands(), "111G");
+    EXPECT_EQ(second.Keypad().Commands(), "1111G");
+}
+
+TEST(ControllerEndToEnd, VerifyUploadDownloadReset_ARoundTrip) {
+    ControllerFixture fixture;
+    fixture.Connect();
+    VARIANT_BOOL verified = VARIANT_FALSE;
+    EXPECT_EQ(fixture.Controller().get_VerifyController(&verified), S_OK);
+    EXPECT_EQ(verified, VARIANT_TRUE);
+    EXPECT_EQ(fixture.Controller().SyncFromController(), S_OK);
+    const auto packet = EditedPacket();
+    EXPECT_EQ(fixture.Controller().SyncToController(packet.Get()), S_OK);
+    ASSERT_TRUE(fixture.Keypad().WaitForDownloads(1, 5000));
+    EXPECT_EQ(Bytes(fixture.Keypad().CurrentImage()), PacketBytes(*packet));
+    eQVXController_CmdID response = QVXController_Unknown_ID;
+    EXPECT_EQ(fixture.Controller().ProgramController(QVXController_Default_ID, &response), S_OK);
+    EXPECT_EQ(response, QVXController_Ack_ID);
+    EXPECT_FALSE(fixture.Keypad().Configured());
+    EXPECT_EQ(fixture.Controller().get_VerifyController(&verified), S_OK);
+    EXPECT_EQ(verified, VARIANT_TRUE);
+    EXPECT_EQ(fixture.Controller().Close(u""), kCommSuccess);
+    EXPECT_EQ(fixture.Controller().DestroySerialConnection(), S_OK);
+}
+
+}  // namespace
+}  // namespace serial
