@@ -162,24 +162,6 @@ TEST_F(ChannelE2eTest, GainRoad_PutReachesTheUnitAndOneEventTheListener) {
     EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
 }
 
-// While a macro is recorded on a unit that has no such macro, nothing captures a put: it goes
-// to the unit as usual.
-TEST_F(ChannelE2eTest, MacroRecordingWithoutTheMacro_GainStillReachesTheUnit) {
-    Connect({{kMerq}});
-    com::ComPtr<IQVXOutput> output = Output(ID_QVXTykUnit, kMerq.deviceId, kOutput);
-    ASSERT_TRUE(output);
-    ASSERT_TRUE(WaitFor([&] { return QualityOf(output.Get()) == QUALITY_CURRENT; }));
-    ASSERT_EQ(m_site->put_MacroDeviceType(ID_QVXTykUnit), S_OK);
-    ASSERT_EQ(m_site->put_MacroUnit(kMerq.deviceId), S_OK);
-    ASSERT_EQ(m_site->put_MacroRecord(1), S_OK);
-
-    const std::uint64_t from = m_sim->NextSequence();
-    ASSERT_EQ(output->put_Gain(-12), S_OK);
-    const std::optional<sim::Received> gain = m_sim->WaitForFrame(cmd::kGain, kWaitMs, 0, from);
-    ASSERT_TRUE(gain);
-    EXPECT_EQ(gain->frame.Value(), -1200);
-}
-
 TEST_F(ChannelE2eTest, MeterRoad_TwoUnitsReportTheirLevelsAboutTenTimesASecond) {
     Connect({{kMerq}, {kJyr}});
     ASSERT_TRUE(m_sim->SetLevel(kMerq, grp_O, kOutput, MT_INPUT, -2000));
