@@ -213,6 +213,32 @@ TEST_F(TimedEventsTest, EndBeforeStart_RefusedAndNothingChanged) {
     }
 }
 
+// Only puts are refused: a document's record holding an event that ends before it starts is
+// loaded and saved as it stands.
+TEST_F(TimedEventsTest, DocumentWithEndBeforeStart_LoadsAsItStands) {
+    timed_event::Table stored = Table();
+    stored[0].startTime = 500;
+    stored[0].endTime = 400;
+    std::vector<std::uint8_t> record(sizeof stored);
+    std::memcpy(record.data(), stored.data(), sizeof stored);
+    {
+        CQVXBaseObj::Guard guard(Object());
+        ASSERT_GT(Object().Serialize(
+                      SerialDirection::Load, SerialTarget::DOC, record.data(), record.size()),
+                  0);
+    }
+    EXPECT_TRUE(Same(Table(), stored));
+    std::vector<std::uint8_t> saved(record.size());
+    {
+        CQVXBaseObj::Guard guard(Object());
+        ASSERT_GT(Object().Serialize(
+                      SerialDirection::Save, SerialTarget::DOC, saved.data(), saved.size()),
+                  0);
+    }
+    EXPECT_EQ(saved, record);
+    EXPECT_TRUE(m_engine->TakeSent().empty());
+}
+
 TEST_F(TimedEventsTest, ReceivedTable_InvalidEventKeepsTheStoredOne) {
     ASSERT_EQ(m_events->put_TimedEvent(1, Event(u"#.. MUTE 3 O 1", 1, 2)), S_OK);
     ClearDirty();
