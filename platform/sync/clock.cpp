@@ -19,6 +19,10 @@ Tick SteadyMs() {
 // How long a blocked fake-clock wait sleeps in real time before it looks at the time again.
 constexpr milliseconds kFakePollStep{1};
 
+// The scaled clock's pacing step, and the most real time one step counts for.
+constexpr milliseconds kPaceStep{1};
+constexpr std::chrono::microseconds kLongestPace{2000};
+
 }  // namespace
 
 Tick SteadyClock::Now() const {
@@ -97,24 +101,51 @@ void FakeClock::SetAutoAdvance(bool on) {
     m_autoAdvance = on;
 }
 
-ScaledClock::ScaledClock(int factor) : m_factor(std::max(factor, 1)), m_start(SteadyMs()) {}
-
-Tick ScaledClock::Now() const {
-    return (SteadyMs() - m_start) * m_factor;
+ScaledClock::ScaledClock(int factor) : m_factor(std::max(factor, 1)) {
+    m_pacer = std::thread([this] { Pace(); });
 }
 
-Tick ScaledClock::RealMs(Tick ms) const {
-    return std::max<Tick>((ms + m_factor - 1) / m_factor, 0);
+ScaledClock::~ScaledClock() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_moved.notify_all();
+    m_pacer.join();
+}
+
+void ScaledClock::Pace() {
+    using std::chrono::microseconds;
+    auto last = std::chrono::steady_clock::now();
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+        m_moved.wait_for(lock, kPaceStep);
+        const auto now = std::chrono::steady_clock::now();
+        const auto passed = std::chrono::duration_cast<microseconds>(now - last);
+        last = now;
+        m_nowUs += std::min(passed, kLongestPace).count() * m_factor;
+        m_moved.notify_all();
+    }
+}
+
+Tick ScaledClock::Now() const {
+    return m_nowUs.load() / 1000;
 }
 
 void ScaledClock::SleepFor(Tick ms) {
-    std::this_thread::sleep_for(milliseconds(RealMs(ms)));
+    const Tick deadline = Now() + ms;
+    std::unique_lock lock(m_mutex);
+    m_moved.wait(lock, [&] { return m_stop || Now() >= deadline; });
 }
 
 void ScaledClock::WaitFor(std::unique_lock<std::mutex>& lock,
                           std::condition_variable& cv,
                           Tick ms) {
-    cv.wait_for(lock, milliseconds(RealMs(ms)));
+    if (ms <= 0) {
+        return;
+    }
+    // The time may run slower than the factor says: the caller looks at it again and waits on.
+    cv.wait_for(lock, std::max(milliseconds((ms + m_factor - 1) / m_factor), kPaceStep));
 }
 
 }  // namespace platform::sync

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace platform::sync {
 
@@ -58,7 +60,7 @@ class SteadyClock final : public Clock {
 // The process's real clock; stateless, so one shared instance is enough.
 Clock& RealClock();
 
-// The system's millisecond tick (GetTickCount in the original design), from the real clock.
+// The system's millisecond tick, from the real clock.
 Tick TickCount();
 
 // Time that moves only when a test moves it. In auto-advance mode SleepFor moves the time
@@ -83,20 +85,31 @@ class FakeClock final : public Clock {
 };
 
 // Real time sped up by a factor: an end-to-end test against a real socket keeps the order of
-// events but passes a 90 s watchdog in 90 s / factor.
+// events but passes a 90 s watchdog in 90 s / factor. A pacing thread moves the time in steps
+// of about 1 ms of real time, and a step counts at most 2 ms however late the thread woke: on a
+// loaded machine, where the peers of a test wait as long for the processor, the time slows with
+// them instead of running out the protocol's time-outs before a reply can be delivered.
 class ScaledClock final : public Clock {
   public:
     explicit ScaledClock(int factor);
+    ~ScaledClock() override;
+
+    ScaledClock(const ScaledClock&) = delete;
+    ScaledClock& operator=(const ScaledClock&) = delete;
 
     Tick Now() const override;
     void SleepFor(Tick ms) override;
     void WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Tick ms) override;
 
   private:
-    Tick RealMs(Tick ms) const;
+    void Pace();
 
-    int m_factor;
-    Tick m_start;
+    const int m_factor;
+    std::atomic<std::int64_t> m_nowUs{0};
+    std::mutex m_mutex;
+    std::condition_variable m_moved;
+    bool m_stop = false;
+    std::thread m_pacer;
 };
 
 }  // namespace platform::sync

@@ -8,8 +8,8 @@
 
 namespace platform::version {
 
-// The four-part file version a program or library carries (a version resource in the original
-// design, an ELF note written by the build here), with its file flags.
+// The four-part file version a program or library carries (an ELF note written by the build),
+// with its file flags.
 struct FileVersion {
     static constexpr std::uint32_t kPreRelease = 2;
     static constexpr std::uint32_t kPrivateBuild = 8;

@@ -244,7 +244,7 @@ bool CQVXProtocol::Connect() {
     m_textMode = true;
     if (!m_channel->Open(openText)) {
         m_channel->Close();
-        NotifyFinish(ASYNCFINISH_OPENFAILED);
+        NotifyFinish(m_abort ? ASYNCFINISH_CANCELLED : ASYNCFINISH_OPENFAILED);
         return false;
     }
     // The receive thread of the last connection has been joined by Open, and the new one

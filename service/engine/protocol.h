@@ -116,6 +116,9 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
     void OnStatus(vt::CVComm& channel, std::uint16_t code) override;
     void OnCommEvent(vt::CVComm& channel, std::uint16_t type, std::uint16_t code) override;
 
+    // A connect still waiting for the units gives way to a disconnect or the engine's end.
+    bool IsOpenAbandoned() override { return m_abort.load(); }
+
   private:
     class QueueClient;
 

@@ -41,7 +41,7 @@ platform::registry::Status UnregisterServer(const platform::registry::Registry& 
 bool NeedsRegistration(const platform::registry::Registry& registry);
 
 // The process exit status for a registration result: 0 for success, 2 for a failure (an exit
-// status holds 8 bits, too few for the failure codes of the original server).
+// status holds 8 bits, too few for an HRESULT).
 int ExitStatusFor(const platform::registry::Status& result);
 
 }  // namespace host

@@ -30,6 +30,10 @@ class CVCommCallback {
 
     // Progress of opening and closing: see the event constants below.
     virtual void OnCommEvent(CVComm& channel, std::uint16_t type, std::uint16_t code) = 0;
+
+    // Asked on the owner's thread while an Open waits for the peer: true gives the wait up and
+    // the Open fails.
+    virtual bool IsOpenAbandoned() { return false; }
 };
 
 enum class CommState : std::int32_t { Opening = 0, Open = 1, Closing = 2, Closed = 3 };

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -169,10 +170,49 @@ bool CVSocket::Open(std::u16string_view text) {
         return OpenFailed(kErrSocket);
     }
     OnEvent(kEventConnecting);
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer)) != 0) {
+    if (!ConnectWithin(socket, peer)) {
         return OpenFailed(kErrSocket);
     }
     return StartReceiving();
+}
+
+// A blocking connect to a host that never answers would wait for the system's time-out, minutes
+// during which the owner could neither close nor end: the connect is made without blocking and
+// watched on the clock.
+bool CVSocket::ConnectWithin(int socket, const sockaddr_in& peer) {
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0) {
+        return false;
+    }
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer)) != 0) {
+        if (errno != EINPROGRESS) {
+            return false;
+        }
+        platform::sync::Clock& clock = GetClock();
+        const platform::sync::Tick start = clock.Now();
+        for (;;) {
+            pollfd ready{socket, POLLOUT, 0};
+            const int n = ::poll(&ready, 1, 0);
+            if (n > 0) {
+                break;
+            }
+            if (n < 0 && errno != EINTR) {
+                return false;
+            }
+            CVCommCallback* callback = GetCallback();
+            if ((callback != nullptr && callback->IsOpenAbandoned()) ||
+                clock.Now() - start >= core::kTiming.connectTimeoutMs) {
+                return false;
+            }
+            clock.SleepFor(core::kTiming.pollStepMs);
+        }
+        int error = 0;
+        socklen_t length = sizeof(error);
+        if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+            return false;
+        }
+    }
+    return ::fcntl(socket, F_SETFL, flags) == 0;
 }
 
 bool CVSocket::StartReceiving() {

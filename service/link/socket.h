@@ -28,8 +28,10 @@ class CVSocket final : public CVComm, public CVThread {
 
     // `text` is "host:port": a dotted IPv4 address or a host name, and a decimal port from 1 to
     // 65535. True when connected with the receive thread running. Refused while not closed.
-    // Failures leave the socket closed with the reason in GetLastError: kErrNoColon, kErrSocket
-    // (bad host or port, name not found, options, connect, thread) or kErrNoSocket.
+    // The connect waits, in steps of the clock, at most the timing table's connect time-out and
+    // no longer than the callback lets it (IsOpenAbandoned). Failures leave the socket closed
+    // with the reason in GetLastError: kErrNoColon, kErrSocket (bad host or port, name not
+    // found, options, connect refused, timed out or abandoned, thread) or kErrNoSocket.
     bool Open(std::u16string_view text) override;
 
     // False while opening or closing; true when closed afterwards. Reports kEventClosing when
@@ -56,6 +58,7 @@ class CVSocket final : public CVComm, public CVThread {
 
   private:
     bool OpenFailed(std::uint16_t code);
+    bool ConnectWithin(int socket, const sockaddr_in& peer);
     bool StartReceiving();
     // Joins a receive thread that has ended and closes a socket it shut down.
     void Reap();

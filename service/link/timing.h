@@ -16,9 +16,12 @@ struct Timing {
     platform::sync::Tick sendTimeoutMs;
 
     // Poll steps of the connection engine's waits; every wait also watches the abort flag.
-    platform::sync::Tick pollStepMs;        // login, discovery, quiet periods, busy waits
+    platform::sync::Tick pollStepMs;        // connect, login, discovery, quiet periods, busy waits
     platform::sync::Tick replyStepMs;       // a send waiting for its reply
     platform::sync::Tick safetyMuteStepMs;  // a disconnect waiting for safety-mute replies
+
+    // Longest a connect waits for the unit to accept the connection.
+    platform::sync::Tick connectTimeoutMs;
 
     // Login and discovery.
     platform::sync::Tick loginTimeoutMs;      // one login attempt, from its start
@@ -52,6 +55,7 @@ inline constexpr Timing kTiming{
     .pollStepMs = 25,
     .replyStepMs = 50,
     .safetyMuteStepMs = 100,
+    .connectTimeoutMs = 3000,
     .loginTimeoutMs = 3000,
     .textPauseMs = 1000,
     .reportsOffPauseMs = 200,

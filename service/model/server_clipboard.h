@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "service/store/mem_obj_collection.h"
 
@@ -37,7 +39,9 @@ class ServerClipboard : public std::enable_shared_from_this<ServerClipboard> {
     std::unique_lock<std::recursive_mutex> OperationLock() { return std::unique_lock(m_operation); }
 
     // The clipboard object registers itself on creation and leaves on destruction; leaving
-    // waits for a notification that is running. One at a time; a new one replaces the old.
+    // waits for a notification that is running on another thread (one on this thread is the
+    // caller's own: the sink may leave from inside it). One at a time; a new one replaces the
+    // old.
     void SetChangeSink(ClipboardChangeSink* sink);
 
     // Tells the registered clipboard object, once this thread holds no tree lock.
@@ -51,7 +55,7 @@ class ServerClipboard : public std::enable_shared_from_this<ServerClipboard> {
     std::mutex m_sinkMutex;
     std::condition_variable m_idle;
     ClipboardChangeSink* m_sink = nullptr;
-    int m_delivering = 0;
+    std::vector<std::thread::id> m_delivering;  // a thread once per delivery it runs
 };
 
 }  // namespace core

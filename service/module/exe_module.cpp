@@ -2,9 +2,16 @@
 
 #include <utility>
 
-#include "platform/paths/paths.h"
 #include "service/codec/cmd_table.h"
-#include "service/objects/service_texts.h"
+
+namespace {
+
+// The version this service was built as: the one the build writes into the version note of
+// `dormane`. Read from no file, so that a module run inside a client's process reports the
+// service's version, not the client program's.
+constexpr std::string_view kServiceVersion = TESSARYN_SERVICE_VERSION;
+
+}  // namespace
 
 CExeModule::CExeModule(core::ModuleHost& host,
                        platform::sync::Clock& clock,
@@ -15,7 +22,7 @@ CExeModule::CExeModule(core::ModuleHost& host,
       m_locks(locks),
       m_classes(classes),
       m_monitor(clock, quietMs),
-      m_versionText(core::ReadVersionText(platform::paths::ExecutablePath())),
+      m_versionText(kServiceVersion),
       m_clipboard(std::make_shared<core::ServerClipboard>(m_objectStore)),
       m_softDict(std::make_shared<CQVXSoftDict>()) {
     m_locks.SetIdleHook([this] { m_monitor.LastUnlock(); });

@@ -1,6 +1,5 @@
 #include "service/objects/service_texts.h"
 
-#include "platform/version/file_version.h"
 #include "service/codec/unit_models.h"
 
 namespace core {
@@ -12,11 +11,6 @@ std::string_view UnitTypeName(std::int32_t objectType) {
     }
     const unit_model::UnitModel* model = unit_model::FindUnitModel(objectType);
     return model ? model->displayName : "Unknown Type";
-}
-
-std::string ReadVersionText(const std::filesystem::path& file) {
-    const auto version = platform::version::ReadFileVersion(file);
-    return version ? version->Text() : std::string(kNoVersion);
 }
 
 }  // namespace core

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <string>
 #include <string_view>
 
 // The service's own fixed texts, shown in the tray tip, the About box and message boxes, and
@@ -14,14 +12,9 @@ inline constexpr std::string_view kWindowTitle = "Dormane Zarudivederazi Service
 inline constexpr std::string_view kExitCaption = "Exit Dormane Zarudivederazi Service";
 inline constexpr std::string_view kProductName = "Dovrance Software";
 inline constexpr std::string_view kAboutNotice = "Copyright Tessaryn. All rights reserved.";
-inline constexpr std::string_view kNoVersion = "0.0.0.0";
 
 // The name of a unit type (object types 50 to 55), "QVX Unit" for object type 22, else
 // "Unknown Type".
 std::string_view UnitTypeName(std::int32_t objectType);
-
-// "major.minor.release.build" of the version note that `file` carries; kNoVersion when the
-// file or its note cannot be read.
-std::string ReadVersionText(const std::filesystem::path& file);
 
 }  // namespace core

@@ -30,6 +30,9 @@ bool TypeMatches(eObjectType wanted, std::int32_t unitType) {
     return wanted == ID_QVXAll || wanted == unitType;
 }
 
+// The user name and password are kept in fields of the TCP address's size.
+constexpr std::size_t kLongestCredential = SiteRecord::kTcpAddressCapacity - 1;
+
 std::u16string RangeText(std::size_t maxLength) {
     const std::string text = "Value must be 0-" + std::to_string(maxLength) + " characters.";
     return std::u16string(text.begin(), text.end());
@@ -79,6 +82,9 @@ void CCOMQVXSite::FireDataChanged(ePropertyOrd propertyOrd, short /*flag*/) {
 }
 
 void CCOMQVXSite::FireDirtyChanged(bool dirty) {
+    if (dirty) {
+        ++m_dirtyMarks;
+    }
     FireSite(
         [dirty](_IQVXSiteEvents* sink) { return sink->DirtyChanged(com::ToVariantBool(dirty)); });
 }
@@ -164,10 +170,11 @@ HRESULT CCOMQVXSite::PutText(char16_t* field,
                              const BSTR& value,
                              ePropertyOrd propertyOrd) {
     Guard guard(*this);
-    // A text that passes the length check but does not fit its field is refused with the same
-    // text, rather than dropped while the caller is told it was taken.
-    if (value.size() > maxLength || value.size() >= capacity) {
-        return Error(kErrRange, RangeText(maxLength));
+    // The field keeps a terminator: a text that does not fit it is refused, rather than dropped
+    // while the caller is told it was taken, and the refusal names the limit that holds.
+    const std::size_t longest = std::min(maxLength, capacity - 1);
+    if (value.size() > longest) {
+        return Error(kErrRange, RangeText(longest));
     }
     SetWideProperty(propertyOrd, field, capacity, value, true, false);
     return S_OK;
@@ -243,8 +250,8 @@ HRESULT CCOMQVXSite::get_TCPUser(BSTR* value) {
 
 HRESULT CCOMQVXSite::put_TCPUser(const BSTR& value) {
     Guard guard(*this);
-    if (value.size() >= SiteRecord::kTcpAddressCapacity) {
-        return Error(kErrRange, RangeText(kMaxTextLength));
+    if (value.size() > kLongestCredential) {
+        return Error(kErrRange, RangeText(kLongestCredential));
     }
     if (m_tcpUser != value) {
         m_tcpUser = value;
@@ -259,8 +266,8 @@ HRESULT CCOMQVXSite::get_TCPPass(BSTR* value) {
 
 HRESULT CCOMQVXSite::put_TCPPass(const BSTR& value) {
     Guard guard(*this);
-    if (value.size() >= SiteRecord::kTcpAddressCapacity) {
-        return Error(kErrRange, RangeText(kMaxTextLength));
+    if (value.size() > kLongestCredential) {
+        return Error(kErrRange, RangeText(kLongestCredential));
     }
     static constexpr std::u16string_view kCancel = u"{CANCEL}";
     const bool cancel = std::equal(
@@ -719,36 +726,50 @@ void CCOMQVXSite::LoadFromStore(int level,
     std::snprintf(m_record.version, sizeof m_record.version, "%s", m_serviceVersion.c_str());
 }
 
+// The file is written and read with the tree lock left: a disk may take its time, and the
+// receive thread, the meter poller and the tick need the lock meanwhile.
+
 HRESULT CCOMQVXSite::SaveDocument(const BSTR& documentName,
                                   VARIANT_BOOL /*saveChildren*/,
                                   VARIANT_BOOL clearDirty) {
-    Guard guard(*this);
-    if (!documentName.empty() && documentName.size() <= kMaxDocumentNameLength) {
-        SetDocumentName(documentName);
-    } else if (GetDocumentName().empty()) {
-        return Error(kErrRange, base_obj_text::kNoNameToSave);
-    }
-    const bool created = !HasOwnDocument();
-    mem::CMemObjCollection& store = OwnDocument();
-    store.Clear();
-    // Dirty flags are cleared only once the whole file is safely in place: a failed save
-    // leaves them, and the old file, as they were.
-    SaveToStore(GetIndexLevel(), true, false, &store);
-    store.SetModified(true);
-    const std::vector<std::uint8_t> image = store.Serialize();
-    if (image.size() < mem::CMemObjCollection::kImageHeaderSize) {
-        if (created) {
-            DeleteOwnDocument();
+    std::u16string name;
+    std::vector<std::uint8_t> image;
+    bool created = false;
+    std::uint64_t marks = 0;
+    {
+        Guard guard(*this);
+        if (!documentName.empty() && documentName.size() <= kMaxDocumentNameLength) {
+            SetDocumentName(documentName);
+        } else if (GetDocumentName().empty()) {
+            return Error(kErrRange, base_obj_text::kNoNameToSave);
         }
-        return Error(kErrNotFound, kCannotBuildImage);
+        created = !HasOwnDocument();
+        mem::CMemObjCollection& store = OwnDocument();
+        store.Clear();
+        // Dirty flags are cleared only once the whole file is safely in place: a failed save
+        // leaves them, and the old file, as they were.
+        SaveToStore(GetIndexLevel(), true, false, &store);
+        store.SetModified(true);
+        image = store.Serialize();
+        if (image.size() < mem::CMemObjCollection::kImageHeaderSize) {
+            if (created) {
+                DeleteOwnDocument();
+            }
+            return Error(kErrNotFound, kCannotBuildImage);
+        }
+        name = GetDocumentName();
+        marks = m_dirtyMarks;
     }
-    if (!site_document::WriteDocument(GetDocumentName(), image)) {
+    const bool written = site_document::WriteDocument(name, image);
+    Guard guard(*this);
+    if (!written) {
         if (created) {
             DeleteOwnDocument();
         }
         return Error(kErrNotFound, base_obj_text::kCannotWrite);
     }
-    if (clearDirty == VARIANT_TRUE) {
+    // A change made while the file was written is not in it: the site stays dirty.
+    if (clearDirty == VARIANT_TRUE && m_dirtyMarks == marks) {
         SetDirty(false);
     }
     return S_OK;
@@ -757,24 +778,29 @@ HRESULT CCOMQVXSite::SaveDocument(const BSTR& documentName,
 HRESULT CCOMQVXSite::OpenDocument(const BSTR& documentName,
                                   VARIANT_BOOL /*openForChildren*/,
                                   VARIANT_BOOL bSuppress) {
-    Guard guard(*this);
-    if (!documentName.empty() && documentName.size() <= kMaxDocumentNameLength) {
-        SetDocumentName(documentName);
-    } else if (GetDocumentName().empty()) {
-        return Error(kErrRange, base_obj_text::kNoNameToLoad);
+    std::u16string name;
+    {
+        Guard guard(*this);
+        if (!documentName.empty() && documentName.size() <= kMaxDocumentNameLength) {
+            SetDocumentName(documentName);
+        } else if (GetDocumentName().empty()) {
+            return Error(kErrRange, base_obj_text::kNoNameToLoad);
+        }
+        name = GetDocumentName();
     }
-    const site_document::ReadResult file = site_document::ReadDocument(GetDocumentName());
+    const site_document::ReadResult file = site_document::ReadDocument(name);
     if (file.error) {
         return Error(kErrNotFound, base_obj_text::kCannotRead);
     }
-    const site_document::ImageLocation location =
-        site_document::LocateImage(GetDocumentName(), file.bytes);
+    const site_document::ImageLocation location = site_document::LocateImage(name, file.bytes);
     // Read into a store of its own first: a damaged image leaves the site as it was.
     auto loaded = std::make_unique<mem::CMemObjCollection>();
     bool wallPlate = false;
-    if (!loaded->Deserialize(file.bytes.data() + location.offset,
-                             file.bytes.size() - location.offset,
-                             location.older ? &wallPlate : nullptr)) {
+    const bool readable = loaded->Deserialize(file.bytes.data() + location.offset,
+                                              file.bytes.size() - location.offset,
+                                              location.older ? &wallPlate : nullptr);
+    Guard guard(*this);
+    if (!readable) {
         DeleteOwnDocument();
         return Error(kErrNotFound, base_obj_text::kBadImage);
     }
@@ -796,9 +822,13 @@ HRESULT CCOMQVXSite::get_IsConvertedQfs(const BSTR& docName, VARIANT_BOOL* value
     if (!value) {
         return E_POINTER;
     }
-    Guard guard(*this);
-    SetDocumentName(docName.size() > kMaxDocumentNameLength ? std::u16string() : docName);
-    const site_document::ReadResult file = site_document::ReadDocument(GetDocumentName());
+    std::u16string name;
+    {
+        Guard guard(*this);
+        SetDocumentName(docName.size() > kMaxDocumentNameLength ? std::u16string() : docName);
+        name = GetDocumentName();
+    }
+    const site_document::ReadResult file = site_document::ReadDocument(name);
     if (file.error) {
         return Error(kErrNotFound, base_obj_text::kCannotRead);
     }

@@ -507,9 +507,11 @@ void CCOMQVXSite::MarkSilentUnits() {
         return;
     }
     for (Slot& slot : m_slots) {
+        // A unit with children would not take the quality from SetQuality (its quality follows
+        // theirs), and they have not answered either: the whole unit is marked.
         if (slot.unit && !slot.unit->Base().IsConnected() &&
             slot.unit->Base().GetQuality() != QUALITY_CURRENT_ERROR) {
-            slot.unit->Base().SetQuality(QUALITY_CURRENT_ERROR);
+            slot.unit->Base().SetTreeQuality(QUALITY_CURRENT_ERROR);
         }
     }
 }

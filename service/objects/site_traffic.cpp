@@ -54,13 +54,16 @@ bool CCOMQVXSite::SendPacket(std::unique_ptr<CQVXBinPacket>& packet, int priorit
             packet->SetDeviceId(kDeviceAll);
         }
     } else if (m_macroRecord >= 1) {
-        // Recording: the packet goes to the macro, not to the wire.
+        // Recording: the packet goes to the macro, not to the wire. A unit without that macro
+        // takes nothing, and the packet goes to the units as usual.
         SiteUnit* recorder = FindUnit(m_macroDeviceType, m_macroUnit);
-        if (!recorder || !recorder->RecordIntoMacro(m_macroRecord, *packet)) {
+        if (!recorder) {
             return false;
         }
-        packet.reset();
-        return true;
+        if (recorder->RecordIntoMacro(m_macroRecord, *packet)) {
+            packet.reset();
+            return true;
+        }
     }
     const std::int32_t unitType = DeviceTypeToObjectType(packet->GetDeviceType());
     if (!m_engine || !GetUnitComm(unitType, packet->GetDeviceId())) {

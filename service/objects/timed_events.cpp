@@ -26,6 +26,8 @@ constexpr std::size_t kPaddedTableSize = (timed_event::kTableWireSize + 3) / 4 *
 constexpr std::u16string_view kInvalidCommand = u"Invalid command.";
 constexpr std::u16string_view kTooManyWords =
     u"Valid command, but uses more than 1 binary argument.";
+constexpr std::u16string_view kEndBeforeStart =
+    u"End Date / Time must not be before Start Date / Time.";
 
 }  // namespace
 
@@ -71,6 +73,12 @@ HRESULT CCOMQVXTimedEvents::put_TimedEvent(short index, const sTimedEv& value) {
             CheckRange(index, 1, static_cast<std::int32_t>(timed_event::kEvents))) {
         return RangeFailure(*error);
     }
+    // Stored, such an event would make the whole table, and the document holding it, invalid.
+    const auto start = static_cast<std::uint32_t>(value.StartTime);
+    const auto end = static_cast<std::uint32_t>(value.EndTime);
+    if (end != 0 && end < start) {
+        return Error(kErrRange, kEndBeforeStart);
+    }
     // The command is compiled first: a refused one leaves the event as it was.
     sStoredCommand command = timed_event::Empty().command;
     if (!value.InEvent.empty()) {
@@ -84,9 +92,9 @@ HRESULT CCOMQVXTimedEvents::put_TimedEvent(short index, const sTimedEv& value) {
         }
     }
     sTimedEventRecord& event = m_table[static_cast<std::size_t>(index) - 1];
-    event.startTime = static_cast<std::uint32_t>(value.StartTime);
+    event.startTime = start;
     event.startTimeHigh = 0;
-    event.endTime = static_cast<std::uint32_t>(value.EndTime);
+    event.endTime = end;
     event.endTimeHigh = 0;
     event.endOccur = static_cast<std::uint8_t>(value.EndOccur);
     event.reoccurWeek = static_cast<std::uint8_t>(value.ReoccurWeek);

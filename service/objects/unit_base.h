@@ -59,7 +59,8 @@ class CQVXUnitObj {
     virtual void SetPresetExists(std::int32_t preset, bool exists) = 0;
     virtual HRESULT RecallPresetLocally(std::int32_t preset, std::int32_t value) = 0;
     virtual void SetMacroExists(std::int32_t macro, bool exists) = 0;
-    virtual void RecordIntoMacro(std::int32_t macro, const CQVXBinPacket& packet) = 0;
+    // Appends the packet to macro `macro`; false when the unit has no such macro.
+    virtual bool RecordIntoMacro(std::int32_t macro, const CQVXBinPacket& packet) = 0;
     virtual void SetLastMacro(std::int32_t macro, bool send) = 0;
     virtual HRESULT RunMacroLocally(std::int32_t macro) = 0;
     // Expansion reference channels 1 to 4.

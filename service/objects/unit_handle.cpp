@@ -50,8 +50,7 @@ class UnitObjHandle final : public SiteUnit {
     }
 
     bool RecordIntoMacro(std::int32_t macro, const CQVXBinPacket& packet) override {
-        m_unit->RecordIntoMacro(macro, packet);
-        return true;
+        return m_unit->RecordIntoMacro(macro, packet);
     }
 
   private:

@@ -454,10 +454,13 @@ void CCOMQVXUnitObj::SetMacroExists(std::int32_t macro, bool exists) {
     }
 }
 
-void CCOMQVXUnitObj::RecordIntoMacro(std::int32_t macro, const CQVXBinPacket& packet) {
-    if (CQVXUnitChild* child = FindChild(UnitChildKind::Macro, macro)) {
-        child->AppendPacket(packet);
+bool CCOMQVXUnitObj::RecordIntoMacro(std::int32_t macro, const CQVXBinPacket& packet) {
+    CQVXUnitChild* child = FindChild(UnitChildKind::Macro, macro);
+    if (child == nullptr) {
+        return false;
     }
+    child->AppendPacket(packet);
+    return true;
 }
 
 void CCOMQVXUnitObj::SetLastMacro(std::int32_t macro, bool send) {

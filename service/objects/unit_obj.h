@@ -127,7 +127,7 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
     void SetPresetExists(std::int32_t preset, bool exists) override;
     HRESULT RecallPresetLocally(std::int32_t preset, std::int32_t value) override;
     void SetMacroExists(std::int32_t macro, bool exists) override;
-    void RecordIntoMacro(std::int32_t macro, const CQVXBinPacket& packet) override;
+    bool RecordIntoMacro(std::int32_t macro, const CQVXBinPacket& packet) override;
     void SetLastMacro(std::int32_t macro, bool send) override;
     HRESULT RunMacroLocally(std::int32_t macro) override;
     std::int32_t GetERefValue(std::int32_t index) override;

@@ -473,10 +473,16 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyLog(const CQVXBinPacket& packet) {
     }
     const std::u16string fileName = std::move(*m_pendingLog);
     m_pendingLog.reset();
-    const std::filesystem::path path(com::Utf16ToUtf8Lossy(fileName));
-    if (platform::file::WriteAtomically(path, packet.GetRawData())) {
-        GetIdentityText(unit_text::kLogNotSaved, packet.GetDeviceId(), 1, grp_U, 0);
-    }
+    // Written once this thread has left the tree lock: a disk may take its time, and frame
+    // handling, the meter poller and the tick need the lock meanwhile.
+    DeferFire([path = std::filesystem::path(com::Utf16ToUtf8Lossy(fileName)),
+               bytes = packet.GetRawData(),
+               deviceId = packet.GetDeviceId()](TQVXBaseObj& self) {
+        if (platform::file::WriteAtomically(path, bytes)) {
+            Guard guard(self);
+            self.GetIdentityText(unit_text::kLogNotSaved, deviceId, 1, grp_U, 0);
+        }
+    });
     SetQuality(GetConnectedQuality());
     return Applied{true, true, false, PRP_LOG};
 }

@@ -229,21 +229,14 @@ bool IsHostAddress(std::uint32_t address, bool allowZeroEnds) {
 }
 
 bool IsValidSubnet(std::uint32_t mask) {
-    if (mask == 0) {
-        return true;
+    std::uint32_t bits = 0;
+    for (std::uint8_t octet : Octets(mask)) {
+        bits = bits << 8 | octet;
     }
-    const auto octets = Octets(mask);
-    if (octets[0] == 0) {
-        return false;
-    }
-    bool zeroSeen = false;
-    for (std::uint8_t octet : octets) {
-        if (zeroSeen && octet != 0) {
-            return false;
-        }
-        zeroSeen = zeroSeen || octet == 0;
-    }
-    return true;
+    // The one-bits come first, without a hole: the zero-bits after them then count up to a
+    // power of two.
+    const std::uint32_t hostBits = ~bits;
+    return (hostBits & (hostBits + 1)) == 0;
 }
 
 bool IsValidNetwork(const sNetworkSettings& network) {

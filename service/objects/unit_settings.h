@@ -158,7 +158,8 @@ sUnitSettings DefaultSettings(std::uint32_t deviceType);
 bool IsValidHostName(std::string_view name);
 // First and last octet neither 255 nor (unless allowZeroEnds) 0; network byte order.
 bool IsHostAddress(std::uint32_t address, bool allowZeroEnds);
-// 0.0.0.0, or a mask whose first octet is not 0 and in which no octet other than 0 follows a 0.
+// A mask whose one-bits are contiguous from the top (0.0.0.0 and 255.255.255.255 included);
+// network byte order. A mask with a hole could make the unit unreachable.
 bool IsValidSubnet(std::uint32_t mask);
 // DHCP and DNS 0 or 1; without DHCP a host address, a valid subnet, a gateway that is 0.0.0.0
 // or a host address, and with DNS both servers 0.0.0.0 or host addresses.

@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sync/clock.h"
 #include "service/codec/command_numbers.h"
 #include "service/engine/protocol.h"
+#include "service/link/timing.h"
 #include "tests/service/engine/fake_site.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/full_listener.h"
 
 namespace {
 
@@ -350,6 +354,53 @@ TEST_F(ProtocolE2eTest, Send_BlockWriteAndRead_GoInChunks) {
     EXPECT_EQ(assembled.GetRawData(), other);
     EXPECT_EQ(CountFrames(cmd::kPutGet), 5u);
     EXPECT_TRUE(m_site->Errors().empty());
+}
+
+// A host that neither accepts nor refuses the connection, on a clock that moves only when the
+// test moves it: the connect fails once the connect time-out has passed, and a disconnect asked
+// meanwhile cuts it short.
+class SilentHostTest : public ::testing::Test {
+  protected:
+    SilentHostTest() {
+        m_engine.SetSite(&m_site);
+        m_engine.SetConnectionParams(u"127.0.0.1", m_silent.Port(), u"admin", u"secret");
+    }
+
+    // Moves the clock in steps, a little real time apart, while `going` holds and the clock is
+    // short of `limit`.
+    void AdvanceWhile(const std::function<bool()>& going, platform::sync::Tick limit) {
+        while (going() && m_clock.Now() + kStep <= limit) {
+            m_clock.Advance(kStep);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    static constexpr platform::sync::Tick kTimeout = core::kTiming.connectTimeoutMs;
+    static constexpr platform::sync::Tick kStep = core::kTiming.pollStepMs;
+
+    test::FullListener m_silent;
+    platform::sync::FakeClock m_clock{0};
+    FakeSite m_site;
+    CQVXProtocol m_engine{m_clock};
+};
+
+TEST_F(SilentHostTest, Connect_OpenFailedOnceTheTimeOutHasPassed) {
+    m_engine.StartConnect();
+    AdvanceWhile([&] { return m_site.Finishes().empty(); }, 2 * kTimeout);
+    EXPECT_EQ(m_site.Finishes(), Finishes{ASYNCFINISH_OPENFAILED});
+    EXPECT_GE(m_clock.Now(), kTimeout);
+}
+
+TEST_F(SilentHostTest, DisconnectDuringTheConnect_CutsItShort) {
+    m_engine.StartConnect();
+    ASSERT_TRUE(m_site.WaitFor([&] { return !m_site.Events(SiteEvent::Kind::Update).empty(); }));
+    std::thread disconnecting([&] { m_engine.RequestDisconnect(); });
+    // The clock never reaches the connect time-out: only the disconnect can end the connect.
+    AdvanceWhile([&] { return m_site.Finishes().size() < 2; }, kTimeout - kStep);
+    disconnecting.join();
+    ASSERT_TRUE(m_site.WaitForFinishes(2));
+    EXPECT_EQ(m_site.Finishes(), (Finishes{ASYNCFINISH_CANCELLED, ASYNCFINISH_CLOSED}));
+    EXPECT_LT(m_clock.Now(), kTimeout);
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "service/link/timing.h"
+#include "tests/support/full_listener.h"
+
 namespace vt {
 namespace {
 
@@ -235,6 +238,53 @@ TEST(CVSocket_Open, AddressTextTable) {
             EXPECT_EQ(socket.GetState(), CommState::Closed);
             EXPECT_EQ(OpenDescriptors(), descriptors);
         }
+    }
+}
+
+// Gives a waiting connect up once its clock has reached a time.
+class AbandoningRecorder final : public Recorder {
+  public:
+    AbandoningRecorder(platform::sync::Clock& clock, Tick at) : m_clock(clock), m_at(at) {}
+
+    bool IsOpenAbandoned() override { return m_clock.Now() >= m_at; }
+
+  private:
+    platform::sync::Clock& m_clock;
+    Tick m_at;
+};
+
+// A host that neither accepts nor refuses: the connect is given up on the socket's clock, after
+// the connect time-out, or sooner when the callback abandons it; the socket opens again later.
+TEST(CVSocket_Open, HostThatNeverAccepts_GivenUpOnTheClock) {
+    const Tick timeout = core::kTiming.connectTimeoutMs;
+    const Tick step = core::kTiming.pollStepMs;
+
+    struct Case {
+        const char* name;
+        Tick abandonAfter;  // of the clock, from the start
+        Tick givenUpAfter;
+    };
+
+    const Case cases[] = {
+        {"time-out", timeout * 10, timeout},
+        {"abandoned", 500, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FullListener silent;
+        platform::sync::FakeClock clock(0, true);
+        AbandoningRecorder recorder(clock, c.abandonAfter);
+        CVSocket socket(clock);
+        socket.SetCallback(&recorder);
+        EXPECT_FALSE(socket.Open(Address("127.0.0.1", silent.Port())));
+        EXPECT_EQ(socket.GetLastError(), kErrSocket);
+        EXPECT_EQ(socket.GetState(), CommState::Closed);
+        EXPECT_GE(clock.Now(), c.givenUpAfter);
+        EXPECT_LT(clock.Now(), c.givenUpAfter + step);
+
+        LoopbackListener listener;
+        EXPECT_TRUE(socket.Open(Address("127.0.0.1", listener.Port())));
+        socket.Close();
     }
 }
 

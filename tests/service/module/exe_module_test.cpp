@@ -127,12 +127,7 @@ TEST(ServiceTexts_UnitTypeName, NamesByObjectType) {
     }
 }
 
-TEST(ServiceTexts_Version, ComesFromTheVersionNote) {
-    EXPECT_EQ(core::ReadVersionText("/nonexistent/dormane"), "0.0.0.0");
-    EXPECT_EQ(core::ReadVersionText(TESSARYN_UNSTAMPED_OBJECT), "0.0.0.0");
-}
-
-TEST(ExeModule_Version, IsTheProgramsOwnFileVersion) {
+TEST(ExeModule_Version, IsTheServicesOwnVersion) {
     FakeHost host;
     FakeClock clock(0);
     com::Module locks;

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/sync/clock.h"
 #include "service/codec/command_numbers.h"
+#include "service/idl/channel_interfaces.h"
 #include "service/idl/control_interfaces.h"
+#include "service/idl/input_interfaces.h"
 #include "service/idl/listener_interfaces.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/site.h"
@@ -220,6 +223,150 @@ TEST_F(ControlE2eTest, MacroSetAtTheUnit_PulledAtConnectAndExecutedThere) {
         return last == 3;
     }));
     EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
+}
+
+// Counts the DataChanged events of one object.
+class DataCount : public com::Object<com::DispatchImpl<_IQVXBaseObjEvents>> {
+  public:
+    HRESULT QualityChanged(eQuality) override { return S_OK; }
+
+    HRESULT DataChanged(ePropertyOrd) override {
+        ++m_count;
+        return S_OK;
+    }
+
+    HRESULT DirtyChanged(short) override { return S_OK; }
+
+    int Count() const { return m_count.load(); }
+
+    void Reset() { m_count = 0; }
+
+  private:
+    std::atomic<int> m_count{0};
+};
+
+// A macro transaction over three gains on output 3 and a mute on the first line input, ended by a
+// roll-back or a commit: the objects read their old values again, each changed object says so once,
+// and the units never hear the recorded changes (a commit downloads the macro, nothing else).
+class MacroRestoreE2eTest : public ControlE2eTest {
+  protected:
+    static constexpr short kRecorded = 2;
+    // The Jyr's first line input: its channels 1 to 8 are microphones.
+    static constexpr short kFirstLine = 9;
+
+    void SetUp() override {
+        ControlE2eTest::SetUp();
+        ASSERT_TRUE(WaitFor([&] {
+            eQuality quality = QUALITY_UNKNOWN;
+            m_site->get_Quality(&quality);
+            return quality == QUALITY_CURRENT;
+        }));
+        ASSERT_EQ(m_unit->get_QVXOutput(3, m_output.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(m_unit->get_QVXInput(kFirstLine, m_input.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(m_unit->get_QVXMacro(kRecorded, m_recorded.ReleaseAndGetAddressOf()), S_OK);
+        Count(m_output.Get(), m_outputChanges);
+        Count(m_input.Get(), m_inputChanges);
+        m_output->get_Gain(&m_gainBefore);
+        m_input->get_Mute(&m_muteBefore);
+        ASSERT_EQ(m_site->put_MacroDeviceType(ID_QVXQarUnit), S_OK);
+        ASSERT_EQ(m_site->put_MacroUnit(kJyr.deviceId), S_OK);
+        ASSERT_EQ(m_site->put_MacroRecord(kRecorded), S_OK);
+    }
+
+    static void Count(IQVXBaseObj* object, const com::ComPtr<DataCount>& sink) {
+        com::ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(com::QueryAs<IConnectionPointContainer>(object)->FindConnectionPoint(
+                      _IQVXBaseObjEvents::kIid, point.ReleaseAndGetAddressOf()),
+                  S_OK);
+        DWORD cookie = 0;
+        ASSERT_EQ(point->Advise(static_cast<IDispatch*>(sink.Get()), &cookie), S_OK);
+    }
+
+    void Record() {
+        ASSERT_EQ(m_recorded->BeginTrans(), S_OK);
+        for (const double gain : {m_gainBefore - 1, m_gainBefore - 2, m_gainBefore - 3}) {
+            ASSERT_EQ(m_output->put_Gain(gain), S_OK);
+        }
+        ASSERT_EQ(m_input->put_Mute(m_muteBefore == ON ? OFF : ON), S_OK);
+        m_outputChanges->Reset();
+        m_inputChanges->Reset();
+    }
+
+    // What reached the units from `from` on, up to a gain put on output 4 with recording off,
+    // which closes the record.
+    std::vector<sim::Frame> FramesUpToAProbe(std::uint64_t from) {
+        EXPECT_EQ(m_site->put_MacroRecord(0), S_OK);
+        com::ComPtr<IQVXOutput> probe;
+        m_unit->get_QVXOutput(4, probe.ReleaseAndGetAddressOf());
+        EXPECT_EQ(probe->put_Gain(-7), S_OK);
+        const std::optional<sim::Received> probed = m_sim->WaitForReceived(
+            [](const sim::Received& r) {
+                return r.kind == sim::Received::Kind::Frame && r.frame.command == cmd::kGain &&
+                       !r.frame.IsQuery() && r.frame.Channel() == 4;
+            },
+            kWaitMs,
+            from);
+        EXPECT_TRUE(probed);
+        std::vector<sim::Frame> frames;
+        for (const sim::Received& r : m_sim->ReceivedLog()) {
+            if (r.sequence >= from && probed && r.sequence < probed->sequence) {
+                frames.push_back(r.frame);
+            }
+        }
+        return frames;
+    }
+
+    void ExpectTheOldValues() {
+        double gain = 0;
+        m_output->get_Gain(&gain);
+        EXPECT_DOUBLE_EQ(gain, m_gainBefore);
+        eOnOffToggle mute = TOGGLE;
+        m_input->get_Mute(&mute);
+        EXPECT_EQ(mute, m_muteBefore);
+        // Events are delivered once the tree lock is left, before the call returns.
+        EXPECT_EQ(m_outputChanges->Count(), 1);
+        EXPECT_EQ(m_inputChanges->Count(), 1);
+    }
+
+    com::ComPtr<IQVXOutput> m_output;
+    com::ComPtr<IQVXInput> m_input;
+    com::ComPtr<IQVXMacro> m_recorded;
+    com::ComPtr<DataCount> m_outputChanges = com::Make<DataCount>();
+    com::ComPtr<DataCount> m_inputChanges = com::Make<DataCount>();
+    double m_gainBefore = 0;
+    eOnOffToggle m_muteBefore = OFF;
+};
+
+TEST_F(MacroRestoreE2eTest, RollBack_OldValuesAndNothingReachesTheUnits) {
+    const std::uint64_t from = m_sim->NextSequence();
+    ASSERT_NO_FATAL_FAILURE(Record());
+    ASSERT_EQ(m_recorded->RollBack(), S_OK);
+    ExpectTheOldValues();
+    LONG count = -1;
+    m_recorded->get_CommandCount(&count);
+    EXPECT_EQ(count, 0);
+    for (const sim::Frame& frame : FramesUpToAProbe(from)) {
+        ADD_FAILURE() << "the units heard command " << frame.command;
+    }
+}
+
+TEST_F(MacroRestoreE2eTest, Commit_OldValuesAndOnlyTheMacroReachesTheUnits) {
+    const std::uint64_t from = m_sim->NextSequence();
+    ASSERT_NO_FATAL_FAILURE(Record());
+    ASSERT_EQ(m_recorded->Commit(), S_OK);
+    ExpectTheOldValues();
+    LONG count = 0;
+    m_recorded->get_CommandCount(&count);
+    EXPECT_EQ(count, 2);  // the last gain and the mute
+    std::size_t downloads = 0;
+    for (const sim::Frame& frame : FramesUpToAProbe(from)) {
+        if (frame.command == cmd::kPutGet && frame.Group() == grp_C) {
+            ++downloads;
+        } else {
+            ADD_FAILURE() << "the units heard command " << frame.command;
+        }
+    }
+    EXPECT_GE(downloads, 1u);
 }
 
 }  // namespace

@@ -168,6 +168,40 @@ TEST_F(SiteChannelsTest, Meters_NotRecordedIntoAMacro) {
     EXPECT_EQ(sent[0].command, cmd::kLvlQuery);
 }
 
+eQuality QualityOf(CQVXBaseObj& object) {
+    CQVXBaseObj::Guard guard(object);
+    return object.GetQuality();
+}
+
+// A unit with children that stays silent, or that the engine gave up, is marked current-error
+// on the tick after the quiet period, children included; the site follows it down.
+TEST_F(SiteChannelsTest, SilentOrGivenUpUnitWithChildren_CurrentErrorOnTheNextTick) {
+    com::ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(m_site->get_AddUnit(ID_QVXTykUnit, 5, dispatch.ReleaseAndGetAddressOf()), S_OK);
+    auto* silent = static_cast<CCOMQVXUnitObj*>(core::LiveObjects::FindByDispatch(dispatch.Get()));
+    ASSERT_NE(silent, nullptr);
+    com::ComPtr<IQVXOutput> silentOutput;
+    ASSERT_EQ(silent->get_QVXOutput(3, silentOutput.ReleaseAndGetAddressOf()), S_OK);
+    m_engine->connected = true;
+    Deliver(FromUnit(cmd::kUid, 0x00010301));
+    m_clock.Advance(3001);
+    m_site->Tick();
+    EXPECT_EQ(QualityOf(*silent), QUALITY_CURRENT_ERROR);
+    eQuality quality = QUALITY_UNKNOWN;
+    silentOutput->get_Quality(&quality);
+    EXPECT_EQ(quality, QUALITY_CURRENT_ERROR);
+    // The unit that answered is still pulling its values here: the site follows the lowest.
+    EXPECT_LE(QualityOf(*m_site), QUALITY_CURRENT_ERROR);
+
+    // The unit that answered is given up after its retries: it too.
+    EXPECT_NE(QualityOf(*m_unit), QUALITY_CURRENT_ERROR);
+    m_engine->Site().SetUnitComm({ID_QVXTykUnit, kDeviceId}, false);
+    m_engine->Site().SetUnitConnectedFlag({ID_QVXTykUnit, kDeviceId}, false);
+    m_clock.Advance(1000);
+    m_site->Tick();
+    EXPECT_EQ(QualityOf(*m_unit), QUALITY_CURRENT_ERROR);
+}
+
 TEST_F(SiteChannelsTest, MeterView_FindsMetersAndForgetsARemovedUnit) {
     com::ComPtr<IQVXMeterView> view = MeterView();
     ASSERT_TRUE(view);

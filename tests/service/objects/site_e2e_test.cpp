@@ -3,14 +3,19 @@
 // the protocol's quiet periods and the 1,000 ms tick pass in a fraction of their time.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/com/connection_point.h"
 #include "service/codec/command_numbers.h"
 #include "service/codec/soft_dict.h"
 #include "service/engine/protocol.h"
+#include "service/objects/object_kinds.h"
 #include "service/objects/site.h"
 #include "service/objects/unit_obj.h"
 #include "tests/service/objects/site_fixture.h"
@@ -66,15 +71,18 @@ class SiteEndToEndTest : public ::testing::Test {
         sim::SiteOptions options;
         options.units = std::move(units);
         options.faults = faults;
-        options.clock = &m_clock;
+        options.clock = m_siteClock;
         m_units = std::make_unique<sim::UnitSite>(std::move(options));
         std::string error;
         ASSERT_TRUE(m_units->Start(&error)) << error;
     }
 
+    // A site with the service's unit objects and every channel and control kind, as the service
+    // and its clients have them.
     void MakeSite() {
+        RegisterServerObjectKinds();
         SiteOptions options;
-        options.clock = &m_clock;
+        options.clock = m_siteClock;
         options.engineFactory = [](platform::sync::Clock& clock) {
             return std::make_unique<CQVXProtocol>(clock);
         };
@@ -88,13 +96,13 @@ class SiteEndToEndTest : public ::testing::Test {
         m_site->put_TCPPass(u"admin");
     }
 
-    bool WaitFor(const std::function<bool()>& done) {
-        const platform::sync::Tick deadline = m_clock.Now() + kPatienceMs;
+    bool WaitFor(const std::function<bool()>& done, platform::sync::Tick patienceMs = kPatienceMs) {
+        const platform::sync::Tick deadline = m_siteClock->Now() + patienceMs;
         while (!done()) {
-            if (m_clock.Now() >= deadline) {
+            if (m_siteClock->Now() >= deadline) {
                 return false;
             }
-            m_clock.SleepFor(20);
+            m_siteClock->SleepFor(20);
         }
         return true;
     }
@@ -126,6 +134,8 @@ class SiteEndToEndTest : public ::testing::Test {
     }
 
     platform::sync::ScaledClock m_clock{kSpeed};
+    // The clock of the site and the units: m_clock unless a test gives another.
+    platform::sync::Clock* m_siteClock = &m_clock;
     std::shared_ptr<CQVXSoftDict> m_softDict = std::make_shared<CQVXSoftDict>();
     std::unique_ptr<sim::UnitSite> m_units;
     com::ComPtr<CCOMQVXSite> m_site;
@@ -345,6 +355,87 @@ TEST_F(SiteEndToEndTest, DroppedConnection_ErrorOnceAndTheSiteGoesOffline) {
     VARIANT_BOOL comm = VARIANT_TRUE;
     m_site->get_UnitComm(ID_QVXTykUnit, 0, &comm);
     EXPECT_EQ(comm, VARIANT_FALSE);
+}
+
+// Time that a pump moves on: `ratio` milliseconds of the clock for each millisecond of real time.
+class ClockPump {
+  public:
+    explicit ClockPump(platform::sync::FakeClock& clock) : m_clock(clock) {
+        m_thread = std::thread([this] {
+            while (!m_stop.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                m_clock.Advance(m_ratio.load());
+            }
+        });
+    }
+
+    ~ClockPump() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+    void SetRatio(platform::sync::Tick ratio) { m_ratio = ratio; }
+
+  private:
+    platform::sync::FakeClock& m_clock;
+    std::atomic<platform::sync::Tick> m_ratio{2};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The site and the units on a fake clock that the test moves: slowly while the site connects,
+// fast through the minutes after.
+class SiteKeepAliveTest : public SiteEndToEndTest {
+  protected:
+    SiteKeepAliveTest() { m_siteClock = &m_fake; }
+
+    void TearDown() override {
+        SiteEndToEndTest::TearDown();
+        m_pump.reset();
+    }
+
+    eQuality SiteQuality() {
+        eQuality quality = QUALITY_UNKNOWN;
+        m_site->get_Quality(&quality);
+        return quality;
+    }
+
+    platform::sync::FakeClock m_fake{0};
+    std::unique_ptr<ClockPump> m_pump = std::make_unique<ClockPump>(m_fake);
+};
+
+// A unit of the site that the units do not have never answers: it and its children are marked
+// current-error on the tick after the quiet period, the site follows, the keep-alive goes out
+// every 30th tick, and the link stays up past the watchdog's 90 s.
+TEST_F(SiteKeepAliveTest, UnitMissingAtTheUnits_KeepAliveHoldsTheLink) {
+    StartUnits({{{3, 0}}});
+    MakeSite();
+    com::ComPtr<IDispatch> absent;
+    ASSERT_EQ(m_site->get_AddUnit(ID_QVXTykUnit, 5, absent.ReleaseAndGetAddressOf()), S_OK);
+    const platform::sync::Tick start = m_fake.Now();
+    ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return QualityOf(ID_QVXTykUnit, 0) == QUALITY_CURRENT; }));
+    m_pump->SetRatio(20);
+    ASSERT_TRUE(WaitFor([&] { return QualityOf(ID_QVXTykUnit, 5) == QUALITY_CURRENT_ERROR; }));
+    EXPECT_TRUE(WaitFor([&] { return SiteQuality() == QUALITY_CURRENT_ERROR; }));
+    ASSERT_TRUE(WaitFor([&] { return m_fake.Now() - start > 100'000; }, 200'000));
+
+    EXPECT_TRUE(Connected());
+    for (const auto& [number, message] : m_sink->Get().asyncErrors) {
+        ADD_FAILURE() << "AsyncError " << number << ": "
+                      << std::string(message.begin(), message.end());
+    }
+    std::vector<platform::sync::Tick> keepAlives;
+    for (const sim::Received& r : m_units->ReceivedLog()) {
+        if (r.kind == sim::Received::Kind::Frame && r.frame.command == cmd::kVer &&
+            r.frame.deviceType == kDeviceThis && r.frame.deviceId == kDeviceThis) {
+            keepAlives.push_back(r.time);
+        }
+    }
+    EXPECT_GE(keepAlives.size(), 3u);
+    for (std::size_t i = 1; i < keepAlives.size(); ++i) {
+        EXPECT_GE(keepAlives[i] - keepAlives[i - 1], 25'000) << "every 30th tick";
+    }
 }
 
 }  // namespace

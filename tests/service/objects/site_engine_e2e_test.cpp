@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "platform/sync/clock.h"
+#include "service/codec/bin_packet.h"
+#include "service/codec/command_numbers.h"
 #include "service/objects/site.h"
 #include "tests/service/objects/loopback_site.h"
 #include "tests/service/objects/site_fixture.h"
@@ -92,6 +94,43 @@ TEST_F(SiteEngineE2eTest, UnitDropsTheLine_SiteHearsTheLossOnce) {
     ASSERT_EQ(heard.asyncErrors.size(), 1u);
     EXPECT_EQ(heard.asyncErrors[0].first, COMERR_REMOTEDISCONNECT);
     EXPECT_EQ(heard.asyncErrors[0].second, u"Remote Connection Closed");
+}
+
+// While a macro records, a gain sent through the site is taken by the recording unit's macro
+// when it has one, and goes to the units as usual when it has none.
+TEST_F(SiteEngineE2eTest, MacroRecordingOnAUnitWithoutTheMacro_GainReachesTheUnits) {
+    Start({{{3, 0}}});
+    ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+    ASSERT_TRUE(WaitFor([](const Heard& h) { return !h.found.empty(); }));
+    com::ComPtr<IDispatch> dispatch;
+    m_site->get_GetItemUnit(ID_QVXTykUnit, 0, dispatch.ReleaseAndGetAddressOf());
+    auto* unit =
+        static_cast<sitetest::FakeUnit*>(core::LiveObjects::FindByDispatch(dispatch.Get()));
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(m_site->put_MacroDeviceType(ID_QVXTykUnit), S_OK);
+    ASSERT_EQ(m_site->put_MacroUnit(0), S_OK);
+    ASSERT_EQ(m_site->put_MacroRecord(1), S_OK);
+    const auto sendGain = [&](std::int16_t value) {
+        std::unique_ptr<CQVXBinPacket> packet = CreateSetPacket(cmd::kGain, 0);
+        packet->SetAddress(3, grp_O, value);
+        packet->SetDeviceType(3);
+        packet->SetDeviceId(0);
+        CQVXBaseObj::Guard guard(*m_site);
+        return m_site->SendPacket(packet, 1);
+    };
+
+    const std::uint64_t from = m_sim->NextSequence();
+    EXPECT_TRUE(sendGain(-1100));
+    {
+        CQVXBaseObj::Guard guard(*unit);
+        EXPECT_EQ(unit->macroPackets.size(), 1u);
+        unit->hasMacros = false;
+    }
+    EXPECT_TRUE(sendGain(-1200));
+    const std::optional<sim::Received> gain = m_sim->WaitForFrame(cmd::kGain, 40'000, 0, from);
+    ASSERT_TRUE(gain);
+    // The first one, captured, never went out.
+    EXPECT_EQ(gain->frame.Value(), -1200);
 }
 
 }  // namespace

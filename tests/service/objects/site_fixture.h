@@ -92,6 +92,7 @@ class FakeUnit : public TQVXBaseObj<FakeUnit, IFakeUnit, CLSID_FakeUnit> {
     int released = 0;
     std::u16string clock;
     std::vector<std::pair<std::int32_t, std::uint16_t>> macroPackets;
+    bool hasMacros = true;
 };
 
 class FakeUnitHandle final : public SiteUnit {
@@ -141,6 +142,9 @@ class FakeUnitHandle final : public SiteUnit {
     }
 
     bool RecordIntoMacro(std::int32_t macro, const CQVXBinPacket& packet) override {
+        if (!m_unit->hasMacros) {
+            return false;
+        }
         m_unit->macroPackets.emplace_back(macro, packet.GetCommand());
         return true;
     }

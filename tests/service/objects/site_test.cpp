@@ -140,19 +140,19 @@ TEST_F(SiteTest, TextPuts_RefusedBeyondLimitOrField_WithRangeText) {
         {&CCOMQVXSite::put_Description,
          &CCOMQVXSite::get_Description,
          511,
-         u"Value must be 0-512 characters."},
+         u"Value must be 0-511 characters."},
         {&CCOMQVXSite::put_TCPAddress,
          &CCOMQVXSite::get_TCPAddress,
          63,
-         u"Value must be 0-64 characters."},
+         u"Value must be 0-63 characters."},
         {&CCOMQVXSite::put_TCPUser,
          &CCOMQVXSite::get_TCPUser,
          63,
-         u"Value must be 0-64 characters."},
+         u"Value must be 0-63 characters."},
         {&CCOMQVXSite::put_TCPPass,
          &CCOMQVXSite::get_TCPPass,
          63,
-         u"Value must be 0-64 characters."},
+         u"Value must be 0-63 characters."},
     };
     for (const Case& c : cases) {
         const std::u16string fits(c.longest, u'a');
@@ -250,6 +250,15 @@ TEST_F(SiteTest, SendPacket_MacroRecordingCapturesAllButVerAndPutGet) {
     const auto sent = m_engine->TakeSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].command, cmd::kVer);
+
+    // A unit without that macro takes nothing: the packet goes to the units.
+    unit->hasMacros = false;
+    auto gain2 = CreateSetPacket(18, 200);
+    gain2->SetDeviceType(kDeviceAll);
+    gain2->SetDeviceId(kDeviceAll);
+    EXPECT_TRUE(Send(std::move(gain2)));
+    ASSERT_EQ(m_engine->TakeSent().size(), 1u);
+    EXPECT_EQ(unit->macroPackets.size(), 1u);
 
     // No unit at the macro address: refused.
     m_site->RemoveUnit(ID_QVXTykUnit, 2);

@@ -164,6 +164,81 @@ TEST_F(TimedEventsTest, RefusedCommand_LeavesTheEventAsItWas) {
     EXPECT_TRUE(m_engine->TakeSent().empty());
 }
 
+// An end before the start is refused and changes nothing; an end equal to the start or after it,
+// and no end (0) with any start, are taken and sent.
+TEST_F(TimedEventsTest, EndBeforeStart_RefusedAndNothingChanged) {
+    ASSERT_EQ(m_events->put_TimedEvent(5, Event(u"#.. MUTE 3 O 1", 1, 2)), S_OK);
+    m_engine->TakeSent();
+
+    struct Case {
+        const char* name;
+        LONG start;
+        LONG end;
+        bool taken;
+    };
+
+    constexpr LONG kStart = 1'700'000'000;
+    const Case cases[] = {
+        {"end a minute before the start", kStart, kStart - 60, false},
+        {"end a second before the start", kStart, kStart - 1, false},
+        {"end at the start", kStart, kStart, true},
+        {"end a minute after the start", kStart, kStart + 60, true},
+        {"no end", kStart, 0, true},
+        {"no end and no start", 0, 0, true},
+        {"no end and the latest start", -1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearDirty();
+        const timed_event::Table before = Table();
+        const HRESULT hr = m_events->put_TimedEvent(5, Event(u"#.. MUTE 3 O 0", c.start, c.end));
+        const auto sent = m_engine->TakeSent();
+        if (c.taken) {
+            EXPECT_EQ(hr, S_OK);
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].command, cmd::kTep);
+            sTimedEv read;
+            ASSERT_EQ(m_events->get_TimedEvent(5, &read), S_OK);
+            EXPECT_EQ(read.StartTime, c.start);
+            EXPECT_EQ(read.EndTime, c.end);
+            EXPECT_TRUE(DirtyOf(*m_events));
+            EXPECT_TRUE(Valid());
+        } else {
+            EXPECT_EQ(hr, kErrRange);
+            EXPECT_EQ(ErrorText(), u"End Date / Time must not be before Start Date / Time.");
+            EXPECT_TRUE(sent.empty());
+            EXPECT_TRUE(Same(Table(), before));
+            EXPECT_FALSE(DirtyOf(*m_events));
+        }
+    }
+}
+
+// Only puts are refused: a document's record holding an event that ends before it starts is
+// loaded and saved as it stands.
+TEST_F(TimedEventsTest, DocumentWithEndBeforeStart_LoadsAsItStands) {
+    timed_event::Table stored = Table();
+    stored[0].startTime = 500;
+    stored[0].endTime = 400;
+    std::vector<std::uint8_t> record(sizeof stored);
+    std::memcpy(record.data(), stored.data(), sizeof stored);
+    {
+        CQVXBaseObj::Guard guard(Object());
+        ASSERT_GT(Object().Serialize(
+                      SerialDirection::Load, SerialTarget::DOC, record.data(), record.size()),
+                  0);
+    }
+    EXPECT_TRUE(Same(Table(), stored));
+    std::vector<std::uint8_t> saved(record.size());
+    {
+        CQVXBaseObj::Guard guard(Object());
+        ASSERT_GT(Object().Serialize(
+                      SerialDirection::Save, SerialTarget::DOC, saved.data(), saved.size()),
+                  0);
+    }
+    EXPECT_EQ(saved, record);
+    EXPECT_TRUE(m_engine->TakeSent().empty());
+}
+
 TEST_F(TimedEventsTest, ReceivedTable_InvalidEventKeepsTheStoredOne) {
     ASSERT_EQ(m_events->put_TimedEvent(1, Event(u"#.. MUTE 3 O 1", 1, 2)), S_OK);
     ClearDirty();

@@ -154,8 +154,13 @@ constexpr AddressRow kAddresses[] = {
     {"10.0.0.1", false, true, true},
     {"10.0.0.255", false, false, false},
     {"0.1.2.3", false, false, true},
-    {"10.0.0.0", true, false, true},
-    {"192.168.1.20", true, true, true},
+    {"10.0.0.0", false, false, true},
+    {"192.168.1.20", false, true, true},
+    {"255.7.0.0", false, false, false},
+    {"255.255.255.253", false, false, false},
+    {"128.0.0.0", true, false, true},
+    {"255.255.255.254", true, false, false},
+    {"255.255.255.255", true, false, false},
 };
 
 TEST(UnitSettings, SubnetAndHostAddressRules) {

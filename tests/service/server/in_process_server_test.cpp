@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
 #include "platform/log/logger.h"
@@ -85,6 +89,18 @@ TEST_F(InProcessServerTest, SiteByClsidAndByProgIdStartsOneRun) {
     BSTR name;
     ASSERT_EQ(byProgId->get_Name(&name), S_OK);
     EXPECT_EQ(name, u"Hall");
+}
+
+// The document a site saves names the service's version, also inside a program of no version.
+TEST_F(InProcessServerTest, SiteDocument_CarriesTheServicesVersion) {
+    com::ComPtr<IQVXSite> site;
+    ASSERT_EQ(Create(CLSID_kwQVXSite, &site), S_OK);
+    test::TempDir dir;
+    const std::string path = (dir.Path() / "site.dvn").string();
+    ASSERT_EQ(site->SaveDocument(BSTR(path.begin(), path.end()), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+    const std::vector<std::uint8_t> bytes = test::FileBytes(dir.Path() / "site.dvn");
+    const std::string version = TESSARYN_VERSION_TEXT;
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), version.begin(), version.end()), bytes.end());
 }
 
 TEST_F(InProcessServerTest, ListenerAndClipboardAreOneObjectEach) {
