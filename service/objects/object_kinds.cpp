@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "service/objects/expansion_audio.h"
+#include "service/objects/expansion_ref.h"
 #include "service/objects/fader.h"
 #include "service/objects/gating_group.h"
 #include "service/objects/gpio.h"
@@ -48,6 +50,8 @@ void RegisterObjectKinds(UnitKinds& kinds) {
     kinds.Register(UnitChildKind::VirtualRef, MakeChild<CCOMQVXVirtualRef>);
     kinds.Register(UnitChildKind::SignalGenerator, MakeChild<CCOMQVXSignalGenerator>);
     kinds.Register(UnitChildKind::GatingGroup, MakeChild<CCOMQVXGatingGroup>);
+    kinds.Register(UnitChildKind::ExpansionAudio, MakeChild<CCOMQVXEAudioChannel>);
+    kinds.Register(UnitChildKind::ExpansionRef, MakeChild<CCOMQVXERefChannel>);
 }
 
 void RegisterServerObjectKinds() {

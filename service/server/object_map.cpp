@@ -10,6 +10,8 @@
 #include "service/idl/meter_interfaces.h"
 #include "service/module/clip_board.h"
 #include "service/objects/dictionary_objects.h"
+#include "service/objects/expansion_audio.h"
+#include "service/objects/expansion_ref.h"
 #include "service/objects/fader.h"
 #include "service/objects/filter.h"
 #include "service/objects/gating_group.h"
@@ -24,6 +26,7 @@
 #include "service/objects/proc_block.h"
 #include "service/objects/signal_generator.h"
 #include "service/objects/site.h"
+#include "service/objects/site_ref_sel.h"
 #include "service/objects/timed_events.h"
 #include "service/objects/unit_obj.h"
 #include "service/objects/virtual_ref.h"
@@ -113,6 +116,9 @@ std::vector<ObjectMapEntry> ServiceObjectMap(platform::sync::Clock& clock) {
         ObjectMapEntry{CLSID_kwQVXVirtualRef, DeviceClassObject<CCOMQVXVirtualRef>},
         ObjectMapEntry{CLSID_kwQVXSignalGenerator, DeviceClassObject<CCOMQVXSignalGenerator>},
         ObjectMapEntry{CLSID_kwQVXGatingGroup, DeviceClassObject<CCOMQVXGatingGroup>},
+        ObjectMapEntry{CLSID_kwQVXEAudioChannel, DeviceClassObject<CCOMQVXEAudioChannel>},
+        ObjectMapEntry{CLSID_kwQVXERefChannel, DeviceClassObject<CCOMQVXERefChannel>},
+        ObjectMapEntry{CLSID_kwQVXSiteRefSel, DeviceClassObject<CCOMQVXSiteRefSel>},
     };
 }
 

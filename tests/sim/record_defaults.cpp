@@ -192,6 +192,24 @@ std::vector<std::uint8_t> VirtualRefRecord(int ref) {
     return r;
 }
 
+// "From Exp. O" and "To Exp. O" for channel 1, up to Z for channel 12.
+std::vector<std::uint8_t> BusAudioRecord(int channel) {
+    std::vector<std::uint8_t> r(kBusAudioRecordSize, 0);
+    byte_order::StoreBe32(&r[0], kBusAudioRecordSize);
+    const std::string letter(1, static_cast<char>('N' + channel));
+    PutWideText(r, 4, "From Exp. " + letter);
+    PutWideText(r, 38, "To Exp. " + letter);
+    return r;
+}
+
+// "Ebus Ref. n", fed by nothing.
+std::vector<std::uint8_t> BusRefRecord(int ref) {
+    std::vector<std::uint8_t> r(kBusRefRecordSize, 0);
+    byte_order::StoreBe32(&r[0], kBusRefRecordSize);
+    PutWideText(r, 4, "Ebus Ref. " + std::to_string(ref));
+    return r;
+}
+
 // The pin of entry `entry` (from 1) of a port's status or edge list: port 1 has its status pins
 // 2, 4, ... 16 and then 17 to 24, every other list takes the even (status) or odd (edge) pins.
 int PinOfEntry(int port, bool status, int entry) {
@@ -268,6 +286,12 @@ std::optional<std::vector<std::uint8_t>> DefaultRecord(const UnitIdentity& unit,
     }
     if (group == kGroupVirtualRef && model && channel >= 1 && channel <= model->virtualRefs) {
         return VirtualRefRecord(channel);
+    }
+    if (group == kGroupBusAudio && model && channel >= 1 && channel <= kBusAudioChannels) {
+        return BusAudioRecord(channel);
+    }
+    if (group == kGroupBusRef && model && channel >= 1 && channel <= kBusReferences) {
+        return BusRefRecord(channel);
     }
     return std::nullopt;
 }

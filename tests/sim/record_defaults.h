@@ -11,7 +11,9 @@ inline constexpr std::uint8_t kGroupOutput = 2;
 inline constexpr std::uint8_t kGroupMic = 3;
 inline constexpr std::uint8_t kGroupGating = 4;
 inline constexpr std::uint8_t kGroupProcBlock = 5;
+inline constexpr std::uint8_t kGroupBusAudio = 6;
 inline constexpr std::uint8_t kGroupLineInput = 7;
+inline constexpr std::uint8_t kGroupBusRef = 8;
 inline constexpr std::uint8_t kGroupFader = 12;
 inline constexpr std::uint8_t kGroupVirtualRef = 20;
 inline constexpr std::uint8_t kGroupUnit = 9;
@@ -33,6 +35,10 @@ inline constexpr std::size_t kProcBlockBandsSize = 150;
 inline constexpr std::size_t kProcBlockRecordSize = 58 + kProcBlockBandsSize;
 inline constexpr std::size_t kGatingGroupRecordSize = 42;
 inline constexpr std::size_t kVirtualRefRecordSize = 39;
+inline constexpr std::size_t kBusAudioRecordSize = 72;
+inline constexpr std::size_t kBusRefRecordSize = 40;
+inline constexpr int kBusAudioChannels = 12;
+inline constexpr int kBusReferences = 4;
 
 // What a record default depends on beyond its group and channel.
 struct UnitIdentity {
@@ -48,8 +54,9 @@ struct UnitIdentity {
 // (with its four filter bands) per microphone and one line-input record per line input
 // (numbered after the microphones), one fader record per fader and one processing-block record
 // (with its fifteen bands) per block, eight gating groups, one record per virtual reference,
-// the control-pin table with the model's default pin commands at group 10 channel 0 and an
-// empty timed-events table at group 21 channel 0; nothing for any other address.
+// twelve expansion-bus audio channels and four expansion-bus references on every model, the
+// control-pin table with the model's default pin commands at group 10 channel 0 and an empty
+// timed-events table at group 21 channel 0; nothing for any other address.
 std::optional<std::vector<std::uint8_t>> DefaultRecord(const UnitIdentity& unit,
                                                        std::uint8_t group,
                                                        std::uint8_t channel);

@@ -140,6 +140,12 @@ class FakeUnitHandle final : public SiteUnit {
         return true;
     }
 
+    bool SetERefValue(std::int32_t /*index*/,
+                      std::int32_t /*channel*/,
+                      std::int32_t /*group*/) override {
+        return false;
+    }
+
     bool RecordIntoMacro(std::int32_t macro, const CQVXBinPacket& packet) override {
         m_unit->macroPackets.emplace_back(macro, packet.GetCommand());
         return true;

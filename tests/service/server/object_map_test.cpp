@@ -38,7 +38,8 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
 
                                   "kwQVXFader",       "kwQVXProcBlock",
                                   "kwQVXVirtualRef",  "{9CB268A4-34A5-480A-81CE-95E94BE869FE}",
-                                  "kwQVXGatingGroup"}));
+                                  "kwQVXGatingGroup", "kwQVXEAudioChannel",
+                                  "kwQVXERefChannel", "kwQVXSiteRefSel"}));
     for (const ObjectMapEntry& entry : ServiceObjectMap()) {
         EXPECT_TRUE(entry.createClassObject) << com::FormatGuid(entry.clsid);
     }
