@@ -9,6 +9,7 @@
 #include "service/objects/gpio.h"
 #include "service/objects/input.h"
 #include "service/objects/macro.h"
+#include "service/objects/matrix.h"
 #include "service/objects/mic.h"
 #include "service/objects/output.h"
 #include "service/objects/proc_block.h"
@@ -52,6 +53,7 @@ void RegisterObjectKinds(UnitKinds& kinds) {
     kinds.Register(UnitChildKind::GatingGroup, MakeChild<CCOMQVXGatingGroup>);
     kinds.Register(UnitChildKind::ExpansionAudio, MakeChild<CCOMQVXEAudioChannel>);
     kinds.Register(UnitChildKind::ExpansionRef, MakeChild<CCOMQVXERefChannel>);
+    kinds.Register(UnitChildKind::Matrix, MakeChild<CCOMQVXMatrix>);
 }
 
 void RegisterServerObjectKinds() {

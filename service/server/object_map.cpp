@@ -19,6 +19,7 @@
 #include "service/objects/input.h"
 #include "service/objects/listener.h"
 #include "service/objects/macro.h"
+#include "service/objects/matrix.h"
 #include "service/objects/meter.h"
 #include "service/objects/mic.h"
 #include "service/objects/object_kinds.h"
@@ -119,6 +120,7 @@ std::vector<ObjectMapEntry> ServiceObjectMap(platform::sync::Clock& clock) {
         ObjectMapEntry{CLSID_kwQVXEAudioChannel, DeviceClassObject<CCOMQVXEAudioChannel>},
         ObjectMapEntry{CLSID_kwQVXERefChannel, DeviceClassObject<CCOMQVXERefChannel>},
         ObjectMapEntry{CLSID_kwQVXSiteRefSel, DeviceClassObject<CCOMQVXSiteRefSel>},
+        ObjectMapEntry{CLSID_kwQVXMatrix, DeviceClassObject<CCOMQVXMatrix>},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -14,6 +15,7 @@ inline constexpr std::uint8_t kGroupProcBlock = 5;
 inline constexpr std::uint8_t kGroupBusAudio = 6;
 inline constexpr std::uint8_t kGroupLineInput = 7;
 inline constexpr std::uint8_t kGroupBusRef = 8;
+inline constexpr std::uint8_t kGroupMatrix = 11;
 inline constexpr std::uint8_t kGroupFader = 12;
 inline constexpr std::uint8_t kGroupVirtualRef = 20;
 inline constexpr std::uint8_t kGroupUnit = 9;
@@ -21,6 +23,8 @@ inline constexpr std::uint8_t kGroupGpio = 10;
 inline constexpr std::uint8_t kGroupFirmware = 15;
 inline constexpr std::uint8_t kGroupDictionary = 18;
 inline constexpr std::uint8_t kGroupTimedEvents = 21;
+inline constexpr std::uint8_t kGroupTelcoTx = 16;
+inline constexpr std::uint8_t kGroupTelcoRx = 17;
 
 inline constexpr std::size_t kSettingsRecordSize = 439;
 inline constexpr std::size_t kOutputRecordSize = 190;
@@ -55,11 +59,22 @@ struct UnitIdentity {
 // (numbered after the microphones), one fader record per fader and one processing-block record
 // (with its fifteen bands) per block, eight gating groups, one record per virtual reference,
 // twelve expansion-bus audio channels and four expansion-bus references on every model, the
+// matrix's crosspoint table at group 11 channel 0 (three bytes a crosspoint: state, level), the
 // control-pin table with the model's default pin commands at group 10 channel 0 and an empty
 // timed-events table at group 21 channel 0; nothing for any other address.
 std::optional<std::vector<std::uint8_t>> DefaultRecord(const UnitIdentity& unit,
                                                        std::uint8_t group,
                                                        std::uint8_t channel);
+
+// The matrix of a model: its rows (microphones, line inputs, telephone receive, bus channels,
+// processing blocks, faders) and columns (outputs, telephone transmit, bus channels, processing
+// blocks, faders, virtual references) as (group, channel), in the unit's order.
+struct MatrixMap {
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> rows;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> columns;
+};
+
+MatrixMap MatrixMapOf(std::uint8_t deviceType);
 
 // The words a fresh unit answers a SIGGEN query with: microphone 1 (input 1 on models without
 // microphones), pink noise, -20 dB, 1,000 Hz.

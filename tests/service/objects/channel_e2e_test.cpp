@@ -12,6 +12,8 @@
 #include "service/codec/command_numbers.h"
 #include "service/codec/level_query.h"
 #include "service/idl/listener_interfaces.h"
+#include "service/objects/expansion_audio.h"
+#include "service/objects/expansion_ref.h"
 #include "service/objects/fader.h"
 #include "service/objects/gating_group.h"
 #include "service/objects/input.h"
@@ -367,6 +369,85 @@ TEST_F(ChannelE2eTest, MixerKinds_SarnRecordsArriveAndTheCompressorRoadWorks) {
     ASSERT_EQ(m_sim->SendReport(kSarn, report), 1);
     ASSERT_TRUE(WaitFor([&] { return !sink->Changes().empty(); }));
     EXPECT_EQ(sink->Changes(), (std::vector<std::pair<short, ePropertyOrd>>{{2, PRP_RATIO}}));
+    EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
+}
+
+TEST_F(ChannelE2eTest, ExpansionBus_ChannelsArriveAndTheSiteMovesAReferenceBetweenUnits) {
+    constexpr sim::UnitAddress kSarn0{13, 0};
+    constexpr sim::UnitAddress kSarn1{13, 1};
+    Connect({{kSarn0}, {kSarn1}});
+    std::vector<com::ComPtr<IQVXBaseObj>> objects;
+    for (short id = 0; id <= 1; ++id) {
+        CCOMQVXUnitObj* unit = UnitOf(ID_DovranceSarnUnit, id);
+        ASSERT_NE(unit, nullptr);
+        for (short n = 1; n <= 12; ++n) {
+            com::ComPtr<IQVXEAudioChannel> audio;
+            unit->get_QVXEAudioChannel(n, audio.ReleaseAndGetAddressOf());
+            objects.push_back(com::QueryAs<IQVXBaseObj>(audio.Get()));
+        }
+        for (short n = 1; n <= 4; ++n) {
+            com::ComPtr<IQVXERefChannel> ref;
+            unit->get_QVXERefChannel(n, ref.ReleaseAndGetAddressOf());
+            objects.push_back(com::QueryAs<IQVXBaseObj>(ref.Get()));
+        }
+    }
+    for (const auto& object : objects) {
+        ASSERT_TRUE(object);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& object : objects) {
+            if (QualityOf(object.Get()) != QUALITY_CURRENT) {
+                return false;
+            }
+        }
+        return true;
+    }));
+
+    com::ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(m_site->get_QVXSiteRefSel(dispatch.ReleaseAndGetAddressOf()), S_OK);
+    com::ComPtr<IQVXSiteRefSel> selection = com::QueryAs<IQVXSiteRefSel>(dispatch.Get());
+    ASSERT_TRUE(selection);
+    std::uint64_t from = m_sim->NextSequence();
+    ASSERT_EQ(selection->put_DeviceType(1, ID_DovranceSarnUnit), S_OK);
+    ASSERT_EQ(selection->put_DeviceID(1, 1), S_OK);
+    ASSERT_EQ(selection->put_OutputRef(1, 13), S_OK);
+    const std::optional<sim::Received> eref = m_sim->WaitForFrame(cmd::kEref, kWaitMs, 0, from);
+    ASSERT_TRUE(eref);
+    EXPECT_EQ(eref->frame.deviceId, kSarn1.deviceId);
+    EXPECT_EQ(eref->frame.Word(0), sim::AddressWord(1, grp_A, (13 << 8) | grp_O));
+    EXPECT_FALSE(m_sim->WaitForFrame(cmd::kEref, 0, 0, eref->sequence + 1));
+
+    // The unit's own report of the source ends the send.
+    com::ComPtr<IQVXERefChannel> ref1;
+    UnitOf(ID_DovranceSarnUnit, 1)->get_QVXERefChannel(1, ref1.ReleaseAndGetAddressOf());
+    sim::Frame report;
+    report.command = cmd::kEref;
+    report.SetWord(0, sim::AddressWord(1, grp_A, (13 << 8) | grp_O));
+    ASSERT_EQ(m_sim->SendReport(kSarn1, report), 1);
+    ASSERT_TRUE(WaitFor([&] {
+        short marker = -1;
+        ref1->get_SendFromConsole(&marker);
+        return marker == CCOMQVXERefChannel::kNotSending;
+    }));
+    VARIANT_BOOL updated = VARIANT_FALSE;
+    selection->get_UpdatedRef(1, &updated);
+    EXPECT_EQ(updated, VARIANT_TRUE);
+
+    // Moving the reference to unit 0 gives it the source and takes it from unit 1.
+    from = m_sim->NextSequence();
+    ASSERT_EQ(selection->put_DeviceID(1, 0), S_OK);
+    std::optional<sim::Received> toUnit0;
+    std::optional<sim::Received> toUnit1;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::optional<sim::Received> next = m_sim->WaitForFrame(cmd::kEref, 0, 0, from);
+        if (next) {
+            (next->frame.deviceId == 0 ? toUnit0 : toUnit1) = next;
+            from = next->sequence + 1;
+        }
+        return toUnit0 && toUnit1;
+    }));
+    EXPECT_EQ(toUnit0->frame.Word(0), sim::AddressWord(1, grp_A, (13 << 8) | grp_O));
+    EXPECT_EQ(toUnit1->frame.Word(0), sim::AddressWord(1, grp_A, 0));
     EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
 }
 

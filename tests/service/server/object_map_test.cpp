@@ -39,7 +39,8 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
                                   "kwQVXFader",       "kwQVXProcBlock",
                                   "kwQVXVirtualRef",  "{9CB268A4-34A5-480A-81CE-95E94BE869FE}",
                                   "kwQVXGatingGroup", "kwQVXEAudioChannel",
-                                  "kwQVXERefChannel", "kwQVXSiteRefSel"}));
+                                  "kwQVXERefChannel", "kwQVXSiteRefSel",
+                                  "kwQVXMatrix"}));
     for (const ObjectMapEntry& entry : ServiceObjectMap()) {
         EXPECT_TRUE(entry.createClassObject) << com::FormatGuid(entry.clsid);
     }
