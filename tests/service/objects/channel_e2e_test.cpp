@@ -17,6 +17,7 @@
 #include "service/objects/fader.h"
 #include "service/objects/gating_group.h"
 #include "service/objects/input.h"
+#include "service/objects/matrix.h"
 #include "service/objects/mic.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
@@ -448,6 +449,50 @@ TEST_F(ChannelE2eTest, ExpansionBus_ChannelsArriveAndTheSiteMovesAReferenceBetwe
     }));
     EXPECT_EQ(toUnit0->frame.Word(0), sim::AddressWord(1, grp_A, (13 << 8) | grp_O));
     EXPECT_EQ(toUnit1->frame.Word(0), sim::AddressWord(1, grp_A, 0));
+    EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
+}
+
+TEST_F(ChannelE2eTest, Matrix_SarnTableArrivesAndTheCrosspointRoadWorks) {
+    constexpr sim::UnitAddress kSarn{13, 0};
+    Connect({{kSarn}});
+    CCOMQVXUnitObj* unit = UnitOf(ID_DovranceSarnUnit, kSarn.deviceId);
+    ASSERT_NE(unit, nullptr);
+    com::ComPtr<IQVXMatrix> matrix;
+    ASSERT_EQ(unit->get_QVXMatrix(matrix.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return QualityOf(matrix.Get()) == QUALITY_CURRENT; }));
+    eMatrixStatus state = MTRX_DISABLED;
+    ASSERT_EQ(matrix->get_Status(1, grp_M, 1, grp_O, &state), S_OK);
+    EXPECT_EQ(state, MTRX_NONGATED);
+
+    // A put reaches the unit; its echo changes nothing further, and a later read agrees.
+    std::uint64_t from = m_sim->NextSequence();
+    ASSERT_EQ(matrix->put_Status(1, grp_M, 2, grp_O, MTRX_GATED), S_OK);
+    const std::optional<sim::Received> mtrx = m_sim->WaitForFrame(cmd::kMtrx, kWaitMs, 0, from);
+    ASSERT_TRUE(mtrx);
+    EXPECT_EQ(mtrx->frame.Word(0), 0x01030202u);
+    EXPECT_EQ(mtrx->frame.Word(1), static_cast<std::uint32_t>(MTRX_GATED));
+    const std::optional<std::vector<std::uint8_t>> table = m_sim->Record(kSarn, grp_X, 0);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->size(), 4662u);
+    EXPECT_EQ((*table)[3], MTRX_GATED);
+
+    // A row report reaches a listener as a change of the row.
+    m_site->get_GetListener(m_listener.ReleaseAndGetAddressOf());
+    ASSERT_EQ(m_listener->AddDataFilterS(
+                  ID_DovranceSarnUnit, kSarn.deviceId, grp_X, 255, 0, PRP_STATUSROW, u"rows"),
+              S_OK);
+    auto sink = com::Make<ListenSink>();
+    com::ComPtr<IConnectionPoint> point;
+    com::QueryAs<IConnectionPointContainer>(m_listener.Get())
+        ->FindConnectionPoint(_IQVXListenEvents::kIid, point.ReleaseAndGetAddressOf());
+    DWORD cookie = 0;
+    point->Advise(static_cast<_IQVXListenEvents*>(sink.Get()), &cookie);
+    ASSERT_EQ(m_sim->ReportMatrixRow(kSarn, grp_M, 2, {1u << 5, 0, 0, 0, 0, 0}), 1);
+    ASSERT_TRUE(WaitFor([&] { return !sink->Changes().empty(); }));
+    EXPECT_EQ(sink->Changes().front().second, PRP_STATUSROW);
+    EXPECT_EQ(sink->Items().front(), 1);
+    ASSERT_EQ(matrix->get_Status(2, grp_M, 6, grp_O, &state), S_OK);
+    EXPECT_EQ(state, MTRX_GATED);
     EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
 }
 
