@@ -206,6 +206,15 @@ void CCOMQVXSiteRefSel::SetDefaults() {
     m_snapshot.reset();
 }
 
+void CCOMQVXSiteRefSel::SaveToStore(int /*level*/,
+                                    bool /*withChildren*/,
+                                    bool clearDirty,
+                                    mem::CMemObjCollection* /*store*/) {
+    if (clearDirty) {
+        SetDirty(false);
+    }
+}
+
 void CCOMQVXSiteRefSel::TakeSnapshot(bool /*withChildren*/, eObjectType exceptType) {
     if (exceptType != ID_QVXSiteRefSel) {
         m_snapshot = m_record;

@@ -97,6 +97,11 @@ class CCOMQVXSiteRefSel final
 
     bool SendProperty(ePropertyOrd /*propertyOrd*/) override { return false; }
 
+    // Nothing of the selection goes into a document.
+    void SaveToStore(int level,
+                     bool withChildren,
+                     bool clearDirty,
+                     mem::CMemObjCollection* store) override;
     void TakeSnapshot(bool withChildren, eObjectType exceptType) override;
     void RestoreSnapshot(bool send,
                          bool withChildren,
