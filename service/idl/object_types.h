@@ -87,3 +87,14 @@ enum eGroup : std::int32_t {
     grp_W = 22,        // W, web pages
     grp_ALL = 255,
 };
+
+// The routing state of a matrix crosspoint.
+enum eMatrixStatus : std::int32_t {
+    MTRX_DISABLED = 0,
+    MTRX_ENABLED = 1,
+    MTRX_TOGGLE = 2,  // only as a command
+    MTRX_NONGATED = 3,
+    MTRX_GATED = 4,
+    MTRX_PREAEC = 5,
+    MTRX_INVALID = 6,  // a prohibited crosspoint
+};

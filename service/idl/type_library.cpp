@@ -133,6 +133,7 @@ constexpr std::array kInterfaces{
     Interface{"IQVXMeterView", "{1581B0E2-B115-4DE9-AADD-DC5FCFDAFDCC}"},
     Interface{"IQVXEAudioChannel", "{BCD61B9F-F009-4838-81DE-34FCE3B1E031}"},
     Interface{"IQVXERefChannel", "{BBD45B9D-F009-4838-81DE-34FBE3A1E030}"},
+    Interface{"IQVXSiteRefSel", "{C43D0908-C2D8-4FE7-9A73-A70E90731D0A}"},
     Interface{"IQVXTelcoRX", "{73B5F04B-E668-4D19-B3CD-F4A6791DDE45}"},
     Interface{"IQVXTelcoTX", "{2D7186A8-DFFC-4A55-A6C0-D22326E0AFFA}"},
     Interface{"IQVXGatingGroup", "{9A552937-C422-401D-841C-96B9E9A70ADC}"},

@@ -16,10 +16,10 @@
 #include "service/records/channel_record.h"
 #include "service/store/serialize.h"
 
-// A numbered object of a unit that is no audio channel (virtual references, gating groups): a
-// small record that starts with its size and a 16-character name, exchanged whole as a PUTGET
-// block, its name sent as LABEL, its other fields by the class's own commands, all addressed
-// with its group and number. A class derives as
+// A numbered object of a unit without the channel head (virtual references, gating groups, the
+// expansion bus's channels): a small record that starts with its size and a 16-character name,
+// exchanged whole as a PUTGET block, its name sent as LABEL, its other fields by the class's own
+// commands, all addressed with its group and number. A class derives as
 //   class CCOMQVXGatingGroup
 //       : public TQVXNumberedRecord<CCOMQVXGatingGroup, IQVXGatingGroup, CLSID_kwQVXGatingGroup>
 // and supplies its record (RecordBytes, InitRecord, IsValidRecord, SwapRecord), its complaint
@@ -159,12 +159,9 @@ class TQVXNumberedRecord : public TQVXBaseObj<Class, Itf, kClsid>, public CQVXUn
         }
         channel::Received received;
         switch (packet.GetCommand()) {
-            case cmd::kLabel: {
-                std::u16string name = packet.GetArgWideString(1, kNameCharacters);
-                name.resize(std::min(name.size(), kNameCharacters));
-                received = {true, SetNameField(name), PRP_NAME, true};
+            case cmd::kLabel:
+                received = ApplyLabel(packet);
                 break;
-            }
             case cmd::kPutGet:
                 received = ReceiveRecord(packet);
                 break;
@@ -229,6 +226,20 @@ class TQVXNumberedRecord : public TQVXBaseObj<Class, Itf, kClsid>, public CQVXUn
 
     // After the name changed (its meter, if any, follows).
     virtual void OnNamed() {}
+
+    // A valid record from the unit was taken (changed or not).
+    virtual void OnRecordTaken() {}
+
+    // A received LABEL: the name, when the first 16 characters differ.
+    virtual channel::Received ApplyLabel(CQVXBinPacket& packet) {
+        return {true, SetNameField(ReceivedName(packet)), PRP_NAME, true};
+    }
+
+    static std::u16string ReceivedName(const CQVXBinPacket& packet) {
+        std::u16string name = packet.GetArgWideString(1, kNameCharacters);
+        name.resize(std::min(name.size(), kNameCharacters));
+        return name;
+    }
 
     // Whether a SendFor or QueryFor address names this object: its group and number exactly.
     bool NamesThis(eGroup group, std::int32_t channel) const {
@@ -296,6 +307,7 @@ class TQVXNumberedRecord : public TQVXBaseObj<Class, Itf, kClsid>, public CQVXUn
             received.changed = true;
         }
         SetQualityIfConnected(this->GetConnectedQuality());
+        OnRecordTaken();
         return received;
     }
 

@@ -2,11 +2,14 @@
 
 #include <mutex>
 
+#include "service/objects/expansion_audio.h"
+#include "service/objects/expansion_ref.h"
 #include "service/objects/fader.h"
 #include "service/objects/gating_group.h"
 #include "service/objects/gpio.h"
 #include "service/objects/input.h"
 #include "service/objects/macro.h"
+#include "service/objects/matrix.h"
 #include "service/objects/mic.h"
 #include "service/objects/output.h"
 #include "service/objects/phone_book.h"
@@ -54,6 +57,9 @@ void RegisterObjectKinds(UnitKinds& kinds) {
     kinds.Register(UnitChildKind::TelcoRx, MakeChild<CCOMQVXTelcoRX>);
     kinds.Register(UnitChildKind::TelcoTx, MakeChild<CCOMQVXTelcoTX>);
     kinds.Register(UnitChildKind::PhoneBook, MakeChild<CCOMQVXPhoneBook>);
+    kinds.Register(UnitChildKind::ExpansionAudio, MakeChild<CCOMQVXEAudioChannel>);
+    kinds.Register(UnitChildKind::ExpansionRef, MakeChild<CCOMQVXERefChannel>);
+    kinds.Register(UnitChildKind::Matrix, MakeChild<CCOMQVXMatrix>);
 }
 
 void RegisterServerObjectKinds() {

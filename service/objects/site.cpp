@@ -10,6 +10,7 @@
 #include "service/objects/listener.h"
 #include "service/objects/meter_view.h"
 #include "service/objects/site_document.h"
+#include "service/objects/unit_base.h"
 
 namespace {
 
@@ -389,10 +390,10 @@ HRESULT CCOMQVXSite::get_QVXMeterView(IDispatch** value) {
     });
 }
 
-// The other fixed children come with their own classes; until then the site has none of them.
-
 HRESULT CCOMQVXSite::get_QVXSiteRefSel(IDispatch** value) {
-    return Get(value, [] { return static_cast<IDispatch*>(nullptr); });
+    return Get(value, [this] {
+        return m_refSel ? m_refSel->GetDispatch().Detach() : static_cast<IDispatch*>(nullptr);
+    });
 }
 
 // The unit table.
@@ -577,12 +578,34 @@ void CCOMQVXSite::UnitNameChanged(eObjectType unitType,
     }
 }
 
-// The daylight-saving flag and the reference selection belong to the site values and the
-// reference selection, which come with their classes.
-void CCOMQVXSite::RouteERef(CQVXUnitObj& /*unit*/,
-                            std::int32_t /*deviceId*/,
-                            std::int32_t /*channel*/,
-                            const std::int32_t /*values*/[4]) {}
+void CCOMQVXSite::RouteERef(CQVXUnitObj& unit,
+                            std::int32_t deviceId,
+                            std::int32_t channel,
+                            const std::int32_t values[4]) {
+    constexpr std::int32_t kLastReportingId = 15;
+    if (!m_refSel || deviceId > kLastReportingId) {
+        return;
+    }
+    UnitReferenceReport report;
+    report.unitType = static_cast<eObjectType>(unit.GetUnitType());
+    report.deviceId = deviceId;
+    report.index = channel;
+    report.output = values[0];
+    report.group = values[1];
+    report.confirmed = values[2] != 0;
+    report.sendFromConsole = values[3];
+    m_refSel->OnUnitReport(report);
+}
+
+void CCOMQVXSite::ForwardReference(eObjectType unitType,
+                                   std::int32_t deviceId,
+                                   std::int32_t index,
+                                   std::int32_t output,
+                                   std::int32_t group) {
+    if (SiteUnit* unit = FindUnit(unitType, deviceId)) {
+        unit->SetERefValue(index, output, group);
+    }
+}
 
 std::int32_t CCOMQVXSite::LastPresetListener() {
     return m_lastPresetListener;

@@ -16,6 +16,7 @@
 #include "service/idl/site_interfaces.h"
 #include "service/model/base_obj_com.h"
 #include "service/model/meter_collection.h"
+#include "service/objects/site_ref_sel.h"
 #include "service/objects/site_unit.h"
 #include "service/objects/site_unit_table.h"
 #include "service/objects/unit_site.h"
@@ -64,6 +65,7 @@ struct SiteOptions {
 // is released. Calls that wait for the engine (AsyncDisconnect) wait without it.
 class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXSite>,
                           public CQVXUnitSite,
+                          public SiteReferenceTargets,
                           public MeterPollerOwner {
   public:
     static constexpr std::size_t kMaxTextLength = 64;
@@ -125,6 +127,13 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
                    const std::int32_t values[4]) override;
     std::int32_t LastPresetListener() override;
     void SetLastPresetListener(std::int32_t listener) override;
+
+    // SiteReferenceTargets: the reference selection reaches a unit's expansion reference.
+    void ForwardReference(eObjectType unitType,
+                          std::int32_t deviceId,
+                          std::int32_t index,
+                          std::int32_t output,
+                          std::int32_t group) override;
 
     // MeterPollerOwner: the site's poller, as its meters find it.
     std::shared_ptr<CQVXMeterCollection> GetMeterPoller() override;
@@ -319,6 +328,7 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     com::ComPtr<CCOMQVXMeterView> m_meterView;
     com::ComPtr<CCOMQVXSiteValues> m_siteValues;
     com::ComPtr<CCOMQVXWebDesigner> m_webDesigner;
+    com::ComPtr<CCOMQVXSiteRefSel> m_refSel;
 
     // Everything below under the tree lock.
     SiteRecord m_record;

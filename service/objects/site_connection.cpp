@@ -248,6 +248,10 @@ void CCOMQVXSite::Start(SiteOptions options) {
         AddChild(m_meterView.Get(), 0, 0);
         m_meterView->RefreshAddress();
         StartSharedValues(std::move(defaults));
+        m_refSel = CCOMQVXSiteRefSel::CreateObject();
+        AddChild(m_refSel.Get(), 0, 1);
+        m_refSel->RefreshAddress();
+        m_refSel->SetTargets(this);
     }
     if (options.engineFactory) {
         m_engineLink = std::make_unique<EngineLink>(*this);
@@ -299,6 +303,11 @@ void CCOMQVXSite::Shutdown() {
             m_meterView = nullptr;
         }
         StopSharedValues();
+        if (m_refSel) {
+            m_refSel->SetTargets(nullptr);
+            m_refSel->Detach();
+            m_refSel = nullptr;
+        }
         m_unitCount = 0;
         m_listeners->Close();
     }
@@ -354,6 +363,9 @@ void CCOMQVXSite::SetConnected(bool online) {
             m_queryTime = Now();
             SendQuery(cmd::kUid, kDeviceAll, kDeviceAll, 2, this);
             SetQuality(QUALITY_PENDING_DOWN);
+            if (m_refSel) {
+                m_refSel->ClearForConnection();
+            }
         } else {
             m_online = false;
             for (Slot& slot : m_slots) {
@@ -363,6 +375,9 @@ void CCOMQVXSite::SetConnected(bool online) {
                 slot.inComm = false;
             }
             SetQuality(HasDocumentData() ? QUALITY_CACHE : QUALITY_DEFAULT);
+        }
+        if (m_refSel) {
+            m_refSel->SetConnected(online);
         }
         m_syncPending = true;
     }

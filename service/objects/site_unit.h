@@ -42,7 +42,9 @@ class SiteUnit {
     virtual bool ReleaseSafetyMute() = 0;
     // Puts the unit's Clock ("DD/MM/YYYY HH:MM:SS W"); the unit sends its own clock command.
     virtual bool SetClock(std::u16string_view clockText) = 0;
-    // Hands a packet to the unit's macro recorder; false when no macro of that number took it.
+    // Sets the source of the unit's expansion reference `index`; false when it was refused.
+    virtual bool SetERefValue(std::int32_t index, std::int32_t channel, std::int32_t group) = 0;
+    // Hands a packet to the unit's macro recorder; false when it was not taken.
     virtual bool RecordIntoMacro(std::int32_t macro, const CQVXBinPacket& packet) = 0;
 };
 

@@ -63,9 +63,12 @@ class CQVXUnitObj {
     virtual bool RecordIntoMacro(std::int32_t macro, const CQVXBinPacket& packet) = 0;
     virtual void SetLastMacro(std::int32_t macro, bool send) = 0;
     virtual HRESULT RunMacroLocally(std::int32_t macro) = 0;
-    // Expansion reference channels 1 to 4.
+    // Expansion reference channels 1 to 4. A source the reference refuses, or any outside 1-4
+    // or while a preset records, is not set (false).
     virtual std::int32_t GetERefValue(std::int32_t index) = 0;
-    virtual void SetERefValue(std::int32_t index, std::int32_t channel, std::int32_t group) = 0;
+    virtual bool SetERefValue(std::int32_t index, std::int32_t channel, std::int32_t group) = 0;
+    // A reference's source for the site's selection: values are the source channel, its group,
+    // whether the unit confirmed it (1) and the reference's console-send marker.
     virtual void RouteERef(std::int32_t index, const std::int32_t values[4]) = 0;
     // The MMASK reply: 9 words of macro and preset presence bits.
     virtual void ApplyMacroMask(const CQVXBinPacket& packet) = 0;

@@ -59,8 +59,8 @@ class CQVXUnitChild {
     // The meter of a given type (null when there is none).
     virtual com::ComPtr<IDispatch> GetChildMeter(std::int32_t /*meterType*/) { return {}; }
 
-    // Expansion-bus audio: its channel (1 to 12), and which half of channels 1-24 the next call
-    // means (0 for 1-12, 1 for 13-24).
+    // Expansion-bus audio: its channel (1 to 12), and which half of channels 1-24 the next name
+    // access means (0 for 1-12, 1 for 13-24).
     virtual void SetChannel(std::int32_t /*channel*/) {}
 
     virtual void SelectHalf(int /*half*/) {}
@@ -77,10 +77,10 @@ class CQVXUnitChild {
     // it does not capture cannot be recorded.
     virtual bool Captures(eGroup /*group*/, std::int32_t /*channel*/) { return true; }
 
-    // Expansion-bus reference: its source group and a new source.
+    // Expansion-bus reference: its source group and a new source (false when refused).
     virtual std::int32_t GetOutputRefGroup() { return 0; }
 
-    virtual void SetOutputRef(std::int32_t /*channel*/, std::int32_t /*group*/) {}
+    virtual bool SetOutputRef(std::int32_t /*channel*/, std::int32_t /*group*/) { return false; }
 
     // Matrix: inputs and outputs by slot, then the crosspoints.
     virtual void AddInput(eGroup /*group*/, std::int32_t /*channel*/, std::int32_t /*slot*/) {}

@@ -49,6 +49,10 @@ class UnitObjHandle final : public SiteUnit {
         return SUCCEEDED(m_unit->put_Clock(std::u16string(clockText)));
     }
 
+    bool SetERefValue(std::int32_t index, std::int32_t channel, std::int32_t group) override {
+        return m_unit->SetERefValue(index, channel, group);
+    }
+
     bool RecordIntoMacro(std::int32_t macro, const CQVXBinPacket& packet) override {
         return m_unit->RecordIntoMacro(macro, packet);
     }

@@ -45,6 +45,7 @@ HRESULT CCOMQVXUnitObj::get_ChildLookup(LONG group, short channel, BSTR* value) 
     const HRESULT hr = DispatchChild(group, channel, child);
     if (hr == S_OK) {
         *value = child->GetChildName();
+        child->SelectHalf(0);
     }
     return hr;
 }
@@ -52,8 +53,13 @@ HRESULT CCOMQVXUnitObj::get_ChildLookup(LONG group, short channel, BSTR* value) 
 HRESULT CCOMQVXUnitObj::put_ChildLookup(LONG group, short channel, const BSTR& value) {
     Guard guard(*this);
     CQVXUnitChild* child = nullptr;
-    const HRESULT hr = DispatchChild(group, channel, child);
-    return hr == S_OK ? child->SetChildName(value) : hr;
+    if (const HRESULT hr = DispatchChild(group, channel, child); hr != S_OK) {
+        return hr;
+    }
+    // A bus channel's half selection holds for this access only.
+    const HRESULT hr = child->SetChildName(value);
+    child->SelectHalf(0);
+    return hr;
 }
 
 HRESULT CCOMQVXUnitObj::get_GetChannelObject(short channel, LONG group, IDispatch** value) {

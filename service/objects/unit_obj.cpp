@@ -495,11 +495,10 @@ std::int32_t CCOMQVXUnitObj::GetERefValue(std::int32_t index) {
     return index >= 1 && index <= 4 && child ? child->GetOutputRefGroup() : 0;
 }
 
-void CCOMQVXUnitObj::SetERefValue(std::int32_t index, std::int32_t channel, std::int32_t group) {
+bool CCOMQVXUnitObj::SetERefValue(std::int32_t index, std::int32_t channel, std::int32_t group) {
     CQVXUnitChild* child = FindChild(UnitChildKind::ExpansionRef, index);
-    if (index >= 1 && index <= 4 && !m_presetMode && child) {
-        child->SetOutputRef(channel, group);
-    }
+    return index >= 1 && index <= 4 && !m_presetMode && child &&
+           child->SetOutputRef(channel, group);
 }
 
 void CCOMQVXUnitObj::RouteERef(std::int32_t index, const std::int32_t values[4]) {

@@ -131,7 +131,7 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
     void SetLastMacro(std::int32_t macro, bool send) override;
     HRESULT RunMacroLocally(std::int32_t macro) override;
     std::int32_t GetERefValue(std::int32_t index) override;
-    void SetERefValue(std::int32_t index, std::int32_t channel, std::int32_t group) override;
+    bool SetERefValue(std::int32_t index, std::int32_t channel, std::int32_t group) override;
     void RouteERef(std::int32_t index, const std::int32_t values[4]) override;
     void ApplyMacroMask(const CQVXBinPacket& packet) override;
     bool ResendPresetsAndMacros() override;

@@ -10,6 +10,8 @@
 #include "service/idl/meter_interfaces.h"
 #include "service/module/clip_board.h"
 #include "service/objects/dictionary_objects.h"
+#include "service/objects/expansion_audio.h"
+#include "service/objects/expansion_ref.h"
 #include "service/objects/fader.h"
 #include "service/objects/filter.h"
 #include "service/objects/gating_group.h"
@@ -17,6 +19,7 @@
 #include "service/objects/input.h"
 #include "service/objects/listener.h"
 #include "service/objects/macro.h"
+#include "service/objects/matrix.h"
 #include "service/objects/meter.h"
 #include "service/objects/mic.h"
 #include "service/objects/object_kinds.h"
@@ -25,6 +28,7 @@
 #include "service/objects/proc_block.h"
 #include "service/objects/signal_generator.h"
 #include "service/objects/site.h"
+#include "service/objects/site_ref_sel.h"
 #include "service/objects/site_values.h"
 #include "service/objects/telco_rx.h"
 #include "service/objects/telco_tx.h"
@@ -128,6 +132,10 @@ std::vector<ObjectMapEntry> ServiceObjectMap(platform::sync::Clock& clock) {
         ObjectMapEntry{CLSID_kwQVXTelcoRX, DeviceClassObject<CCOMQVXTelcoRX>},
         ObjectMapEntry{CLSID_kwQVXTelcoTX, DeviceClassObject<CCOMQVXTelcoTX>},
         ObjectMapEntry{CLSID_kwQVXPhoneBook, DeviceClassObject<CCOMQVXPhoneBook>},
+        ObjectMapEntry{CLSID_kwQVXEAudioChannel, DeviceClassObject<CCOMQVXEAudioChannel>},
+        ObjectMapEntry{CLSID_kwQVXERefChannel, DeviceClassObject<CCOMQVXERefChannel>},
+        ObjectMapEntry{CLSID_kwQVXSiteRefSel, DeviceClassObject<CCOMQVXSiteRefSel>},
+        ObjectMapEntry{CLSID_kwQVXMatrix, DeviceClassObject<CCOMQVXMatrix>},
     };
 }
 

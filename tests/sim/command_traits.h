@@ -31,6 +31,7 @@ inline constexpr std::uint16_t kLabel = 26;
 inline constexpr std::uint16_t kGReport = 25;
 inline constexpr std::uint16_t kLvlReportEn = 60;
 inline constexpr std::uint16_t kSigGen = 52;
+inline constexpr std::uint16_t kMtrxClear = 186;
 }  // namespace cmd
 
 // What a unit needs to know of a command to apply a set.

@@ -1,7 +1,9 @@
 #include "tests/sim/record_defaults.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "service/records/site_values_record.h"
@@ -26,15 +28,16 @@ struct Model {
     int faders;
     int blocks;
     int virtualRefs;  // eight gating groups on every model with microphones
+    int telephones;   // one telephone line (receive and transmit), or none
 };
 
 constexpr std::array<Model, 6> kModels{{
-    {1, "DovranceJyr-00", 12, 0, 12, 2, 8, 4, 12, 2, 4, 8, 4},
-    {2, "DovrancePlux-00", 2, 0, 1, 16, 0, 2, 0, 0, 0, 0, 0},
-    {3, "DovranceMerq-00", 9, 9, 8, 2, 4, 4, 8, 2, 4, 4, 4},
-    {10, "DovranceQz-00", 0, 0, 1, 3, 8, 4, 1, 6, 4, 8, 0},
-    {13, "DovranceSarn-00", 13, 13, 12, 2, 8, 4, 12, 2, 4, 8, 4},
-    {16, "DovranceMork-00", 12, 0, 12, 2, 8, 4, 12, 2, 4, 8, 4},
+    {1, "DovranceJyr-00", 12, 0, 12, 2, 8, 4, 12, 2, 4, 8, 4, 0},
+    {2, "DovrancePlux-00", 2, 0, 1, 16, 0, 2, 0, 0, 0, 0, 0, 1},
+    {3, "DovranceMerq-00", 9, 9, 8, 2, 4, 4, 8, 2, 4, 4, 4, 1},
+    {10, "DovranceQz-00", 0, 0, 1, 3, 8, 4, 1, 6, 4, 8, 0, 0},
+    {13, "DovranceSarn-00", 13, 13, 12, 2, 8, 4, 12, 2, 4, 8, 4, 1},
+    {16, "DovranceMork-00", 12, 0, 12, 2, 8, 4, 12, 2, 4, 8, 4, 0},
 }};
 
 constexpr std::uint8_t kMorkDeviceType = 16;
@@ -222,6 +225,117 @@ std::vector<std::uint8_t> VirtualRefRecord(int ref) {
     return r;
 }
 
+// "From Exp. O" and "To Exp. O" for channel 1, up to Z for channel 12.
+std::vector<std::uint8_t> BusAudioRecord(int channel) {
+    std::vector<std::uint8_t> r(kBusAudioRecordSize, 0);
+    byte_order::StoreBe32(&r[0], kBusAudioRecordSize);
+    const std::string letter(1, static_cast<char>('N' + channel));
+    PutWideText(r, 4, "From Exp. " + letter);
+    PutWideText(r, 38, "To Exp. " + letter);
+    return r;
+}
+
+// "Ebus Ref. n", fed by nothing.
+std::vector<std::uint8_t> BusRefRecord(int ref) {
+    std::vector<std::uint8_t> r(kBusRefRecordSize, 0);
+    byte_order::StoreBe32(&r[0], kBusRefRecordSize);
+    PutWideText(r, 4, "Ebus Ref. " + std::to_string(ref));
+    return r;
+}
+
+// The matrix a fresh unit holds, cell by cell. Microphone rows route to their own output without
+// gating and gate to a few shared outputs; the line inputs and the telephone feed a handful of
+// outputs; every row after them is kept from feeding itself (its own bus channel, block or
+// fader column). Levels are 0 dB.
+std::uint8_t DefaultCrosspoint(std::uint8_t deviceType, int row, int column) {
+    auto in = [column](std::initializer_list<int> columns) {
+        return std::find(columns.begin(), columns.end(), column) != columns.end();
+    };
+    auto from = [column](int first, int last) { return column >= first && column <= last; };
+    switch (deviceType) {
+        case 1:
+        case 16: {
+            const bool sarnLike = deviceType == 1;
+            if (row < 8) {
+                return column == row ? 3 : (sarnLike ? in({8, 9, 10, 12}) : in({12})) ? 4 : 0;
+            }
+            if (row < 12) {
+                const bool skipOwn = column == row && (row < 11 || !sarnLike);
+                return (from(8, 11) || column == 16) && !skipOwn ? 1 : 0;
+            }
+            if (column == row) {
+                return 6;
+            }
+            return ((row == 12 && sarnLike && from(8, 10)) || (row == 16 && from(8, 11))) ? 1 : 0;
+        }
+        case 3:
+            if (row < 4) {
+                return column == row ? 3 : in({4, 5, 6, 9, 10}) ? 4 : 0;
+            }
+            if (row < 8) {
+                return (from(4, 9) || column == 14) && !(column == row && row < 7) ? 1 : 0;
+            }
+            if (column == row + 1) {
+                return 6;
+            }
+            if (row == 8) {
+                return from(4, 8) || column == 14 ? 1 : 0;
+            }
+            return ((row == 9 && (from(4, 6) || column == 9)) || (row == 13 && from(4, 9))) ? 1 : 0;
+        case 2:
+            if (row >= 2 && column == row) {
+                return 6;
+            }
+            if (row < 2) {
+                return in({2, 7}) || column == 1 - row ? 1 : 0;
+            }
+            if (row == 2) {
+                return in({0, 1, 7}) ? 1 : 0;
+            }
+            return (row == 3 || row == 7) && from(0, 2) ? 1 : 0;
+        case 13:
+            if (row < 8) {
+                return column == row ? 3 : in({8, 9, 10, 13, 14}) ? 4 : 0;
+            }
+            if (row < 12) {
+                return (from(8, 13) || column == 18) && !(column == row && row < 11) ? 1 : 0;
+            }
+            if (column == row + 1) {
+                return 6;
+            }
+            if (row == 12) {
+                return from(8, 12) || column == 18 ? 1 : 0;
+            }
+            return ((row == 13 && (from(8, 10) || column == 13)) || (row == 17 && from(8, 13))) ? 1
+                                                                                                : 0;
+        case 10:
+            if (row < 8) {
+                return column == 0 ? 4 : 0;
+            }
+            if (row < 12) {
+                return column == 4 ? 1 : 0;
+            }
+            return column == row - 12 ? 6 : 0;
+        default:
+            return 0;
+    }
+}
+
+std::vector<std::uint8_t> MatrixTable(std::uint8_t deviceType) {
+    const MatrixMap map = MatrixMapOf(deviceType);
+    std::vector<std::uint8_t> r;
+    r.reserve(map.rows.size() * map.columns.size() * 3);
+    for (std::size_t row = 0; row < map.rows.size(); ++row) {
+        for (std::size_t column = 0; column < map.columns.size(); ++column) {
+            r.push_back(
+                DefaultCrosspoint(deviceType, static_cast<int>(row), static_cast<int>(column)));
+            r.push_back(0);
+            r.push_back(0);
+        }
+    }
+    return r;
+}
+
 // The pin of entry `entry` (from 1) of a port's status or edge list: port 1 has its status pins
 // 2, 4, ... 16 and then 17 to 24, every other list takes the even (status) or odd (edge) pins.
 int PinOfEntry(int port, bool status, int entry) {
@@ -320,7 +434,42 @@ std::optional<std::vector<std::uint8_t>> DefaultRecord(const UnitIdentity& unit,
             return std::vector<std::uint8_t>(4, 0);  // no entries
         }
     }
+    if (group == kGroupBusAudio && model && channel >= 1 && channel <= kBusAudioChannels) {
+        return BusAudioRecord(channel);
+    }
+    if (group == kGroupBusRef && model && channel >= 1 && channel <= kBusReferences) {
+        return BusRefRecord(channel);
+    }
+    if (group == kGroupMatrix && model && channel == 0) {
+        return MatrixTable(unit.deviceType);
+    }
     return std::nullopt;
+}
+
+MatrixMap MatrixMapOf(std::uint8_t deviceType) {
+    MatrixMap map;
+    const Model* model = FindModel(deviceType);
+    if (model == nullptr) {
+        return map;
+    }
+    auto add = [](auto& list, std::uint8_t group, int first, int count) {
+        for (int i = 0; i < count; ++i) {
+            list.emplace_back(group, static_cast<std::uint8_t>(first + i));
+        }
+    };
+    add(map.rows, kGroupMic, 1, model->mics);
+    add(map.rows, kGroupLineInput, model->mics + 1, model->lines);
+    add(map.rows, kGroupTelcoRx, 1, model->telephones);
+    add(map.rows, kGroupBusAudio, 1, kBusAudioChannels);
+    add(map.rows, kGroupProcBlock, 1, model->blocks);
+    add(map.rows, kGroupFader, 1, model->faders);
+    add(map.columns, kGroupOutput, 1, model->outputs);
+    add(map.columns, kGroupTelcoTx, 1, model->telephones);
+    add(map.columns, kGroupBusAudio, 1, kBusAudioChannels);
+    add(map.columns, kGroupProcBlock, 1, model->blocks);
+    add(map.columns, kGroupFader, 1, model->faders);
+    add(map.columns, kGroupVirtualRef, 1, model->virtualRefs);
+    return map;
 }
 
 std::vector<std::uint32_t> DefaultSigGenWords(std::uint8_t deviceType) {

@@ -237,9 +237,50 @@ Frame SimUnit::ApplySet(const Frame& request) {
         }
     }
     m_words[key] = words;
+    ApplyToMatrix(request);
     Frame echo = Reply(request);
     PutWords(echo, words);
     return echo;
+}
+
+void SimUnit::ApplyToMatrix(const Frame& request) {
+    constexpr std::uint8_t kProhibited = 6;
+    constexpr std::size_t kCellSize = 3;
+    if (request.command != cmd::kMtrx && request.command != cmd::kMtrxClear) {
+        return;
+    }
+    std::optional<std::vector<std::uint8_t>> table = Record(kGroupMatrix, 0);
+    if (!table) {
+        return;
+    }
+    if (request.command == cmd::kMtrxClear) {
+        for (std::size_t at = 0; at + kCellSize <= table->size(); at += kCellSize) {
+            if ((*table)[at] != kProhibited) {
+                std::fill_n(table->begin() + static_cast<std::ptrdiff_t>(at), kCellSize, 0);
+            }
+        }
+    } else {
+        const MatrixMap map = MatrixMapOf(m_identity.deviceType);
+        const std::uint32_t address = request.Word(0);
+        auto find = [](const auto& list, std::uint32_t group, std::uint32_t channel) {
+            return std::find(list.begin(),
+                             list.end(),
+                             std::pair{static_cast<std::uint8_t>(group),
+                                       static_cast<std::uint8_t>(channel)}) -
+                   list.begin();
+        };
+        const auto row =
+            static_cast<std::size_t>(find(map.rows, (address >> 16) & 0xFF, address >> 24));
+        const auto column =
+            static_cast<std::size_t>(find(map.columns, address & 0xFF, (address >> 8) & 0xFF));
+        const std::size_t at = (row * map.columns.size() + column) * kCellSize;
+        if (row >= map.rows.size() || column >= map.columns.size() || at >= table->size() ||
+            (*table)[at] == kProhibited) {
+            return;
+        }
+        (*table)[at] = static_cast<std::uint8_t>(request.Word(1));
+    }
+    SetRecord(kGroupMatrix, 0, std::move(*table));
 }
 
 Frame SimUnit::SetSafetyMute(const Frame& request) {

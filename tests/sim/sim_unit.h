@@ -100,6 +100,8 @@ class SimUnit {
     Frame WriteChunk(const Frame& request);
     Frame AnswerLevels(const Frame& request, const Faults& faults) const;
     Frame SetSafetyMute(const Frame& request);
+    // A crosspoint set or a clear also changes the stored table, so that a later read agrees.
+    void ApplyToMatrix(const Frame& request);
     std::int16_t StoredValue(const StoreKey& key) const;
     std::pair<std::int16_t, std::int16_t> Limits(std::uint8_t group, std::uint8_t channel) const;
 

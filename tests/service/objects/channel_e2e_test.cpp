@@ -12,9 +12,12 @@
 #include "service/codec/command_numbers.h"
 #include "service/codec/level_query.h"
 #include "service/idl/listener_interfaces.h"
+#include "service/objects/expansion_audio.h"
+#include "service/objects/expansion_ref.h"
 #include "service/objects/fader.h"
 #include "service/objects/gating_group.h"
 #include "service/objects/input.h"
+#include "service/objects/matrix.h"
 #include "service/objects/mic.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/output.h"
@@ -367,6 +370,129 @@ TEST_F(ChannelE2eTest, MixerKinds_SarnRecordsArriveAndTheCompressorRoadWorks) {
     ASSERT_EQ(m_sim->SendReport(kSarn, report), 1);
     ASSERT_TRUE(WaitFor([&] { return !sink->Changes().empty(); }));
     EXPECT_EQ(sink->Changes(), (std::vector<std::pair<short, ePropertyOrd>>{{2, PRP_RATIO}}));
+    EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
+}
+
+TEST_F(ChannelE2eTest, ExpansionBus_ChannelsArriveAndTheSiteMovesAReferenceBetweenUnits) {
+    constexpr sim::UnitAddress kSarn0{13, 0};
+    constexpr sim::UnitAddress kSarn1{13, 1};
+    Connect({{kSarn0}, {kSarn1}});
+    std::vector<com::ComPtr<IQVXBaseObj>> objects;
+    for (short id = 0; id <= 1; ++id) {
+        CCOMQVXUnitObj* unit = UnitOf(ID_DovranceSarnUnit, id);
+        ASSERT_NE(unit, nullptr);
+        for (short n = 1; n <= 12; ++n) {
+            com::ComPtr<IQVXEAudioChannel> audio;
+            unit->get_QVXEAudioChannel(n, audio.ReleaseAndGetAddressOf());
+            objects.push_back(com::QueryAs<IQVXBaseObj>(audio.Get()));
+        }
+        for (short n = 1; n <= 4; ++n) {
+            com::ComPtr<IQVXERefChannel> ref;
+            unit->get_QVXERefChannel(n, ref.ReleaseAndGetAddressOf());
+            objects.push_back(com::QueryAs<IQVXBaseObj>(ref.Get()));
+        }
+    }
+    for (const auto& object : objects) {
+        ASSERT_TRUE(object);
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& object : objects) {
+            if (QualityOf(object.Get()) != QUALITY_CURRENT) {
+                return false;
+            }
+        }
+        return true;
+    }));
+
+    com::ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(m_site->get_QVXSiteRefSel(dispatch.ReleaseAndGetAddressOf()), S_OK);
+    com::ComPtr<IQVXSiteRefSel> selection = com::QueryAs<IQVXSiteRefSel>(dispatch.Get());
+    ASSERT_TRUE(selection);
+    std::uint64_t from = m_sim->NextSequence();
+    ASSERT_EQ(selection->put_DeviceType(1, ID_DovranceSarnUnit), S_OK);
+    ASSERT_EQ(selection->put_DeviceID(1, 1), S_OK);
+    ASSERT_EQ(selection->put_OutputRef(1, 13), S_OK);
+    const std::optional<sim::Received> eref = m_sim->WaitForFrame(cmd::kEref, kWaitMs, 0, from);
+    ASSERT_TRUE(eref);
+    EXPECT_EQ(eref->frame.deviceId, kSarn1.deviceId);
+    EXPECT_EQ(eref->frame.Word(0), sim::AddressWord(1, grp_A, (13 << 8) | grp_O));
+    EXPECT_FALSE(m_sim->WaitForFrame(cmd::kEref, 0, 0, eref->sequence + 1));
+
+    // The unit's own report of the source ends the send.
+    com::ComPtr<IQVXERefChannel> ref1;
+    UnitOf(ID_DovranceSarnUnit, 1)->get_QVXERefChannel(1, ref1.ReleaseAndGetAddressOf());
+    sim::Frame report;
+    report.command = cmd::kEref;
+    report.SetWord(0, sim::AddressWord(1, grp_A, (13 << 8) | grp_O));
+    ASSERT_EQ(m_sim->SendReport(kSarn1, report), 1);
+    ASSERT_TRUE(WaitFor([&] {
+        short marker = -1;
+        ref1->get_SendFromConsole(&marker);
+        return marker == CCOMQVXERefChannel::kNotSending;
+    }));
+    VARIANT_BOOL updated = VARIANT_FALSE;
+    selection->get_UpdatedRef(1, &updated);
+    EXPECT_EQ(updated, VARIANT_TRUE);
+
+    // Moving the reference to unit 0 gives it the source and takes it from unit 1.
+    from = m_sim->NextSequence();
+    ASSERT_EQ(selection->put_DeviceID(1, 0), S_OK);
+    std::optional<sim::Received> toUnit0;
+    std::optional<sim::Received> toUnit1;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::optional<sim::Received> next = m_sim->WaitForFrame(cmd::kEref, 0, 0, from);
+        if (next) {
+            (next->frame.deviceId == 0 ? toUnit0 : toUnit1) = next;
+            from = next->sequence + 1;
+        }
+        return toUnit0 && toUnit1;
+    }));
+    EXPECT_EQ(toUnit0->frame.Word(0), sim::AddressWord(1, grp_A, (13 << 8) | grp_O));
+    EXPECT_EQ(toUnit1->frame.Word(0), sim::AddressWord(1, grp_A, 0));
+    EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
+}
+
+TEST_F(ChannelE2eTest, Matrix_SarnTableArrivesAndTheCrosspointRoadWorks) {
+    constexpr sim::UnitAddress kSarn{13, 0};
+    Connect({{kSarn}});
+    CCOMQVXUnitObj* unit = UnitOf(ID_DovranceSarnUnit, kSarn.deviceId);
+    ASSERT_NE(unit, nullptr);
+    com::ComPtr<IQVXMatrix> matrix;
+    ASSERT_EQ(unit->get_QVXMatrix(matrix.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return QualityOf(matrix.Get()) == QUALITY_CURRENT; }));
+    eMatrixStatus state = MTRX_DISABLED;
+    ASSERT_EQ(matrix->get_Status(1, grp_M, 1, grp_O, &state), S_OK);
+    EXPECT_EQ(state, MTRX_NONGATED);
+
+    // A put reaches the unit; its echo changes nothing further, and a later read agrees.
+    std::uint64_t from = m_sim->NextSequence();
+    ASSERT_EQ(matrix->put_Status(1, grp_M, 2, grp_O, MTRX_GATED), S_OK);
+    const std::optional<sim::Received> mtrx = m_sim->WaitForFrame(cmd::kMtrx, kWaitMs, 0, from);
+    ASSERT_TRUE(mtrx);
+    EXPECT_EQ(mtrx->frame.Word(0), 0x01030202u);
+    EXPECT_EQ(mtrx->frame.Word(1), static_cast<std::uint32_t>(MTRX_GATED));
+    const std::optional<std::vector<std::uint8_t>> table = m_sim->Record(kSarn, grp_X, 0);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->size(), 4662u);
+    EXPECT_EQ((*table)[3], MTRX_GATED);
+
+    // A row report reaches a listener as a change of the row.
+    m_site->get_GetListener(m_listener.ReleaseAndGetAddressOf());
+    ASSERT_EQ(m_listener->AddDataFilterS(
+                  ID_DovranceSarnUnit, kSarn.deviceId, grp_X, 255, 0, PRP_STATUSROW, u"rows"),
+              S_OK);
+    auto sink = com::Make<ListenSink>();
+    com::ComPtr<IConnectionPoint> point;
+    com::QueryAs<IConnectionPointContainer>(m_listener.Get())
+        ->FindConnectionPoint(_IQVXListenEvents::kIid, point.ReleaseAndGetAddressOf());
+    DWORD cookie = 0;
+    point->Advise(static_cast<_IQVXListenEvents*>(sink.Get()), &cookie);
+    ASSERT_EQ(m_sim->ReportMatrixRow(kSarn, grp_M, 2, {1u << 5, 0, 0, 0, 0, 0}), 1);
+    ASSERT_TRUE(WaitFor([&] { return !sink->Changes().empty(); }));
+    EXPECT_EQ(sink->Changes().front().second, PRP_STATUSROW);
+    EXPECT_EQ(sink->Items().front(), 1);
+    ASSERT_EQ(matrix->get_Status(2, grp_M, 6, grp_O, &state), S_OK);
+    EXPECT_EQ(state, MTRX_GATED);
     EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
 }
 

@@ -141,6 +141,12 @@ class FakeUnitHandle final : public SiteUnit {
         return true;
     }
 
+    bool SetERefValue(std::int32_t /*index*/,
+                      std::int32_t /*channel*/,
+                      std::int32_t /*group*/) override {
+        return false;
+    }
+
     bool RecordIntoMacro(std::int32_t macro, const CQVXBinPacket& packet) override {
         if (!m_unit->hasMacros) {
             return false;
@@ -417,12 +423,19 @@ class ChangeSink : public com::Object<com::DispatchImpl<_IQVXListenEvents>> {
                         short,
                         eGroup,
                         short channel,
-                        short,
+                        short item,
                         IDispatch*,
                         ePropertyOrd propertyOrd) override {
         std::lock_guard lock(m_mutex);
         m_changes.emplace_back(channel, propertyOrd);
+        m_items.push_back(item);
         return S_OK;
+    }
+
+    // The item of each change, in the order of Changes().
+    std::vector<short> Items() {
+        std::lock_guard lock(m_mutex);
+        return m_items;
     }
 
     std::vector<std::pair<short, ePropertyOrd>> Changes() {
@@ -433,11 +446,13 @@ class ChangeSink : public com::Object<com::DispatchImpl<_IQVXListenEvents>> {
     void Reset() {
         std::lock_guard lock(m_mutex);
         m_changes.clear();
+        m_items.clear();
     }
 
   private:
     std::mutex m_mutex;
     std::vector<std::pair<short, ePropertyOrd>> m_changes;
+    std::vector<short> m_items;
 };
 
 // Connects the sink to the site's events; false when the site refused.

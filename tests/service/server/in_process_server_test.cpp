@@ -200,10 +200,10 @@ TEST_F(InProcessServerTest, MicrophoneWithoutAUnitKeepsItsDefaultsAndTakesPuts) 
 }
 
 TEST_F(InProcessServerTest, RegisteredClassNotBuiltYetIsRefusedAndTheRunEndsAlone) {
-    constexpr CLSID kMatrix = com::MakeGuid("{52F18E8A-A138-4e83-B213-08E04A447EC3}");
-    com::ComPtr<IUnknown> matrix;
-    EXPECT_EQ(Create(kMatrix, &matrix), CO_E_SERVER_EXEC_FAILURE);
-    EXPECT_FALSE(matrix);
+    constexpr CLSID kPreset = com::MakeGuid("{2277D7B9-CE10-4415-AAA0-265EF95D7A86}");
+    com::ComPtr<IUnknown> preset;
+    EXPECT_EQ(Create(kPreset, &preset), CO_E_SERVER_EXEC_FAILURE);
+    EXPECT_FALSE(preset);
     EXPECT_TRUE(RunEnds()) << "a run that no client joins ends after its quiet time";
 }
 

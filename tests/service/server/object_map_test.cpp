@@ -41,7 +41,9 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
                                   "kwQVXGatingGroup", "kwQVXSiteValues",
                                   "kwQVXWebDesigner", "kwQVXPageModifier",
                                   "kwQVXTelcoRX",     "kwQVXTelcoTX",
-                                  "kwQVXPhoneBook"}));
+                                  "kwQVXPhoneBook",   "kwQVXEAudioChannel",
+                                  "kwQVXERefChannel", "kwQVXSiteRefSel",
+                                  "kwQVXMatrix"}));
     for (const ObjectMapEntry& entry : ServiceObjectMap()) {
         EXPECT_TRUE(entry.createClassObject) << com::FormatGuid(entry.clsid);
     }
