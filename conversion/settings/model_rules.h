@@ -18,6 +18,10 @@ struct ModelRules {
     std::uint8_t micRefOutputs;
     // Whether a microphone may take a virtual reference (group 20).
     bool micRefVirtual;
+    // The highest output (group 2) an expansion-bus reference may follow; 0 refuses group 2.
+    std::uint8_t ebusRefOutputs;
+    // Whether an expansion-bus reference may follow a virtual reference (group 20).
+    bool ebusRefVirtual;
     // Amplifier models: amplifier references (groups 23, 24), amplifier virtual references and
     // multi-channel groups.
     bool amplifier;
@@ -40,6 +44,10 @@ std::uint8_t ServiceDeviceType(std::int32_t unitType);
 
 // Whether a microphone may take channel c of group g as its PA and echo-canceller reference.
 bool IsValidMicReference(std::int32_t unitType, int channel, int group);
+
+// Whether an expansion-bus reference may follow channel c of group g: none (0 with channel 0),
+// an output, a bus channel, a virtual reference or, on amplifier models, an amplifier reference.
+bool IsValidEbusReference(std::int32_t unitType, int channel, int group);
 
 // Whether the signal generator may feed channel c of group g (3, 1 or 7) on this model.
 bool IsValidSigGenChannel(std::int32_t unitType, int channel, int group);

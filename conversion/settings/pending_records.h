@@ -6,9 +6,8 @@
 
 // The settings classes whose service records are not there yet, each already a type of its own
 // with the slots of CSerialize, so that the tree is complete. They hold a placeholder record
-// until their own records, defaults and rules arrive: TODO(#48) the expansion-bus channels (on
-// the expansion-bus records), TODO(#49) presets and phone-book entries (on the preset and
-// telephone records), TODO(#50) telephone, VoIP, unit and site values.
+// until their own records, defaults and rules arrive: TODO(#49) presets and phone-book entries
+// (on the preset and telephone records), TODO(#50) telephone, VoIP, unit and site values.
 namespace Settings {
 
 struct sPendingRecord {
@@ -19,10 +18,6 @@ class CPendingRecord : public CSerialize<sPendingRecord> {
   public:
     bool IsValid() const override { return true; }
 };
-
-class CEbusReferenceChannel : public CPendingRecord {};
-
-class CEbusAudioChannel : public CPendingRecord {};
 
 class CPreset : public CPendingRecord {};
 

@@ -6,6 +6,7 @@
 
 #include "conversion/settings/amplifier.h"
 #include "conversion/settings/control_records.h"
+#include "conversion/settings/expansion_channels.h"
 #include "conversion/settings/gpio.h"
 #include "conversion/settings/input_channels.h"
 #include "conversion/settings/matrix.h"

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/settings/amplifier.h"
+#include "conversion/settings/expansion_channels.h"
 #include "conversion/settings/input_channels.h"
 #include "conversion/settings/object_key.h"
 #include "conversion/settings/output_channels.h"
@@ -218,6 +220,66 @@ TEST(ChannelRecords_Validity, VirtualReferences) {
     });
 }
 
+TEST(ChannelRecords_Validity, ExpansionChannels) {
+    using R = CEbusReferenceChannel;
+    auto source = [](std::uint8_t group, std::uint8_t channel) {
+        return [group, channel](R& r) {
+            r.Record.outputRefGroup = group;
+            r.Record.outputRef = channel;
+        };
+    };
+    CheckTable<R>({
+        {"default", T::Qz, nullptr, true},
+        {"group 0 channel 1", T::Jyr, source(0, 1), false},
+        {"group 0 channel 0", T::Jyr, source(0, 0), true},
+        {"group 6 channel 1", T::Jyr, source(6, 1), true},
+        // The service's bus stops at 12.
+        {"group 6 channel 18", T::Jyr, source(6, 18), true},
+        {"group 6 channel 19", T::Jyr, source(6, 19), false},
+        {"group 6 channel 0", T::Jyr, source(6, 0), false},
+        {"Jyr output 12", T::Jyr, source(2, 12), true},
+        {"Jyr output 13", T::Jyr, source(2, 13), false},
+        // Unlike a microphone, which refuses outputs on these two.
+        {"Plux output 2", T::Plux, source(2, 2), true},
+        {"Nirv output 2", T::Nirv, source(2, 2), true},
+        {"Nirv output 3", T::Nirv, source(2, 3), false},
+        {"Merq output 9", T::Merq, source(2, 9), true},
+        {"Merq output 10", T::Merq, source(2, 10), false},
+        {"Sarn output 13", T::Sarn, source(2, 13), true},
+        {"Kasdre output 12", T::Kasdre, source(2, 12), true},
+        {"Dulve output 8", T::Dulve, source(2, 8), true},
+        {"Lumbrek output 9", T::Lumbrek, source(2, 9), false},
+        {"Qz output 1", T::Qz, source(2, 1), false},
+        {"unknown model output 1", T::None, source(2, 1), false},
+        {"Jyr group 20 channel 4", T::Jyr, source(20, 4), true},
+        {"Jyr group 20 channel 5", T::Jyr, source(20, 5), false},
+        {"Qz group 20 channel 1", T::Qz, source(20, 1), true},
+        {"Plux group 20", T::Plux, source(20, 1), false},
+        {"Nirv group 20", T::Nirv, source(20, 1), false},
+        {"Dulve group 23 channel 4", T::Dulve, source(23, 4), true},
+        {"Lumbrek group 24 channel 1", T::Lumbrek, source(24, 1), true},
+        {"Lumbrek group 24 channel 5", T::Lumbrek, source(24, 5), false},
+        {"Jyr group 23", T::Jyr, source(23, 1), false},
+        {"Sarn group 24", T::Sarn, source(24, 1), false},
+        {"group 8", T::Jyr, source(8, 1), false},
+        {"label ^", T::Jyr, [](R& r) { SetLabel(r.Record, u"Ref^"); }, false},
+        {"Size 39", T::Jyr, [](R& r) { r.Record.size = 39; }, false},
+        {"Size 41", T::Jyr, [](R& r) { r.Record.size = 41; }, true},
+    });
+    using A = CEbusAudioChannel;
+    CheckTable<A>({
+        {"default", T::Plux, nullptr, true},
+        {"From label ^", T::Jyr, [](A& a) { SetLabel(a.Record, u"From^"); }, false},
+        {"To label |",
+         T::Jyr,
+         [](A& a) {
+             channel_record::SetText(a.Record.outputName, channel_record::kTextCapacity, u"To|");
+         },
+         false},
+        {"Size 71", T::Jyr, [](A& a) { a.Record.size = 71; }, false},
+    });
+}
+
 TEST(ChannelRecords_Validity, AmplifierRecords) {
     using M = CMultiChannel;
     CheckTable<M>({
@@ -346,6 +408,26 @@ TEST(ChannelRecords_Defaults, NamesAndNumbers) {
     const CFilter band;
     EXPECT_TRUE(SameBytes(band.Record, sFilterBand{}));
     EXPECT_EQ(band.Filtsel, 1);
+
+    const CEbusReferenceChannel ref = Make<CEbusReferenceChannel>(T::Jyr, 3);
+    EXPECT_EQ(Label(ref.Record), u"Ebus Ref. 3");
+    EXPECT_EQ(+ref.Record.size, 40u);
+    EXPECT_EQ(+ref.Record.outputRef, 0);
+    EXPECT_EQ(+ref.Record.outputRefGroup, 0);
+}
+
+TEST(ChannelRecords_Defaults, ExpansionLetters) {
+    const std::pair<std::uint8_t, char16_t> rows[] = {
+        {1, u'O'}, {12, u'Z'}, {13, u'I'}, {18, u'N'}};
+    for (const auto& [index, letter] : rows) {
+        SCOPED_TRACE(index);
+        const CEbusAudioChannel channel = Make<CEbusAudioChannel>(T::Jyr, index);
+        EXPECT_EQ(Label(channel.Record), std::u16string(u"From Exp. ") + letter);
+        EXPECT_EQ(channel_record::GetText(channel.Record.outputName, channel_record::kTextCapacity),
+                  std::u16string(u"To Exp. ") + letter);
+        EXPECT_EQ(+channel.Record.size, 72u);
+        EXPECT_TRUE(channel.IsValid());
+    }
 }
 
 // The settings defaults of the models the service knows are the service's own records.
@@ -373,6 +455,15 @@ TEST(ChannelRecords_SameBytes, DefaultsAreTheServiceRecords) {
         sVirtualRef ref{};
         InitVirtualRefRecord(ref, 4);
         EXPECT_TRUE(SameBytes(Make<CVirtualReference>(model, 4).Record, ref));
+        sERefChannel busRef{};
+        InitERefRecord(busRef, 2);
+        EXPECT_TRUE(SameBytes(Make<CEbusReferenceChannel>(model, 2).Record, busRef));
+        // The service's letters and the settings model's agree up to channel 12.
+        for (const int number : {1, 12}) {
+            sEAudioChannel audio{};
+            InitEAudioRecord(audio, number);
+            EXPECT_TRUE(SameBytes(Make<CEbusAudioChannel>(model, number).Record, audio));
+        }
     }
 }
 
@@ -403,6 +494,8 @@ TEST(ChannelRecords_SameBytes, EveryFieldSurvivesFromAndToRecord) {
     CheckRoundTrip<CPAVirtualReference>();
     CheckRoundTrip<CPowerAmp>();
     CheckRoundTrip<CMultiChannel>();
+    CheckRoundTrip<CEbusReferenceChannel>();
+    CheckRoundTrip<CEbusAudioChannel>();
 }
 
 TEST(ChannelRecords_SameBytes, LongLabel_KeepsSixteenCharactersAndTerminator) {
@@ -437,6 +530,8 @@ TEST(ChannelRecords_OwnLayouts, DefaultsPassTheirOwnRules) {
         EXPECT_TRUE(Make<COutput>(model, 9).IsValid());
         EXPECT_TRUE(Make<CProcessingChannel>(model).IsValid());
         EXPECT_TRUE(Make<CDataBaseInfo>(model).IsValid());
+        EXPECT_TRUE(Make<CEbusReferenceChannel>(model).IsValid());
+        EXPECT_TRUE(Make<CEbusAudioChannel>(model, 18).IsValid());
     }
 }
 
