@@ -233,6 +233,14 @@ TEST_F(TelcoTest, Meters_TypesThreeAndFourAreErlAndErle) {
     short count = 0;
     m_rx->get_NumMeters(&count);
     EXPECT_EQ(count, 7);
+
+    // LVL 5 names the third meter (index 2), the ERL meter; a meter takes levels while it is on.
+    five->put_Status(ON);
+    Deliver(RxReport(cmd::kLvl, MT_ERL, {static_cast<std::uint32_t>(-1234)}));
+    double level = 0;
+    five->get_Level(&level);
+    EXPECT_DOUBLE_EQ(level, -12.34);
+    five->put_Status(OFF);
 }
 
 TEST_F(TelcoTest, RecordReplies_UnsolicitedTakesOnlyWhatTheUnitChanges) {
