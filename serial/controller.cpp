@@ -67,14 +67,14 @@ class CQVXControllerSerialSink final
         : CQVXControllerEventSink(controller) {}
 
     HRESULT OnQVXSerialReadText(const BSTR& text, LONG count) override {
-        if (Controller* controller = OwnerOf()) {
+        if (const com::ComPtr<Controller> controller = ReferencedOwner()) {
             controller->OnSerialReadText(text, count);
         }
         return S_OK;
     }
 
     HRESULT OnQVXSerialReadBinary(const VARIANT& chunk, LONG count) override {
-        if (Controller* controller = OwnerOf()) {
+        if (const com::ComPtr<Controller> controller = ReferencedOwner()) {
             controller->OnSerialReadBinary(chunk, count);
         }
         return S_OK;
@@ -110,7 +110,7 @@ class CQVXControllerSerialSink final
   private:
     template <typename Call>
     HRESULT PassOn(Call&& call) {
-        if (Controller* controller = OwnerOf()) {
+        if (const com::ComPtr<Controller> controller = ReferencedOwner()) {
             controller->PassOn(std::forward<Call>(call));
         }
         return S_OK;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <utility>
 
 #include "platform/com/com_ptr.h"
@@ -27,7 +28,10 @@ class CQVXControllerEventSink : public com::Object<com::DispatchImpl<Events>> {
     }
 
     void Disconnect() {
-        m_owner = nullptr;
+        {
+            std::lock_guard lock(m_ownerMutex);
+            m_owner = nullptr;
+        }
         if (m_point) {
             m_point->Unadvise(m_cookie);
             m_point = nullptr;
@@ -37,10 +41,26 @@ class CQVXControllerEventSink : public com::Object<com::DispatchImpl<Events>> {
   protected:
     explicit CQVXControllerEventSink(Owner& owner) : m_owner(&owner) {}
 
-    // Null once disconnected: an event already on its way reaches nobody.
-    Owner* OwnerOf() const { return m_owner; }
+    // Null once disconnected: an event already on its way reaches nobody. For owners whose
+    // events come on their own thread.
+    Owner* OwnerOf() const {
+        std::lock_guard lock(m_ownerMutex);
+        return m_owner;
+    }
+
+    // The owner, referenced for one event that comes on another thread (a reader thread): null
+    // once disconnected or while the owner is being destroyed. The reference is taken under the
+    // lock that Disconnect takes, so the owner cannot go in between.
+    com::ComPtr<Owner> ReferencedOwner() const {
+        std::lock_guard lock(m_ownerMutex);
+        if (m_owner == nullptr || !m_owner->TryAddRef()) {
+            return {};
+        }
+        return com::ComPtr<Owner>::Adopt(m_owner);
+    }
 
   private:
+    mutable std::mutex m_ownerMutex;
     Owner* m_owner;
     com::ComPtr<IConnectionPoint> m_point;
     DWORD m_cookie = 0;
