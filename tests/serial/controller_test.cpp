@@ -88,6 +88,9 @@ TEST(Controller, EverySerialEventPassedOn_ResponseBeforeItsLine) {
     fixture.Connect();
     VARIANT_BOOL verified;
     fixture.Controller().get_VerifyController(&verified);
+    // The reply wakes the caller before the reader thread raises its Response and line; the
+    // write below raises its events on this thread, so it waits until the pair is out.
+    ASSERT_TRUE(fixture.Sink().WaitFor("ReadText"));
     const std::uint8_t bytes[] = {'h', 'i'};
     EXPECT_EQ(fixture.Controller().writeBinary(bytes, 2), kCommSuccess);
     ASSERT_TRUE(fixture.Sink().WaitFor("WriteBinary"));
