@@ -296,18 +296,18 @@ std::int32_t DataGroupCode(char letter) {
     return -1;
 }
 
-// Where a Part fixes a value that differs from the service's command line; nothing else of a
-// shared command may differ.
+// Where the dictionary's own table fixes a value that differs from the service's command line;
+// nothing else of a shared command may differ.
 struct Override {
     std::u16string_view command;
     std::string_view what;
 };
 
 constexpr Override kOverrides[] = {
-    {u"AAMB", "label Value (Part 7.101)"},
-    {u"MACRO", "fixed group C and the static Name (Part 7.101)"},
-    {u"MTRX", "Dest Grp B,O,P,T and Value 0|5 (Part 7.101); source groups with E (Part 7.103)"},
-    {u"MTRXLVL", "source groups with E (Part 7.103)"},
+    {u"AAMB", "label Value"},
+    {u"MACRO", "fixed group C and the static Name"},
+    {u"MTRX", "Dest Grp B,O,P,T and Value 0|5; source groups with E"},
+    {u"MTRXLVL", "source groups with E"},
 };
 
 bool IsOverridden(std::u16string_view command) {
