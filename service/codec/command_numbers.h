@@ -55,6 +55,7 @@ inline constexpr std::uint16_t kAaRings = 49;
 inline constexpr std::uint16_t kRingerSel = 50;
 inline constexpr std::uint16_t kSigGenEn = 51;
 inline constexpr std::uint16_t kSigGen = 52;
+inline constexpr std::uint16_t kString = 53;
 inline constexpr std::uint16_t kTout = 54;
 inline constexpr std::uint16_t kUid = 55;
 inline constexpr std::uint16_t kVer = 56;

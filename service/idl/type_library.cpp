@@ -140,6 +140,7 @@ constexpr std::array kInterfaces{
     Interface{"IQVXGPIO", "{5B3487EB-540C-43C1-B429-C66C2C058E0E}"},
     Interface{"IQVXTimedEvents", "{3E0C6A52-7B1D-4F7E-9C2A-61D84B5E0F13}"},
     Interface{"IQVXMacro", "{6B1F0E27-94C3-4A58-8D2E-07A9C4E1B35D}"},
+    Interface{"IQVXPreset", "{663E1FDE-DD06-45AD-B3FC-D69301AAEDA3}"},
     Interface{"IQVXSiteValues", "{FB2842C1-D836-4879-8722-E8786B4416DD}"},
     Interface{"IQVXWebDesigner", "{1062B3AB-CCB7-45C4-9B9E-FC7D1924D5A3}"},
     Interface{"IQVXPageModifier", "{518AF275-2081-4F72-9145-2FCE6D84985F}"},

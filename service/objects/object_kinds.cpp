@@ -13,6 +13,7 @@
 #include "service/objects/mic.h"
 #include "service/objects/output.h"
 #include "service/objects/phone_book.h"
+#include "service/objects/preset.h"
 #include "service/objects/proc_block.h"
 #include "service/objects/signal_generator.h"
 #include "service/objects/telco_rx.h"
@@ -60,6 +61,7 @@ void RegisterObjectKinds(UnitKinds& kinds) {
     kinds.Register(UnitChildKind::ExpansionAudio, MakeChild<CCOMQVXEAudioChannel>);
     kinds.Register(UnitChildKind::ExpansionRef, MakeChild<CCOMQVXERefChannel>);
     kinds.Register(UnitChildKind::Matrix, MakeChild<CCOMQVXMatrix>);
+    kinds.Register(UnitChildKind::Preset, MakeChild<CCOMQVXPreset>);
 }
 
 void RegisterServerObjectKinds() {

@@ -19,6 +19,7 @@
 #include "service/objects/input.h"
 #include "service/objects/listener.h"
 #include "service/objects/macro.h"
+#include "service/objects/preset.h"
 #include "service/objects/matrix.h"
 #include "service/objects/meter.h"
 #include "service/objects/mic.h"
@@ -118,6 +119,7 @@ std::vector<ObjectMapEntry> ServiceObjectMap(platform::sync::Clock& clock) {
         ObjectMapEntry{CLSID_kwQVXGPIO, DeviceClassObject<CCOMQVXGPIO>},
         ObjectMapEntry{CLSID_kwQVXTimedEvents, DeviceClassObject<CCOMQVXTimedEvents>},
         ObjectMapEntry{CLSID_kwQVXMacro, DeviceClassObject<CCOMQVXMacro>},
+        ObjectMapEntry{CLSID_kwQVXPreset, DeviceClassObject<CCOMQVXPreset>},
         ObjectMapEntry{CLSID_kwQVXDictionary, PlainClassObject<CCOMQVXDictionary>},
         ObjectMapEntry{CLSID_kwQVXCmdDesc, PlainClassObject<CCOMQVXCmdDesc>},
         ObjectMapEntry{CLSID_kwQVXArgDesc, PlainClassObject<CCOMQVXArgDesc>},

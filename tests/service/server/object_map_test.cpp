@@ -33,6 +33,7 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
                                   "kwQVXInput",       "kwQVXMIC",
                                   "kwQVXFilter",      "kwQVXGPIO",
                                   "kwQVXTimedEvents", "kwQVXMacro",
+                                  "kwQVXPreset",
                                   "kwQVXDictionary",  "kwQVXCmdDesc",
                                   "kwQVXArgDesc",
 
