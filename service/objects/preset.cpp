@@ -6,19 +6,18 @@
 
 #include "platform/text/code_page.h"
 #include "service/codec/command_numbers.h"
-#include "service/codec/text_packet.h"
+#include "service/codec/stored_command_text.h"
 #include "service/objects/macro_content.h"
 #include "service/objects/matrix.h"
 #include "service/objects/unit_obj.h"
 #include "service/records/channel_record.h"
+#include "service/store/byte_order.h"
 
 namespace {
 
 constexpr std::size_t kNameCharacters = 16;
 constexpr std::size_t kDescriptionCharacters = 31;
 constexpr std::size_t kMaxCommandText = 127;
-constexpr std::size_t kMaxCommandBytes = 60;
-constexpr std::size_t kEmptyCommandBytes = 20;
 constexpr std::size_t kPortSlots = 50;
 constexpr std::size_t kMaxChunkBytes = kPutGetChunkSize;
 constexpr std::size_t kMaxAnnouncedContent = 32768;
@@ -104,15 +103,6 @@ std::uint64_t MaskOf(const std::array<std::int16_t, matrix_record::kMaxColumns>&
     return mask;
 }
 
-std::unique_ptr<CQVXBinPacket> CompileCommand(std::u16string_view text) {
-    CQVXTextPacket parsed;
-    auto packet = std::make_unique<CQVXBinPacket>();
-    if (!parsed.Parse(WideToAnsi(text)) || !parsed.ToBinPacket(packet.get())) {
-        return nullptr;
-    }
-    return packet;
-}
-
 }  // namespace
 
 CCOMQVXPreset::CCOMQVXPreset() {
@@ -171,7 +161,8 @@ bool CCOMQVXPreset::Captures(eGroup group, std::int32_t channel) {
         return true;
     }
     if (group == grp_G) {
-        return channel >= 1 && channel <= kMixers && m_mixers[static_cast<std::size_t>(channel) - 1];
+        return channel >= 1 && channel <= kMixers &&
+               m_mixers[static_cast<std::size_t>(channel) - 1];
     }
     if (matrix == nullptr) {
         return false;
@@ -479,15 +470,15 @@ HRESULT CCOMQVXPreset::get_GPIO(short pin, short active, short portNum, BSTR* va
     if (pin < 1 || pin > 25) {
         return Error(kErrRange, preset_text::kPin);
     }
-    const CQVXBinPacket* command = m_pins[SlotOf(pin, active, portNum)].command.get();
-    if (command == nullptr) {
+    const sStoredCommand& command = m_pins[SlotOf(pin, active, portNum)].command;
+    if (command.command == 0) {
         return S_OK;
     }
-    CQVXTextPacket text;
-    if (!text.FromBinPacket(command, true) || text.Format().empty()) {
+    const std::u16string text = stored_command::ToText(command);
+    if (text.empty()) {
         return Error(kErrRange, preset_text::kCompile);
     }
-    *value = AnsiToWide(text.Format());
+    *value = text;
     return S_OK;
 }
 
@@ -501,21 +492,22 @@ HRESULT CCOMQVXPreset::put_GPIO(short pin, short active, short portNum, const BS
     }
     PinSlot& slot = m_pins[SlotOf(pin, active, portNum)];
     if (value.empty()) {
-        if (slot.command) {
-            slot.command.reset();
+        if (slot.command.command != 0) {
+            slot.command = {};
             Changed();
         }
         return S_OK;
     }
-    std::unique_ptr<CQVXBinPacket> packet = CompileCommand(value);
-    if (!packet) {
-        return Error(kErrRange, preset_text::kCompile);
+    sStoredCommand command{};
+    switch (stored_command::FromText(value, command)) {
+        case stored_command::Compiled::Ok:
+            break;
+        case stored_command::Compiled::TooManyWords:
+            return Error(kErrRange, preset_text::kOneArgument);
+        case stored_command::Compiled::Invalid:
+            return Error(kErrRange, preset_text::kCompile);
     }
-    const std::size_t argumentWords = packet->IsChannelAddressed() ? 2 : 1;
-    if (packet->GetArgCount() > argumentWords) {
-        return Error(kErrRange, preset_text::kOneArgument);
-    }
-    slot.command = std::move(packet);
+    slot.command = command;
     Changed();
     return S_OK;
 }
@@ -684,13 +676,15 @@ HRESULT CCOMQVXPreset::put_Level(
 HRESULT CCOMQVXPreset::get_SrcChannel(int* value) {
     Guard guard(*this);
     CCOMQVXMatrix* matrix = Matrix();
-    return matrix ? matrix->get_SrcChannel(value) : Error(kErrNotFound, preset_text::kNoMatrixParent);
+    return matrix ? matrix->get_SrcChannel(value)
+                  : Error(kErrNotFound, preset_text::kNoMatrixParent);
 }
 
 HRESULT CCOMQVXPreset::put_SrcChannel(int value) {
     Guard guard(*this);
     CCOMQVXMatrix* matrix = Matrix();
-    return matrix ? matrix->put_SrcChannel(value) : Error(kErrNotFound, preset_text::kNoMatrixParent);
+    return matrix ? matrix->put_SrcChannel(value)
+                  : Error(kErrNotFound, preset_text::kNoMatrixParent);
 }
 
 HRESULT CCOMQVXPreset::get_SrcGroup(eGroup* value) {
@@ -722,13 +716,15 @@ HRESULT CCOMQVXPreset::put_DestChannel(int value) {
 HRESULT CCOMQVXPreset::get_DestGroup(eGroup* value) {
     Guard guard(*this);
     CCOMQVXMatrix* matrix = Matrix();
-    return matrix ? matrix->get_DestGroup(value) : Error(kErrNotFound, preset_text::kNoMatrixParent);
+    return matrix ? matrix->get_DestGroup(value)
+                  : Error(kErrNotFound, preset_text::kNoMatrixParent);
 }
 
 HRESULT CCOMQVXPreset::put_DestGroup(eGroup value) {
     Guard guard(*this);
     CCOMQVXMatrix* matrix = Matrix();
-    return matrix ? matrix->put_DestGroup(value) : Error(kErrNotFound, preset_text::kNoMatrixParent);
+    return matrix ? matrix->put_DestGroup(value)
+                  : Error(kErrNotFound, preset_text::kNoMatrixParent);
 }
 
 HRESULT CCOMQVXPreset::get_ContextStatus(eMatrixStatus* value) {
@@ -834,10 +830,9 @@ HRESULT CCOMQVXPreset::get_MatrixArray(sMatrixArray* value) {
     CCOMQVXMatrix* matrix = Matrix();
     for (std::size_t row = 0; row < NumRows(); ++row) {
         for (std::size_t column = 0; column < NumCols(); ++column) {
-            const bool prohibited =
-                matrix && matrix->HasTable() && row < matrix->GetRowCount() &&
-                column < matrix->GetColumnCount() &&
-                matrix->CellAt({row, column}).state == MTRX_INVALID;
+            const bool prohibited = matrix && matrix->HasTable() && row < matrix->GetRowCount() &&
+                                    column < matrix->GetColumnCount() &&
+                                    matrix->CellAt({row, column}).state == MTRX_INVALID;
             if (m_rows[row].included != 0) {
                 const std::int32_t state = StateOf(row, column);
                 value->Status[row][column] = static_cast<eMatrixStatus>(state);
@@ -863,9 +858,9 @@ HRESULT CCOMQVXPreset::get_NumCols(short* value) {
     return Get(value, [this] { return static_cast<short>(NumCols()); });
 }
 
-#define FORWARD_TO_MATRIX(call)                                                       \
-    Guard guard(*this);                                                               \
-    CCOMQVXMatrix* matrix = Matrix();                                                 \
+#define FORWARD_TO_MATRIX(call)       \
+    Guard guard(*this);               \
+    CCOMQVXMatrix* matrix = Matrix(); \
     return matrix ? matrix->call : Error(kErrNotFound, preset_text::kNoMatrixParent)
 
 HRESULT CCOMQVXPreset::get_GetRowGroup(short row, eGroup* value) {
@@ -1083,9 +1078,9 @@ bool CCOMQVXPreset::ReceivePacket(CQVXBinPacket& packet) {
 
 void CCOMQVXPreset::ReceiveBlock(const CQVXBinPacket& packet) {
     const std::vector<std::uint8_t>& data = packet.GetRawData();
-    std::size_t taken = 0;
     if (m_chunksPending == 0) {
-        if (data.size() < sizeof(sPreset) || data.size() > kMaxChunkBytes) {
+        // A later chunk of a block that was not taken is not a new record.
+        if (packet.GetArg(2) > 1 || data.size() < sizeof(sPreset) || data.size() > kMaxChunkBytes) {
             return;
         }
         sPreset record{};
@@ -1098,8 +1093,7 @@ void CCOMQVXPreset::ReceiveBlock(const CQVXBinPacket& packet) {
         // Content beyond what a preset holds would be cut: the stored preset stays.
         if ((record.words != 0 && !IsValidPresetRecord(record)) ||
             length > preset_record::kMaxContent) {
-            GetIdentityText(
-                preset_text::kInvalidRecord, packet.GetDeviceId(), m_number, grp_S, 0);
+            GetIdentityText(preset_text::kInvalidRecord, packet.GetDeviceId(), m_number, grp_S, 0);
             return;
         }
         const std::size_t firstContent = std::min(data.size() - sizeof record, length);
@@ -1119,13 +1113,12 @@ void CCOMQVXPreset::ReceiveBlock(const CQVXBinPacket& packet) {
             m_record = record;
             m_content.assign(content, content + firstContent);
         }
-        taken = firstContent;
     } else {
         --m_chunksPending;
         m_receiveChanged = true;
         const std::size_t length = std::size_t{m_record.words} * 4;
         const std::size_t room = length > m_content.size() ? length - m_content.size() : 0;
-        taken = std::min({data.size(), room, kMaxChunkBytes});
+        const std::size_t taken = std::min({data.size(), room, kMaxChunkBytes});
         m_content.insert(m_content.end(), data.begin(), data.begin() + taken);
     }
     if (m_chunksPending != 0) {
@@ -1252,8 +1245,7 @@ HRESULT CCOMQVXPreset::CheckEditableRow(CCOMQVXMatrix*& matrix, std::size_t row)
 std::int32_t CCOMQVXPreset::StateOf(std::size_t row, std::size_t column) {
     const CCOMQVXMatrix* matrix = Matrix();
     if (matrix && matrix->HasTable() && row < matrix->GetRowCount() &&
-        column < matrix->GetColumnCount() &&
-        matrix->CellAt({row, column}).state == MTRX_INVALID) {
+        column < matrix->GetColumnCount() && matrix->CellAt({row, column}).state == MTRX_INVALID) {
         return MTRX_INVALID;
     }
     const Row& stored = m_rows[row];
@@ -1317,11 +1309,10 @@ void CCOMQVXPreset::IncludeRow(std::size_t row, bool include) {
         const bool gateable = row < Gateable();
         for (std::size_t column = 0; column < NumCols(); ++column) {
             const std::uint8_t state = matrix->CellAt({row, column}).state;
-            stored.cross1[column] =
-                state == MTRX_GATED || state == MTRX_ENABLED || (!gateable && state != 0 &&
-                                                                 state != MTRX_INVALID)
-                    ? kSet
-                    : 0;
+            stored.cross1[column] = state == MTRX_GATED || state == MTRX_ENABLED ||
+                                            (!gateable && state != 0 && state != MTRX_INVALID)
+                                        ? kSet
+                                        : 0;
             stored.cross2[column] = gateable && state == MTRX_NONGATED ? kSet : 0;
             stored.cross3[column] = gateable && state == MTRX_PREAEC ? kSet : 0;
         }
@@ -1386,9 +1377,7 @@ HRESULT CCOMQVXPreset::Collect() {
     return S_OK;
 }
 
-void CCOMQVXPreset::CollectChannel(CCOMQVXUnitObj& unit,
-                                   std::int32_t group,
-                                   std::int32_t channel) {
+void CCOMQVXPreset::CollectChannel(CCOMQVXUnitObj& unit, std::int32_t group, std::int32_t channel) {
     unit.SendFor(unit.GetTypeID(),
                  static_cast<std::int32_t>(DeviceId()),
                  static_cast<eGroup>(group),
@@ -1438,15 +1427,13 @@ std::unique_ptr<CQVXBinPacket> CCOMQVXPreset::PinPacket(std::size_t slot) const 
     const std::uint32_t pin = static_cast<std::uint32_t>(inPort / 2 + 1);
     const std::uint32_t state = static_cast<std::uint32_t>(inPort % 2);
     packet->SetArg(0, (pin << 16) | static_cast<std::uint32_t>(port * 256 + state));
-    std::vector<std::uint8_t> bytes;
-    if (const CQVXBinPacket* command = m_pins[slot].command.get()) {
-        CQVXBinPacket copy(*command);
-        bytes = copy.Serialize();
-        bytes.resize(std::min(bytes.size(), kMaxCommandBytes));
-    } else {
-        bytes.assign(kEmptyCommandBytes, 0);
+    std::uint8_t wire[sizeof(sStoredCommand)] = {};
+    if (m_pins[slot].command.command != 0) {
+        stored_command::ToWire(m_pins[slot].command, wire);
     }
-    packet->SetData(bytes.data(), bytes.size());
+    for (std::size_t word = 0; word < sizeof wire / 4; ++word) {
+        packet->SetArg(1 + word, byte_order::LoadBe32(wire + 4 * word));
+    }
     return packet;
 }
 
@@ -1494,6 +1481,8 @@ bool CCOMQVXPreset::WriteContentBuffer(bool force, bool report) {
         }
     }
     if (content.size() > preset_record::kMaxContent) {
+        // Still to be written: the next save or download reports it again.
+        m_writePending = true;
         if (report) {
             GetIdentityText(preset_text::kTooLarge, DeviceId(), m_number, grp_S, 0);
         }
@@ -1600,12 +1589,10 @@ void CCOMQVXPreset::DecodePin(const CQVXBinPacket& packet) {
         return;
     }
     m_pins[slot].has = true;
-    std::vector<std::uint8_t> bytes(kMaxCommandBytes);
-    const std::size_t length = packet.GetData(bytes.data(), bytes.size(), false);
-    auto command = std::make_unique<CQVXBinPacket>();
-    if (length > 0 && command->Parse(bytes.data(), length, false, false)) {
-        m_pins[slot].command = std::move(command);
-    }
+    std::uint8_t data[4 + sizeof(sStoredCommand)] = {};
+    const std::size_t length = packet.GetData(data, sizeof data, true);
+    const sStoredCommand command = stored_command::FromWire(data + 4, length > 4 ? length - 4 : 0);
+    m_pins[slot].command = command.command != 0 ? command : sStoredCommand{};
 }
 
 void CCOMQVXPreset::ApplyToUnit(bool withPins) {

@@ -14,6 +14,7 @@
 #include "service/objects/preset_packet_list.h"
 #include "service/records/matrix_record.h"
 #include "service/records/preset_record.h"
+#include "service/store/stored_command.h"
 
 class CCOMQVXMatrix;
 class CCOMQVXUnitObj;
@@ -222,7 +223,7 @@ class CCOMQVXPreset final : public TQVXUnitControl<CCOMQVXPreset, IQVXPreset, CL
   private:
     struct PinSlot {
         bool has = false;
-        std::unique_ptr<CQVXBinPacket> command;
+        sStoredCommand command{};  // command 0: none
     };
 
     CCOMQVXUnitObj* Unit();
@@ -243,9 +244,9 @@ class CCOMQVXPreset final : public TQVXUnitControl<CCOMQVXPreset, IQVXPreset, CL
     void IncludeRow(std::size_t row, bool include);
     // The crosspoint a four-part address names; none without a matrix or outside it.
     std::optional<std::pair<std::size_t, std::size_t>> CellOf(int srcChannel,
-                                                               eGroup srcGroup,
-                                                               int destChannel,
-                                                               eGroup destGroup);
+                                                              eGroup srcGroup,
+                                                              int destChannel,
+                                                              eGroup destGroup);
     static std::size_t SlotOf(short pin, short active, short portNum);
     template <typename Flags>
     HRESULT GetFlag(const Flags& flags, short index, short last, short* value);

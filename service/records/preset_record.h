@@ -11,13 +11,13 @@
 #pragma pack(push, 1)
 
 struct sPreset {
-    std::uint32_t size;      // 77
-    char16_t name[17];       // at most 16 characters, terminated
-    std::uint16_t words;     // content bytes / 4, rounded up
-    std::uint16_t pinHigh;   // bit n-1: pin condition n is high
-    std::uint16_t pinLow;    // bit n-1: pin condition n is low
-    std::uint8_t flag;       // 0 or 1
-    char description[32];    // at most 31 characters, terminated
+    std::uint32_t size;     // 77
+    char16_t name[17];      // at most 16 characters, terminated
+    std::uint16_t words;    // content bytes / 4, rounded up
+    std::uint16_t pinHigh;  // bit n-1: pin condition n is high
+    std::uint16_t pinLow;   // bit n-1: pin condition n is low
+    std::uint8_t flag;      // 0 or 1
+    char description[32];   // at most 31 characters, terminated
 };
 
 #pragma pack(pop)

@@ -33,9 +33,8 @@ TEST(ObjectMap_Classes, AreTheBuiltClassesOfTheTypeLibrary) {
                                   "kwQVXInput",       "kwQVXMIC",
                                   "kwQVXFilter",      "kwQVXGPIO",
                                   "kwQVXTimedEvents", "kwQVXMacro",
-                                  "kwQVXPreset",
-                                  "kwQVXDictionary",  "kwQVXCmdDesc",
-                                  "kwQVXArgDesc",
+                                  "kwQVXPreset",      "kwQVXDictionary",
+                                  "kwQVXCmdDesc",     "kwQVXArgDesc",
 
                                   "kwQVXFader",       "kwQVXProcBlock",
                                   "kwQVXVirtualRef",  "{9CB268A4-34A5-480A-81CE-95E94BE869FE}",
