@@ -118,6 +118,10 @@ bool CCOMQVXPreset::IsDefined() {
 void CCOMQVXPreset::SetListener(bool listener) {
     m_listener = listener;
     m_inTransaction = listener;
+    m_rowCopied.reset();
+    if (!listener) {
+        TellUnitDefined();
+    }
 }
 
 // CQVXUnitChild

@@ -184,6 +184,7 @@ class CCOMQVXPreset final : public TQVXUnitControl<CCOMQVXPreset, IQVXPreset, CL
     HRESULT get_RowLabel(short index, BSTR* value) override;
 
     // CQVXBaseObj
+    using TQVXUnitControl::OpenDefault;
     using TQVXUnitControl::Paste;
     using TQVXUnitControl::ReceiveComm;
     using TQVXUnitControl::SendComm;

@@ -51,8 +51,8 @@ inline constexpr std::u16string_view kResetFailed = u"Could not send Reset.";
 inline constexpr std::u16string_view kDownloadLogFailed = u"Could not download log.";
 inline constexpr std::u16string_view kClearLogFailed = u"Could not clear log.";
 inline constexpr std::u16string_view kUploadFailed = u"Failed";
-inline constexpr std::u16string_view kPresetsUnavailable =
-    u"Presets are not available: the unit cannot be saved as a preset.";
+inline constexpr std::u16string_view kNoPreset = u"The preset object is not valid.";
+inline constexpr std::u16string_view kForeignPreset = u"The preset belongs to another unit.";
 }  // namespace unit_text
 
 // A child kind the unit lacks.
@@ -66,6 +66,8 @@ inline constexpr HRESULT kErrNoChild = MakeHresult(0x80040212u);
 //
 // Threads: as every device object (base_obj_com.h): members take the tree lock; the receive
 // thread reaches ReceivePacket with it held.
+class CCOMQVXPreset;
+
 class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQVXUnitObj>,
                        public CQVXUnitObj {
   public:
@@ -419,6 +421,11 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
     void EndUpload();
     // File uploads: S_OK when queued, S_FALSE otherwise.
     HRESULT AsyncUpload(const BSTR& file, std::int16_t channel);
+    // Fills `target` with the unit's current state as its save target: pins, every matrix row,
+    // every gating group, no macro; the first failure of a step, the save run to its end.
+    HRESULT SaveAsPreset(CCOMQVXPreset& target);
+    HRESULT CopyPinsInto(CCOMQVXPreset& target);
+    HRESULT CopyRowsInto(CCOMQVXPreset& target);
     bool SendQuery(std::unique_ptr<CQVXBinPacket> packet, int priority);
     bool QueryAll();
     // Asks the unit for its dictionary version through the soft dictionary, when there is one.

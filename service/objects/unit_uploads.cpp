@@ -108,14 +108,6 @@ HRESULT CCOMQVXUnitObj::AsyncReset() {
                                                  : Error(kErrNotFound, unit_text::kResetFailed);
 }
 
-HRESULT CCOMQVXUnitObj::SaveAsPresetToFile(const BSTR& /*fileName*/) {
-    return Error(E_NOTIMPL, unit_text::kPresetsUnavailable);
-}
-
-HRESULT CCOMQVXUnitObj::SaveAsPresetToPreset(IQVXPreset* /*preset*/) {
-    return Error(E_NOTIMPL, unit_text::kPresetsUnavailable);
-}
-
 CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyUploadProgress(const CQVXBinPacket& packet) {
     const std::uint32_t word = packet.GetArg(0);
     const auto channel = static_cast<std::int16_t>(word >> 24);

@@ -13,6 +13,9 @@
 
 #include "service/codec/bin_packet.h"
 #include "service/codec/command_numbers.h"
+#include "service/objects/gpio.h"
+#include "service/objects/matrix.h"
+#include "service/objects/preset.h"
 #include "service/objects/unit_obj.h"
 #include "tests/service/objects/control_site.h"
 #include "tests/service/objects/unit_fixture.h"
@@ -418,11 +421,146 @@ TEST_F(UnitUploadsTest, UploadsReportsAndReadsFromSeveralThreads_KeepTheStateWho
     EXPECT_EQ(m_engine->TakeSent().size(), static_cast<std::size_t>(kRounds));
 }
 
-TEST_F(UnitUploadsTest, SaveAsPreset_WithoutPresets_IsNotImplemented) {
-    EXPECT_EQ(m_unit->SaveAsPresetToFile(u"preset.qvx"), E_NOTIMPL);
-    EXPECT_EQ(ErrorText(), unit_text::kPresetsUnavailable);
-    EXPECT_EQ(m_unit->SaveAsPresetToPreset(nullptr), E_NOTIMPL);
-    EXPECT_EQ(ErrorText(), unit_text::kPresetsUnavailable);
+// A Jyr with routed crosspoints and programmed pins on both ports, the GPIO's context on port 2.
+class SaveAsPresetTest : public UnitUploadsTest {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(UnitUploadsTest::SetUp());
+        m_matrix = dynamic_cast<CCOMQVXMatrix*>(m_unit->GetMatrix());
+        ASSERT_NE(m_matrix, nullptr);
+        {
+            CQVXBaseObj::Guard guard(*m_matrix);
+            ASSERT_TRUE(m_matrix->SetState({0, 1}, MTRX_NONGATED, false));
+            ASSERT_TRUE(m_matrix->SetState({1, 2}, MTRX_PREAEC, false));
+            ASSERT_TRUE(m_matrix->SetState({0, 3}, MTRX_DISABLED, false) ||
+                        m_matrix->CellAt({0, 3}).state == MTRX_DISABLED);
+        }
+        ASSERT_EQ(m_unit->get_QVXGPIO(m_gpio.ReleaseAndGetAddressOf()), S_OK);
+        short ports = 0;
+        m_gpio->get_NumPorts(&ports);
+        ASSERT_EQ(ports, 2);
+        ASSERT_EQ(m_gpio->put_ContextPort(1), S_OK);
+        ASSERT_EQ(m_gpio->put_GPIO(3, VARIANT_TRUE, u"#.. MUTE 1 O 1"), S_OK);
+        ASSERT_EQ(m_gpio->put_ContextPort(2), S_OK);
+        ASSERT_EQ(m_gpio->put_GPIO(4, VARIANT_FALSE, u"#.. MUTE 2 O 0"), S_OK);
+        m_engine->TakeSent();
+    }
+
+    com::ComPtr<IQVXPreset> Preset(short number) {
+        com::ComPtr<IQVXPreset> preset;
+        EXPECT_EQ(m_unit->get_QVXPreset(number, preset.ReleaseAndGetAddressOf()), S_OK);
+        return preset;
+    }
+
+    // The preset holds the unit's rows, pins, every gating group and no macro.
+    void ExpectUnitState(IQVXPreset* preset) {
+        short rows = 0;
+        short columns = 0;
+        preset->get_NumRows(&rows);
+        preset->get_NumCols(&columns);
+        ASSERT_EQ(rows, static_cast<short>(m_matrix->GetRowCount()));
+        for (short row = 0; row < rows; ++row) {
+            VARIANT_BOOL included = VARIANT_FALSE;
+            preset->get_PresetInclude(row, &included);
+            EXPECT_EQ(included, VARIANT_TRUE) << row;
+            const CCOMQVXMatrix::Channel input =
+                m_matrix->GetInputMap(static_cast<std::size_t>(row));
+            for (short column = 0; column < columns; ++column) {
+                const CCOMQVXMatrix::Channel output =
+                    m_matrix->GetOutputMap(static_cast<std::size_t>(column));
+                eMatrixStatus state = MTRX_TOGGLE;
+                ASSERT_EQ(preset->get_Status(input.channel,
+                                             static_cast<eGroup>(input.group),
+                                             output.channel,
+                                             static_cast<eGroup>(output.group),
+                                             &state),
+                          S_OK);
+                const auto unitState =
+                    m_matrix
+                        ->CellAt({static_cast<std::size_t>(row), static_cast<std::size_t>(column)})
+                        .state;
+                EXPECT_EQ(state, unitState) << row << " " << column;
+            }
+        }
+        BSTR command;
+        ASSERT_EQ(preset->get_GPIO(3, 1, 1, &command), S_OK);
+        EXPECT_EQ(std::u16string(command), u"#.. MUTE 1 O 1");
+        ASSERT_EQ(preset->get_GPIO(4, 0, 2, &command), S_OK);
+        EXPECT_EQ(std::u16string(command), u"#.. MUTE 2 O 0");
+        short flag = 0;
+        preset->get_HasGPIO(25, 1, 2, &flag);
+        EXPECT_EQ(flag, 1);
+        for (short group = 1; group <= 8; ++group) {
+            short count = 0;
+            m_unit->get_ChannelCount(grp_G, &count);
+            preset->get_MixerSelect(group, &flag);
+            EXPECT_EQ(flag, group <= count ? 1 : 0) << group;
+        }
+        for (short macro = 1; macro <= 255; ++macro) {
+            preset->get_MacroSelect(macro, &flag);
+            EXPECT_EQ(flag, 0) << macro;
+        }
+    }
+
+    // The unit is as before: the GPIO's port, no save target, no preset mode.
+    void ExpectUnitRestored() {
+        short port = 0;
+        m_gpio->get_ContextPort(&port);
+        EXPECT_EQ(port, 2);
+        short listener = 0;
+        m_unit->get_PresetListener(&listener);
+        VARIANT_BOOL mode = VARIANT_TRUE;
+        m_unit->get_PresetMode(&mode);
+        EXPECT_EQ(mode, VARIANT_FALSE);
+        CQVXBaseObj::Guard guard(*m_unit);
+        EXPECT_FALSE(m_unit->IsRecordingPreset());
+    }
+
+    CCOMQVXMatrix* m_matrix = nullptr;
+    com::ComPtr<IQVXGPIO> m_gpio;
+};
+
+TEST_F(SaveAsPresetTest, IntoAPresetOfTheUnit) {
+    com::ComPtr<IQVXPreset> preset = Preset(4);
+    ASSERT_EQ(m_unit->SaveAsPresetToPreset(preset.Get()), S_OK);
+    ExpectUnitState(preset.Get());
+    ExpectUnitRestored();
+    short mode = 1;
+    preset->get_PresetMode(&mode);
+    EXPECT_EQ(mode, 0);
+    VARIANT_BOOL has = VARIANT_FALSE;
+    m_unit->get_HasPreset(4, &has);
+    EXPECT_EQ(has, VARIANT_TRUE);
+    // The content holds the records the unit's objects sent, not sent to the unit.
+    EXPECT_TRUE(m_engine->TakeSent().empty());
+    EXPECT_GT(static_cast<CCOMQVXPreset*>(preset.Get())->GetContent().size(), 1000u);
+}
+
+TEST_F(SaveAsPresetTest, IntoADocument) {
+    const std::filesystem::path path = m_dir.Path() / "saved.qvx";
+    const std::u16string file = com::Utf8ToUtf16Lossy(path.string());
+    ASSERT_EQ(m_unit->SaveAsPresetToFile(file), S_OK);
+    ExpectUnitRestored();
+    ASSERT_TRUE(std::filesystem::exists(path));
+
+    com::ComPtr<IQVXPreset> reference = Preset(4);
+    ASSERT_EQ(m_unit->SaveAsPresetToPreset(reference.Get()), S_OK);
+    com::ComPtr<IQVXPreset> opened = Preset(6);
+    ASSERT_EQ(opened->OpenDocument(file, VARIANT_TRUE, VARIANT_TRUE), S_OK);
+    ExpectUnitState(opened.Get());
+    EXPECT_EQ(static_cast<CCOMQVXPreset*>(opened.Get())->GetContent(),
+              static_cast<CCOMQVXPreset*>(reference.Get())->GetContent());
+}
+
+TEST_F(SaveAsPresetTest, RefusalsAndAFailedWrite) {
+    // A folder cannot be written as a file: the write's error, and the unit as before.
+    const std::u16string folder = com::Utf8ToUtf16Lossy(m_dir.Path().string());
+    EXPECT_EQ(m_unit->SaveAsPresetToFile(folder), kErrNotFound);
+    EXPECT_EQ(ErrorText(), u"Failed to open file for writing");
+    ExpectUnitRestored();
+    EXPECT_EQ(m_unit->SaveAsPresetToFile(u""), kErrRange);
+    EXPECT_EQ(m_unit->SaveAsPresetToPreset(nullptr), kErrNotFound);
+    EXPECT_EQ(ErrorText(), unit_text::kNoPreset);
     EXPECT_TRUE(m_engine->TakeSent().empty());
 }
 
