@@ -131,6 +131,11 @@ channel::Received CCOMQVXERefChannel::ApplyClassPacket(CQVXBinPacket& packet) {
     return {true, changed, PRP_OUTPUTREF, true};
 }
 
+void CCOMQVXERefChannel::OnEmptyReply() {
+    QueryProperty(PRP_ALL);
+    SetQualityIfConnected(QUALITY_CURRENT_ERROR);
+}
+
 void CCOMQVXERefChannel::OnRecordTaken() {
     if (m_record.outputRef != 0 && m_record.outputRefGroup != 0) {
         ReportRecordSource(true);

@@ -70,6 +70,8 @@ class CCOMQVXERefChannel final
     std::unique_ptr<CQVXBinPacket> CreateClassPacket(ePropertyOrd propertyOrd) override;
     channel::Received ApplyClassPacket(CQVXBinPacket& packet) override;
     void OnRecordTaken() override;
+    // Asks again, and the reference counts as failed until the record arrives.
+    void OnEmptyReply() override;
 
   private:
     void ReportRecordSource(bool sent) {

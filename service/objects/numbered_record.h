@@ -230,6 +230,15 @@ class TQVXNumberedRecord : public TQVXBaseObj<Class, Itf, kClsid>, public CQVXUn
     // A valid record from the unit was taken (changed or not).
     virtual void OnRecordTaken() {}
 
+    // A PUTGET reply without data: the record is asked for again.
+    virtual void OnEmptyReply() { QueryProperty(PRP_ALL); }
+
+    void SetQualityIfConnected(eQuality quality) {
+        if (this->HasComm()) {
+            this->SetQuality(quality);
+        }
+    }
+
     // A received LABEL: the name, when the first 16 characters differ.
     virtual channel::Received ApplyLabel(CQVXBinPacket& packet) {
         return {true, SetNameField(ReceivedName(packet)), PRP_NAME, true};
@@ -280,13 +289,13 @@ class TQVXNumberedRecord : public TQVXBaseObj<Class, Itf, kClsid>, public CQVXUn
     }
 
   private:
-    // A PUTGET reply: the whole record. A missing, short or invalid one leaves the record and,
-    // when connected, the quality at 5.
+    // A PUTGET reply: the whole record. A short or invalid one leaves the record and, when
+    // connected, the quality at 5.
     channel::Received ReceiveRecord(CQVXBinPacket& packet) {
         channel::Received received{true, false, PRP_ALL, true};
         const std::vector<std::uint8_t>& data = packet.GetRawData();
         if (data.empty()) {
-            QueryProperty(PRP_ALL);
+            OnEmptyReply();
             return received;
         }
         const std::span<std::uint8_t> current = RecordBytes();
@@ -309,12 +318,6 @@ class TQVXNumberedRecord : public TQVXBaseObj<Class, Itf, kClsid>, public CQVXUn
         SetQualityIfConnected(this->GetConnectedQuality());
         OnRecordTaken();
         return received;
-    }
-
-    void SetQualityIfConnected(eQuality quality) {
-        if (this->HasComm()) {
-            this->SetQuality(quality);
-        }
     }
 
     std::int32_t m_number = 0;

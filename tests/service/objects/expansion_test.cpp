@@ -354,6 +354,52 @@ TEST_F(ExpansionTest, RefChannels_InvalidRecordIsRefused) {
     EXPECT_EQ(quality, QUALITY_CURRENT_ERROR);
 }
 
+template <typename Object>
+eQuality QualityOf(Object* object) {
+    eQuality quality = QUALITY_UNKNOWN;
+    object->get_Quality(&quality);
+    return quality;
+}
+
+TEST_F(ExpansionTest, EmptyRecordReplies_AskAgain_AReferenceFails) {
+    m_engine->connected = true;
+
+    struct Row {
+        const char* name;
+        std::uint8_t group;
+        std::uint8_t channel;
+        std::function<eQuality()> quality;
+        eQuality expected;
+    };
+
+    const Row rows[] = {
+        {"reference",
+         grp_A,
+         1,
+         [this] { return QualityOf(Ref(ID_QVXQarUnit, 0, 1).Get()); },
+         QUALITY_CURRENT_ERROR},
+        {"audio channel",
+         grp_E,
+         3,
+         [this] { return QualityOf(Audio(ID_QVXQarUnit, 0, 3).Get()); },
+         QUALITY_PENDING_DOWN},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TakeSent();
+        CQVXBinPacket reply = BlockReply(kJyr, 0, row.channel, row.group, {0});
+        reply.ClearRawData();
+        EXPECT_TRUE(Deliver(reply));
+        const std::vector<Sent> sent = TakeSent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].command, cmd::kPutGet);
+        EXPECT_TRUE(sent[0].query);
+        EXPECT_EQ(sent[0].group, row.group);
+        EXPECT_EQ(sent[0].channel, row.channel);
+        EXPECT_EQ(row.quality(), row.expected);
+    }
+}
+
 TEST_F(ExpansionTest, Selection_PutsForwardToTheUnitsOfTheType) {
     struct Row {
         const char* name;
