@@ -15,8 +15,7 @@
 #include "service/model/base_obj_com.h"
 #include "service/objects/channel_core.h"
 #include "service/objects/meter.h"
-#include "service/objects/unit_children.h"
-#include "service/store/serialize.h"
+#include "service/objects/unit_record.h"
 
 // The COM class of an audio channel: IQVXChannel (name, number, mute, gain and its limits,
 // meters) on the common device template, with the channel's whole-record transfer, its packets
@@ -28,26 +27,22 @@
 // Threads: as every device object: members take the tree lock, the receive thread calls
 // ReceivePacket with it held, events fire after it is released.
 template <typename Class, typename Itf, const CLSID& kClsid>
-class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
-                    public MeterOwner,
-                    public CQVXUnitChild {
-    using Base = TQVXBaseObj<Class, Itf, kClsid>;
+class TQVXChannel : public TQVXUnitRecord<Class, Itf, kClsid>, public MeterOwner {
+    using Base = TQVXUnitRecord<Class, Itf, kClsid>;
 
   public:
     // Consecutive PUTGET replies without data that are answered with a new query.
     static constexpr int kMaxEmptyRecordReplies = 3;
 
-    using Guard = CQVXBaseObj::Guard;
+    using Base::GetNumber;
+    using typename Base::Guard;
     // The members of IQVXBaseObj of the same name as base operations overridden here.
     using Base::Paste;
-
-    // The channel number from 1; 0 until the unit numbers it.
-    std::int32_t GetNumber() const { return m_number; }
 
     // Numbers the channel: its record is refilled with the defaults of that number on the
     // unit's model, and its meters follow.
     void SetChannel(std::int32_t number) override {
-        m_number = number;
+        this->SetNumber(number);
         InitRecord(number, ObjectTypeToDeviceType(this->GetUnitModel()));
         for (const com::ComPtr<CCOMQVXMeter>& meter : m_meters) {
             if (meter) {
@@ -72,18 +67,6 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
     }
 
     // CQVXUnitChild: what the unit asks of its channels.
-    CQVXBaseObj& BaseObject() override { return *this; }
-
-    HRESULT QueryKindInterface(void** value) override {
-        if (!value) {
-            return E_POINTER;
-        }
-        Itf* itf = this;
-        itf->AddRef();
-        *value = itf;
-        return S_OK;
-    }
-
     std::u16string GetChildName() override {
         return channel_record::GetText(Head().name, channel_record::kTextCapacity);
     }
@@ -120,7 +103,7 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
     }
 
     HRESULT get_Channel(short* value) override {
-        return this->Get(value, [this] { return static_cast<short>(m_number); });
+        return this->Get(value, [this] { return static_cast<short>(GetNumber()); });
     }
 
     HRESULT get_Mute(eOnOffToggle* value) override {
@@ -219,13 +202,11 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         Base::SetDirty(dirty);
     }
 
-    bool IsDataValid() override { return IsValidRecord(RecordBytes()); }
-
     void SetDefaults() override {
         const std::span<std::uint8_t> record = RecordBytes();
         std::fill(record.begin(), record.end(), std::uint8_t{0});
-        if (m_number != 0) {
-            SetChannel(m_number);
+        if (GetNumber() != 0) {
+            SetChannel(GetNumber());
         } else {
             // A channel a client made on its own still holds a record its own check accepts.
             InitRecord(0, ObjectTypeToDeviceType(this->GetUnitModel()));
@@ -254,7 +235,7 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         if (!NamesChannel(group, channel, true)) {
             return false;
         }
-        QueryProperty(PRP_ALL);
+        this->QueryProperty(PRP_ALL);
         return true;
     }
 
@@ -270,33 +251,13 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         return true;
     }
 
-    bool QueryProperty(ePropertyOrd propertyOrd) override {
-        if (propertyOrd != PRP_ALL) {
-            return false;
-        }
-        std::unique_ptr<CQVXBinPacket> packet =
-            CreateBlockQueryPacket(0, 0, 1, GetChunkCount(RecordBytes().size()));
-        packet->SetOwner(this->PacketOwner());
-        if (!this->SendPacket(packet, kQueryPriority)) {
-            return false;
-        }
-        this->SetQuality(QUALITY_PENDING_DOWN);
-        return true;
-    }
-
     bool SendProperty(ePropertyOrd propertyOrd) override {
         std::unique_ptr<CQVXBinPacket> packet;
         if (propertyOrd == PRP_ALL) {
             std::vector<std::uint8_t> record(RecordBytes().begin(), RecordBytes().end());
             SwapRecord(record);
             AppendRecordExtras(record);
-            packet = CreateBlockSetPacket(0, 0, 1, record.data(), record.size(), kPutGetChunkSize);
-            if (packet) {
-                packet->SetOwner(this->PacketOwner());
-            }
-            if (this->HasComm() && !this->IsRecordingPreset()) {
-                this->SetQuality(QUALITY_PENDING_UP);
-            }
+            packet = this->WholeRecordPacket(record);
         } else {
             packet = channel::CreatePropertyPacket(propertyOrd, Head(), IOSubRecord());
             if (!packet) {
@@ -304,53 +265,6 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
             }
         }
         return packet && this->SendPacket(packet, kSetPriority);
-    }
-
-    bool SendPacket(std::unique_ptr<CQVXBinPacket>& packet, int priority) override {
-        if (!packet) {
-            return false;
-        }
-        packet->SetAddress(static_cast<std::uint8_t>(m_number),
-                           static_cast<std::uint8_t>(this->GetGroup()),
-                           packet->GetValue());
-        return Base::SendPacket(packet, priority);
-    }
-
-    bool ReceivePacket(CQVXBinPacket& packet) override {
-        if (!channel::AddressesChannel(packet, this->GetGroup(), m_number)) {
-            return false;
-        }
-        channel::Received received;
-        switch (packet.GetCommand()) {
-            case cmd::kLvl:
-                DeliverLevel(packet);
-                return !packet.IsBroadcast();
-            case cmd::kPutGet:
-                received = ReceiveRecord(packet);
-                break;
-            default:
-                received = channel::ApplyPacket(packet, Head(), IOSubRecord());
-                if (!received.handled) {
-                    received = ApplyClassPacket(packet);
-                }
-                break;
-        }
-        if (!received.handled) {
-            return this->ReceivePacketChildren(packet);
-        }
-        if (received.changed && received.nameChanged) {
-            GiveMetersName();
-        }
-        if (received.changed || received.announce) {
-            this->FireDataChanged(received.propertyOrd, 0);
-        }
-        for (const ePropertyOrd also : received.alsoChanged) {
-            this->FireDataChanged(also, 0);
-        }
-        if (received.changed) {
-            this->SetDirty(true);
-        }
-        return !packet.IsBroadcast();
     }
 
     void SetVariant(eObjectType unitModel) override {
@@ -363,10 +277,10 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         Base::OnAddressChanged();
         const std::uint32_t index = this->GetOwnIndex();
         if (this->GetIndexLevel() == 1 && index != 0 &&
-            index != static_cast<std::uint32_t>(m_number) && index <= kAnyChannel) {
-            m_number = static_cast<std::int32_t>(index);
+            index != static_cast<std::uint32_t>(GetNumber()) && index <= kAnyChannel) {
+            this->SetNumber(static_cast<std::int32_t>(index));
             for (const com::ComPtr<CCOMQVXMeter>& meter : m_meters) {
-                meter->SetChannel(static_cast<std::uint16_t>(m_number));
+                meter->SetChannel(static_cast<std::uint16_t>(GetNumber()));
             }
         }
         GiveMetersAddress();
@@ -379,7 +293,7 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         for (const eMeterType type : types) {
             com::ComPtr<CCOMQVXMeter> meter = CCOMQVXMeter::Create();
             meter->SetParentLink(
-                this, this, this->GetGroup(), static_cast<std::uint16_t>(m_number), type);
+                this, this, this->GetGroup(), static_cast<std::uint16_t>(GetNumber()), type);
             m_meters.push_back(std::move(meter));
         }
         GiveMetersName();
@@ -390,39 +304,24 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         Base::Detach();
     }
 
-    int Serialize(SerialDirection direction,
-                  SerialTarget target,
-                  std::uint8_t* buffer,
-                  std::size_t size) override {
-        QVXSerialize serializer(direction, target, buffer, size);
-        const std::span<std::uint8_t> record = RecordBytes();
-        serializer.SerializeBlock(true, false, record.data(), record.size());
-        return serializer.GetCount();
-    }
-
   protected:
-    static constexpr int kSetPriority = 2;
-    static constexpr int kQueryPriority = 1;
+    using Base::IsValidRecord;
+    using Base::kQueryPriority;
+    using Base::kSetPriority;
+    using Base::RecordBytes;
+    using Base::SwapRecord;
 
-    explicit TQVXChannel(eGroup group) {
-        this->SetGroup(group);
-        this->SetUnitModel(ID_QVXQarUnit);
-    }
+    explicit TQVXChannel(eGroup group) : Base(group) {}
 
     ~TQVXChannel() override { DetachMeters(); }
 
-    // The class's record in host order, and its parts.
-    virtual std::span<std::uint8_t> RecordBytes() = 0;
+    // The parts of the class's record.
     virtual sChannelHead& Head() = 0;
 
     virtual sIOSubRecord* IOSubRecord() { return nullptr; }
 
     // Defaults of channel `number` on a unit of `deviceType`.
     virtual void InitRecord(std::int32_t number, std::uint8_t deviceType) = 0;
-    // Whether a record in host order (the class's size) may be stored.
-    virtual bool IsValidRecord(std::span<const std::uint8_t> record) = 0;
-    // Between host and network order.
-    virtual void SwapRecord(std::span<std::uint8_t> record) = 0;
     // The complaint about an invalid record from the unit ("Invalid Output object passed").
     virtual std::u16string_view InvalidRecordText() = 0;
     // The meter type of each slot, from slot 1.
@@ -444,7 +343,7 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
 
     // Whether a SendFor (query false) or QueryFor address names this channel.
     virtual bool NamesChannel(eGroup group, std::int32_t channel, bool /*query*/) {
-        return group == this->GetGroup() && channel == m_number;
+        return group == this->GetGroup() && channel == GetNumber();
     }
 
     // SetMinMax's test of the two limits.
@@ -522,6 +421,24 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         }
     }
 
+    // An LVL report goes to its meter; a PUTGET reply is the record; the contract's commands,
+    // then the class's own.
+    channel::Received ApplyReceived(CQVXBinPacket& packet) override {
+        switch (packet.GetCommand()) {
+            case cmd::kLvl:
+                DeliverLevel(packet);
+                return {true};
+            case cmd::kPutGet:
+                return ReceiveRecord(packet);
+            default: {
+                channel::Received received = channel::ApplyPacket(packet, Head(), IOSubRecord());
+                return received.handled ? received : ApplyClassPacket(packet);
+            }
+        }
+    }
+
+    void OnNamed() override { GiveMetersName(); }
+
   private:
     // Values of a PUTGET reply: the record in the current layout, or in the older one.
     static constexpr std::int16_t kCurrentLayout = 1;
@@ -542,7 +459,7 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
             meter->SetParentLink(nullptr,
                                  nullptr,
                                  this->GetGroup(),
-                                 static_cast<std::uint16_t>(m_number),
+                                 static_cast<std::uint16_t>(GetNumber()),
                                  static_cast<eMeterType>(meter->GetKind()));
         }
         m_meters.clear();
@@ -563,11 +480,11 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         const std::vector<std::uint8_t>& data = packet.GetRawData();
         if (data.empty()) {
             if (++m_emptyReplies <= kMaxEmptyRecordReplies) {
-                QueryProperty(PRP_ALL);
+                this->QueryProperty(PRP_ALL);
                 return received;
             }
             m_emptyReplies = 0;
-            SetQualityIfConnected(QUALITY_CURRENT_ERROR);
+            this->SetQualityIfConnected(QUALITY_CURRENT_ERROR);
             return received;
         }
         const std::span<std::uint8_t> current = RecordBytes();
@@ -581,14 +498,14 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
             std::copy(data.begin(), data.end(), candidate.begin());
             SwapRecord(candidate);
         } else if (packet.GetValue() != kOlderLayout || !ConvertOldRecord(data, candidate)) {
-            SetQualityIfConnected(QUALITY_CURRENT_ERROR);
+            this->SetQualityIfConnected(QUALITY_CURRENT_ERROR);
             return received;
         }
         m_emptyReplies = 0;
         if (!IsValidRecord(candidate)) {
             this->GetIdentityText(
-                InvalidRecordText(), packet.GetDeviceId(), m_number, this->GetGroup(), 0);
-            SetQualityIfConnected(QUALITY_CURRENT_ERROR);
+                InvalidRecordText(), packet.GetDeviceId(), GetNumber(), this->GetGroup(), 0);
+            this->SetQualityIfConnected(QUALITY_CURRENT_ERROR);
             return received;
         }
         MergeReceivedRecord(packet, candidate);
@@ -598,17 +515,10 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
             received.nameChanged = true;
         }
         ReceiveRecordExtras(data);
-        SetQualityIfConnected(QUALITY_CURRENT);
+        this->SetQualityIfConnected(QUALITY_CURRENT);
         return received;
     }
 
-    void SetQualityIfConnected(eQuality quality) {
-        if (this->HasComm()) {
-            this->SetQuality(quality);
-        }
-    }
-
-    std::int32_t m_number = 0;
     int m_emptyReplies = 0;
     std::vector<com::ComPtr<CCOMQVXMeter>> m_meters;
 };
