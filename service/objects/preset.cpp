@@ -586,6 +586,13 @@ HRESULT CCOMQVXPreset::SetPresetDirty() {
     return S_OK;
 }
 
+template <typename Call>
+HRESULT CCOMQVXPreset::ForwardToMatrix(Call call) {
+    Guard guard(*this);
+    CCOMQVXMatrix* matrix = Matrix();
+    return matrix ? call(*matrix) : Error(kErrNotFound, preset_text::kNoMatrixParent);
+}
+
 // IQVXMatrix: the preset's own crosspoints and inclusion, the unit matrix for the rest.
 
 std::optional<std::pair<std::size_t, std::size_t>> CCOMQVXPreset::CellOf(int srcChannel,
@@ -678,57 +685,35 @@ HRESULT CCOMQVXPreset::put_Level(
 }
 
 HRESULT CCOMQVXPreset::get_SrcChannel(int* value) {
-    Guard guard(*this);
-    CCOMQVXMatrix* matrix = Matrix();
-    return matrix ? matrix->get_SrcChannel(value)
-                  : Error(kErrNotFound, preset_text::kNoMatrixParent);
+    return ForwardToMatrix([&](CCOMQVXMatrix& matrix) { return matrix.get_SrcChannel(value); });
 }
 
 HRESULT CCOMQVXPreset::put_SrcChannel(int value) {
-    Guard guard(*this);
-    CCOMQVXMatrix* matrix = Matrix();
-    return matrix ? matrix->put_SrcChannel(value)
-                  : Error(kErrNotFound, preset_text::kNoMatrixParent);
+    return ForwardToMatrix([&](CCOMQVXMatrix& matrix) { return matrix.put_SrcChannel(value); });
 }
 
 HRESULT CCOMQVXPreset::get_SrcGroup(eGroup* value) {
-    Guard guard(*this);
-    CCOMQVXMatrix* matrix = Matrix();
-    return matrix ? matrix->get_SrcGroup(value) : Error(kErrNotFound, preset_text::kNoMatrixParent);
+    return ForwardToMatrix([&](CCOMQVXMatrix& matrix) { return matrix.get_SrcGroup(value); });
 }
 
 HRESULT CCOMQVXPreset::put_SrcGroup(eGroup value) {
-    Guard guard(*this);
-    CCOMQVXMatrix* matrix = Matrix();
-    return matrix ? matrix->put_SrcGroup(value) : Error(kErrNotFound, preset_text::kNoMatrixParent);
+    return ForwardToMatrix([&](CCOMQVXMatrix& matrix) { return matrix.put_SrcGroup(value); });
 }
 
 HRESULT CCOMQVXPreset::get_DestChannel(int* value) {
-    Guard guard(*this);
-    CCOMQVXMatrix* matrix = Matrix();
-    return matrix ? matrix->get_DestChannel(value)
-                  : Error(kErrNotFound, preset_text::kNoMatrixParent);
+    return ForwardToMatrix([&](CCOMQVXMatrix& matrix) { return matrix.get_DestChannel(value); });
 }
 
 HRESULT CCOMQVXPreset::put_DestChannel(int value) {
-    Guard guard(*this);
-    CCOMQVXMatrix* matrix = Matrix();
-    return matrix ? matrix->put_DestChannel(value)
-                  : Error(kErrNotFound, preset_text::kNoMatrixParent);
+    return ForwardToMatrix([&](CCOMQVXMatrix& matrix) { return matrix.put_DestChannel(value); });
 }
 
 HRESULT CCOMQVXPreset::get_DestGroup(eGroup* value) {
-    Guard guard(*this);
-    CCOMQVXMatrix* matrix = Matrix();
-    return matrix ? matrix->get_DestGroup(value)
-                  : Error(kErrNotFound, preset_text::kNoMatrixParent);
+    return ForwardToMatrix([&](CCOMQVXMatrix& matrix) { return matrix.get_DestGroup(value); });
 }
 
 HRESULT CCOMQVXPreset::put_DestGroup(eGroup value) {
-    Guard guard(*this);
-    CCOMQVXMatrix* matrix = Matrix();
-    return matrix ? matrix->put_DestGroup(value)
-                  : Error(kErrNotFound, preset_text::kNoMatrixParent);
+    return ForwardToMatrix([&](CCOMQVXMatrix& matrix) { return matrix.put_DestGroup(value); });
 }
 
 HRESULT CCOMQVXPreset::get_ContextStatus(eMatrixStatus* value) {
@@ -862,64 +847,68 @@ HRESULT CCOMQVXPreset::get_NumCols(short* value) {
     return Get(value, [this] { return static_cast<short>(NumCols()); });
 }
 
-#define FORWARD_TO_MATRIX(call)       \
-    Guard guard(*this);               \
-    CCOMQVXMatrix* matrix = Matrix(); \
-    return matrix ? matrix->call : Error(kErrNotFound, preset_text::kNoMatrixParent)
-
 HRESULT CCOMQVXPreset::get_GetRowGroup(short row, eGroup* value) {
-    FORWARD_TO_MATRIX(get_GetRowGroup(row, value));
+    return ForwardToMatrix(
+        [&](CCOMQVXMatrix& matrix) { return matrix.get_GetRowGroup(row, value); });
 }
 
 HRESULT CCOMQVXPreset::get_GetRowChannel(short row, short* value) {
-    FORWARD_TO_MATRIX(get_GetRowChannel(row, value));
+    return ForwardToMatrix(
+        [&](CCOMQVXMatrix& matrix) { return matrix.get_GetRowChannel(row, value); });
 }
 
 HRESULT CCOMQVXPreset::get_GetColGroup(short column, eGroup* value) {
-    FORWARD_TO_MATRIX(get_GetColGroup(column, value));
+    return ForwardToMatrix(
+        [&](CCOMQVXMatrix& matrix) { return matrix.get_GetColGroup(column, value); });
 }
 
 HRESULT CCOMQVXPreset::get_GetColChannel(short column, short* value) {
-    FORWARD_TO_MATRIX(get_GetColChannel(column, value));
+    return ForwardToMatrix(
+        [&](CCOMQVXMatrix& matrix) { return matrix.get_GetColChannel(column, value); });
 }
 
 HRESULT CCOMQVXPreset::get_GetRowGateable(short row, VARIANT_BOOL* value) {
-    FORWARD_TO_MATRIX(get_GetRowGateable(row, value));
+    return ForwardToMatrix(
+        [&](CCOMQVXMatrix& matrix) { return matrix.get_GetRowGateable(row, value); });
 }
 
 HRESULT CCOMQVXPreset::get_GetRowName(short row, BSTR* value) {
-    FORWARD_TO_MATRIX(get_GetRowName(row, value));
+    return ForwardToMatrix(
+        [&](CCOMQVXMatrix& matrix) { return matrix.get_GetRowName(row, value); });
 }
 
 HRESULT CCOMQVXPreset::get_GetColName(short column, BSTR* value) {
-    FORWARD_TO_MATRIX(get_GetColName(column, value));
+    return ForwardToMatrix(
+        [&](CCOMQVXMatrix& matrix) { return matrix.get_GetColName(column, value); });
 }
 
 HRESULT CCOMQVXPreset::get_GetRowIndex(short channel, eGroup group, short* value) {
-    FORWARD_TO_MATRIX(get_GetRowIndex(channel, group, value));
+    return ForwardToMatrix(
+        [&](CCOMQVXMatrix& matrix) { return matrix.get_GetRowIndex(channel, group, value); });
 }
 
 HRESULT CCOMQVXPreset::get_GetColIndex(short channel, eGroup group, short* value) {
-    FORWARD_TO_MATRIX(get_GetColIndex(channel, group, value));
+    return ForwardToMatrix(
+        [&](CCOMQVXMatrix& matrix) { return matrix.get_GetColIndex(channel, group, value); });
 }
 
 HRESULT CCOMQVXPreset::get_MatrixLabels(sMatrixLabels* value) {
-    FORWARD_TO_MATRIX(get_MatrixLabels(value));
+    return ForwardToMatrix([&](CCOMQVXMatrix& matrix) { return matrix.get_MatrixLabels(value); });
 }
 
 HRESULT CCOMQVXPreset::get_ColumnLabel(short index, BSTR* value) {
-    FORWARD_TO_MATRIX(get_ColumnLabel(index, value));
+    return ForwardToMatrix(
+        [&](CCOMQVXMatrix& matrix) { return matrix.get_ColumnLabel(index, value); });
 }
 
 HRESULT CCOMQVXPreset::get_RowLabel(short index, BSTR* value) {
-    FORWARD_TO_MATRIX(get_RowLabel(index, value));
+    return ForwardToMatrix(
+        [&](CCOMQVXMatrix& matrix) { return matrix.get_RowLabel(index, value); });
 }
 
 HRESULT CCOMQVXPreset::MatrixClear() {
-    FORWARD_TO_MATRIX(MatrixClear());
+    return ForwardToMatrix([&](CCOMQVXMatrix& matrix) { return matrix.MatrixClear(); });
 }
-
-#undef FORWARD_TO_MATRIX
 
 HRESULT CCOMQVXPreset::get_PresetMatrix(VARIANT_BOOL* value) {
     return Get(value, [] { return VARIANT_TRUE; });

@@ -237,6 +237,9 @@ class CCOMQVXPreset final : public TQVXUnitControl<CCOMQVXPreset, IQVXPreset, CL
 
     // The preset changed: preset-dirty, and its content is rebuilt when next needed.
     void Changed();
+    // A matrix member answered by the unit's matrix; "Preset has no parent." without one.
+    template <typename Call>
+    HRESULT ForwardToMatrix(Call call);
     HRESULT NeedMatrix(CCOMQVXMatrix*& matrix, std::u16string_view missing);
     HRESULT CheckEditableRow(CCOMQVXMatrix*& matrix, std::size_t row);
     std::int32_t StateOf(std::size_t row, std::size_t column);
