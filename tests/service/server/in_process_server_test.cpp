@@ -17,6 +17,7 @@
 #include "service/idl/dictionary_interfaces.h"
 #include "service/idl/input_interfaces.h"
 #include "service/idl/listener_interfaces.h"
+#include "service/idl/preset_interfaces.h"
 #include "service/idl/site_interfaces.h"
 #include "service/model/live_objects.h"
 #include "service/objects/site.h"
@@ -199,12 +200,18 @@ TEST_F(InProcessServerTest, MicrophoneWithoutAUnitKeepsItsDefaultsAndTakesPuts) 
     EXPECT_EQ(valid, VARIANT_TRUE);
 }
 
-TEST_F(InProcessServerTest, RegisteredClassNotBuiltYetIsRefusedAndTheRunEndsAlone) {
-    constexpr CLSID kPreset = com::MakeGuid("{2277D7B9-CE10-4415-AAA0-265EF95D7A86}");
-    com::ComPtr<IUnknown> preset;
-    EXPECT_EQ(Create(kPreset, &preset), CO_E_SERVER_EXEC_FAILURE);
-    EXPECT_FALSE(preset);
-    EXPECT_TRUE(RunEnds()) << "a run that no client joins ends after its quiet time";
+TEST_F(InProcessServerTest, PresetWithoutAUnitKeepsTheMatrixSizeAndRefusesATransaction) {
+    com::ComPtr<IQVXPreset> preset;
+    ASSERT_EQ(Create(CLSID_kwQVXPreset, &preset), S_OK);
+    short rows = 0;
+    preset->get_NumRows(&rows);
+    EXPECT_EQ(rows, 37);
+    short number = 0;
+    preset->get_PresetNo(&number);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(preset->Execute(), S_OK);
+    EXPECT_EQ(preset->BeginTrans(), kErrRange);
+    EXPECT_EQ(preset->get_GetRowGroup(0, nullptr), kErrNotFound);
 }
 
 TEST(InProcessServer_Launcher, IsRemovedWithTheServer) {
