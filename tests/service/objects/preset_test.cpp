@@ -669,22 +669,30 @@ TEST_F(PresetTest, Members_TextsMasksAndSelections) {
     EXPECT_EQ(presetMatrix, VARIANT_TRUE);
 }
 
-TEST_F(PresetTest, RowPut_ClearsTheCrosspointsAModelLacks) {
+// Units of types 50, 51, 52 and 54.
+class PresetModelsTest : public PresetTest {
+  protected:
+    std::vector<UnitAt> Units() const override { return {kMerq, kJyr, kPlux, kSarn}; }
+};
+
+TEST_F(PresetModelsTest, RowPut_ClearsTheCrosspointsAModelLacks) {
     struct Case {
         UnitAt unit;
         short row;
         std::size_t column;
     };
 
-    for (const Case& c : {Case{kJyr, 12, 12}, Case{kSarn, 12, 13}}) {
+    for (const Case& c :
+         {Case{kMerq, 8, 9}, Case{kJyr, 12, 12}, Case{kPlux, 2, 2}, Case{kSarn, 12, 13}}) {
+        SCOPED_TRACE(c.unit.type);
         com::ComPtr<IQVXPreset> preset = Preset(kPreset, c.unit);
         sCrossPoint all{};
         std::fill(std::begin(all.Cross1), std::end(all.Cross1), VARIANT_TRUE);
         ASSERT_EQ(preset->put_CrossPointRow(c.row, &all), S_OK);
         sCrossPoint row{};
         ASSERT_EQ(preset->get_CrossPointRow(c.row, &row), S_OK);
-        EXPECT_EQ(row.Cross1[c.column], VARIANT_FALSE) << c.unit.type;
-        EXPECT_EQ(row.Cross1[c.column - 1], VARIANT_TRUE) << c.unit.type;
+        EXPECT_EQ(row.Cross1[c.column], VARIANT_FALSE);
+        EXPECT_EQ(row.Cross1[c.column - 1], VARIANT_TRUE);
         EXPECT_EQ(row.Included, VARIANT_TRUE);
     }
 }
