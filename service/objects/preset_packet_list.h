@@ -24,8 +24,6 @@ class PresetPacketList {
         }
     }
 
-    std::size_t GetCount() const { return m_packets.size(); }
-
     void RemoveAll();
 
   private:
