@@ -281,8 +281,16 @@ void TvnArgumentEditor::SetWidth(int width) {
 }
 
 void TvnArgumentEditor::SetVisible(bool visible) {
+    visible = visible && m_allowed;
     setVisible(visible);
     Current().SetVisible(visible);
+}
+
+void TvnArgumentEditor::SetAllowed(bool allowed) {
+    m_allowed = allowed;
+    if (!allowed) {
+        SetVisible(false);
+    }
 }
 
 void TvnArgumentEditor::InnerChanged() {

@@ -167,12 +167,12 @@ TEST_F(SingleCommandEditorTest, Dial_NumberIsATextBoxOfForty) {
     EXPECT_EQ(Arg(text).PropertiesText().MaxLen(), 40);
 }
 
-TEST_F(SingleCommandEditorTest, ShowArg1Text_TellsNobody) {
+TEST_F(SingleCommandEditorTest, ShowArgText_TellsNobody) {
     m_control->SetCurrentCmd(QStringLiteral("MACRO"));
     m_control->SetEditorDirty(false);
     const QString before = m_control->Arg1();
     m_host->Take();
-    m_control->ShowArg1Text(QStringLiteral("Room"));
+    m_control->ShowArgText(1, QStringLiteral("Room"));
     EXPECT_EQ(Arg(1).Text(), QStringLiteral("Room"));
     EXPECT_EQ(m_control->Arg1(), before);
     EXPECT_FALSE(m_control->EditorDirty());
@@ -261,7 +261,7 @@ TEST_F(SingleCommandEditorTest, FourEditorsInAWindow) {
     rows[3]->SetUseLocal(true);
     rows[3]->SetCurrentUnitType(unitTypeLocal);
     rows[3]->SetCurrentCmd(QStringLiteral("MACRO"));
-    rows[3]->ShowArg1Text(QStringLiteral("Room"));
+    rows[3]->ShowArgText(1, QStringLiteral("Room"));
     window.show();
     test::SaveScreenshot(window, QStringLiteral("console-command-editors"));
     EXPECT_TRUE(m_errors.isEmpty());
