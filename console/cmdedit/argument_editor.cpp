@@ -276,8 +276,9 @@ void TvnArgumentEditor::SetTextNullable(const QString& text) {
 }
 
 void TvnArgumentEditor::SetWidth(int width) {
-    const InUpdate guard(m_inUpdate);
     resize(width, height());
+    // A hidden editor gets its resize event only when shown; its kinds' widths count now.
+    FitControls();
 }
 
 void TvnArgumentEditor::SetVisible(bool visible) {
@@ -313,6 +314,10 @@ void TvnArgumentEditor::changeEvent(QEvent* event) {
 
 void TvnArgumentEditor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    FitControls();
+}
+
+void TvnArgumentEditor::FitControls() {
     const InUpdate guard(m_inUpdate);
     for (TvnTypeProperties* kind : {static_cast<TvnTypeProperties*>(m_text.get()),
                                     static_cast<TvnTypeProperties*>(m_spin.get()),

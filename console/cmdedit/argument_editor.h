@@ -261,6 +261,7 @@ class TvnArgumentEditor : public QWidget {
   private:
     TvnTypeProperties& Current() const;
     void FitHeight();
+    void FitControls();
 
     std::unique_ptr<TvnTextProperties> m_text;
     std::unique_ptr<TvnSpinProperties> m_spin;

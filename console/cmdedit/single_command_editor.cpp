@@ -222,6 +222,8 @@ void TvnCommandEditorCommand::BeginPopulate(LONG argType, LONG count, LONG ctrlT
             Label(position).setVisible(shown);
             if (shown) {
                 SetRows(combo, count);
+            } else {
+                m_owner.Arrange(position);
             }
         } else if (argType == argUnitType || (argType == argDeviceID && count > 0) ||
                    (argType == argCommand && ctrlType != ctrlType_None)) {
