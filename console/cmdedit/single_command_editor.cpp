@@ -339,9 +339,6 @@ void TvnCommandEditorCommand::ShowArgument(int item,
                                            const QString& value,
                                            LONG ctrlType) {
     TvnArgumentEditor& editor = Argument(item);
-    const int position = kFirstArgumentPosition + item;
-    const QString command = CurrentCommand();
-    com::ComPtr<ICmdDictionary> dictionary = Dictionary();
     switch (ctrlType) {
         case ctrlType_Combo:
             if (auto* list = dynamic_cast<TvnListCommandParameter*>(parameter)) {

@@ -246,6 +246,22 @@ TEST_F(SingleCommandEditorTest, MinMax_RaisingTheMinimumAboveTheMaximumRaisesIt)
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
 }
 
+TEST_F(SingleCommandEditorTest, MinMax_CheckedOnTheFirstValuesSetArgEvent) {
+    m_control->SetCurrentCmd(QStringLiteral("MINMAX"));
+    ASSERT_EQ(m_control->CurrentCmd(), QStringLiteral("MINMAX"));
+    m_control->SetArg1(QStringLiteral("-10.0"));
+    m_control->OnCeSetArgCmdEditor = [this](LONG type, const QString&, LONG) {
+        if (type == argArg0) {
+            m_control->CheckMinMax();
+        }
+    };
+    Arg(0).PropertiesSpin().Spin().SetValue(5);  // the user's step
+    EXPECT_EQ(m_control->Arg0().toDouble(), 5);
+    EXPECT_EQ(m_control->Arg1().toDouble(), 5) << m_control->Arg1().toStdString();
+    EXPECT_EQ(Arg(1).Text().toDouble(), 5) << Arg(1).Text().toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
 TEST_F(SingleCommandEditorTest, Dial_NumberIsATextBoxOfForty) {
     m_control->SetCurrentCmd(QStringLiteral("DIAL"));
     ASSERT_EQ(m_control->CurrentCmd(), QStringLiteral("DIAL"));
