@@ -276,13 +276,22 @@ void TvnArgumentEditor::SetTextNullable(const QString& text) {
 }
 
 void TvnArgumentEditor::SetWidth(int width) {
-    const InUpdate guard(m_inUpdate);
     resize(width, height());
+    // A hidden editor gets its resize event only when shown; its kinds' widths count now.
+    FitControls();
 }
 
 void TvnArgumentEditor::SetVisible(bool visible) {
+    visible = visible && m_allowed;
     setVisible(visible);
     Current().SetVisible(visible);
+}
+
+void TvnArgumentEditor::SetAllowed(bool allowed) {
+    m_allowed = allowed;
+    if (!allowed) {
+        SetVisible(false);
+    }
 }
 
 void TvnArgumentEditor::InnerChanged() {
@@ -305,6 +314,10 @@ void TvnArgumentEditor::changeEvent(QEvent* event) {
 
 void TvnArgumentEditor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    FitControls();
+}
+
+void TvnArgumentEditor::FitControls() {
     const InUpdate guard(m_inUpdate);
     for (TvnTypeProperties* kind : {static_cast<TvnTypeProperties*>(m_text.get()),
                                     static_cast<TvnTypeProperties*>(m_spin.get()),

@@ -233,8 +233,15 @@ class TvnArgumentEditor : public QWidget {
 
     void SetNullable(bool nullable) { m_spin->SetNullable(nullable); }
 
-    // The editor and the current kind's inner control.
+    // The editor and the current kind's inner control; nothing shows an editor that is not
+    // allowed.
     void SetVisible(bool visible);
+
+    // Set at creation. Clearing it hides the editor at once; setting it again shows nothing
+    // until the next population or visibility change.
+    bool Allowed() const { return m_allowed; }
+
+    void SetAllowed(bool allowed);
 
     TvnTextProperties& PropertiesText() { return *m_text; }
 
@@ -254,6 +261,7 @@ class TvnArgumentEditor : public QWidget {
   private:
     TvnTypeProperties& Current() const;
     void FitHeight();
+    void FitControls();
 
     std::unique_ptr<TvnTextProperties> m_text;
     std::unique_ptr<TvnSpinProperties> m_spin;
@@ -261,6 +269,7 @@ class TvnArgumentEditor : public QWidget {
     std::unique_ptr<TvnStaticProperties> m_static;
     TvnEditorType m_type = etCombo;
     bool m_inUpdate = false;
+    bool m_allowed = true;
 };
 
 }  // namespace cmdedit

@@ -17,6 +17,10 @@ SpinKind ConsoleCommandEditorPolicy::SpinKindOf(int dataType) const {
     }
 }
 
+bool ConsoleCommandEditorPolicy::BlankCapable(int dataType) const {
+    return dataType == cmdArgTypeBlankInt || dataType == cmdArgTypeBlankFloat;
+}
+
 bool ConsoleCommandEditorPolicy::MayBeEmpty(const QString& command, int argType) const {
     constexpr int kRampRate = 6;
     return argType == kRampRate && command == QStringLiteral("RAMP");

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/cmdedit/command_editor_error.h"
@@ -221,6 +222,8 @@ void TvnCommandEditorCommand::BeginPopulate(LONG argType, LONG count, LONG ctrlT
             Label(position).setVisible(shown);
             if (shown) {
                 SetRows(combo, count);
+            } else {
+                m_owner.Arrange(position);
             }
         } else if (argType == argUnitType || (argType == argDeviceID && count > 0) ||
                    (argType == argCommand && ctrlType != ctrlType_None)) {
@@ -229,14 +232,14 @@ void TvnCommandEditorCommand::BeginPopulate(LONG argType, LONG count, LONG ctrlT
     } else {
         const int item = static_cast<int>(argType - argArg0);
         TvnArgumentEditor& editor = Argument(item);
-        const bool allowed = m_policy.ArgumentAllowed(item);
         m_command.Parameters().Clear();
         m_pending.reset();
+        m_dataTypes[static_cast<std::size_t>(item)] = cmdArgTypeNone;
         switch (ctrlType) {
             case ctrlType_Combo:
                 m_pending = std::make_unique<TvnListCommandParameter>();
                 editor.SetEditorType(etCombo);
-                editor.SetVisible(allowed);
+                editor.SetVisible(true);
                 break;
             case ctrlType_Spinbox: {
                 const QString command = CurrentCommand();
@@ -245,6 +248,7 @@ void TvnCommandEditorCommand::BeginPopulate(LONG argType, LONG count, LONG ctrlT
                 if (dictionary) {
                     Check(dictionary->ValueArgType(ToBstr(command), item, &dataType));
                 }
+                m_dataTypes[static_cast<std::size_t>(item)] = dataType;
                 const SpinKind kind = m_policy.SpinKindOf(dataType);
                 QString first;
                 QString last;
@@ -255,9 +259,7 @@ void TvnCommandEditorCommand::BeginPopulate(LONG argType, LONG count, LONG ctrlT
                     first = FromBstr(value);
                     Check(dictionary->Values(ToBstr(command), item, count - 1, &value));
                     last = FromBstr(value);
-                    VARIANT step;
-                    Check(dictionary->ValueArgIncrement(ToBstr(command), item, &step));
-                    increment = step.To<double>().value_or(increment);
+                    increment = Increment(*dictionary, command, item, kind).value_or(increment);
                 }
                 if (kind == SpinKind::Integer) {
                     auto parameter = std::make_unique<TvnIntegerCommandParameter>();
@@ -274,7 +276,7 @@ void TvnCommandEditorCommand::BeginPopulate(LONG argType, LONG count, LONG ctrlT
                 }
                 editor.SetNullable(m_policy.MayBeEmpty(command, argType));
                 editor.SetEditorType(etSpinEdit);
-                editor.SetVisible(allowed);
+                editor.SetVisible(true);
                 break;
             }
             case ctrlType_Textbox: {
@@ -283,14 +285,15 @@ void TvnCommandEditorCommand::BeginPopulate(LONG argType, LONG count, LONG ctrlT
                 parameter->Width = static_cast<int>(count) *
                                    std::abs(QFontMetrics(editor.font()).height()) * 2 / 3;
                 m_pending = std::move(parameter);
+                editor.SetNullable(m_policy.TextMayBeEmpty());
                 editor.SetEditorType(etText);
-                editor.SetVisible(allowed);
+                editor.SetVisible(true);
                 break;
             }
             case ctrlType_Static:
                 m_pending = std::make_unique<TvnStaticCommandParameter>();
                 editor.SetEditorType(etStatic);
-                editor.SetVisible(allowed);
+                editor.SetVisible(true);
                 break;
             default:
                 editor.SetVisible(false);
@@ -336,9 +339,6 @@ void TvnCommandEditorCommand::ShowArgument(int item,
                                            const QString& value,
                                            LONG ctrlType) {
     TvnArgumentEditor& editor = Argument(item);
-    const int position = kFirstArgumentPosition + item;
-    const QString command = CurrentCommand();
-    com::ComPtr<ICmdDictionary> dictionary = Dictionary();
     switch (ctrlType) {
         case ctrlType_Combo:
             if (auto* list = dynamic_cast<TvnListCommandParameter*>(parameter)) {
@@ -362,8 +362,10 @@ void TvnCommandEditorCommand::ShowArgument(int item,
                                decimal->Max,
                                value.isEmpty() ? decimal->Min : ToNumber(value));
             }
-            if (value.isEmpty()) {
-                editor.SetText(QString());
+            // A blank-capable type reported empty shows no value; the others show one.
+            if (value.isEmpty() &&
+                m_policy.BlankCapable(m_dataTypes[static_cast<std::size_t>(item)])) {
+                editor.SetTextNullable(QString());
             }
             editor.SetWidth(m_owner.Settings().widthArgument);
             break;
@@ -381,18 +383,63 @@ void TvnCommandEditorCommand::ShowArgument(int item,
         default:
             break;
     }
+    RefreshArgumentLabel(item);
+}
+
+void TvnCommandEditorCommand::RefreshArgumentLabel(int item) {
+    const int position = kFirstArgumentPosition + item;
+    const QString command = CurrentCommand();
+    com::ComPtr<ICmdDictionary> dictionary = Dictionary();
     com::Bstr label;
     if (dictionary) {
-        Check(dictionary->ValueLabel(ToBstr(command), item, &label));
+        if (com::ComPtr<IFilterCmd> filter = FilterCommand(*dictionary, command)) {
+            Check(filter->FilterCmdLabel(item, &label));
+        } else {
+            Check(dictionary->ValueLabel(ToBstr(command), item, &label));
+        }
     }
     Label(position).setText(FromBstr(label));
     m_owner.Arrange(position);
     if (!command.isEmpty() && dictionary) {
         com::Bstr hint;
         if (SUCCEEDED(Editor().get_ValueArgDescription(ToBstr(command), item, &hint))) {
-            editor.setToolTip(FromBstr(hint));
+            Argument(item).setToolTip(FromBstr(hint));
         }
     }
+}
+
+com::ComPtr<IFilterCmd> TvnCommandEditorCommand::FilterCommand(ICmdDictionary& dictionary,
+                                                               const QString& command) {
+    VARIANT_BOOL isFilter = VARIANT_FALSE;
+    if (command.isEmpty() || FAILED(dictionary.IsFilterCmd(ToBstr(command), &isFilter)) ||
+        isFilter == VARIANT_FALSE) {
+        return {};
+    }
+    com::Bstr group;
+    Check(Editor().get_CurrentGroup(&group));
+    LONG filterType = 0;
+    Check(Editor().get_CurrentFilterType(&filterType));
+    com::ComPtr<IFilterCmd> filter;
+    Check(dictionary.FilterCommand(
+        ToBstr(command), group, filterType, filter.ReleaseAndGetAddressOf()));
+    return filter;
+}
+
+std::optional<double> TvnCommandEditorCommand::Increment(ICmdDictionary& dictionary,
+                                                         const QString& command,
+                                                         int item,
+                                                         SpinKind kind) {
+    VARIANT step;
+    com::ComPtr<IFilterCmd> filter;
+    if (kind == SpinKind::Decimal) {
+        filter = FilterCommand(dictionary, command);
+    }
+    if (filter) {
+        Check(filter->FilterCmdArgIncrement(item, &step));
+    } else {
+        Check(dictionary.ValueArgIncrement(ToBstr(command), item, &step));
+    }
+    return step.To<double>();
 }
 
 void TvnCommandEditorCommand::EndPopulate(LONG argType, const QString& currentArg, LONG ctrlType) {
@@ -407,11 +454,16 @@ void TvnCommandEditorCommand::EndPopulate(LONG argType, const QString& currentAr
     } else {
         QComboBox& combo = Combo(position);
         const bool fixedLocal = m_localOnly && (argType == argUnitType || argType == argDeviceID);
-        SelectText(combo, fixedLocal ? QStringLiteral(".") : currentArg);
+        if (argType == argGroup && HasConstGroup()) {
+            combo.setCurrentIndex(-1);
+        } else {
+            SelectText(combo, fixedLocal ? QStringLiteral(".") : currentArg);
+        }
         if (fixedLocal) {
             combo.setEnabled(false);
             Label(position).setEnabled(false);
         }
+        SetFieldHint(argType);
         if (argType == argCommand || argType == argGroup || argType == argChannel) {
             m_owner.Arrange(position);
         }
@@ -431,7 +483,9 @@ void TvnCommandEditorCommand::EndPopulate(LONG argType, const QString& currentAr
 void TvnCommandEditorCommand::SetArg(LONG argType, const QString& newArg, LONG ctrlType) {
     const int position = PositionOf(argType);
     if (IsArgument(argType)) {
-        Argument(static_cast<int>(argType - argArg0)).SetText(newArg);
+        const int item = static_cast<int>(argType - argArg0);
+        Argument(item).SetText(newArg);
+        RefreshArgumentLabel(item);
     } else {
         SelectText(Combo(position), newArg);
         if (argType == argCommand) {
@@ -444,6 +498,53 @@ void TvnCommandEditorCommand::SetArg(LONG argType, const QString& newArg, LONG c
     if (IsArgument(argType)) {
         const int item = static_cast<int>(argType - argArg0);
         Label(position).setVisible(Argument(item).isVisibleTo(&m_owner));
+    }
+}
+
+bool TvnCommandEditorCommand::HasConstGroup() {
+    com::ComPtr<ICmdDictionary> dictionary = Dictionary();
+    const QString command = CurrentCommand();
+    VARIANT_BOOL constant = VARIANT_FALSE;
+    return dictionary && !command.isEmpty() &&
+           SUCCEEDED(dictionary->HasConstGroup(ToBstr(command), &constant)) &&
+           constant != VARIANT_FALSE;
+}
+
+void TvnCommandEditorCommand::SetFieldHint(LONG argType) {
+    com::ComPtr<ICmdDictionary> dictionary = Dictionary();
+    if (!dictionary) {
+        return;
+    }
+    ICmdEditor& editor = Editor();
+    VARIANT_BOOL useLocal = VARIANT_FALSE;
+    Check(editor.get_UseLocal(&useLocal));
+    LONG bestType = 0;
+    Check(editor.get_BestUnitType(&bestType));
+    const com::Bstr command = ToBstr(CurrentCommand());
+    com::Bstr group;
+    Check(editor.get_CurrentGroup(&group));
+    com::Bstr hint;
+    HRESULT found = S_FALSE;
+    switch (argType) {
+        case argUnitType:
+            found = dictionary->AllUnitTypeDescriptions(ProductLine(), useLocal, &hint);
+            break;
+        case argDeviceID:
+            found = dictionary->DeviceIDDescription(bestType, useLocal, &hint);
+            break;
+        case argGroup:
+            if (!command.empty()) {
+                found = dictionary->AllGroupDescriptions(bestType, command, &hint);
+            }
+            break;
+        case argChannel:
+            found = dictionary->ChannelDescription(command, bestType, group, &hint);
+            break;
+        default:
+            return;
+    }
+    if (found == S_OK) {
+        Combo(PositionOf(argType)).setToolTip(FromBstr(hint));
     }
 }
 
@@ -585,6 +686,12 @@ void TvnSingleCommandEditor::SetUseAnyDID(bool useAnyDid) {
     Check(m_model->Editor().put_UseAnyDID(useAnyDid ? VARIANT_TRUE : VARIANT_FALSE));
 }
 
+LONG TvnSingleCommandEditor::CommandStyle() {
+    LONG style = 0;
+    Check(m_model->Editor().get_CommandStyle(&style));
+    return style;
+}
+
 void TvnSingleCommandEditor::SetCommandStyle(LONG style) {
     Check(m_model->Editor().put_CommandStyle(style));
 }
@@ -660,20 +767,21 @@ void TvnSingleCommandEditor::SetCurrentCmd(const QString& command) {
     Check(m_model->Editor().put_CurrentCmd(ToBstr(command)));
 }
 
-QString TvnSingleCommandEditor::Arg0() {
+QString TvnSingleCommandEditor::GetCurrentValue(int item) {
     com::Bstr value;
-    Check(m_model->Editor().GetCurrentValue(0, &value));
+    Check(m_model->Editor().GetCurrentValue(item, &value));
     return FromBstr(value);
+}
+
+void TvnSingleCommandEditor::SetCurrentValue(int item, const QString& value) {
+    if (m_policy.PutOnlyWhenChanged() && GetCurrentValue(item) == value) {
+        return;
+    }
+    Check(m_model->Editor().SetCurrentValue(item, ToBstr(value)));
 }
 
 void TvnSingleCommandEditor::SetArg0(const QString& value) {
     Check(m_model->Editor().SetCurrentValue(0, ToBstr(value)));
-}
-
-QString TvnSingleCommandEditor::Arg1() {
-    com::Bstr value;
-    Check(m_model->Editor().GetCurrentValue(1, &value));
-    return FromBstr(value);
 }
 
 void TvnSingleCommandEditor::SetArg1(const QString& value) {
@@ -718,8 +826,14 @@ void TvnSingleCommandEditor::CheckMinMax() {
     }
 }
 
-void TvnSingleCommandEditor::ShowArg1Text(const QString& text) {
-    m_model->Argument(1).SetText(text);
+void TvnSingleCommandEditor::ShowArgText(int item, const QString& text) {
+    m_model->Argument(item).SetText(text);
+}
+
+void TvnSingleCommandEditor::SetArgumentAllowed(int item, bool allowed) {
+    TvnArgumentEditor& editor = m_model->Argument(item);
+    editor.SetAllowed(allowed);
+    m_model->Label(kFirstArgumentPosition + item).setVisible(editor.isVisibleTo(this));
 }
 
 void TvnSingleCommandEditor::SetUnitTypeName(bool show) {
@@ -762,7 +876,7 @@ void TvnSingleCommandEditor::SetFieldVisible(int position, bool visible) {
     QWidget& field = Field(position);
     if (position >= kFirstArgumentPosition) {
         auto& editor = static_cast<TvnArgumentEditor&>(field);
-        editor.SetVisible(visible && m_policy.ArgumentAllowed(position - kFirstArgumentPosition));
+        editor.SetVisible(visible);
         m_model->Label(position).setVisible(editor.isVisibleTo(this));
         return;
     }

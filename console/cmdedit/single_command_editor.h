@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "console/cmdedit/argument_editor.h"
 #include "console/cmdedit/arrange_fields.h"
@@ -70,6 +71,18 @@ class TvnCommandEditorCommand {
                       TvnCommandParameter* parameter,
                       const QString& value,
                       LONG ctrlType);
+    // The argument's caption (a filter command's own label) and hint.
+    void RefreshArgumentLabel(int item);
+    // The filter command object of `command` in the present group and filter type; none for
+    // any other command.
+    com::ComPtr<IFilterCmd> FilterCommand(ICmdDictionary& dictionary, const QString& command);
+    // A spin parameter's step: a decimal item of a filter command from its command object.
+    std::optional<double> Increment(ICmdDictionary& dictionary,
+                                    const QString& command,
+                                    int item,
+                                    SpinKind kind);
+    bool HasConstGroup();
+    void SetFieldHint(LONG argType);
     void SelectText(QComboBox& combo, const QString& text);
     // The command field's hint and the host's two description events, for a chosen command.
     void TellDescriptions(const QString& command);
@@ -82,6 +95,8 @@ class TvnCommandEditorCommand {
     std::array<QLabel*, kFieldCount> m_labels{};
     std::array<TvnArgumentEditor*, 5> m_arguments{};
     std::array<bool, 3> m_inChange{};
+    // The eCmdArgDataType of each value item's spin edit, from its last population.
+    std::array<LONG, 5> m_dataTypes{};
     int m_savedIndex = -1;
     bool m_localOnly = false;
     int m_cmdSet = 0;
@@ -123,9 +138,14 @@ class TvnSingleCommandEditor : public QWidget {
     LONG LocalUnitType();
     void SetLocalUnitType(LONG unitType);
     void SetUseAnyDID(bool useAnyDid);
+    LONG CommandStyle();
     void SetCommandStyle(LONG style);
     // As the policy says: LoadCmdSet (the set kept first), then RefreshCmdSet.
     void LoadCmdSet(int cmdSetID);
+
+    // The set put last (0 before any).
+    int CommandSet() const { return m_model->CommandSet(); }
+
     LONG CurrentUnitType();
     void SetCurrentUnitType(LONG unitType);
     QString CurrentDID();
@@ -136,9 +156,17 @@ class TvnSingleCommandEditor : public QWidget {
     void SetCurrentChannel(const QString& channel);
     QString CurrentGroup();
     void SetCurrentGroup(const QString& group);
-    QString Arg0();
+    QString GetCurrentValue(int item);
+    // Reaches Cantorel only when the value changes, if the policy says so.
+    void SetCurrentValue(int item, const QString& value);
+
+    QString Arg0() { return GetCurrentValue(0); }
+
+    // The first and second value puts: always passed on.
     void SetArg0(const QString& value);
-    QString Arg1();
+
+    QString Arg1() { return GetCurrentValue(1); }
+
     void SetArg1(const QString& value);
     QString CmdString();
     void SetCmdString(const QString& line);
@@ -154,8 +182,13 @@ class TvnSingleCommandEditor : public QWidget {
     void CheckRamp();
     // MINMAX: value 1's minimum follows value 0; a clamped value 1 reaches Cantorel.
     void CheckMinMax();
-    // Shows `text` in value 1 without telling the CmdEditor.
-    void ShowArg1Text(const QString& text);
+    // Shows `text` in value `item` without telling the CmdEditor.
+    void ShowArgText(int item, const QString& text);
+
+    // The argument editor's allowed flag (TvnArgumentEditor::SetAllowed); its caption follows.
+    bool ArgumentAllowed(int item) { return m_model->Argument(item).Allowed(); }
+
+    void SetArgumentAllowed(int item, bool allowed);
 
     bool UnitTypeName() const { return m_unitTypeName; }
 

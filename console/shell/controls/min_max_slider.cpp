@@ -21,6 +21,25 @@ int EvenAbove(int v) {
     return v + (v % 2);
 }
 
+// An edge of one pixel: `lead` on the top and left sides, `trail` on the bottom and right.
+void PaintEdge(QPainter& painter, const QRect& box, const QColor& lead, const QColor& trail) {
+    painter.setPen(lead);
+    painter.drawLine(box.topLeft(), box.topRight());
+    painter.drawLine(box.topLeft(), box.bottomLeft());
+    painter.setPen(trail);
+    painter.drawLine(box.bottomLeft(), box.bottomRight());
+    painter.drawLine(box.topRight(), box.bottomRight());
+}
+
+// A raised double edge: highlight and light outside, shadow and dark inside.
+void PaintRaised(QPainter& painter, const QRect& box, const QPalette& colours) {
+    PaintEdge(painter, box, colours.color(QPalette::Light), colours.color(QPalette::Shadow));
+    PaintEdge(painter,
+              box.adjusted(1, 1, -1, -1),
+              colours.color(QPalette::Midlight),
+              colours.color(QPalette::Dark));
+}
+
 }  // namespace
 
 TvnMinMaxHint::TvnMinMaxHint() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint) {
@@ -82,6 +101,18 @@ void TvnMinMaxSlider::SetOrientation(TvOrientation orientation) {
 
 void TvnMinMaxSlider::SetLabelFont(const QFont& font) {
     m_labelFont = font;
+    update();
+}
+
+void TvnMinMaxSlider::SetPaint(const SliderPaint& paint) {
+    m_paint = paint;
+    update();
+}
+
+void TvnMinMaxSlider::SetBackGroundColor(const QColor& colour) {
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colour);
+    setPalette(colours);
     update();
 }
 
@@ -320,29 +351,39 @@ void TvnMinMaxSlider::focusOutEvent(QFocusEvent* event) {
 
 void TvnMinMaxSlider::PaintMinMax(QPainter& painter, const SliderGeometry& g) const {
     const QPalette& colours = palette();
-    if (m_model.Look().minMaxTrackStyle == vmmtsLine) {
-        painter.fillRect(g.strip, Qt::red);
-    } else if (m_model.Look().minMaxTrackStyle != vmmtsNone) {
-        painter.fillRect(g.strip, Qt::red);
-        painter.setPen(colours.color(QPalette::Dark));
-        painter.drawLine(g.strip.topLeft(), g.strip.topRight());
-        painter.drawLine(g.strip.topLeft(), g.strip.bottomLeft());
-        painter.setPen(colours.color(QPalette::Light));
-        painter.drawLine(g.strip.bottomLeft(), g.strip.bottomRight());
-        painter.drawLine(g.strip.topRight(), g.strip.bottomRight());
+    const TvMinMaxTrackStyle style = m_model.Look().minMaxTrackStyle;
+    if (style == vmmtsLine) {
+        painter.fillRect(g.strip, m_paint.minMaxTrack);
+    } else if (style != vmmtsNone) {
+        painter.fillRect(g.strip, m_paint.minMaxTrack);
+        PaintEdge(painter, g.strip, colours.color(QPalette::Dark), colours.color(QPalette::Light));
     }
-    painter.fillRect(g.fill, Qt::green);
+    if (m_paint.minMaxSolidFill) {
+        painter.fillRect(g.fill, m_paint.minMaxSolidFillColour);
+    }
 }
 
 void TvnMinMaxSlider::PaintTicks(QPainter& painter, const SliderGeometry& g) const {
-    painter.setPen(Qt::black);
-    for (const QLine& line : g.minorTicks) {
-        painter.drawLine(line);
+    if (!m_paint.showMajorTicks) {
+        return;
+    }
+    painter.setPen(m_paint.majorTick);
+    for (const SliderTick& tick : g.majorTicks) {
+        painter.drawLine(tick.line);
+    }
+    if (m_paint.showMinorTicks) {
+        painter.setPen(m_paint.minorTick);
+        for (const QLine& line : g.minorTicks) {
+            painter.drawLine(line);
+        }
+    }
+    if (!m_paint.showLabels) {
+        return;
     }
     const QFontMetrics metrics(m_labelFont);
     painter.setFont(m_labelFont);
+    painter.setPen(m_paint.majorTick);
     for (const SliderTick& tick : g.majorTicks) {
-        painter.drawLine(tick.line);
         const QString text = QString::number(tick.value, 'f', m_model.Look().labelPrecision);
         const QSize size(metrics.horizontalAdvance(text), metrics.height());
         painter.drawText(
@@ -350,38 +391,146 @@ void TvnMinMaxSlider::PaintTicks(QPainter& painter, const SliderGeometry& g) con
     }
 }
 
-void TvnMinMaxSlider::PaintTrack(QPainter& painter, const SliderGeometry& g) const {
-    const QPalette& colours = palette();
-    painter.fillRect(g.track, Qt::black);
-    if (m_model.Look().trackStyle == vtsLine) {
+void TvnMinMaxSlider::PaintRangePointer(QPainter& painter,
+                                        const SliderGeometry& g,
+                                        bool isMax) const {
+    const QRect box = isMax ? g.maxBox : g.minBox;
+    const bool dragged = m_drag == (isMax ? Drag::Max : Drag::Min);
+    const QColor fill = dragged ? palette().color(QPalette::Light)
+                        : isMax ? m_paint.minMaxMax
+                                : m_paint.minMaxMin;
+    if (m_paint.minMaxPointerStyle == vmmpsBar) {
+        painter.fillRect(box, fill);
+        PaintEdge(painter, box, Qt::white, Qt::black);
         return;
     }
-    const bool raised = m_model.Look().trackStyle == vtsBevelRasied;
-    painter.setPen(colours.color(raised ? QPalette::Light : QPalette::Dark));
-    painter.drawLine(g.track.topLeft(), g.track.topRight());
-    painter.drawLine(g.track.topLeft(), g.track.bottomLeft());
-    painter.setPen(colours.color(raised ? QPalette::Dark : QPalette::Light));
-    painter.drawLine(g.track.bottomLeft(), g.track.bottomRight());
-    painter.drawLine(g.track.topRight(), g.track.bottomRight());
+    // Base on the edge nearer the track, point at the middle of the far edge.
+    const bool vertical = m_model.Look().orientation == vorVertical;
+    const bool ticksAfter = m_model.Look().tickSide == votBottomRight;
+    QLine base;
+    QPoint point;
+    if (vertical) {
+        const int nearX = ticksAfter ? box.left() : box.right();
+        base = QLine(nearX, box.top(), nearX, box.bottom());
+        point = QPoint(ticksAfter ? box.right() : box.left(), box.center().y());
+    } else {
+        const int nearY = ticksAfter ? box.top() : box.bottom();
+        base = QLine(box.left(), nearY, box.right(), nearY);
+        point = QPoint(box.center().x(), ticksAfter ? box.bottom() : box.top());
+    }
+    painter.setPen(Qt::black);
+    painter.setBrush(fill);
+    painter.drawPolygon(QPolygon({base.p1(), base.p2(), point}));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(Qt::white);
+    painter.drawLine(base.p1(), point);
+}
+
+void TvnMinMaxSlider::PaintTrack(QPainter& painter, const SliderGeometry& g) const {
+    const QPalette& colours = palette();
+    painter.fillRect(g.track, m_paint.track);
+    const QColor shadow = colours.color(QPalette::Dark);
+    const QColor highlight = colours.color(QPalette::Light);
+    switch (m_model.Look().trackStyle) {
+        case vtsLine:
+            break;
+        case vtsBox:
+            // A sunken double edge: the outer ring in shadow and highlight, silver inside it.
+            PaintEdge(painter, g.track, shadow, highlight);
+            PaintEdge(painter,
+                      g.track.adjusted(1, 1, -1, -1),
+                      colours.color(QPalette::Shadow),
+                      QColor(0xC0, 0xC0, 0xC0));
+            break;
+        case vtsBevelRasied:
+            PaintEdge(painter, g.track, highlight, shadow);
+            break;
+        default:
+            PaintEdge(painter, g.track, shadow, highlight);
+            break;
+    }
 }
 
 void TvnMinMaxSlider::PaintPointer(QPainter& painter, const SliderGeometry& g) const {
     const QPalette& colours = palette();
     const bool active = m_drag == Drag::Main;
-    painter.fillRect(g.pointer, colours.color(active ? QPalette::Light : QPalette::Button));
-    painter.setPen(colours.color(QPalette::Light));
-    painter.drawLine(g.pointer.topLeft(), g.pointer.topRight());
-    painter.drawLine(g.pointer.topLeft(), g.pointer.bottomLeft());
-    painter.setPen(colours.color(QPalette::Shadow));
-    painter.drawLine(g.pointer.bottomLeft(), g.pointer.bottomRight());
-    painter.drawLine(g.pointer.topRight(), g.pointer.bottomRight());
-    // The groove on the centre line, across the travel.
-    const QPoint c = g.pointer.center();
-    painter.setPen(active ? QColor(Qt::green) : QColor(Qt::black));
-    if (m_model.Look().orientation == vorVertical) {
-        painter.drawLine(g.pointer.left() + 1, c.y(), g.pointer.right() - 1, c.y());
-    } else {
-        painter.drawLine(c.x(), g.pointer.top() + 1, c.x(), g.pointer.bottom() - 1);
+    const QColor lit = active ? m_paint.pointerActive : m_paint.pointerInactive;
+    const QColor face = colours.color(active ? QPalette::Light : QPalette::Button);
+    const QRect& box = g.pointer;
+    const QPoint c = box.center();
+    const bool vertical = m_model.Look().orientation == vorVertical;
+    // The centre line across the track, from `inset` inside one edge to `inset` inside the other.
+    const auto across = [&](int offset, int inset) {
+        return vertical
+                   ? QLine(box.left() + inset, c.y() + offset, box.right() - inset, c.y() + offset)
+                   : QLine(c.x() + offset, box.top() + inset, c.x() + offset, box.bottom() - inset);
+    };
+    switch (m_model.Look().pointerStyle) {
+        case vpsLed: {
+            painter.fillRect(box, lit);
+            PaintRaised(painter, box, colours);
+            painter.setPen(Qt::white);
+            painter.drawLine(box.left() + 3, box.top() + 3, box.left() + 4, box.top() + 3);
+            if (m_paint.showIndicator) {
+                painter.setPen(active ? m_paint.pointerInactive : m_paint.pointerActive);
+                const QLine line = across(0, 2);
+                const QPoint step = vertical ? QPoint(2, 0) : QPoint(0, 2);
+                painter.drawLine(line.p1(), line.p1() + step);
+                painter.drawLine(line.p2() - step, line.p2());
+            }
+            break;
+        }
+        case vpsPointer: {
+            // Five sides: the point faces the tick side.
+            const bool ticksAfter = m_model.Look().tickSide == votBottomRight;
+            QPolygon arrow;
+            if (vertical) {
+                const int depth = box.height() / 2;
+                const int tip = ticksAfter ? box.right() : box.left();
+                const int back = ticksAfter ? box.left() : box.right();
+                const int shoulder = ticksAfter ? tip - depth : tip + depth;
+                arrow << QPoint(back, box.top()) << QPoint(shoulder, box.top())
+                      << QPoint(tip, c.y()) << QPoint(shoulder, box.bottom())
+                      << QPoint(back, box.bottom());
+            } else {
+                const int depth = box.width() / 2;
+                const int tip = ticksAfter ? box.bottom() : box.top();
+                const int back = ticksAfter ? box.top() : box.bottom();
+                const int shoulder = ticksAfter ? tip - depth : tip + depth;
+                arrow << QPoint(box.left(), back) << QPoint(box.left(), shoulder)
+                      << QPoint(c.x(), tip) << QPoint(box.right(), shoulder)
+                      << QPoint(box.right(), back);
+            }
+            painter.setPen(Qt::black);
+            painter.setBrush(face);
+            painter.drawPolygon(arrow);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(Qt::white);
+            painter.drawLine(arrow.point(0), arrow.point(1));
+            painter.drawLine(arrow.point(0), arrow.point(4));
+            break;
+        }
+        case vpsBar:
+            painter.fillRect(box, face);
+            PaintEdge(
+                painter, box, colours.color(QPalette::Light), colours.color(QPalette::Shadow));
+            if (m_paint.showIndicator) {
+                painter.setPen(lit);
+                painter.drawLine(across(0, 1));
+            }
+            break;
+        default:
+            painter.fillRect(box, colours.color(QPalette::Button));
+            PaintEdge(
+                painter, box, colours.color(QPalette::Light), colours.color(QPalette::Shadow));
+            // The groove: black before the lit line, highlight after it.
+            painter.setPen(Qt::black);
+            painter.drawLine(across(-1, 1));
+            painter.setPen(lit);
+            painter.drawLine(across(0, 1));
+            painter.setPen(colours.color(QPalette::Light));
+            painter.drawLine(across(1, 1));
+            break;
     }
 }
 
@@ -395,36 +544,12 @@ void TvnMinMaxSlider::paintEvent(QPaintEvent*) {
     }
     PaintTicks(painter, g);
     if (look.showMinMax) {
-        const bool vertical = look.orientation == vorVertical;
-        const bool ticksAfter = look.tickSide == votBottomRight;
-        for (const bool isMax : {true, false}) {
-            const QRect box = isMax ? g.maxBox : g.minBox;
-            const bool dragged = m_drag == (isMax ? Drag::Max : Drag::Min);
-            const QColor fill = dragged ? palette().color(QPalette::Light)
-                                : isMax ? QColor(Qt::yellow)
-                                        : QColor(Qt::cyan);
-            // Base on the edge nearer the track, point at the middle of the far edge.
-            QPolygon triangle;
-            if (vertical) {
-                const int nearX = ticksAfter ? box.left() : box.right();
-                const int farX = ticksAfter ? box.right() : box.left();
-                triangle << QPoint(nearX, box.top()) << QPoint(nearX, box.bottom())
-                         << QPoint(farX, box.center().y());
-            } else {
-                const int nearY = ticksAfter ? box.top() : box.bottom();
-                const int farY = ticksAfter ? box.bottom() : box.top();
-                triangle << QPoint(box.left(), nearY) << QPoint(box.right(), nearY)
-                         << QPoint(box.center().x(), farY);
-            }
-            painter.setPen(Qt::black);
-            painter.setBrush(fill);
-            painter.drawPolygon(triangle);
-        }
-        painter.setBrush(Qt::NoBrush);
+        PaintRangePointer(painter, g, true);
+        PaintRangePointer(painter, g, false);
     }
     PaintTrack(painter, g);
     PaintPointer(painter, g);
-    if (hasFocus()) {
+    if (hasFocus() && m_paint.showFocusRect) {
         QStyleOptionFocusRect option;
         option.initFrom(this);
         if (look.showMinMax) {

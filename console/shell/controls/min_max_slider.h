@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QWidget>
 #include <functional>
@@ -25,6 +26,26 @@ class TvnMinMaxHint : public QWidget {
 
   private:
     QString m_text;
+};
+
+// What the slider paints and in which colours; none of it moves the geometry.
+struct SliderPaint {
+    QColor pointerActive = Qt::green;
+    QColor pointerInactive = Qt::black;
+    bool showIndicator = true;
+    QColor track = Qt::black;
+    QColor minMaxTrack = Qt::red;
+    TvMinMaxPointerStyle minMaxPointerStyle = vmmpsTriangle;
+    QColor minMaxMin = Qt::cyan;
+    QColor minMaxMax = Qt::yellow;
+    bool minMaxSolidFill = true;
+    QColor minMaxSolidFillColour = Qt::green;
+    bool showMajorTicks = true;
+    bool showMinorTicks = true;
+    QColor majorTick = Qt::black;
+    QColor minorTick = Qt::black;
+    bool showLabels = true;
+    bool showFocusRect = true;
 };
 
 // The gain slider: a main pointer on a track, two range pointers on a strip beside it, ticks
@@ -61,6 +82,15 @@ class TvnMinMaxSlider : public QWidget {
     void SetOrientation(TvOrientation orientation);
 
     void SetMouseControlStyle(TvMouseControlStyle style) { m_mouseStyle = style; }
+
+    const SliderPaint& Paint() const { return m_paint; }
+
+    void SetPaint(const SliderPaint& paint);
+
+    // `BackGroundColor`: also the control's own colour.
+    QColor BackGroundColor() const { return palette().color(QPalette::Window); }
+
+    void SetBackGroundColor(const QColor& colour);
 
     void SetLabelFont(const QFont& font);
     void SetMinMaxLabels(const QString& minLabel, const QString& maxLabel);
@@ -102,11 +132,13 @@ class TvnMinMaxSlider : public QWidget {
     void PaintTicks(QPainter& painter, const SliderGeometry& g) const;
     void PaintTrack(QPainter& painter, const SliderGeometry& g) const;
     void PaintPointer(QPainter& painter, const SliderGeometry& g) const;
+    void PaintRangePointer(QPainter& painter, const SliderGeometry& g, bool isMax) const;
 
     TimerSource& m_timers;
     MinMaxSliderModel m_model;
     TvMouseControlStyle m_mouseStyle = vmcsGoto;
     QFont m_labelFont;
+    SliderPaint m_paint;
     QString m_minLabel = QStringLiteral("Min: ");
     QString m_maxLabel = QStringLiteral("Max: ");
     double m_arrowStep = 0;

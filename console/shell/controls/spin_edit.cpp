@@ -1,8 +1,12 @@
 #include "console/shell/controls/spin_edit.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPen>
 #include <QPolygon>
+#include <algorithm>
 
 namespace controls {
 
@@ -12,6 +16,8 @@ constexpr int kDefaultWidth = 80;
 constexpr int kDefaultHeight = 21;
 constexpr int kMaxLength = 15;
 constexpr int kTextGap = 2;
+// The platform's thin border.
+constexpr int kBorderHeight = 1;
 
 void PaintTriangle(QPainter& painter, const QRect& button, bool up, const QColor& colour) {
     const int cx = button.center().x();
@@ -27,12 +33,136 @@ void PaintTriangle(QPainter& painter, const QRect& button, bool up, const QColor
 
 }  // namespace
 
+int SpinEditMinHeight(int fontLineHeight, int systemLineHeight, int borderHeight) {
+    return fontLineHeight + std::min(fontLineHeight, systemLineHeight) / 4 + 4 * borderHeight + 2 -
+           1;
+}
+
+TvnSpinButton::TvnSpinButton(TimerSource& timers, QWidget& focusControl)
+    : QWidget(&focusControl), m_focusControl(focusControl) {
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+    m_repeat = timers.CreateTimer([this] { Repeat(); }, false);
+}
+
+QRect TvnSpinButton::UpButtonRect() const {
+    return {0, 0, width(), (height() + 1) / 2};
+}
+
+QRect TvnSpinButton::DownButtonRect() const {
+    // The two share a border row: the lower one starts a pixel above the middle.
+    const int top = UpButtonRect().bottom();
+    return {0, top, width(), height() - top};
+}
+
+void TvnSpinButton::SetTabStop(bool tabStop) {
+    setFocusPolicy(tabStop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void TvnSpinButton::Click(Button button) {
+    const auto& handler = button == Button::Up ? OnUpClick : OnDownClick;
+    if (handler) {
+        handler();
+    }
+}
+
+void TvnSpinButton::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+            Click(m_focused);
+            return;
+        case Qt::Key_Up:
+            Click(Button::Up);
+            return;
+        case Qt::Key_Down:
+            Click(Button::Down);
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void TvnSpinButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_held = UpButtonRect().contains(event->position().toPoint()) ? Button::Up : Button::Down;
+    m_focused = *m_held;
+    if (m_focusControl.focusPolicy() != Qt::NoFocus) {
+        m_focusControl.setFocus(Qt::MouseFocusReason);
+    } else if (focusPolicy() != Qt::NoFocus) {
+        setFocus(Qt::MouseFocusReason);
+    }
+    m_repeat->Start(TvnSpinEdit::kFirstRepeatMs);
+    update();
+}
+
+void TvnSpinButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_held) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_repeat->Stop();
+    const Button held = *m_held;
+    m_held.reset();
+    update();
+    const QRect button = held == Button::Up ? UpButtonRect() : DownButtonRect();
+    if (event->button() == Qt::LeftButton && button.contains(event->position().toPoint())) {
+        Click(held);
+    }
+}
+
+void TvnSpinButton::Repeat() {
+    m_repeat->Start(TvnSpinEdit::kRepeatMs);
+    if (m_held) {
+        try {
+            Click(*m_held);
+        } catch (...) {
+            m_repeat->Stop();
+            throw;
+        }
+    }
+}
+
+void TvnSpinButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QPalette& colours = palette();
+    for (const Button which : {Button::Up, Button::Down}) {
+        const QRect button = which == Button::Up ? UpButtonRect() : DownButtonRect();
+        const bool pressed = m_held == which;
+        painter.setPen(colours.color(QPalette::Dark));
+        painter.setBrush(colours.color(pressed ? QPalette::Mid : QPalette::Button));
+        painter.drawRect(button.adjusted(0, 0, -1, -1));
+        PaintTriangle(painter,
+                      button,
+                      which == Button::Up,
+                      isEnabled() ? QColor(Qt::black) : colours.color(QPalette::Mid));
+        if (hasFocus() && m_focused == which) {
+            const int shift = pressed ? 1 : 0;
+            painter.setPen(QPen(colours.color(QPalette::WindowText), 1, Qt::DotLine));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(button.adjusted(3 + shift, 3 + shift, -4 + shift, -4 + shift));
+        }
+    }
+}
+
+void TvnSpinButton::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        m_repeat->Stop();
+        m_held.reset();
+    }
+}
+
 TvnSpinEdit::TvnSpinEdit(Prompter& prompter, TimerSource& timers, QWidget* parent)
-    : QLineEdit(parent), m_prompter(prompter) {
+    : QLineEdit(parent), m_prompter(prompter), m_button(new TvnSpinButton(timers, *this)) {
+    m_button->OnUpClick = [this] { UpClick(); };
+    m_button->OnDownClick = [this] { DownClick(); };
+    KeepMinimumHeight();
     resize(kDefaultWidth, kDefaultHeight);
     setMaxLength(kMaxLength);
     setTextMargins(0, 0, kButtonWidth + kTextGap, 0);
-    m_repeat = timers.CreateTimer([this] { Repeat(); }, false);
     m_model.OnTextRewritten = [this](const QString& text) { setText(text); };
     m_model.OnChange = [this] {
         if (OnChange) {
@@ -43,6 +173,7 @@ TvnSpinEdit::TvnSpinEdit(Prompter& prompter, TimerSource& timers, QWidget* paren
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_model.TextTyped(text);
     });
+    PlaceButton();
 }
 
 TvnSpinEdit::~TvnSpinEdit() {
@@ -50,17 +181,22 @@ TvnSpinEdit::~TvnSpinEdit() {
     m_model.OnChange = nullptr;
 }
 
-QRect TvnSpinEdit::UpButtonRect() const {
-    const int top = 2;
-    const int height = this->height() - 4;
-    return {width() - 2 - kButtonWidth, top, kButtonWidth, (height + 1) / 2};
+void TvnSpinEdit::KeepMinimumHeight() {
+    setMinimumHeight(SpinEditMinHeight(
+        QFontMetrics(font()).height(), QFontMetrics(QApplication::font()).height(), kBorderHeight));
 }
 
-QRect TvnSpinEdit::DownButtonRect() const {
-    const QRect up = UpButtonRect();
-    // The two share a border row: the lower one starts a pixel above the middle.
-    const int top = up.bottom();
-    return {up.left(), top, kButtonWidth, height() - 2 - top};
+void TvnSpinEdit::PlaceButton() {
+    if (hasFrame()) {
+        m_button->setGeometry(width() - 2 - kButtonWidth, 2, kButtonWidth, height() - 4);
+    } else {
+        m_button->setGeometry(width() - kButtonWidth, 0, kButtonWidth, height() - 3);
+    }
+}
+
+void TvnSpinEdit::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    PlaceButton();
 }
 
 void TvnSpinEdit::StepBy(int direction) {
@@ -124,69 +260,10 @@ void TvnSpinEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
 }
 
-void TvnSpinEdit::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && isEnabled()) {
-        const QPoint at = event->position().toPoint();
-        const Held held = UpButtonRect().contains(at)     ? Held::Up
-                          : DownButtonRect().contains(at) ? Held::Down
-                                                          : Held::None;
-        if (held != Held::None) {
-            m_held = held;
-            setFocus(Qt::MouseFocusReason);
-            m_repeat->Start(kFirstRepeatMs);
-            update();
-            return;
-        }
-    }
-    QLineEdit::mousePressEvent(event);
-}
-
-void TvnSpinEdit::mouseReleaseEvent(QMouseEvent* event) {
-    if (m_held == Held::None) {
-        QLineEdit::mouseReleaseEvent(event);
-        return;
-    }
-    m_repeat->Stop();
-    const Held held = m_held;
-    m_held = Held::None;
-    update();
-    const QRect button = held == Held::Up ? UpButtonRect() : DownButtonRect();
-    if (event->button() == Qt::LeftButton && button.contains(event->position().toPoint())) {
-        StepBy(held == Held::Up ? +1 : -1);
-    }
-}
-
-void TvnSpinEdit::Repeat() {
-    m_repeat->Start(kRepeatMs);
-    if (m_held != Held::None) {
-        ClickHeld();
-    }
-}
-
-void TvnSpinEdit::ClickHeld() {
-    StepBy(m_held == Held::Up ? +1 : -1);
-}
-
-void TvnSpinEdit::paintEvent(QPaintEvent* event) {
-    QLineEdit::paintEvent(event);
-    QPainter painter(this);
-    const QPalette& colours = palette();
-    for (const bool up : {true, false}) {
-        const QRect button = up ? UpButtonRect() : DownButtonRect();
-        const bool pressed = m_held == (up ? Held::Up : Held::Down);
-        painter.setPen(colours.color(QPalette::Dark));
-        painter.setBrush(colours.color(pressed ? QPalette::Mid : QPalette::Button));
-        painter.drawRect(button.adjusted(0, 0, -1, -1));
-        PaintTriangle(
-            painter, button, up, isEnabled() ? QColor(Qt::black) : colours.color(QPalette::Mid));
-    }
-}
-
 void TvnSpinEdit::changeEvent(QEvent* event) {
     QLineEdit::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
-        m_repeat->Stop();
-        m_held = Held::None;
+    if (event->type() == QEvent::FontChange) {
+        KeepMinimumHeight();
     }
 }
 

@@ -134,7 +134,12 @@ TEST(ConsolePolicyTest, DataTypesAndEmptyValues) {
     EXPECT_FALSE(policy.TextMayBeEmpty());
     EXPECT_FALSE(policy.PutOnlyWhenChanged());
     EXPECT_TRUE(policy.LoadsCommandSet(29, 29));
-    EXPECT_TRUE(policy.ArgumentAllowed(3));
+    for (const int blank : {18, 20}) {
+        EXPECT_TRUE(policy.BlankCapable(blank)) << blank;
+    }
+    for (const int shown : {2, 4, 8, 24}) {
+        EXPECT_FALSE(policy.BlankCapable(shown)) << shown;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 
 #include "console/cmdedit/cantorel_activation.h"
@@ -72,6 +73,13 @@ class SingleCommandEditorTest : public test::ConsoleFixture {
 
     TvnArgumentEditor& Arg(int item) { return m_control->Model().Argument(item); }
 
+    static bool Offers(TvnArgumentEditor& editor, const QString& value) {
+        const QStringList items = editor.PropertiesCombo().Items();
+        return std::any_of(items.begin(), items.end(), [&](const QString& entry) {
+            return entry.section(u'=', 0, 0) == value;
+        });
+    }
+
     ConsoleCommandEditorPolicy m_policy;
     com::ComPtr<ICmdDictionary> m_dictionary;
     std::unique_ptr<TvnSingleCommandEditor> m_control;
@@ -104,6 +112,91 @@ TEST_F(SingleCommandEditorTest, GainLine_FieldsShowItsPartsAndReadBackUnchanged)
     EXPECT_EQ(gain.PropertiesSpin().Increment(), 0.5);
     EXPECT_EQ(gain.Text(), QStringLiteral("-65.0"));
     EXPECT_TRUE(m_errors.isEmpty());
+}
+
+TEST_F(SingleCommandEditorTest, Corpus_FieldsShowTheLineAndItReadsBackUnchanged) {
+    // The macro-builder lines of the command-editor corpus.
+    const char* const corpus[] = {
+        "#10 GAIN 1 I 10 A",
+        "#10 GAIN * I -6.5 R",
+        "#1A MUTE 3 M 1",
+        "#10 RAMP 2 O 5 -20",
+        "#10 RAMP 2 O 0 ",
+        "#10 REFSEL 1 A 2",
+        "#10 MTRX 1 I 2 O 3",
+        "#10 MTRX 2 F 3 B 2",
+        "#10 MTRXLVL 1 M 2 O -10.0 A",
+        "#10 GPIOSTATUS 5 1 2",
+        "#10 FILTSEL 1 M 2 1",
+        "#10 FILTER 1 M 1 0",
+        "#10 FILTER A P 3 4 1000.0 -3.0",
+        "#10 FILTER 1 M 1 6 1000.0 3.0 1.0",
+        "#10 FILTER B P * 10 250.0 24 3",
+        "#10 SIGGEN 1 I 3 -20.0 1000.0",
+        "#10 EREF 1 2 O",
+        "#10 MMAX 1 4",
+        "#10 LMO 1 *",
+        "#10 DFLTM 1 M G",
+        "#10 REFSET 1 5",
+        "#10 MACRO 5",
+        "#20 GAIN 2 L -3.0 A",
+        "#30 GAIN 1 M -10.5 R",
+        "#A0 REFSEL 2 E 3",
+        "#D5 GAIN 13 O 0.0 A",
+    };
+    TvnCommandEditorCommand& model = m_control->Model();
+    for (const char* text : corpus) {
+        const QString line = QString::fromLatin1(text);
+        SCOPED_TRACE(text);
+        m_control->SetCmdString(line);
+        EXPECT_EQ(m_control->CmdString(), line);
+        const QStringList words = line.mid(1).split(u' ');
+        EXPECT_TRUE(model.Combo(1).currentText().startsWith(line.mid(1, 1)));
+        EXPECT_EQ(model.Combo(2).currentText(), line.mid(2, 1));
+        EXPECT_EQ(model.Combo(3).currentText(), words[1]);
+        if (model.Combo(4).isVisibleTo(m_control.get())) {
+            EXPECT_EQ(model.Combo(4).currentText(), m_control->CurrentChannel());
+        }
+        if (model.Combo(5).isVisibleTo(m_control.get()) && model.Combo(5).currentIndex() >= 0) {
+            EXPECT_EQ(model.Combo(5).currentText(), m_control->CurrentGroup());
+        }
+        for (int item = 0; item < 5; ++item) {
+            TvnArgumentEditor& editor = Arg(item);
+            if (!editor.isVisibleTo(m_control.get()) || editor.EditorType() == etStatic) {
+                continue;
+            }
+            const QString value = m_control->GetCurrentValue(item);
+            if (editor.EditorType() == etSpinEdit) {
+                EXPECT_EQ(editor.Text().toDouble(), value.toDouble()) << "value " << item;
+            } else if (editor.EditorType() == etCombo && !Offers(editor, value)) {
+                // Cantorel keeps a value its list does not hold (GPIOSTATUS's pin); the field
+                // then shows none rather than another.
+                EXPECT_TRUE(editor.Text().isEmpty()) << "value " << item;
+            } else {
+                EXPECT_EQ(editor.Text(), value) << "value " << item;
+            }
+        }
+        // Each field Cantorel reports comes as Begin, its entries, End; a group or channel the
+        // command does without as a Begin of no control alone.
+        const QStringList events = m_host->Take();
+        int open = -1;
+        for (const QString& event : events) {
+            const QStringList parts = event.split(u' ');
+            if (parts[0] == QStringLiteral("Begin")) {
+                EXPECT_EQ(open, -1) << event.toStdString();
+                open = parts[3].toInt() == ctrlType_None && parts[1].toInt() <= argChannel
+                           ? -1
+                           : parts[1].toInt();
+            } else if (parts[0] == QStringLiteral("Next")) {
+                EXPECT_EQ(parts[1].toInt(), open) << event.toStdString();
+            } else if (parts[0] == QStringLiteral("End")) {
+                EXPECT_EQ(parts[1].toInt(), open) << event.toStdString();
+                open = -1;
+            }
+        }
+        EXPECT_EQ(open, -1);
+    }
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
 }
 
 TEST_F(SingleCommandEditorTest, EachFieldReported_BeginNextEndInCantorelsOrder) {
@@ -153,6 +246,22 @@ TEST_F(SingleCommandEditorTest, MinMax_RaisingTheMinimumAboveTheMaximumRaisesIt)
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
 }
 
+TEST_F(SingleCommandEditorTest, MinMax_CheckedOnTheFirstValuesSetArgEvent) {
+    m_control->SetCurrentCmd(QStringLiteral("MINMAX"));
+    ASSERT_EQ(m_control->CurrentCmd(), QStringLiteral("MINMAX"));
+    m_control->SetArg1(QStringLiteral("-10.0"));
+    m_control->OnCeSetArgCmdEditor = [this](LONG type, const QString&, LONG) {
+        if (type == argArg0) {
+            m_control->CheckMinMax();
+        }
+    };
+    Arg(0).PropertiesSpin().Spin().SetValue(5);  // the user's step
+    EXPECT_EQ(m_control->Arg0().toDouble(), 5);
+    EXPECT_EQ(m_control->Arg1().toDouble(), 5) << m_control->Arg1().toStdString();
+    EXPECT_EQ(Arg(1).Text().toDouble(), 5) << Arg(1).Text().toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
 TEST_F(SingleCommandEditorTest, Dial_NumberIsATextBoxOfForty) {
     m_control->SetCurrentCmd(QStringLiteral("DIAL"));
     ASSERT_EQ(m_control->CurrentCmd(), QStringLiteral("DIAL"));
@@ -167,12 +276,12 @@ TEST_F(SingleCommandEditorTest, Dial_NumberIsATextBoxOfForty) {
     EXPECT_EQ(Arg(text).PropertiesText().MaxLen(), 40);
 }
 
-TEST_F(SingleCommandEditorTest, ShowArg1Text_TellsNobody) {
+TEST_F(SingleCommandEditorTest, ShowArgText_TellsNobody) {
     m_control->SetCurrentCmd(QStringLiteral("MACRO"));
     m_control->SetEditorDirty(false);
     const QString before = m_control->Arg1();
     m_host->Take();
-    m_control->ShowArg1Text(QStringLiteral("Room"));
+    m_control->ShowArgText(1, QStringLiteral("Room"));
     EXPECT_EQ(Arg(1).Text(), QStringLiteral("Room"));
     EXPECT_EQ(m_control->Arg1(), before);
     EXPECT_FALSE(m_control->EditorDirty());
@@ -261,7 +370,7 @@ TEST_F(SingleCommandEditorTest, FourEditorsInAWindow) {
     rows[3]->SetUseLocal(true);
     rows[3]->SetCurrentUnitType(unitTypeLocal);
     rows[3]->SetCurrentCmd(QStringLiteral("MACRO"));
-    rows[3]->ShowArg1Text(QStringLiteral("Room"));
+    rows[3]->ShowArgText(1, QStringLiteral("Room"));
     window.show();
     test::SaveScreenshot(window, QStringLiteral("console-command-editors"));
     EXPECT_TRUE(m_errors.isEmpty());

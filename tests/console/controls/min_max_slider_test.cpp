@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
@@ -297,6 +298,51 @@ TEST_F(SliderTest, OwnKeySteps_ArrowPageAndWheel) {
                       false);
     QApplication::sendEvent(m_slider, &wheel);
     EXPECT_EQ(m_slider->Position(), -7);
+}
+
+TEST_F(SliderTest, Paint_DrawsEachPartInItsOwnColourAndLeavesOutWhatIsSwitchedOff) {
+    m_slider->SetMinMax(-40, 0);
+    SliderLook look = m_slider->Model().Look();
+    look.pointerStyle = vpsLed;
+    m_slider->Model().SetLook(look);
+    SliderPaint paint;
+    paint.pointerInactive = Qt::blue;
+    paint.track = Qt::magenta;
+    paint.minMaxSolidFill = false;
+    paint.showMajorTicks = false;
+    m_slider->SetPaint(paint);
+    const SliderGeometry g = m_slider->Geometry();
+    const QImage image = m_slider->grab().toImage();
+    const auto at = [&](QPoint p) { return image.pixelColor(p); };
+    EXPECT_EQ(at(g.pointer.center()), QColor(Qt::blue)) << "an idle LED in the inactive colour";
+    const QPoint trackLow(g.track.center().x(), g.track.bottom() - 4);
+    EXPECT_EQ(at(trackLow), QColor(Qt::magenta));
+    const int between = g.travel.pixelForValue(-20);
+    EXPECT_EQ(at(QPoint(g.strip.center().x(), between)), QColor(Qt::red)) << "no solid fill";
+    ASSERT_FALSE(g.majorTicks.empty());
+    EXPECT_EQ(at(g.majorTicks.front().line.center()), m_slider->BackGroundColor())
+        << "major ticks switched off";
+}
+
+TEST_F(SliderTest, PointerStyles_EachKeepsTheIndicatorInItsColour) {
+    struct Case {
+        TvPointerStyle style;
+        QColor centre;
+    };
+
+    SliderPaint paint;
+    paint.pointerInactive = Qt::darkGreen;
+    m_slider->SetPaint(paint);
+    for (const Case c : {Case{vpsBar, Qt::darkGreen},
+                         Case{vpsLightBar, Qt::darkGreen},
+                         Case{vpsPointer, m_slider->palette().color(QPalette::Button)}}) {
+        SliderLook look = m_slider->Model().Look();
+        look.pointerStyle = c.style;
+        m_slider->Model().SetLook(look);
+        const QRect box = m_slider->Geometry().pointer;
+        const QImage image = m_slider->grab().toImage();
+        EXPECT_EQ(image.pixelColor(box.center()), c.centre) << "style " << c.style;
+    }
 }
 
 TEST_F(SliderTest, Orientation_ExchangesTheControlsSize) {

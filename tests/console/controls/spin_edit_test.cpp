@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QTest>
 
 #include "tests/console/support/console_fixture.h"
@@ -87,8 +88,8 @@ TEST_F(SpinEditTest, ArrowKeys_Step) {
 }
 
 TEST_F(SpinEditTest, HeldUpButton_RepeatsAfterFourTenthsThenEveryTenth) {
-    const QPoint up = m_edit.UpButtonRect().center();
-    QTest::mousePress(&m_edit, Qt::LeftButton, Qt::NoModifier, up);
+    const QPoint up = m_edit.SpinButton().UpButtonRect().center();
+    QTest::mousePress(&m_edit.SpinButton(), Qt::LeftButton, Qt::NoModifier, up);
     m_timers.Advance(399);
     EXPECT_EQ(m_edit.Value(), 0);
     m_timers.Advance(1);
@@ -99,7 +100,7 @@ TEST_F(SpinEditTest, HeldUpButton_RepeatsAfterFourTenthsThenEveryTenth) {
     EXPECT_EQ(m_edit.Value(), 2);
     m_timers.Advance(100);
     EXPECT_EQ(m_edit.Value(), 3);
-    QTest::mouseRelease(&m_edit, Qt::LeftButton, Qt::NoModifier, up);
+    QTest::mouseRelease(&m_edit.SpinButton(), Qt::LeftButton, Qt::NoModifier, up);
     EXPECT_EQ(m_edit.Value(), 4) << "the click on release";
     m_timers.Advance(1000);
     EXPECT_EQ(m_edit.Value(), 4) << "the repeat stops with the release";
@@ -107,8 +108,8 @@ TEST_F(SpinEditTest, HeldUpButton_RepeatsAfterFourTenthsThenEveryTenth) {
 }
 
 TEST_F(SpinEditTest, DownButtonClick_StepsDownOnce) {
-    const QPoint down = m_edit.DownButtonRect().center();
-    QTest::mouseClick(&m_edit, Qt::LeftButton, Qt::NoModifier, down);
+    const QPoint down = m_edit.SpinButton().DownButtonRect().center();
+    QTest::mouseClick(&m_edit.SpinButton(), Qt::LeftButton, Qt::NoModifier, down);
     EXPECT_EQ(m_edit.Value(), -1);
 }
 
@@ -116,10 +117,58 @@ TEST_F(SpinEditTest, ReadOnly_StepOnlyBeeps) {
     m_edit.setReadOnly(true);
     m_edit.UpClick();
     QTest::keyClick(&m_edit, Qt::Key_Down);
-    QTest::mouseClick(&m_edit, Qt::LeftButton, Qt::NoModifier, m_edit.UpButtonRect().center());
+    QTest::mouseClick(&m_edit.SpinButton(),
+                      Qt::LeftButton,
+                      Qt::NoModifier,
+                      m_edit.SpinButton().UpButtonRect().center());
     EXPECT_EQ(m_edit.Value(), 0);
     EXPECT_EQ(m_prompter.Beeps(), 3);
     EXPECT_EQ(m_changes, 0);
+}
+
+TEST_F(SpinEditTest, MinimumHeight_FromTheFontsAndBorders) {
+    struct Case {
+        int font, system, border, height;
+    };
+
+    for (const Case c : {Case{13, 13, 1, 21}, Case{16, 13, 1, 24}, Case{13, 20, 2, 25}}) {
+        EXPECT_EQ(SpinEditMinHeight(c.font, c.system, c.border), c.height)
+            << c.font << "/" << c.system << "/" << c.border;
+    }
+    m_edit.resize(80, 5);
+    EXPECT_EQ(m_edit.height(), m_edit.minimumHeight()) << "a smaller height is raised";
+    EXPECT_GE(m_edit.height(), QFontMetrics(m_edit.font()).height() + 4);
+}
+
+TEST_F(SpinEditTest, SpinButtonWithTheFocus_SpaceClicksTheFocusedButtonArrowsTheirOwn) {
+    TvnSpinButton& button = m_edit.SpinButton();
+    EXPECT_EQ(button.focusPolicy(), Qt::NoFocus) << "not in the tab order by itself";
+    m_edit.setFocusPolicy(Qt::NoFocus);
+    button.SetTabStop(true);
+    EXPECT_EQ(button.Focused(), TvnSpinButton::Button::Up);
+    QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, button.DownButtonRect().center());
+    EXPECT_EQ(button.Focused(), TvnSpinButton::Button::Down);
+    EXPECT_EQ(m_edit.Value(), -1);
+    QTest::keyClick(&button, Qt::Key_Space);
+    EXPECT_EQ(m_edit.Value(), -2) << "space clicks the focused (lower) button";
+    QTest::keyClick(&button, Qt::Key_Up);
+    QTest::keyClick(&button, Qt::Key_Up);
+    EXPECT_EQ(m_edit.Value(), 0);
+}
+
+TEST_F(SpinEditTest, ButtonPress_PutsTheFocusIntoTheEdit) {
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    TvnSpinEdit edit(m_prompter, m_timers, &other);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    other.setFocus();
+    TvnSpinButton& button = edit.SpinButton();
+    QTest::mousePress(&button, Qt::LeftButton, Qt::NoModifier, button.UpButtonRect().center());
+    EXPECT_TRUE(edit.hasFocus());
+    EXPECT_FALSE(button.hasFocus());
+    QTest::mouseRelease(&button, Qt::LeftButton, Qt::NoModifier, button.UpButtonRect().center());
+    EXPECT_EQ(edit.Value(), 1);
 }
 
 TEST_F(SpinEditTest, NullableEmptyText_ShowsNothing) {
