@@ -435,12 +435,17 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
 
     virtual channel::Received ApplyClassPacket(CQVXBinPacket& /*packet*/) { return {}; }
 
-    // An older-layout record (a PUTGET reply whose value is -1) into a candidate record in host
-    // order; false when the class has none.
-    virtual bool ConvertOldRecord(const std::vector<std::uint8_t>& /*data*/,
-                                  std::span<std::uint8_t> /*record*/) {
-        return false;
+    // An older-layout record (a PUTGET reply whose value is -1) over a candidate record in host
+    // order, through the class's importer; false when the class has none or the reply does not
+    // hold the whole older record.
+    virtual bool ConvertOldRecord(const std::vector<std::uint8_t>& data,
+                                  std::span<std::uint8_t> record) {
+        return this->ConvertOlderReply(data, record);
     }
+
+    // Whether a PUTGET reply of `size` bytes with value -1 is read in the older layout; else a
+    // reply of the record's size is read in the current one.
+    virtual bool TakesOlderLayout(std::size_t size) { return size < RecordBytes().size(); }
 
     // Whether a SendFor (query false) or QueryFor address names this channel.
     virtual bool NamesChannel(eGroup group, std::int32_t channel, bool /*query*/) {
@@ -572,7 +577,12 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
         }
         const std::span<std::uint8_t> current = RecordBytes();
         std::vector<std::uint8_t> candidate(current.begin(), current.end());
-        if (data.size() >= candidate.size()) {
+        if (packet.GetValue() == kOlderLayout && TakesOlderLayout(data.size())) {
+            if (!ConvertOldRecord(data, candidate)) {
+                SetQualityIfConnected(QUALITY_CURRENT_ERROR);
+                return received;
+            }
+        } else if (data.size() >= candidate.size()) {
             std::copy_n(data.begin(), candidate.size(), candidate.begin());
             SwapRecord(candidate);
         } else if (packet.GetValue() == kCurrentLayout && CompletesShortRecord()) {
@@ -580,7 +590,7 @@ class TQVXChannel : public TQVXBaseObj<Class, Itf, kClsid>,
             SwapRecord(candidate);
             std::copy(data.begin(), data.end(), candidate.begin());
             SwapRecord(candidate);
-        } else if (packet.GetValue() != kOlderLayout || !ConvertOldRecord(data, candidate)) {
+        } else {
             SetQualityIfConnected(QUALITY_CURRENT_ERROR);
             return received;
         }

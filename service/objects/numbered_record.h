@@ -280,6 +280,9 @@ class TQVXNumberedRecord : public TQVXBaseObj<Class, Itf, kClsid>, public CQVXUn
     }
 
   private:
+    // The value of a PUTGET reply that carries the record in the older layout.
+    static constexpr std::int16_t kOlderLayout = -1;
+
     // A PUTGET reply: the whole record. A missing, short or invalid one leaves the record and,
     // when connected, the quality at 5.
     channel::Received ReceiveRecord(CQVXBinPacket& packet) {
@@ -290,12 +293,19 @@ class TQVXNumberedRecord : public TQVXBaseObj<Class, Itf, kClsid>, public CQVXUn
             return received;
         }
         const std::span<std::uint8_t> current = RecordBytes();
-        if (data.size() < current.size()) {
+        std::vector<std::uint8_t> candidate(current.begin(), current.end());
+        if (packet.GetValue() == kOlderLayout) {
+            if (!this->ConvertOlderReply(data, candidate)) {
+                SetQualityIfConnected(QUALITY_CURRENT_ERROR);
+                return received;
+            }
+        } else if (data.size() < current.size()) {
             SetQualityIfConnected(QUALITY_CURRENT_ERROR);
             return received;
+        } else {
+            std::copy_n(data.begin(), current.size(), candidate.begin());
+            SwapRecord(candidate);
         }
-        std::vector<std::uint8_t> candidate(data.begin(), data.begin() + current.size());
-        SwapRecord(candidate);
         if (!IsValidRecord(candidate)) {
             this->GetIdentityText(
                 InvalidRecordText(), packet.GetDeviceId(), m_number, this->GetGroup(), 0);
