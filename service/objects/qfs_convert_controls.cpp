@@ -46,6 +46,9 @@ int CQfsConvertMatrix::ConvertFromBuffer(const std::uint8_t* data, std::size_t l
     if (m_cells < expected) {
         MarkIncomplete();
     }
+    if (m_cells == 0) {
+        return 0;
+    }
     const OldField table[] = {
         {OldFieldKind::Block, static_cast<std::uint16_t>(m_cells * kCellBytes)}};
     return ReadFields(table, data, length);
