@@ -408,23 +408,12 @@ void CQVXBaseObj::LoadFromStore(int level,
     if (store == nullptr) {
         return;
     }
-    eObjectType keyType = m_objectType;
-    if (convert) {
-        keyType = static_cast<eObjectType>(GetOldFormatKind());
-        if (keyType == ID_QVXNone) {
-            return;
-        }
-    }
-    // The older Merq documents keep their one telephone transmit channel as channel 0.
-    const bool zeroChannel =
-        convert && m_objectType == ID_QVXTelcoTX && m_unitModel == ID_QVXTykUnit;
-    const std::uint32_t channel = m_address[1];
-    if (zeroChannel) {
-        m_address[1] = 0;
-    }
-    mem::CMemObjCollection::Record record = FindForLoad(*store, keyType, level, convert);
-    if (zeroChannel) {
-        m_address[1] = channel;
+    // An object without an older record takes nothing from an older store; its children may.
+    const eObjectType keyType =
+        convert ? static_cast<eObjectType>(GetOldFormatKind()) : m_objectType;
+    mem::CMemObjCollection::Record record;
+    if (keyType != ID_QVXNone) {
+        record = FindRecordToLoad(*store, keyType, level, convert);
     }
     if (record) {
         std::vector<std::uint8_t> data = record->GetBytes();
@@ -475,6 +464,24 @@ void CQVXBaseObj::LoadFromStore(int level,
     if (!m_parent) {
         RecomputeQuality();
     }
+}
+
+mem::CMemObjCollection::Record CQVXBaseObj::FindRecordToLoad(mem::CMemObjCollection& store,
+                                                             eObjectType keyType,
+                                                             int level,
+                                                             bool convert) {
+    // The older Merq documents keep their one telephone transmit channel as channel 0.
+    const bool zeroChannel =
+        convert && m_objectType == ID_QVXTelcoTX && m_unitModel == ID_QVXTykUnit;
+    const std::uint32_t channel = m_address[1];
+    if (zeroChannel) {
+        m_address[1] = 0;
+    }
+    mem::CMemObjCollection::Record record = FindForLoad(store, keyType, level, convert);
+    if (zeroChannel) {
+        m_address[1] = channel;
+    }
+    return record;
 }
 
 void CQVXBaseObj::ImportRecord(mem::CMemObjCollection& store, const mem::CMemObj& record) {

@@ -351,6 +351,11 @@ class CQVXBaseObj {
     bool LoadRecordData(std::vector<std::uint8_t> data, SerialTarget target);
     void SendWholeRecordIfConnected();
     void ImportRecord(mem::CMemObjCollection& store, const mem::CMemObj& record);
+    // The record of `keyType` at the object's address for a load.
+    mem::CMemObjCollection::Record FindRecordToLoad(mem::CMemObjCollection& store,
+                                                    eObjectType keyType,
+                                                    int level,
+                                                    bool convert);
     // Imports one older record; true when a field of it could not be read.
     bool ImportOne(const mem::CMemObj& record);
     // A microphone record whose adaptive reference the unit model cannot take, corrected.

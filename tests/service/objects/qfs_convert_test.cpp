@@ -768,3 +768,66 @@ TEST_F(QfsObjectsTest, OlderLayoutReplies) {
 }
 
 }  // namespace
+
+namespace sitetest {
+namespace {
+
+class QfsRoadTest : public ChannelSiteTest {};
+
+// A gating group loads older records of kind 14 at its address through the store road.
+TEST_F(QfsRoadTest, IncompleteAndInvalidImportsAreReported) {
+    auto sink = com::Make<SiteSink>();
+    ASSERT_TRUE(Advise(*m_site, *sink));
+    CCOMQVXUnitObj* unit = AddUnit(ID_QVXQarUnit, 0);
+    com::ComPtr<IQVXGatingGroup> group;
+    ASSERT_EQ(unit->get_QVXGatingGroup(1, group.ReleaseAndGetAddressOf()), S_OK);
+    auto& object = *static_cast<CCOMQVXGatingGroup*>(group.Get());
+
+    struct Row {
+        const char* name;
+        std::vector<std::uint8_t> older;
+        std::vector<int> conversions;
+        std::uint8_t maxMics;
+    };
+
+    OldRecord valid(24);
+    valid.Name(0, "Valid").Byte(23, 3);
+    OldRecord tooMany(24);
+    tooMany.Name(0, "Too Many").Byte(23, 9);
+    const Row rows[] = {
+        {"whole", valid.Bytes(), {}, 3},
+        {"cut", valid.Cut(10), {qfs::kConversionIncomplete}, 0},
+        {"invalid", tooMany.Bytes(), {qfs::kConversionInvalid}, 9},
+    };
+    for (const Row& row : rows) {
+        sink->Reset();
+        TakeSent();
+        mem::CMemObjCollection store;
+        store.SetModified(true);
+        {
+            // Events wait for the tree lock to be left.
+            CQVXBaseObj::Guard guard(object);
+            const auto& a = object.GetAddress();
+            mem::CMemObj record(14, a[0], a[1], a[2], a[3]);
+            record.SetData(row.older);
+            store.Add(record);
+            object.LoadFromStore(-1, false, &store, true, false);
+        }
+        const SiteSink::Heard heard = sink->Get();
+        std::vector<int> numbers;
+        for (const auto& [number, text] : heard.conversion) {
+            numbers.push_back(number);
+            EXPECT_NE(text.find(u"for "), std::u16string::npos) << row.name;
+        }
+        EXPECT_EQ(numbers, row.conversions) << row.name;
+        CQVXBaseObj::Guard guard(object);
+        EXPECT_EQ(+object.GetRecord().maxMics, row.maxMics) << row.name;
+        if (row.conversions == std::vector<int>{qfs::kConversionInvalid}) {
+            EXPECT_TRUE(TakeSent().empty()) << row.name;
+            EXPECT_EQ(object.GetQuality(), QUALITY_CURRENT_ERROR) << row.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sitetest
