@@ -408,23 +408,12 @@ void CQVXBaseObj::LoadFromStore(int level,
     if (store == nullptr) {
         return;
     }
-    eObjectType keyType = m_objectType;
-    if (convert) {
-        keyType = static_cast<eObjectType>(GetOldFormatKind());
-        if (keyType == ID_QVXNone) {
-            return;
-        }
-    }
-    // The older Merq documents keep their one telephone transmit channel as channel 0.
-    const bool zeroChannel =
-        convert && m_objectType == ID_QVXTelcoTX && m_unitModel == ID_QVXTykUnit;
-    const std::uint32_t channel = m_address[1];
-    if (zeroChannel) {
-        m_address[1] = 0;
-    }
-    mem::CMemObjCollection::Record record = FindForLoad(*store, keyType, level, convert);
-    if (zeroChannel) {
-        m_address[1] = channel;
+    // An object without an older record takes nothing from an older store; its children may.
+    const eObjectType keyType =
+        convert ? static_cast<eObjectType>(GetOldFormatKind()) : m_objectType;
+    mem::CMemObjCollection::Record record;
+    if (keyType != ID_QVXNone) {
+        record = FindRecordToLoad(*store, keyType, level, convert);
     }
     if (record) {
         std::vector<std::uint8_t> data = record->GetBytes();
@@ -441,8 +430,10 @@ void CQVXBaseObj::LoadFromStore(int level,
                     data = fixed->GetBytes();
                 }
             }
+            bool valid = true;
             if (convert) {
                 ImportRecord(*store, *record);
+                valid = IsDataValid();
             } else {
                 LoadRecordData(std::move(data), SerialTarget::DOC);
             }
@@ -452,7 +443,15 @@ void CQVXBaseObj::LoadFromStore(int level,
             if (!suppressDataChanged) {
                 FireDataChanged(PRP_ALL, 0);
             }
-            SendWholeRecordIfConnected();
+            if (valid) {
+                SendWholeRecordIfConnected();
+            } else {
+                // Nothing is checked while importing: a record the unit would refuse, or zeros
+                // from fields that failed to read, stay here and are reported.
+                SetQuality(QUALITY_CURRENT_ERROR);
+                FireConversionError(qfs::kConversionInvalid,
+                                    u"Converted record is invalid for " + IdentityText({}));
+            }
         }
     }
     SetDirty(false);
@@ -467,20 +466,55 @@ void CQVXBaseObj::LoadFromStore(int level,
     }
 }
 
+mem::CMemObjCollection::Record CQVXBaseObj::FindRecordToLoad(mem::CMemObjCollection& store,
+                                                             eObjectType keyType,
+                                                             int level,
+                                                             bool convert) {
+    // The older Merq documents keep their one telephone transmit channel as channel 0.
+    const bool zeroChannel =
+        convert && m_objectType == ID_QVXTelcoTX && m_unitModel == ID_QVXTykUnit;
+    const std::uint32_t channel = m_address[1];
+    if (zeroChannel) {
+        m_address[1] = 0;
+    }
+    mem::CMemObjCollection::Record record = FindForLoad(store, keyType, level, convert);
+    if (zeroChannel) {
+        m_address[1] = channel;
+    }
+    return record;
+}
+
 void CQVXBaseObj::ImportRecord(mem::CMemObjCollection& store, const mem::CMemObj& record) {
-    if (std::unique_ptr<CQfsBase> importer = CreateImporter(record)) {
-        ImportFromOld(*importer);
-    }
-    if (GetOldFormatKind() != kOldMatrixKind) {
-        return;
-    }
-    const auto& a = m_address;
-    if (mem::CMemObjCollection::Record companion =
-            store.Find(kOldMatrixCompanionKind, -1, a[0], a[1], a[2], a[3], true)) {
-        if (std::unique_ptr<CQfsBase> importer = CreateImporter(*companion)) {
-            ImportFromOld(*importer);
+    bool incomplete = ImportOne(record);
+    if (GetOldFormatKind() == kOldMatrixKind) {
+        const auto& a = m_address;
+        if (mem::CMemObjCollection::Record companion =
+                store.Find(kOldMatrixCompanionKind, -1, a[0], a[1], a[2], a[3], true)) {
+            incomplete = ImportOne(*companion) || incomplete;
         }
     }
+    // Fields that failed to read keep zero; whoever opened the document must learn of it.
+    if (incomplete) {
+        FireConversionError(qfs::kConversionIncomplete,
+                            u"Incomplete older record for " + IdentityText({}));
+    }
+}
+
+bool CQVXBaseObj::ConvertOlderReply(const std::vector<std::uint8_t>& data,
+                                    std::span<std::uint8_t> record) {
+    mem::CMemObj older;
+    older.SetData(data);
+    std::unique_ptr<CQfsBase> importer = CreateImporter(older);
+    return importer && !importer->IsIncomplete() && importer->ApplyTo(record);
+}
+
+bool CQVXBaseObj::ImportOne(const mem::CMemObj& record) {
+    std::unique_ptr<CQfsBase> importer = CreateImporter(record);
+    if (!importer) {
+        return false;
+    }
+    ImportFromOld(*importer);
+    return importer->IsIncomplete();
 }
 
 std::optional<mem::CMemObj> CQVXBaseObj::CheckAdaptiveReference(const mem::CMemObj& record) {
@@ -776,7 +810,12 @@ std::unique_ptr<CQfsBase> CQVXBaseObj::CreateImporter(const mem::CMemObj& /*reco
     return nullptr;
 }
 
-void CQVXBaseObj::ImportFromOld(CQfsBase& /*importer*/) {}
+void CQVXBaseObj::ImportFromOld(CQfsBase& importer) {
+    std::vector<std::uint8_t> image = SaveToMemObj(nullptr, SerialTarget::DOC).GetBytes();
+    if (importer.ApplyTo(image)) {
+        LoadRecordData(std::move(image), SerialTarget::DOC);
+    }
+}
 
 int CQVXBaseObj::GetOldFormatKind() {
     return 0;
@@ -795,6 +834,12 @@ void CQVXBaseObj::MarkListeningPresetDirty() {
 void CQVXBaseObj::FireSiteError(std::int32_t /*errorNumber*/,
                                 std::u16string_view /*text*/,
                                 bool /*async*/) {}
+
+void CQVXBaseObj::FireConversionError(std::int32_t code, std::u16string_view text) {
+    if (m_parent) {
+        m_parent->FireConversionError(code, text);
+    }
+}
 
 bool CQVXBaseObj::SetTypeName(std::u16string_view name) {
     if (name.size() > kMaxTypeNameLength) {
@@ -824,18 +869,13 @@ eQuality CQVXBaseObj::GetConnectedQuality() {
     return GetDocument() ? QUALITY_CACHE : QUALITY_DEFAULT;
 }
 
-void CQVXBaseObj::GetIdentityText(std::u16string_view text,
-                                  std::int32_t deviceId,
-                                  std::int32_t channel,
-                                  std::int32_t group,
-                                  std::int32_t index) {
-    CQVXBaseObj* site = this;
-    while (site && site->GetTypeID() != ID_QVXSite) {
-        site = site->GetParent();
-    }
-    if (!site) {
-        return;
-    }
+namespace {
+
+std::u16string FormatIdentity(std::u16string_view text,
+                              std::int32_t deviceId,
+                              std::int32_t channel,
+                              std::int32_t group,
+                              std::int32_t index) {
     auto ascii = [](const std::string& s) { return std::u16string(s.begin(), s.end()); };
     std::u16string message;
     if (deviceId != -1) {
@@ -862,7 +902,33 @@ void CQVXBaseObj::GetIdentityText(std::u16string_view text,
         message += text;
         message += u" ";
     }
-    site->FireSiteError(kComErrDataError, message, HasComm());
+    return message;
+}
+
+}  // namespace
+
+void CQVXBaseObj::GetIdentityText(std::u16string_view text,
+                                  std::int32_t deviceId,
+                                  std::int32_t channel,
+                                  std::int32_t group,
+                                  std::int32_t index) {
+    CQVXBaseObj* site = this;
+    while (site && site->GetTypeID() != ID_QVXSite) {
+        site = site->GetParent();
+    }
+    if (!site) {
+        return;
+    }
+    site->FireSiteError(
+        kComErrDataError, FormatIdentity(text, deviceId, channel, group, index), HasComm());
+}
+
+std::u16string CQVXBaseObj::IdentityText(std::u16string_view text) const {
+    return FormatIdentity(text,
+                          static_cast<std::int32_t>(m_address[0]),
+                          static_cast<std::int32_t>(m_address[1]),
+                          m_group,
+                          0);
 }
 
 ChangeAddress CQVXBaseObj::GetChangeAddress() const {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,6 +193,9 @@ class CQVXBaseObj {
     virtual void MarkListeningPresetDirty();
     // Shows a complaint as the site's AsyncError (async) or Error event; only the site does.
     virtual void FireSiteError(std::int32_t errorNumber, std::u16string_view text, bool async);
+    // Reports a condition of an older document that could not be converted as the site's
+    // ConversionError; every other object hands it to its parent.
+    virtual void FireConversionError(std::int32_t code, std::u16string_view text);
 
     // The minimum quality of the subtree, stored as the subtree quality, without an event.
     eQuality TestQuality();
@@ -212,6 +216,8 @@ class CQVXBaseObj {
                          std::int32_t channel,
                          std::int32_t group,
                          std::int32_t index);
+    // The object's own address as that report writes it, followed by `text`.
+    std::u16string IdentityText(std::u16string_view text) const;
 
     // Property helpers of the classes' puts. A value that differs from the field is stored, the
     // object marked dirty and the property sent; an equal one changes and sends nothing.
@@ -309,6 +315,9 @@ class CQVXBaseObj {
     std::shared_ptr<core::ObjectTreeLock> CurrentTreeLock() const;
 
   protected:
+    // An older-layout record of a unit's reply over `record` (host order) through the class's
+    // importer; false without one, or when the reply does not hold the whole older record.
+    bool ConvertOlderReply(const std::vector<std::uint8_t>& data, std::span<std::uint8_t> record);
     // QueryFor or SendFor: a request routed by address through the subtree.
     using RouteFor =
         bool (CQVXBaseObj::*)(eObjectType, std::int32_t, eGroup, std::int32_t, std::int32_t);
@@ -342,6 +351,13 @@ class CQVXBaseObj {
     bool LoadRecordData(std::vector<std::uint8_t> data, SerialTarget target);
     void SendWholeRecordIfConnected();
     void ImportRecord(mem::CMemObjCollection& store, const mem::CMemObj& record);
+    // The record of `keyType` at the object's address for a load.
+    mem::CMemObjCollection::Record FindRecordToLoad(mem::CMemObjCollection& store,
+                                                    eObjectType keyType,
+                                                    int level,
+                                                    bool convert);
+    // Imports one older record; true when a field of it could not be read.
+    bool ImportOne(const mem::CMemObj& record);
     // A microphone record whose adaptive reference the unit model cannot take, corrected.
     std::optional<mem::CMemObj> CheckAdaptiveReference(const mem::CMemObj& record);
     mem::CMemObjCollection::Record FindForLoad(mem::CMemObjCollection& store,

@@ -334,12 +334,17 @@ class TQVXChannel : public TQVXUnitRecord<Class, Itf, kClsid>, public MeterOwner
 
     virtual channel::Received ApplyClassPacket(CQVXBinPacket& /*packet*/) { return {}; }
 
-    // An older-layout record (a PUTGET reply whose value is -1) into a candidate record in host
-    // order; false when the class has none.
-    virtual bool ConvertOldRecord(const std::vector<std::uint8_t>& /*data*/,
-                                  std::span<std::uint8_t> /*record*/) {
-        return false;
+    // An older-layout record (a PUTGET reply whose value is -1) over a candidate record in host
+    // order, through the class's importer; false when the class has none or the reply does not
+    // hold the whole older record.
+    virtual bool ConvertOldRecord(const std::vector<std::uint8_t>& data,
+                                  std::span<std::uint8_t> record) {
+        return this->ConvertOlderReply(data, record);
     }
+
+    // Whether a PUTGET reply of `size` bytes with value -1 is read in the older layout; else a
+    // reply of the record's size is read in the current one.
+    virtual bool TakesOlderLayout(std::size_t size) { return size < RecordBytes().size(); }
 
     // Whether a SendFor (query false) or QueryFor address names this channel.
     virtual bool NamesChannel(eGroup group, std::int32_t channel, bool /*query*/) {
@@ -440,10 +445,6 @@ class TQVXChannel : public TQVXUnitRecord<Class, Itf, kClsid>, public MeterOwner
     void OnNamed() override { GiveMetersName(); }
 
   private:
-    // Values of a PUTGET reply: the record in the current layout, or in the older one.
-    static constexpr std::int16_t kCurrentLayout = 1;
-    static constexpr std::int16_t kOlderLayout = -1;
-
     void GiveMetersAddress() {
         CQVXBaseObj* parent = this->GetParent();
         const bool underUnit = parent && parent->GetTypeID() >= ID_QVXTykUnit;
@@ -489,15 +490,20 @@ class TQVXChannel : public TQVXUnitRecord<Class, Itf, kClsid>, public MeterOwner
         }
         const std::span<std::uint8_t> current = RecordBytes();
         std::vector<std::uint8_t> candidate(current.begin(), current.end());
-        if (data.size() >= candidate.size()) {
+        if (packet.GetValue() == this->kOlderLayout && TakesOlderLayout(data.size())) {
+            if (!ConvertOldRecord(data, candidate)) {
+                this->SetQualityIfConnected(QUALITY_CURRENT_ERROR);
+                return received;
+            }
+        } else if (data.size() >= candidate.size()) {
             std::copy_n(data.begin(), candidate.size(), candidate.begin());
             SwapRecord(candidate);
-        } else if (packet.GetValue() == kCurrentLayout && CompletesShortRecord()) {
+        } else if (packet.GetValue() == this->kCurrentLayout && CompletesShortRecord()) {
             // The received bytes over the stored record, both in network order.
             SwapRecord(candidate);
             std::copy(data.begin(), data.end(), candidate.begin());
             SwapRecord(candidate);
-        } else if (packet.GetValue() != kOlderLayout || !ConvertOldRecord(data, candidate)) {
+        } else {
             this->SetQualityIfConnected(QUALITY_CURRENT_ERROR);
             return received;
         }

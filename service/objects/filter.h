@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -69,6 +70,9 @@ class CCOMQVXFilter final : public TQVXBaseObj<CCOMQVXFilter, IQVXFilter, CLSID_
     bool SendPacket(std::unique_ptr<CQVXBinPacket>& packet, int priority) override;
 
     int GetOldFormatKind() override { return kOldFormatKind; }
+
+    // Defined with the older-format importers.
+    std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
 
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
     int Serialize(SerialDirection direction,

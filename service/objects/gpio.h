@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "service/idl/control_interfaces.h"
@@ -64,6 +65,9 @@ class CCOMQVXGPIO final : public TQVXUnitControl<CCOMQVXGPIO, IQVXGPIO, CLSID_kw
     void SetVariant(eObjectType unitModel) override;
 
     int GetOldFormatKind() override { return kOldFormatKind; }
+
+    // Defined with the older-format importers.
+    std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
 
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
     int Serialize(SerialDirection direction,

@@ -28,9 +28,14 @@ class CCOMQVXInput final : public TQVXAGCChannel<CCOMQVXInput, IQVXInput, CLSID_
     // CQVXBaseObj
     void Paste(int level, bool withChildren, eObjectType tag, bool send) override;
     int GetOldFormatKind() override;
+    // Defined with the older-format importers.
+    std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
 
   protected:
+    // A reply with value -1 is read in the older layout only when it is as long as a record.
+    bool TakesOlderLayout(std::size_t size) override { return size >= sizeof(sInput); }
+
     std::span<std::uint8_t> RecordBytes() override { return record::AsBytes(m_record); }
 
     sChannelHead& Head() override { return m_record.head; }

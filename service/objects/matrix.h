@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -174,6 +175,9 @@ class CCOMQVXMatrix final : public TQVXBaseObj<CCOMQVXMatrix, IQVXMatrix, CLSID_
     bool ReceivePacket(CQVXBinPacket& packet) override;
 
     int GetOldFormatKind() override { return kOldFormatKind; }
+
+    // Defined with the older-format importers.
+    std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
 
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
     int Serialize(SerialDirection direction,

@@ -208,7 +208,8 @@ void CCOMQVXMeterView::SetConnected(bool online) {
 
 std::unique_ptr<CQfsBase> CCOMQVXMeterView::CreateImporter(const mem::CMemObj& record) {
     auto importer = std::make_unique<CQfsConvertMeterView>();
-    if (!importer->ConvertFromBuffer(record.GetData(), record.GetLength())) {
+    importer->ConvertFromBuffer(record.GetData(), record.GetLength());
+    if (!importer->IsRead()) {
         return nullptr;
     }
     return importer;
@@ -234,8 +235,8 @@ int CCOMQVXMeterView::Serialize(SerialDirection direction,
     return m_entries.Serialize(serializer);
 }
 
-bool CQfsConvertMeterView::ConvertFromBuffer(const std::uint8_t* data, std::size_t length) {
+int CQfsConvertMeterView::ConvertFromBuffer(const std::uint8_t* data, std::size_t length) {
     QVXSerialize serializer(SerialDirection::Load, SerialTarget::DOC, data, length);
     m_read = m_entries.ImportOld(serializer) >= 0;
-    return m_read;
+    return serializer.GetCount();
 }

@@ -108,8 +108,11 @@ class CCOMQVXMeterView final
 // whose older unit types are renumbered.
 class CQfsConvertMeterView final : public CQfsBase {
   public:
-    // False when the record cannot be read (a count above 64 included).
-    bool ConvertFromBuffer(const std::uint8_t* data, std::size_t length);
+    // The bytes read; IsRead is false when the record cannot be read (a count above 64
+    // included).
+    int ConvertFromBuffer(const std::uint8_t* data, std::size_t length) override;
+
+    bool IsRead() const { return m_read; }
 
     const MeterViewEntries& GetEntries() const { return m_entries; }
 

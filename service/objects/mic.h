@@ -109,9 +109,14 @@ class CCOMQVXMIC final : public TQVXAGCChannel<CCOMQVXMIC, IQVXMIC, CLSID_kwQVXM
     void InitializeObject() override;
     void Detach() override;
     int GetOldFormatKind() override;
+    // Defined with the older-format importers.
+    std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
 
   protected:
+    // A reply with value -1 is read in the older layout only when it is as long as a record.
+    bool TakesOlderLayout(std::size_t size) override { return size >= sizeof(sMic); }
+
     std::span<std::uint8_t> RecordBytes() override { return record::AsBytes(m_record); }
 
     sChannelHead& Head() override { return m_record.line.head; }

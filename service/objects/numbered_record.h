@@ -197,8 +197,8 @@ class TQVXNumberedRecord : public TQVXUnitRecord<Class, Itf, kClsid> {
     }
 
   private:
-    // A PUTGET reply: the whole record. A short or invalid one leaves the record and, when
-    // connected, the quality at 5.
+    // A PUTGET reply: the whole record. A missing, short or invalid one leaves the record and,
+    // when connected, the quality at 5.
     channel::Received ReceiveRecord(CQVXBinPacket& packet) {
         channel::Received received{true, false, PRP_ALL, true};
         const std::vector<std::uint8_t>& data = packet.GetRawData();
@@ -207,12 +207,19 @@ class TQVXNumberedRecord : public TQVXUnitRecord<Class, Itf, kClsid> {
             return received;
         }
         const std::span<std::uint8_t> current = this->RecordBytes();
-        if (data.size() < current.size()) {
+        std::vector<std::uint8_t> candidate(current.begin(), current.end());
+        if (packet.GetValue() == this->kOlderLayout) {
+            if (!this->ConvertOlderReply(data, candidate)) {
+                this->SetQualityIfConnected(QUALITY_CURRENT_ERROR);
+                return received;
+            }
+        } else if (data.size() < current.size()) {
             this->SetQualityIfConnected(QUALITY_CURRENT_ERROR);
             return received;
+        } else {
+            std::copy_n(data.begin(), current.size(), candidate.begin());
+            this->SwapRecord(candidate);
         }
-        std::vector<std::uint8_t> candidate(data.begin(), data.begin() + current.size());
-        this->SwapRecord(candidate);
         if (!this->IsValidRecord(candidate)) {
             this->GetIdentityText(
                 InvalidRecordText(), packet.GetDeviceId(), GetNumber(), this->GetGroup(), 0);

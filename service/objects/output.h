@@ -74,7 +74,7 @@ class CQfsConvertOutput final : public CQfsBase {
     static constexpr std::size_t kSize = 31;
 
     // Reads the older record; a part the data does not hold stays zero. The bytes read.
-    int ConvertFromBuffer(const std::uint8_t* data, std::size_t length);
+    int ConvertFromBuffer(const std::uint8_t* data, std::size_t length) override;
     // The older fields over `output`: name, mute, gain, NOM, maximum, minimum; device type 0.
     void CopyTo(sOutput& output) const;
 

@@ -80,6 +80,9 @@ class CCOMQVXProcBlock final
 
     int GetOldFormatKind() override { return kOldFormatKind; }
 
+    // Defined with the older-format importers.
+    std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
+
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
     int Serialize(SerialDirection direction,
                   SerialTarget target,
@@ -87,6 +90,10 @@ class CCOMQVXProcBlock final
                   std::size_t size) override;
 
   protected:
+    // Defined with the older-format importers: a reply holds no client values.
+    bool ConvertOldRecord(const std::vector<std::uint8_t>& data,
+                          std::span<std::uint8_t> record) override;
+
     std::span<std::uint8_t> RecordBytes() override { return record::AsBytes(m_record); }
 
     sChannelHead& Head() override { return m_record.head; }

@@ -115,6 +115,9 @@ class CCOMQVXSignalGenerator final
 
     int GetOldFormatKind() override { return kOldFormatKind; }
 
+    // Defined with the older-format importers.
+    std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
+
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
     int Serialize(SerialDirection direction,
                   SerialTarget target,

@@ -709,7 +709,7 @@ void CCOMQVXSite::CreateUnitsFromStore(mem::CMemObjCollection& store, bool withE
         const auto index = static_cast<std::uint32_t>(id);
         if (older && (store.Contains(kQvxNetRecordType, -1, index, 0, 0, 0) ||
                       store.Contains(kQvxNetRecordType, 0, index, 0, 0, 0))) {
-            FireConversionError(5, kNoQvxNet);
+            FireConversionError(qfs::kConversionNoQvxNet, kNoQvxNet);
         }
     }
 }
@@ -828,7 +828,7 @@ HRESULT CCOMQVXSite::OpenDocument(const BSTR& documentName,
         return Error(kErrNotFound, base_obj_text::kBadImage);
     }
     if (location.older && wallPlate) {
-        FireConversionError(0, kWallPlate);
+        FireConversionError(qfs::kConversionWallPlate, kWallPlate);
     }
     loaded->SetModified(true);
     mem::CMemObjCollection& store = *loaded;

@@ -108,7 +108,7 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     void FireAsyncError(std::int32_t code, std::u16string_view text);
     void FireAnimateComm();
     void FireAsyncRequestUserPassword();
-    void FireConversionError(std::int32_t code, std::u16string_view text);
+    void FireConversionError(std::int32_t code, std::u16string_view text) override;
 
     // CQVXUnitSite: what a unit asks of its site.
     bool SwapUnitsByType(eObjectType unitType, std::int32_t idA, std::int32_t idB) override;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -90,6 +91,8 @@ class CCOMQVXTelcoRX final : public TQVXChannel<CCOMQVXTelcoRX, IQVXTelcoRX, CLS
     void SetDefaults() override;
     bool QueryProperty(ePropertyOrd propertyOrd) override;
     int GetOldFormatKind() override;
+    // Defined with the older-format importers.
+    std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
 
   protected:

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -26,6 +27,8 @@ class CCOMQVXTelcoTX final : public TQVXChannel<CCOMQVXTelcoTX, IQVXTelcoTX, CLS
 
     // CQVXBaseObj
     int GetOldFormatKind() override;
+    // Defined with the older-format importers.
+    std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
 
   protected:

@@ -103,6 +103,9 @@ class TQVXUnitRecord : public TQVXBaseObj<Class, Itf, kClsid>, public CQVXUnitCh
   protected:
     static constexpr int kSetPriority = 2;
     static constexpr int kQueryPriority = 1;
+    // Values of a PUTGET reply: the record in the current layout, or in the older one.
+    static constexpr std::int16_t kCurrentLayout = 1;
+    static constexpr std::int16_t kOlderLayout = -1;
 
     explicit TQVXUnitRecord(eGroup group) {
         this->SetGroup(group);

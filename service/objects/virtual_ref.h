@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -46,6 +47,9 @@ class CCOMQVXVirtualRef final
     void Detach() override;
 
     int GetOldFormatKind() override { return kOldFormatKind; }
+
+    // Defined with the older-format importers.
+    std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
 
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
 
