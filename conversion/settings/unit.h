@@ -13,7 +13,9 @@
 #include "conversion/settings/object_key.h"
 #include "conversion/settings/output_channels.h"
 #include "conversion/settings/pending_records.h"
+#include "conversion/settings/preset.h"
 #include "conversion/settings/serialize_base.h"
+#include "conversion/settings/telephone.h"
 
 namespace Settings {
 
