@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "service/records/unit_network_record.h"
+
 namespace Settings {
 
 namespace {
@@ -21,17 +23,8 @@ bool IsLower(char c) {
     return c >= 'a' && c <= 'z';
 }
 
-// The octets of an address held in network order, first octet first.
-std::array<std::uint8_t, 4> Octets(std::uint32_t address) {
-    std::array<std::uint8_t, 4> octets{};
-    for (std::size_t i = 0; i < octets.size(); ++i) {
-        octets[i] = static_cast<std::uint8_t>(address >> (8 * i));
-    }
-    return octets;
-}
-
 std::uint32_t HostOrder(std::uint32_t address) {
-    const auto octets = Octets(address);
+    const auto octets = unit_settings::AddressOctets(address);
     return std::uint32_t{octets[0]} << 24 | std::uint32_t{octets[1]} << 16 |
            std::uint32_t{octets[2]} << 8 | octets[3];
 }
@@ -63,12 +56,7 @@ bool IsWord(std::string_view text) {
 }
 
 bool IsAddress(std::uint32_t address) {
-    if (address == 0) {
-        return true;
-    }
-    const auto octets = Octets(address);
-    const auto isEnd = [](std::uint8_t octet) { return octet != 0 && octet != 0xFF; };
-    return isEnd(octets.front()) && isEnd(octets.back());
+    return address == 0 || unit_settings::IsHostAddress(address, false);
 }
 
 bool IsMask(std::uint32_t mask) {
