@@ -165,8 +165,9 @@ bool CUnitValues::IsValid() const {
             return false;
         }
     }
+    const std::uint32_t baudRate = r.auxBaud;
     const bool baud =
-        std::find(unit_settings::kBaudRates.begin(), unit_settings::kBaudRates.end(), r.auxBaud) !=
+        std::find(unit_settings::kBaudRates.begin(), unit_settings::kBaudRates.end(), baudRate) !=
         unit_settings::kBaudRates.end();
     return baud && CEnetValues(r.netConfig).IsValid() &&
            unit_settings::IsValidPasscode(unit_settings::FieldText(r.frontPanelPin)) &&

@@ -82,7 +82,7 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-// A plan that names a domain and has a line besides its SYSCONFIG.
+// A plan that names a domain and has a line besides its SYSCONFIG (empty lines do not count).
 bool IsUsablePlan(std::string_view plan) {
     plan = plan.substr(0, kDialPlanBytes);
     if (plan.find(kNoDomain) != std::string_view::npos) {
@@ -92,7 +92,7 @@ bool IsUsablePlan(std::string_view plan) {
     while (start <= plan.size()) {
         const std::size_t end = std::min(plan.find('\n', start), plan.size());
         const std::string line = Lower(plan.substr(start, std::min(end - start, kMaxPlanLine)));
-        if (line.find(kSysConfigWord) == std::string::npos) {
+        if (!line.empty() && line.find(kSysConfigWord) == std::string::npos) {
             return true;
         }
         start = end + 1;
