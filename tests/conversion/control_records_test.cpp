@@ -569,6 +569,33 @@ TEST(SmallRecords_Macro, DefaultsRuleAndRecord) {
     EXPECT_FALSE(macro.IsValid());
 }
 
+TEST(GpioCommands_HexPackets, FiftyTextsPortOneFirst) {
+    CGPIO gpio;
+    gpio.SetUnitType(UnitTypeCode(T::Jyr));
+    EXPECT_TRUE(gpio.Low.HexPackets.empty()) << "a set never built lists nothing";
+    gpio.LoadDefaultCommands();
+    fw::_sBinCmd1 command{};
+    auto bytes = record::AsBytes(command);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i + 1);
+    }
+    ASSERT_TRUE(gpio.Low.SetPinCommand(command, 1, 1));
+    std::memset(&command, 0, sizeof command);
+    ASSERT_TRUE(gpio.Low.SetPinCommand(command, 2, 25));
+    gpio.BuildHexPackets();
+    for (const CGPIOCommands* set : {&gpio.Low, &gpio.High}) {
+        ASSERT_EQ(set->HexPackets.size(), 50u);
+        const auto jyrPin5 = std::next(set->HexPackets.begin(), 4);
+        EXPECT_EQ(*jyrPin5, platform::text::FormatHex(record::AsBytes(*set->PinCommand(1, 5))));
+    }
+    EXPECT_EQ(gpio.Low.HexPackets.front(), "0102030405060708090A0B0C0D0E0F10");
+    EXPECT_EQ(gpio.Low.HexPackets.back(), std::string(32, '0'));
+    EXPECT_EQ(gpio.High.HexPackets.back(),
+              platform::text::FormatHex(record::AsBytes(BlankCommand())));
+    gpio.Low.BuildHexPackets();
+    EXPECT_EQ(gpio.Low.HexPackets.size(), 50u) << "a second build starts afresh";
+}
+
 TEST(SmallRecords_Preset, DefaultsRuleAndRecord) {
     CPreset preset;
     preset.Version = "1.0";
