@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/settings/record_fields.h"
 #include "conversion/settings/serialize_base.h"
 #include "service/records/unit_network_record.h"
 #include "service/store/record_layout.h"
@@ -106,13 +107,7 @@ using U = fw::_SUnitValues;
 using record::FieldKind;
 using record::Switch;
 using record::Value;
-
-constexpr record::Field U8(std::size_t offset,
-                           std::int64_t defaultValue,
-                           std::int64_t min = 0,
-                           std::int64_t max = 0xFF) {
-    return Value(offset, FieldKind::U8, defaultValue, min, max);
-}
+using settings_fields::U8;
 
 inline constexpr std::uint32_t kLogMask = 0xFFFFFFFF & ~(std::uint32_t{1} << 23);
 

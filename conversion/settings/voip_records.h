@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "conversion/settings/record_fields.h"
 #include "service/records/channel_record.h"
 #include "service/store/record_layout.h"
 
@@ -177,26 +178,13 @@ namespace voip_settings {
 using record::FieldKind;
 using record::Switch;
 using record::Value;
+using settings_fields::U16;
+using settings_fields::U8;
 
-inline constexpr std::int64_t kAny16 = 0xFFFF;
 inline constexpr std::int64_t kAny32 = 0xFFFFFFFF;
 inline constexpr std::int64_t kLowestPort = 1024;
 inline constexpr std::int64_t kToneLevel = 1200;
 inline constexpr std::int64_t kMaxDigits = 44;
-
-constexpr record::Field U8(std::size_t offset,
-                           std::int64_t defaultValue,
-                           std::int64_t min,
-                           std::int64_t max) {
-    return Value(offset, FieldKind::U8, defaultValue, min, max);
-}
-
-constexpr record::Field U16(std::size_t offset,
-                            std::int64_t defaultValue,
-                            std::int64_t min = 0,
-                            std::int64_t max = kAny16) {
-    return Value(offset, FieldKind::U16, defaultValue, min, max);
-}
 
 constexpr record::Field Level(std::size_t offset, std::int64_t defaultValue = 0) {
     return Value(offset, FieldKind::I16, defaultValue, -kToneLevel, kToneLevel);
