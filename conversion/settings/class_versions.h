@@ -50,4 +50,4 @@ BOOST_CLASS_VERSION(Settings::CVoipCommon, 200)
 BOOST_CLASS_VERSION(Settings::CVoipDialPlan, 200)
 BOOST_CLASS_VERSION(Settings::CVoipProxy, 200)
 BOOST_CLASS_VERSION(Settings::CDataBaseInfo, 200)
-// TODO(#50): CEnetValues, 200, once the class exists.
+BOOST_CLASS_VERSION(Settings::CEnetValues, 200)

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/text/hex.h"
+#include "service/store/record_layout.h"
+
 namespace Settings {
 
 namespace {
@@ -50,6 +53,15 @@ const fw::_sBinCmd1* CGPIOCommands::PinCommand(int port, int pin) const {
     return IsInGrid(port, pin) ? &Commands[port - 1][pin - 1] : nullptr;
 }
 
+void CGPIOCommands::BuildHexPackets() {
+    HexPackets.clear();
+    for (const auto& port : Commands) {
+        for (const fw::_sBinCmd1& command : port) {
+            HexPackets.push_back(platform::text::FormatHex(record::AsBytes(command)));
+        }
+    }
+}
+
 void CGPIO::SetUnitType(std::int32_t unitType) {
     UnitType = unitType;
     Low.UnitType = unitType;
@@ -59,6 +71,11 @@ void CGPIO::SetUnitType(std::int32_t unitType) {
 void CGPIO::LoadDefaultCommands() {
     Low.Fill(kLowState);
     High.Fill(kHighState);
+}
+
+void CGPIO::BuildHexPackets() {
+    Low.BuildHexPackets();
+    High.BuildHexPackets();
 }
 
 }  // namespace Settings

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <list>
+#include <string>
 
 #include "conversion/settings/gpio_defaults.h"
 #include "conversion/settings/serialize_base.h"
@@ -16,6 +18,9 @@ class CGPIOCommands final : public CSerialize<fw::_sBinCmd1> {
     static constexpr int kPins = 25;
 
     std::array<std::array<fw::_sBinCmd1, kPins>, kPorts> Commands{};
+    // The grid as the document lists it, one hexadecimal text per command; filled only by
+    // BuildHexPackets.
+    std::list<std::string> HexPackets;
 
     CGPIOCommands() { CGPIOCommands::SetDefaults(); }
 
@@ -31,6 +36,8 @@ class CGPIOCommands final : public CSerialize<fw::_sBinCmd1> {
     bool SetPinCommand(const fw::_sBinCmd1& command, int port, int pin);
     // The command of port and pin; nullptr outside the grid.
     const fw::_sBinCmd1* PinCommand(int port, int pin) const;
+    // Lists the 50 commands, port 1's pins 1 to 25 first, each as its 16 bytes in hexadecimal.
+    void BuildHexPackets();
 };
 
 // The GPIO port of a unit: the commands run when a pin goes to state 1 (Low) and those run
@@ -46,6 +53,8 @@ class CGPIO : public CSerializeBase {
     void SetUnitType(std::int32_t unitType);
     // Low with pin state 1 and High with pin state 0, from the model's table.
     void LoadDefaultCommands();
+    // Lists the commands of Low, then of High.
+    void BuildHexPackets();
 };
 
 }  // namespace Settings

@@ -8,9 +8,9 @@
 #include <span>
 
 #include "conversion/settings/object_key.h"
-#include "conversion/settings/pending_records.h"
 #include "conversion/settings/serialize_base.h"
 #include "conversion/settings/site_objects.h"
+#include "conversion/settings/site_wide_values.h"
 #include "conversion/settings/unit.h"
 
 namespace Settings {

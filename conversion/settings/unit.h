@@ -12,8 +12,11 @@
 #include "conversion/settings/matrix.h"
 #include "conversion/settings/object_key.h"
 #include "conversion/settings/output_channels.h"
-#include "conversion/settings/pending_records.h"
+#include "conversion/settings/preset.h"
 #include "conversion/settings/serialize_base.h"
+#include "conversion/settings/telephone.h"
+#include "conversion/settings/unit_values.h"
+#include "conversion/settings/voip.h"
 
 namespace Settings {
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/registry/registry.h"
 #include "platform/text/code_page.h"
 #include "service/codec/bin_packet.h"
 #include "service/codec/command_numbers.h"
@@ -150,31 +149,6 @@ constexpr Rule kSingleTexts[] = {kCountry,
                                  kSnmpUser};
 
 }  // namespace
-
-SiteValueDefaults ReadSiteValueDefaults(const platform::registry::Registry& registry) {
-    SiteValueDefaults defaults;
-    const auto key = registry.OpenKey(platform::registry::Hive::LocalMachine,
-                                      "Software\\Tessaryn\\Dormane\\SiteDefaults");
-    if (!key) {
-        return defaults;
-    }
-    const std::pair<const char*, std::string*> values[] = {
-        {"UserName", &defaults.userName},
-        {"UserPass", &defaults.userPass},
-        {"ManagerName", &defaults.managerName},
-        {"ManagerPass", &defaults.managerPass},
-        {"AdminName", &defaults.adminName},
-        {"AdminPass", &defaults.adminPass},
-        {"SNMPPublicCommunity", &defaults.snmpPublicCommunity},
-        {"SNMPPrivateCommunity", &defaults.snmpPrivateCommunity},
-    };
-    for (const auto& [name, target] : values) {
-        if (const auto text = key.Value().QueryString(name)) {
-            *target = text.Value();
-        }
-    }
-    return defaults;
-}
 
 CCOMQVXSiteValues::CCOMQVXSiteValues() {
     SetGroup(grp_U);

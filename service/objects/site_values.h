@@ -5,11 +5,8 @@
 
 #include "service/idl/site_values_interfaces.h"
 #include "service/model/base_obj_com.h"
+#include "service/records/site_defaults.h"
 #include "service/records/site_values_record.h"
-
-namespace platform::registry {
-class Registry;
-}
 
 // Texts of the site values.
 namespace site_values_text {
@@ -20,11 +17,6 @@ inline constexpr std::u16string_view kAccount = u"Value must be <= 12 Bytes.";
 inline constexpr std::u16string_view kLettersAndDigits = u"Value must be letters and digits only.";
 inline constexpr std::u16string_view kInvalidRecord = u"Invalid Site Wide object";
 }  // namespace site_values_text
-
-// The accounts and communities of a new record: the registry's
-// HKEY_LOCAL_MACHINE\Software\Tessaryn\Dormane\SiteDefaults values where they are set, else the
-// built-in ones. Reads the registry: call it without holding a tree lock.
-SiteValueDefaults ReadSiteValueDefaults(const platform::registry::Registry& registry);
 
 // The settings every unit of a site shares (kwQVXSiteValues, object type 27, group U channel 2):
 // the 920-byte record, edited with its rules, sent whole or field by field to every unit, read

@@ -172,12 +172,6 @@ bool InRange(std::uint32_t value, std::uint32_t first, std::uint32_t last) {
     return first <= value && value <= last;
 }
 
-std::array<std::uint8_t, 4> Octets(std::uint32_t address) {
-    std::array<std::uint8_t, 4> octets{};
-    std::memcpy(octets.data(), &address, octets.size());
-    return octets;
-}
-
 bool IsZeroOrHost(std::uint32_t address) {
     return address == 0 || IsHostAddress(address, false);
 }
@@ -218,19 +212,9 @@ bool IsValidHostName(std::string_view name) {
         name.begin(), name.end(), [](char c) { return IsLetter(c) || IsDigit(c) || c == '-'; });
 }
 
-bool IsHostAddress(std::uint32_t address, bool allowZeroEnds) {
-    const auto octets = Octets(address);
-    const std::uint8_t first = octets[0];
-    const std::uint8_t last = octets[3];
-    if (first == 255 || last == 255) {
-        return false;
-    }
-    return allowZeroEnds || (first != 0 && last != 0);
-}
-
 bool IsValidSubnet(std::uint32_t mask) {
     std::uint32_t bits = 0;
-    for (std::uint8_t octet : Octets(mask)) {
+    for (std::uint8_t octet : AddressOctets(mask)) {
         bits = bits << 8 | octet;
     }
     // The one-bits come first, without a hole: the zero-bits after them then count up to a
@@ -252,10 +236,6 @@ bool IsValidNetwork(const sNetworkSettings& network) {
     }
     return network.dns == 0 ||
            (IsZeroOrHost(network.dnsServer1) && IsZeroOrHost(network.dnsServer2));
-}
-
-bool IsValidPasscode(std::string_view passcode) {
-    return passcode.size() >= 4 && std::all_of(passcode.begin(), passcode.begin() + 4, IsDigit);
 }
 
 bool IsValidDeviceId(std::uint32_t deviceType, std::uint32_t deviceId) {

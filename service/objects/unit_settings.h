@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "service/records/text_field.h"
+#include "service/records/unit_network_record.h"
 #include "service/store/record_layout.h"
 
 // The settings record of a unit: the same 439 bytes the unit stores and transfers as the PUTGET
@@ -19,25 +20,6 @@
 namespace unit_settings {
 
 #pragma pack(push, 1)
-
-struct sNetworkSettings {
-    std::uint8_t dhcp;
-    std::uint32_t ipAddress;
-    std::uint32_t subnet;
-    std::uint32_t gateway;
-    std::uint8_t dns;
-    std::uint32_t dnsServer1;
-    std::uint32_t dnsServer2;
-    char domainName[64];
-};
-
-// One system-check entry.
-struct sSysConfigEntry {
-    std::uint8_t testState;
-    std::uint8_t deviceType;
-    std::uint8_t deviceId;
-    std::uint8_t channel;
-};
 
 struct sUnitSettings {
     std::uint32_t size;
@@ -84,16 +66,7 @@ struct sUnitSettings {
 #pragma pack(pop)
 
 inline constexpr std::size_t kRecordSize = 439;
-inline constexpr std::size_t kNetworkSize = 86;
-static_assert(sizeof(sNetworkSettings) == kNetworkSize);
 static_assert(sizeof(sUnitSettings) == kRecordSize);
-static_assert(offsetof(sNetworkSettings, ipAddress) == 1);
-static_assert(offsetof(sNetworkSettings, subnet) == 5);
-static_assert(offsetof(sNetworkSettings, gateway) == 9);
-static_assert(offsetof(sNetworkSettings, dns) == 13);
-static_assert(offsetof(sNetworkSettings, dnsServer1) == 14);
-static_assert(offsetof(sNetworkSettings, dnsServer2) == 18);
-static_assert(offsetof(sNetworkSettings, domainName) == 22);
 static_assert(offsetof(sUnitSettings, name) == 4);
 static_assert(offsetof(sUnitSettings, unitId) == 20);
 static_assert(offsetof(sUnitSettings, deviceId) == 24);
@@ -135,11 +108,6 @@ static_assert(offsetof(sUnitSettings, reserved) == 375);
 // multi-byte fields converted between host and network order.
 extern const record::Layout kSettingsLayout;
 
-// The front panel's passcode until one is set, and what an empty passcode from the unit
-// becomes.
-inline constexpr std::string_view kDefaultFrontPanelPasscode = "6382";
-inline constexpr std::array<std::uint32_t, 5> kBaudRates{9600, 19200, 38400, 57600, 115200};
-
 // Program strings 1 to 8, each up to 80 characters and a terminator, kept beside the record.
 inline constexpr std::size_t kProgramStringCount = 8;
 inline constexpr std::size_t kProgramStringLength = 80;
@@ -156,16 +124,12 @@ sUnitSettings DefaultSettings(std::uint32_t deviceType);
 
 // 1 to 15 letters, digits and '-': no digit first, no '-' first or last.
 bool IsValidHostName(std::string_view name);
-// First and last octet neither 255 nor (unless allowZeroEnds) 0; network byte order.
-bool IsHostAddress(std::uint32_t address, bool allowZeroEnds);
 // A mask whose one-bits are contiguous from the top (0.0.0.0 and 255.255.255.255 included);
 // network byte order. A mask with a hole could make the unit unreachable.
 bool IsValidSubnet(std::uint32_t mask);
 // DHCP and DNS 0 or 1; without DHCP a host address, a valid subnet, a gateway that is 0.0.0.0
 // or a host address, and with DNS both servers 0.0.0.0 or host addresses.
 bool IsValidNetwork(const sNetworkSettings& network);
-// The first four characters are decimal digits.
-bool IsValidPasscode(std::string_view passcode);
 // Whether a model's device type allows this device id; any id for an unknown device type.
 bool IsValidDeviceId(std::uint32_t deviceType, std::uint32_t deviceId);
 // Whether a model's device type allows this time-out meter (group code, channel, position);

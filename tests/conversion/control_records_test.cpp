@@ -8,13 +8,16 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
 #include "conversion/settings/gpio.h"
 #include "conversion/settings/matrix.h"
 #include "conversion/settings/object_key.h"
+#include "conversion/settings/preset.h"
 #include "conversion/settings/record_label.h"
+#include "conversion/settings/telephone.h"
 #include "conversion/settings/unit.h"
 #include "conversion/settings/version_text.h"
 #include "platform/text/hex.h"
@@ -564,6 +567,106 @@ TEST(SmallRecords_Macro, DefaultsRuleAndRecord) {
     macro.Label.clear();
     macro.Size = 39;
     EXPECT_FALSE(macro.IsValid());
+}
+
+TEST(GpioCommands_HexPackets, FiftyTextsPortOneFirst) {
+    CGPIO gpio;
+    gpio.SetUnitType(UnitTypeCode(T::Jyr));
+    EXPECT_TRUE(gpio.Low.HexPackets.empty()) << "a set never built lists nothing";
+    gpio.LoadDefaultCommands();
+    fw::_sBinCmd1 command{};
+    auto bytes = record::AsBytes(command);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i + 1);
+    }
+    ASSERT_TRUE(gpio.Low.SetPinCommand(command, 1, 1));
+    std::memset(&command, 0, sizeof command);
+    ASSERT_TRUE(gpio.Low.SetPinCommand(command, 2, 25));
+    gpio.BuildHexPackets();
+    for (const CGPIOCommands* set : {&gpio.Low, &gpio.High}) {
+        ASSERT_EQ(set->HexPackets.size(), 50u);
+        const auto jyrPin5 = std::next(set->HexPackets.begin(), 4);
+        EXPECT_EQ(*jyrPin5, platform::text::FormatHex(record::AsBytes(*set->PinCommand(1, 5))));
+    }
+    EXPECT_EQ(gpio.Low.HexPackets.front(), "0102030405060708090A0B0C0D0E0F10");
+    EXPECT_EQ(gpio.Low.HexPackets.back(), std::string(32, '0'));
+    EXPECT_EQ(gpio.High.HexPackets.back(),
+              platform::text::FormatHex(record::AsBytes(BlankCommand())));
+    gpio.Low.BuildHexPackets();
+    EXPECT_EQ(gpio.Low.HexPackets.size(), 50u) << "a second build starts afresh";
+}
+
+TEST(SmallRecords_Preset, DefaultsRuleAndRecord) {
+    CPreset preset;
+    preset.Version = "1.0";
+    preset.HexPackets = {"40FE"};
+    preset.State = 1;
+    preset.SetDefaults();
+    EXPECT_EQ(preset.Size, 77u);
+    EXPECT_EQ(preset.State, 0);
+    EXPECT_EQ(preset.Version, "2.0.0");
+    EXPECT_EQ(preset.HexPackets, std::list<std::string>{"40FE"});
+    EXPECT_TRUE(preset.IsValid());
+
+    preset.Label = u"ABCDEFGHIJKLMNOPQRST";
+    preset.Description = std::string(40, 'd');
+    preset.Length = -3;
+    preset.YesMask = 0x8001;
+    preset.NoMask = 0xFFFF;
+    preset.State = 1;
+    fw::_SPreset record{};
+    preset.ToRecord(record);
+    CPreset back;
+    back.FromRecord(record);
+    EXPECT_EQ(back.Label, u"ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(back.Description, std::string(31, 'd'));
+    EXPECT_EQ(back.Length, -3);
+    EXPECT_EQ(back.YesMask, 0x8001);
+    EXPECT_EQ(back.NoMask, 0xFFFF);
+    EXPECT_EQ(back.State, 1);
+    EXPECT_TRUE(back.IsValid());
+
+    for (const auto& [change, valid] : std::vector<std::pair<std::function<void(CPreset&)>, bool>>{
+             {[](CPreset& p) { p.State = 2; }, false},
+             {[](CPreset& p) { p.Size = 76; }, false},
+             {[](CPreset& p) { p.Size = 200; }, true},
+             {[](CPreset& p) { p.Label = u"A^B"; }, false},
+         }) {
+        CPreset changed;
+        change(changed);
+        EXPECT_EQ(changed.IsValid(), valid);
+    }
+}
+
+TEST(SmallRecords_Validity, PhonebookEntry) {
+    struct Case {
+        std::string number;
+        std::uint8_t speedDial;
+        bool valid;
+    };
+
+    for (const Case& c : std::vector<Case>{
+             {"", 0, false},
+             {"\xFF\xFF"
+              "12",
+              0,
+              false},
+             {"\xFF"
+              "12",
+              0,
+              false},
+             {"9,555*12#", 20, true},
+             {"5551", 21, false},
+             {"555A", 0, false},
+             {"555-1", 0, false},
+             {std::string(44, '5'), 1, true},
+         }) {
+        CPhonebookEntry entry;
+        EXPECT_FALSE(entry.IsValid());
+        std::memcpy(entry.Record.number, c.number.data(), c.number.size());
+        entry.Record.speedDial = c.speedDial;
+        EXPECT_EQ(entry.IsValid(), c.valid) << c.number;
+    }
 }
 
 // --- Shared helpers ---------------------------------------------------------------------------
