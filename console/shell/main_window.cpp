@@ -34,6 +34,7 @@
 #include "console/shell/site_item.h"
 #include "console/shell/startup_splash.h"
 #include "console/shell/status_display.h"
+#include "console/shell/system_settings.h"
 #include "console/shell/timed_notice.h"
 #include "console/shell/unit_item.h"
 #include "console/shell/view_manager.h"
@@ -198,6 +199,35 @@ QPixmap StripPicture(const QPixmap& strip, int index) {
     picture.setMask(picture.createMaskFromColor(Qt::magenta));
     return picture;
 }
+
+// The tool bar with the logo drawn at its right end whenever it paints.
+class LogoToolBar final : public QToolBar {
+  public:
+    LogoToolBar(const QString& title, QWidget* parent) : QToolBar(title, parent) {}
+
+    void SetLogo(const QPixmap& logo) {
+        m_logo = logo;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolBar::paintEvent(event);
+        if (!m_logo.isNull()) {
+            QPainter painter(this);
+            painter.drawPixmap(
+                width() - m_logo.width() - 3, (height() - m_logo.height()) / 2 + 1, m_logo);
+        }
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QToolBar::resizeEvent(event);
+        update();
+    }
+
+  private:
+    QPixmap m_logo;
+};
 
 }  // namespace
 
@@ -422,19 +452,15 @@ void TfrmMain::CreateMenus() {
     for (int index = 0; index < kViews; ++index) {
         view->addAction(Action(ViewAction(index)));
     }
-    connect(view, &QMenu::aboutToShow, this, [this] {
-        m_presenter.UpdateViewMenu(CollectState());
-        ApplyActions();
-    });
+    connect(
+        view, &QMenu::aboutToShow, this, [this] { Apply(&MainActionsPresenter::UpdateViewMenu); });
 
     QMenu* add = bar->addMenu(QStringLiteral("&Add"));
     for (const AddLook& look : kAddLooks) {
         add->addAction(Action(look.action));
     }
-    connect(add, &QMenu::aboutToShow, this, [this] {
-        m_presenter.UpdateAddActions(CollectState());
-        ApplyActions();
-    });
+    connect(
+        add, &QMenu::aboutToShow, this, [this] { Apply(&MainActionsPresenter::UpdateAddActions); });
 
     // The Connect menu's items follow their own rule beside the tool buttons.
     QMenu* connectMenu = bar->addMenu(QStringLiteral("&Connect"));
@@ -469,7 +495,9 @@ void TfrmMain::CreateMenus() {
 }
 
 void TfrmMain::CreateToolBar() {
-    QToolBar* tools = addToolBar(QStringLiteral("Tools"));
+    auto* tools = new LogoToolBar(QStringLiteral("Tools"), this);
+    addToolBar(tools);
+    m_toolBar = tools;
     tools->setObjectName(QStringLiteral("tlbMain"));
     tools->setMovable(false);
     tools->setIconSize(QSize(kStripButton, kStripButton));
@@ -654,6 +682,11 @@ void TfrmMain::ApplyResources() {
             Action(look.action)->setIcon(icon);
         }
     }
+    QPixmap logo = res->LoadBitmap(195);
+    if (!logo.isNull()) {
+        logo.setMask(logo.createMaskFromColor(Qt::magenta));
+    }
+    static_cast<LogoToolBar*>(m_toolBar)->SetLogo(logo);
     m_connectButton->setIcon(Action(A::ConnectToSite)->icon());
     m_disconnectButton->setIcon(Action(A::Disconnect)->icon());
 }
@@ -759,39 +792,37 @@ void TfrmMain::ApplyActions() {
     }
 }
 
-void TfrmMain::UpdateAllActions() {
-    m_presenter.UpdateAllActions(CollectState());
+void TfrmMain::Apply(void (MainActionsPresenter::*rule)(const MainState&)) {
+    (m_presenter.*rule)(CollectState());
     ApplyActions();
+}
+
+void TfrmMain::UpdateAllActions() {
+    Apply(&MainActionsPresenter::UpdateAllActions);
 }
 
 void TfrmMain::UpdateDocumentActions() {
-    m_presenter.UpdateDocumentActions(CollectState());
-    ApplyActions();
+    Apply(&MainActionsPresenter::UpdateDocumentActions);
 }
 
 void TfrmMain::UpdateConnectActions() {
-    m_presenter.UpdateConnectActions(CollectState());
-    ApplyActions();
+    Apply(&MainActionsPresenter::UpdateConnectActions);
 }
 
 void TfrmMain::UpdateSiteActions() {
-    m_presenter.UpdateSiteActions(CollectState());
-    ApplyActions();
+    Apply(&MainActionsPresenter::UpdateSiteActions);
 }
 
 void TfrmMain::UpdateUnitActions() {
-    m_presenter.UpdateUnitActions(CollectState());
-    ApplyActions();
+    Apply(&MainActionsPresenter::UpdateUnitActions);
 }
 
 void TfrmMain::UpdateViewActions() {
-    m_presenter.UpdateViewActions(CollectState());
-    ApplyActions();
+    Apply(&MainActionsPresenter::UpdateViewActions);
 }
 
 void TfrmMain::UpdateServiceActions() {
-    m_presenter.UpdateServiceActions(CollectState());
-    ApplyActions();
+    Apply(&MainActionsPresenter::UpdateServiceActions);
 }
 
 void TfrmMain::UpdateFileMenu() {
@@ -1319,6 +1350,21 @@ bool TfrmMain::UnitChangeQuery() {
 }
 
 void TfrmMain::CredentialRequest(TQVXSiteItem& /*item*/, IQVXSite& site) {
+    // The console's default login is offered once, and only where the site stores none.
+    if (m_useDefaultCredentials) {
+        BSTR user;
+        BSTR password;
+        Check(site.get_TCPUser(&user));
+        Check(site.get_TCPPass(&password));
+        if (user.empty() && password.empty()) {
+            TSystemSettings& settings = m_context.SystemSettings();
+            Check(site.put_TCPUser(
+                settings.ReadString(QStringLiteral("DefaultUser")).toStdU16String()));
+            Check(site.put_TCPPass(
+                settings.ReadString(QStringLiteral("DefaultPassword")).toStdU16String()));
+            m_useDefaultCredentials = false;
+        }
+    }
     AnswerCredentialRequest(site, m_context.prompter);
 }
 

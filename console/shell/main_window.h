@@ -18,6 +18,7 @@
 
 class QLabel;
 class QMenu;
+class QToolBar;
 class QToolButton;
 
 namespace controls {
@@ -143,6 +144,8 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     void LoadPlacement();
     void CheckHelp();
     void ApplyActions();
+    // Runs one enabling rule over the current state and shows its answer.
+    void Apply(void (MainActionsPresenter::*rule)(const MainState&));
     void Run(MainAction action, std::function<void()> command);
 
     // Commands.
@@ -193,6 +196,7 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     std::array<QAction*, kMainActionCount> m_actions{};
     std::array<QToolButton*, kViews> m_tabButtons{};
     std::array<QLabel*, 5> m_panels{};
+    QToolBar* m_toolBar = nullptr;
     QMenu* m_fileMenu = nullptr;
     QAction* m_historySeparator = nullptr;
     QAction* m_connectMenuItem = nullptr;

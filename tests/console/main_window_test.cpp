@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "console/shell/console_registry.h"
+#include "console/shell/data_folder.h"
 #include "console/shell/dll_res.h"
 #include "console/shell/file_history.h"
 #include "console/shell/global_texts.h"
@@ -399,6 +401,34 @@ TEST_F(MainWindowTest, PlacementIsReadAtCreationAndStateWrittenOnClosing) {
     TfrmMain& again = Window();
     EXPECT_EQ(again.pos().x(), 0);
     EXPECT_EQ(again.size(), QSize(1024, 734));
+}
+
+// Stored credentials are offered as they are and keep the flag for a later request; empty ones
+// take the console's default login from its settings once.
+TEST_F(MainWindowTest, CredentialRequestOffersTheDefaultLoginOnlyForEmptyCredentials) {
+    ASSERT_TRUE(PrepareDataFolder(m_context.directories, ConsoleRegistry(), m_prompter));
+    TfrmMain& window = Window();
+    window.SetUseDefaultCredentials(true);
+    TQVXSiteItem* item = window.SiteMan().Sites().AddForDocument();
+    ASSERT_TRUE(item);
+    IQVXSite& site = item->Site();
+    ASSERT_EQ(site.put_TCPUser(u"admin"), S_OK);
+    ASSERT_EQ(site.put_TCPPass(u"secret"), S_OK);
+    m_prompter.QueueCredentials({true, QStringLiteral("admin"), QStringLiteral("secret"), {}});
+    window.CredentialRequest(*item, site);
+    EXPECT_EQ(m_prompter.Prompts().back().text, QStringLiteral("admin"));
+    EXPECT_TRUE(window.UseDefaultCredentials());
+
+    ASSERT_EQ(site.put_TCPUser(u""), S_OK);
+    ASSERT_EQ(site.put_TCPPass(u""), S_OK);
+    m_prompter.QueueCredentials({false, {}, {}, {}});
+    window.CredentialRequest(*item, site);
+    EXPECT_EQ(m_prompter.Prompts().back().text, QStringLiteral("hodrevan"));
+    EXPECT_EQ(m_prompter.Prompts().back().caption, QStringLiteral("Remote Site Authentication"));
+    EXPECT_FALSE(window.UseDefaultCredentials());
+    BSTR user;
+    ASSERT_EQ(site.get_TCPUser(&user), S_OK);
+    EXPECT_TRUE(user.empty()) << "a cancelled prompt writes an empty user";
 }
 
 }  // namespace
