@@ -8,17 +8,20 @@
 #include "console/shell/prompter.h"
 #include "console/shell/qt_prompter.h"
 #include "console/shell/qvx_directories.h"
+#include "console/shell/termination_signals.h"
 #include "platform/log/logger.h"
 #include "platform/paths/paths.h"
 #include "service/server/in_process_server.h"
 
-// The console's start, in this order: the application object (for the boxes), the resource
-// file, the single-instance claim, then the service's server (so a second copy never starts a
-// service run) and the run. This is the only file of the console that sees the service beyond
+// The console's start, in this order: the application object (for the boxes) with the
+// handling of termination signals, the resource file, the single-instance claim, then the
+// service's server (so a second copy never starts a service run) and the run, which ends when
+// the main window closes. This is the only file of the console that sees the service beyond
 // its interfaces: the service runs in this process, served by one in-process server made
 // before the first activation and destroyed after the last release.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    shell::TerminationSignals termination;
     shell::PrepareApplication();
     platform::log::Log log;
     log.AddSink(std::make_shared<platform::log::StderrSink>());
@@ -42,9 +45,21 @@ int main(int argc, char** argv) {
 
     server::InProcessServer server;
     shell::QtTimerSource timers;
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
     return shell::RunConsole({.prompter = prompter,
                               .timers = timers,
                               .programDir = program.parent_path(),
                               .directories = directories,
-                              .dllRes = &resources});
+                              .dllRes = &resources,
+                              .arguments = arguments,
+                              .termination = &termination,
+                              .onMainWindow = [&](QWidget& window) {
+                                  prompter.SetMainWindow(&window);
+                                  instance.SetOnActivate([&window] {
+                                      window.showNormal();
+                                      window.raise();
+                                      window.activateWindow();
+                                  });
+                              }});
 }

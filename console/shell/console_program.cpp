@@ -1,14 +1,18 @@
 #include "console/shell/console_program.h"
 
+#include <QApplication>
+
 #include "console/shell/console_context.h"
 #include "console/shell/console_registry.h"
 #include "console/shell/controls/application_style.h"
 #include "console/shell/data_folder.h"
+#include "console/shell/main_window.h"
 #include "console/shell/prompter.h"
 #include "console/shell/service_binding.h"
 #include "console/shell/service_error.h"
 #include "console/shell/startup_error.h"
 #include "console/shell/startup_splash.h"
+#include "console/shell/termination_signals.h"
 
 namespace shell {
 
@@ -41,11 +45,28 @@ int RunConsole(const ProgramOptions& options) {
         // and before the splash.
         context.SystemSettings();
         splash.ShowSplash();
-        splash.HideSplash();
     } catch (const StartupError& error) {
         return stop(QString::fromStdString(error.what()));
     }
-    return 0;
+    int exitCode = 0;
+    const bool ran = Guarded(options.prompter, [&] {
+        MainWindowOptions windowOptions;
+        windowOptions.arguments = options.arguments;
+        TfrmMain window(context, std::move(windowOptions));
+        if (options.onMainWindow) {
+            options.onMainWindow(window);
+        }
+        if (options.termination) {
+            QObject::connect(
+                options.termination, &TerminationSignals::Terminate, &window, &QWidget::close);
+        }
+        window.show();
+        if (TerminationSignals::Requested() && window.close()) {
+            return;
+        }
+        exitCode = QApplication::exec();
+    });
+    return ran ? exitCode : 1;
 }
 
 }  // namespace shell

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <QStringList>
 #include <filesystem>
+#include <functional>
 
 #include "console/shell/prompter.h"
 #include "console/shell/qvx_directories.h"
 #include "console/shell/timer_source.h"
 
+class QWidget;
+
 namespace shell {
 
 class TDLLRes;
+class TerminationSignals;
 
 struct ProgramOptions {
     Prompter& prompter;
@@ -18,6 +23,12 @@ struct ProgramOptions {
     TQvxDirectories directories;
     // The loaded resource file; null only in tests.
     const TDLLRes* dllRes = nullptr;
+    // The command line without the program.
+    QStringList arguments;
+    // Closes the main window when the program is asked to end; null without.
+    TerminationSignals* termination = nullptr;
+    // Told the main window once it exists (the boxes centre on it, a second start raises it).
+    std::function<void(QWidget& mainWindow)> onMainWindow;
 };
 
 // Sets what the whole program shares: the Fusion style, numbers in the C locale and the
@@ -29,9 +40,9 @@ inline constexpr const char* kStartupErrorCaption = "Dovrance Console Error";
 
 // The console's run once the application object, the resource file, the single-instance
 // claim and the service's server exist: binds the service (registering it when nothing has),
-// prepares the data folder, makes the settings object, shows the splash and (until the main
-// window exists) hides it again. Returns the exit code: 0, or 1 after a box saying why the
-// start-up cannot go on. Every object of the service is released when it returns.
+// prepares the data folder, makes the settings object, shows the splash, then runs the main
+// window until it closes. Returns the exit code: 0, or 1 after a box saying why the start-up
+// cannot go on. Every object of the service is released when it returns.
 int RunConsole(const ProgramOptions& options);
 
 }  // namespace shell

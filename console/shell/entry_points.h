@@ -26,6 +26,24 @@ struct EntryPoints {
     std::function<void(IQVXUnitObj& unit, int kind)> ShowExecutePresetMacro;
     std::function<void(int macro)> ShowMacroRecord;
     std::function<void(IQVXSite& site)> ShowWebBuilder;
+    // The macro to record for a unit (0 or less: cancelled), then its recorder.
+    std::function<int(IQVXUnitObj& unit)> SelectMacroToRecord;
+    // The property dialogs of a site or unit, new or existing: true on OK. A new unit's device
+    // id comes back in `deviceId`.
+    std::function<bool(IQVXSite& site, bool newSite)> ShowSiteProperties;
+    std::function<bool(IQVXUnitObj& unit, bool newUnit, int& deviceId)> ShowUnitProperties;
+    // The connect dialog of the site manager's sites; modal.
+    std::function<void()> ShowConnectDialog;
+    std::function<void(IQVXSite& site)> ShowLabelEditor;
+    std::function<void(IQVXUnitObj& unit)> ShowDeviceLog;
+    std::function<void()> ShowEventLog;
+    std::function<void(IQVXSite& site)> ShowFirmwareLoader;
+    std::function<void()> ShowAbout;
+    std::function<void(IQVXSite& site)> PrintSiteReport;
+    std::function<void(IQVXSite& site, IQVXUnitObj& unit)> PrintUnitReport;
+    std::function<void(IQVXUnitObj& unit)> ShowChannelRouting;
+    // The site navigation renames its selected channel.
+    std::function<void()> RenameSelectedChannel;
 };
 
 }  // namespace shell

@@ -36,6 +36,7 @@ struct MessageFlags {
 // is the button code: 3 Yes/No/Cancel, 4 Yes/No, anything else OK.
 MessageFlags SplitMessageFlags(int flags);
 
+using controls::FileDialogRequest;
 using controls::Prompter;
 
 }  // namespace shell

@@ -1,7 +1,10 @@
 #include "console/shell/qt_prompter.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <iostream>
 
 #include "console/shell/form_bases.h"
@@ -60,6 +63,62 @@ bool QtPrompter::UserPasswordDialog(const QString& caption, QString& user, QStri
     user.clear();
     password = QStringLiteral("{CANCEL}");
     return false;
+}
+
+namespace {
+
+void NoDisplay(const QString& caption, const char* what) {
+    std::cerr << "dovrance-console: " << caption.toStdString() << ": no display to ask for " << what
+              << std::endl;
+}
+
+QString RunFileDialog(QWidget* owner,
+                      const FileDialogRequest& request,
+                      QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(owner, request.caption, request.folder, request.filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty()) {
+        dialog.selectFile(request.fileName);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+QString QtPrompter::OpenFileDialog(const FileDialogRequest& request) {
+    if (!m_showsWindows) {
+        NoDisplay(request.caption, "a file");
+        return {};
+    }
+    return RunFileDialog(m_mainWindow, request, QFileDialog::AcceptOpen);
+}
+
+QString QtPrompter::SaveFileDialog(const FileDialogRequest& request) {
+    if (!m_showsWindows) {
+        NoDisplay(request.caption, "a file");
+        return {};
+    }
+    return RunFileDialog(m_mainWindow, request, QFileDialog::AcceptSave);
+}
+
+std::optional<QString> QtPrompter::PasswordPrompt(const QString& caption, const QString& label) {
+    if (!m_showsWindows) {
+        NoDisplay(caption, "a password");
+        return std::nullopt;
+    }
+    bool accepted = false;
+    const QString text = QInputDialog::getText(
+        m_mainWindow, caption, label, QLineEdit::Password, QString(), &accepted);
+    if (!accepted) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 void QtPrompter::Beep() {

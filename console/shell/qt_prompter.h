@@ -13,8 +13,8 @@ namespace shell {
 // minimal).
 bool PlatformShowsWindows();
 
-// The console's boxes: the message form and the run-time password dialog, centred on the main
-// window once there is one. Where nobody can see them nothing can be answered:
+// The console's boxes: the message form, the run-time password dialogs and the file dialogs,
+// centred on the main window once there is one. Where nobody can see them nothing can be answered:
 // the text goes to standard error and a box answers with its first button, so a run without a
 // display never waits for a click. Needs a QApplication.
 class QtPrompter final : public Prompter {
@@ -25,6 +25,9 @@ class QtPrompter final : public Prompter {
 
     int MessageForm(const QString& text, const QString& caption, int flags, bool modal) override;
     bool UserPasswordDialog(const QString& caption, QString& user, QString& password) override;
+    QString OpenFileDialog(const FileDialogRequest& request) override;
+    QString SaveFileDialog(const FileDialogRequest& request) override;
+    std::optional<QString> PasswordPrompt(const QString& caption, const QString& label) override;
     void Beep() override;
 
     // The window the boxes are centred on; none by default.

@@ -228,6 +228,17 @@ bool IsTelcoUnit(IQVXUnitObj* unit) {
     return unit && SUCCEEDED(unit->get_TypeID(&type)) && (type == 50 || type == 52 || type == 54);
 }
 
+QString RingsText(IQVXTelcoRX& telco) {
+    std::int32_t autoAnswer = 0;
+    Check(telco.get_AutoAnswer(&autoAnswer));
+    if (autoAnswer != 1) {
+        return QStringLiteral("Disabled");
+    }
+    short rings = 0;
+    Check(telco.get_AutoAnswerRings(&rings));
+    return QStringLiteral("%1-Rings").arg(rings);
+}
+
 QString LookupPresetMacroName(
     const TQVXSiteItem& site, int unitType, int deviceId, bool isMacro, int index) {
     const TQVXUnitItem* selected = site.SelectedUnit();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "service/idl/telco_interfaces.h"
 #include "service/idl/unit_interfaces.h"
 
 namespace shell {
@@ -41,6 +42,9 @@ QString UnitCaption(IQVXUnitObj* unit);
 // Of the site's last unit whose CtrlMaster is 1; "<None>" without one.
 QString MasterUnitCaption(const TQVXSiteItem& site);
 bool IsTelcoUnit(IQVXUnitObj* unit);
+// "%d-Rings" with the telephone channel's AutoAnswerRings while AutoAnswer is 1, else
+// "Disabled". Throws ServiceError.
+QString RingsText(IQVXTelcoRX& telco);
 // The name of macro (`isMacro`) or preset `index` of the site's unit (type and device id -2:
 // the site's selected unit's); empty when the site has no such unit.
 QString LookupPresetMacroName(

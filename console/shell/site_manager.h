@@ -151,6 +151,21 @@ class TQVXSiteManager : public QObject {
     void OnSiteAsyncRequestPassword();
     void OnSiteAsyncUnitLost(int deviceType, int deviceId, const QString& unitId);
     void OnSiteAsyncUpdate(const QString& asyncMsg, int percent);
+    // Part of the manager's event set for its forms, never raised: the service reports no
+    // monitored frames, and the manager takes found units itself.
+    void OnSiteAsyncMonitorReceive(int deviceType,
+                                   int deviceId,
+                                   int commandId,
+                                   int group,
+                                   int channel,
+                                   int subChannel,
+                                   const QString& firstDataArg,
+                                   const QString& allArgs,
+                                   int errors);
+    void OnSiteAsyncUnitFound(int deviceType,
+                              int deviceId,
+                              const QString& unitId,
+                              int conditionCode);
     void OnSiteDataChanged(const shell::ListenerNotice& notice, ePropertyOrd propertyOrd);
     void OnSiteError(int asyncErrNo, const QString& asyncMessage);
     void OnSiteQualityChanged(int newQuality);

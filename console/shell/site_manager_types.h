@@ -19,7 +19,8 @@ enum TSyncType { stNotSet, stPrompt, stDocument, stDevice };
 enum TUnitData { udID, udName, udPreset, udState, udAdd, udDelete };
 
 // The saved state of a site's navigation tree: one expanded flag per node in node order, the
-// selected node and the top node (-1: none). The site navigation fills and applies it.
+// selected node and the top node (-1: none). SaveTreeState and RestoreTreeState fill and apply
+// it for the site navigation.
 struct TTreeState {
     std::vector<bool> expanded;
     int selectedIndex = -1;

@@ -1,6 +1,8 @@
 #include "console/shell/system_settings.h"
 
+#include <QSqlQuery>
 #include <QSqlRecord>
+#include <QVariant>
 
 #include "console/shell/startup_error.h"
 
@@ -29,6 +31,16 @@ TSystemSettings::TSystemSettings(const TQvxDirectories& directories)
             throw StartupError(std::string("SYSTEM_SETTINGS: Field '") + column + "' not found");
         }
     }
+}
+
+QString TSystemSettings::ReadString(const QString& name) {
+    QSqlQuery query(Database());
+    query.prepare(QStringLiteral("SELECT AsString FROM SYSTEM_SETTINGS WHERE Name = ?"));
+    query.addBindValue(name);
+    if (!query.exec() || !query.next()) {
+        return {};
+    }
+    return query.value(0).toString();
 }
 
 }  // namespace shell

@@ -31,6 +31,9 @@ class TSystemSettings {
 
     QSqlDatabase& Database() { return m_database->Database(); }
 
+    // The AsString value of the setting `name`; empty when there is none.
+    QString ReadString(const QString& name);
+
   private:
     TQvxDirectories m_directories;
     TUserInterface m_userInterface;

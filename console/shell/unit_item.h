@@ -74,6 +74,10 @@ class TQVXUnitItem {
 
     bool HasComm() const;
 
+    // The view last shown for this unit (-1: none yet); the main window shows it again when the
+    // unit is selected.
+    int LastViewAction = -1;
+
     // The group and channel the channel view shows for this unit.
     int SelectedGroup = 3;
     int SelectedChannel = 1;

@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ConsoleFixture;
 using test::ProgramRun;
+using test::RunConsoleProgram;
 using test::RunProgram;
 using test::ServiceSiteFixture;
 
@@ -76,7 +77,10 @@ TEST_F(UnregisteredServiceTest, DormaneBesideTheProgramRegistersOnceThenActivati
 TEST_F(UnregisteredServiceTest, WithoutDormaneTheRunEndsWithTheBoxAndCode1) {
     test::TempDir empty;
     m_prompter.QueueAnswer(kIdOk);
-    EXPECT_EQ(RunConsole({m_prompter, m_timers, empty.Path(), m_context.directories, nullptr}), 1);
+    EXPECT_EQ(
+        RunConsole(
+            {m_prompter, m_timers, empty.Path(), m_context.directories, nullptr, {}, nullptr, {}}),
+        1);
     ASSERT_EQ(m_prompter.Prompts().size(), 1u);
     EXPECT_EQ(m_prompter.Prompts()[0].caption, QStringLiteral("Dovrance Console Error"));
     EXPECT_EQ(m_prompter.Prompts()[0].text,
@@ -93,12 +97,14 @@ class ProgramTest : public ConsoleFixture {
 
 TEST_F(ProgramTest, FirstRunRegistersTheServiceAndEndsWith0SecondRunRegistersNothing) {
     const fs::path hive = m_env.RegistryDir() / "HKCR.reg";
-    ProgramRun first = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+    ProgramRun first =
+        RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), TQvxDirectories().BootLogFile());
     EXPECT_EQ(first.status, 0) << first.errors;
     ASSERT_TRUE(fs::exists(hive));
     const auto registeredAt = fs::last_write_time(hive);
 
-    ProgramRun second = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+    ProgramRun second =
+        RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), TQvxDirectories().BootLogFile());
     EXPECT_EQ(second.status, 0) << second.errors;
     EXPECT_EQ(fs::last_write_time(hive), registeredAt);
 }

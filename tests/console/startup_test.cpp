@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ProgramRun;
+using test::RunConsoleProgram;
 using test::RunProgram;
 
 class StartupTest : public test::DataFolderFixture {
@@ -48,14 +49,18 @@ class StartupTest : public test::DataFolderFixture {
     test::ScopedEnv m_offscreen{"QT_QPA_PLATFORM", "offscreen"};
 };
 
+// The run ends when it is asked to (SIGTERM), as Exit ends it: with 0, and without the private
+// folder, which the main window deletes when it goes.
 TEST_F(StartupTest, FirstStartMakesTheDataFolderAndDatabaseAndTracesItsStart) {
-    ProgramRun run = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+    ProgramRun run = RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), m_dirs.BootLogFile());
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_TRUE(fs::is_regular_file(m_dirs.WorkingDatabase()));
-    EXPECT_TRUE(fs::is_directory(m_dirs.DataDir() / "CurrentData" / "Private"));
+    EXPECT_TRUE(fs::is_directory(m_dirs.DataDir() / "CurrentData"));
+    EXPECT_FALSE(fs::exists(m_dirs.DataDir() / "CurrentData" / "Private"));
     const std::string trace = BootLog(m_dirs.DataDir());
     EXPECT_NE(trace.find("  Started\n"), std::string::npos) << trace;
     EXPECT_NE(trace.find("  Starting\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("  Creating Main form\n"), std::string::npos) << trace;
     EXPECT_EQ(ReadNumber("FirstRun"), 0u);
 }
 
@@ -97,14 +102,14 @@ TEST_F(StartupTest, SecondStartBringsTheRunningCopyForwardAndEnds) {
         EXPECT_FALSE(fs::exists(m_dirs.WorkingDatabase())) << "the second copy did nothing";
     }
     EXPECT_EQ(activations, 1);
-    ProgramRun after = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+    ProgramRun after = RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), m_dirs.BootLogFile());
     EXPECT_EQ(after.status, 0) << after.errors;
     EXPECT_TRUE(fs::exists(m_dirs.WorkingDatabase())) << "after the first ended a start runs";
 }
 
 TEST_F(StartupTest, CopiesFromTwoPathsBothRun) {
     // Registered by the program's own start.
-    ASSERT_EQ(RunProgram(TESSARYN_CONSOLE, m_env.Root()).status, 0);
+    ASSERT_EQ(RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), m_dirs.BootLogFile()).status, 0);
     const fs::path folder = PreparedFolder(true);
     const fs::path copy = m_env.Root() / "other" / "bin" / "dovrance-console";
     fs::create_directories(copy.parent_path());
@@ -113,7 +118,7 @@ TEST_F(StartupTest, CopiesFromTwoPathsBothRun) {
                              folder.string());
     controls::SingleInstance first(TESSARYN_CONSOLE, platform::paths::RuntimeDir());
     ASSERT_FALSE(first.CheckPreviousInstance());
-    ProgramRun run = RunProgram(copy, m_env.Root());
+    ProgramRun run = RunConsoleProgram(copy, m_env.Root(), folder / "bootlog.txt");
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_NE(BootLog(folder).find("  Starting\n"), std::string::npos);
 }
@@ -132,7 +137,7 @@ TEST_F(StartupTest, ServerLeftByACrashedCopyIsTakenOver) {
     std::copy(socketText.begin(), socketText.end(), address.sun_path);
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     close(fd);
-    ProgramRun run = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+    ProgramRun run = RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), m_dirs.BootLogFile());
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_NE(BootLog(m_dirs.DataDir()).find("  Starting\n"), std::string::npos);
 }

@@ -1,8 +1,19 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace controls {
+
+// What a file dialog starts with: its caption, the folder it opens in, the file name it
+// offers, the filter ("Site Files (*.dvn)") and the extension added to a name without one.
+struct FileDialogRequest {
+    QString caption;
+    QString folder;
+    QString fileName;
+    QString filter;
+    QString defaultSuffix;
+};
 
 // Every box, notice, prompt and dialog the console shows goes through one Prompter, so tests
 // can answer them from a script. GUI thread only.
@@ -17,6 +28,15 @@ class Prompter {
     // Asks for a user name and a password, filled in with `user` and `password`: true with
     // what was typed; false when cancelled, with `user` empty and `password` "{CANCEL}".
     virtual bool UserPasswordDialog(const QString& caption, QString& user, QString& password) = 0;
+
+    // The file to open; empty when cancelled.
+    virtual QString OpenFileDialog(const FileDialogRequest& request) = 0;
+
+    // The file to save into (the dialog asks before overwriting); empty when cancelled.
+    virtual QString SaveFileDialog(const FileDialogRequest& request) = 0;
+
+    // A masked prompt for one password; nothing when cancelled.
+    virtual std::optional<QString> PasswordPrompt(const QString& caption, const QString& label) = 0;
 
     // The system's default beep: a refused key, a step of a read-only field.
     virtual void Beep() = 0;

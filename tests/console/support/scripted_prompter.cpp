@@ -47,4 +47,38 @@ bool ScriptedPrompter::UserPasswordDialog(const QString& caption,
     return true;
 }
 
+QString ScriptedPrompter::NextFileName(const QString& kind,
+                                       const controls::FileDialogRequest& request) {
+    // The text records the folder and the offered name, for tests of where a dialog starts.
+    m_prompts.push_back(
+        {kind, request.folder + QLatin1Char('|') + request.fileName, request.caption, 0, true});
+    if (m_fileNames.empty()) {
+        ADD_FAILURE() << "unexpected file dialog \"" << request.caption.toStdString() << '"';
+        return {};
+    }
+    QString answer = std::move(m_fileNames.front());
+    m_fileNames.pop_front();
+    return answer;
+}
+
+QString ScriptedPrompter::OpenFileDialog(const controls::FileDialogRequest& request) {
+    return NextFileName(QStringLiteral("OpenFileDialog"), request);
+}
+
+QString ScriptedPrompter::SaveFileDialog(const controls::FileDialogRequest& request) {
+    return NextFileName(QStringLiteral("SaveFileDialog"), request);
+}
+
+std::optional<QString> ScriptedPrompter::PasswordPrompt(const QString& caption,
+                                                        const QString& label) {
+    m_prompts.push_back({QStringLiteral("PasswordPrompt"), label, caption, 0, true});
+    if (m_passwords.empty()) {
+        ADD_FAILURE() << "unexpected password prompt \"" << caption.toStdString() << '"';
+        return std::nullopt;
+    }
+    std::optional<QString> answer = std::move(m_passwords.front());
+    m_passwords.pop_front();
+    return answer;
+}
+
 }  // namespace test

@@ -3,6 +3,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "console/shell/prompter.h"
@@ -15,7 +16,9 @@ namespace test {
 class ScriptedPrompter final : public shell::Prompter {
   public:
     struct Shown {
-        QString kind;  // "MessageForm", "UserPasswordDialog"
+        // "MessageForm", "UserPasswordDialog", "OpenFileDialog", "SaveFileDialog",
+        // "PasswordPrompt"
+        QString kind;
         QString text;
         QString caption;
         int flags = 0;
@@ -35,10 +38,21 @@ class ScriptedPrompter final : public shell::Prompter {
 
     void QueueCredentials(Credentials answer) { m_credentials.push_back(std::move(answer)); }
 
+    // Answers for the file dialogs, in order; an empty name cancels.
+    void QueueFileName(QString fileName) { m_fileNames.push_back(std::move(fileName)); }
+
+    // Answers for password prompts, in order; nothing cancels.
+    void QueuePassword(std::optional<QString> password) {
+        m_passwords.push_back(std::move(password));
+    }
+
     const std::vector<Shown>& Prompts() const { return m_prompts; }
 
     int MessageForm(const QString& text, const QString& caption, int flags, bool modal) override;
     bool UserPasswordDialog(const QString& caption, QString& user, QString& password) override;
+    QString OpenFileDialog(const controls::FileDialogRequest& request) override;
+    QString SaveFileDialog(const controls::FileDialogRequest& request) override;
+    std::optional<QString> PasswordPrompt(const QString& caption, const QString& label) override;
 
     // Beeps are counted, never failures: a refused key is an ordinary answer.
     void Beep() override { ++m_beeps; }
@@ -50,6 +64,10 @@ class ScriptedPrompter final : public shell::Prompter {
     std::deque<int> m_answers;
     int m_beeps = 0;
     std::deque<Credentials> m_credentials;
+    std::deque<QString> m_fileNames;
+    std::deque<std::optional<QString>> m_passwords;
+
+    QString NextFileName(const QString& kind, const controls::FileDialogRequest& request);
 };
 
 }  // namespace test

@@ -1,0 +1,1595 @@
+#include "console/shell/main_window.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "console/shell/console_context.h"
+#include "console/shell/controls/lamp.h"
+#include "console/shell/credential_request.h"
+#include "console/shell/dll_res.h"
+#include "console/shell/form_bases.h"
+#include "console/shell/global_texts.h"
+#include "console/shell/progress_frame.h"
+#include "console/shell/qvx_log.h"
+#include "console/shell/qvx_utilities.h"
+#include "console/shell/qvx_view.h"
+#include "console/shell/service_error.h"
+#include "console/shell/site_item.h"
+#include "console/shell/startup_splash.h"
+#include "console/shell/status_display.h"
+#include "console/shell/system_settings.h"
+#include "console/shell/timed_notice.h"
+#include "console/shell/unit_item.h"
+#include "console/shell/view_manager.h"
+#include "console/shell/window_placement.h"
+
+namespace shell {
+
+namespace {
+
+using A = MainAction;
+
+constexpr int kMinimumWidth = 1024;
+constexpr int kMinimumHeight = 734;
+constexpr platform::sync::Tick kPlacementDebounceMs = 300;
+constexpr platform::sync::Tick kSigGenBlinkMs = 750;
+constexpr int kPresetHelpContext = 53;
+
+// Captions and shortcuts of the actions; the tool-bar picture by its place in the strips
+// (-1: none).
+struct ActionLook {
+    MainAction action;
+    const char* caption;
+    const char* shortcut;
+    int picture;
+};
+
+constexpr ActionLook kActionLooks[] = {
+    {A::NewSite, "&New Site", "", 0},
+    {A::OpenSite, "&Open Site", "", 1},
+    {A::CloseSite, "&Close Site", "", -1},
+    {A::SaveSite, "&Save", "", 2},
+    {A::SaveAsSite, "Save &As", "", -1},
+    {A::SiteProperties, "Site Pr&operties", "", -1},
+    {A::SitePrintMenu, "&Print", "", -1},
+    {A::SitePrint, "Print Site Report", "", -1},
+    {A::UnitReport, "Print Unit Report", "", -1},
+    {A::History1, "&1", "", -1},
+    {A::History2, "&2", "", -1},
+    {A::History3, "&3", "", -1},
+    {A::History4, "&4", "", -1},
+    {A::Exit, "E&xit", "", -1},
+    {A::UnitView, "&Unit View", "", -1},
+    {A::ChannelView, "&Channel View", "", -1},
+    {A::MatrixView, "Matri&x View", "", -1},
+    {A::AECRefBuilder, "&AEC Reference Builder", "", -1},
+    {A::MacroBuilder, "&Macro Builder", "", -1},
+    {A::GatingBuilder, "&Gating Builder", "", -1},
+    {A::ControlBuilder, "Con&trol Builder", "", -1},
+    {A::CommandStrings, "Command &Strings", "", -1},
+    {A::EventScheduler, "Event &Scheduler", "", -1},
+    {A::DatabaseBuilder, "&Database Builder", "", -1},
+    {A::AddQVXTyk, "", "", -1},
+    {A::AddQVXQar, "", "", -1},
+    {A::AddQVXWyz, "", "", -1},
+    {A::AddQVXQZ, "", "", -1},
+    {A::AddQVXSarn, "", "", -1},
+    {A::AddQVXKasdre, "", "", -1},
+    {A::ConnectToSite, "&Connect", "", 3},
+    {A::Disconnect, "&Disconnect", "", 4},
+    {A::ConfigurationMode, "&Configuration", "F5", 5},
+    {A::PresetMode, "&Preset", "F6", 6},
+    {A::DebugMode, "&Debug", "", 7},
+    {A::Dialer, "&Dialer", "", 10},
+    {A::PhoneBook, "&Phonebook", "", 11},
+    {A::LabelEditor, "&Label Editor", "", 12},
+    {A::DeviceLog, "&Device Log", "", 13},
+    {A::EventLog, "E&vent Log", "", 14},
+    {A::WebBuilder, "&Web Builder", "", 16},
+    {A::FirmwareLoader, "&Firmware Loader", "", 17},
+    {A::DebugConsole, "Debu&g Console", "", 15},
+    {A::SystemChecks, "&System Checks", "", -1},
+    {A::ExecutePreset, "&Execute Preset", "", 8},
+    {A::RunMacro, "&Run Macro", "", 9},
+    {A::MacroMacroRecorder, "&Macro Record", "F8", -1},
+    {A::SafetyMute, "Safety Mute", "", 18},
+    {A::Content, "&Content", "", 19},
+    {A::About, "&About", "", -1},
+    {A::HelpContext, "Help Context", "F1", -1},
+    {A::CopyUnit, "Copy Unit", "", -1},
+    {A::PasteUnit, "Paste Unit", "", -1},
+    {A::RenameChannel, "Rename Channel", "", -1},
+    {A::RemoveUnit, "Remove Unit", "", -1},
+    {A::Routing, "Channel Routing", "", -1},
+    {A::UnitProperties, "Unit Properties", "", -1},
+};
+
+// The add actions' caption and model-name strings of the resource file, by unit type 50 to 55.
+struct AddLook {
+    MainAction action;
+    int caption;
+    int modelName;
+};
+
+constexpr AddLook kAddLooks[] = {{A::AddQVXTyk, 153, 122},
+                                 {A::AddQVXQar, 154, 123},
+                                 {A::AddQVXWyz, 155, 124},
+                                 {A::AddQVXQZ, 156, 149},
+                                 {A::AddQVXSarn, 289, 291},
+                                 {A::AddQVXKasdre, 290, 292}};
+
+// The display name strings of the unit types 50 to 55.
+constexpr int kDeviceNameStrings[] = {145, 143, 144, 150, 295, 296};
+
+constexpr int kStripButton = 24;
+
+const char kConnectedNoMute[] = "Site is Connected!\r     Close Site?";
+const char kConnectedWithMute[] =
+    "                Site is Connected!\rThe safety mute will be disabled on closing!\r"
+    "                     Close Site?";
+
+bool IsTrue(VARIANT_BOOL value) {
+    return value != VARIANT_FALSE;
+}
+
+template <typename Object, typename Getter>
+bool ReadFlag(Object* object, Getter getter) {
+    VARIANT_BOOL value = VARIANT_FALSE;
+    return object && SUCCEEDED((object->*getter)(&value)) && IsTrue(value);
+}
+
+// The commands whose tool lives in a library this program may not have.
+std::bitset<kMainActionCount> MissingTools(const EntryPoints& entries) {
+    std::bitset<kMainActionCount> missing;
+    const auto mark = [&missing](bool present, std::initializer_list<MainAction> actions) {
+        for (MainAction action : actions) {
+            missing.set(static_cast<std::size_t>(action), !present);
+        }
+    };
+    mark(static_cast<bool>(entries.ShowSiteProperties), {A::NewSite, A::SiteProperties});
+    mark(static_cast<bool>(entries.ShowUnitProperties),
+         {A::AddQVXTyk,
+          A::AddQVXQar,
+          A::AddQVXWyz,
+          A::AddQVXQZ,
+          A::AddQVXSarn,
+          A::AddQVXKasdre,
+          A::UnitProperties});
+    mark(static_cast<bool>(entries.ShowConnectDialog), {A::ConnectToSite});
+    mark(static_cast<bool>(entries.ShowDialer), {A::Dialer});
+    mark(static_cast<bool>(entries.ShowPhonebookEdit), {A::PhoneBook});
+    mark(static_cast<bool>(entries.ShowExecutePresetMacro), {A::ExecutePreset, A::RunMacro});
+    mark(static_cast<bool>(entries.ShowWebBuilder), {A::WebBuilder});
+    mark(static_cast<bool>(entries.ShowDebugConsole), {A::DebugConsole, A::SystemChecks});
+    mark(static_cast<bool>(entries.SelectMacroToRecord), {A::MacroMacroRecorder});
+    mark(static_cast<bool>(entries.ShowLabelEditor), {A::LabelEditor});
+    mark(static_cast<bool>(entries.ShowDeviceLog), {A::DeviceLog});
+    mark(static_cast<bool>(entries.ShowEventLog), {A::EventLog});
+    mark(static_cast<bool>(entries.ShowFirmwareLoader), {A::FirmwareLoader});
+    mark(static_cast<bool>(entries.ShowAbout), {A::About});
+    mark(static_cast<bool>(entries.PrintSiteReport), {A::SitePrint});
+    mark(static_cast<bool>(entries.PrintUnitReport), {A::UnitReport});
+    mark(static_cast<bool>(entries.ShowChannelRouting), {A::Routing});
+    mark(static_cast<bool>(entries.RenameSelectedChannel), {A::RenameChannel});
+    return missing;
+}
+
+QPixmap StripPicture(const QPixmap& strip, int index) {
+    if (strip.isNull() || index < 0 || (index + 1) * kStripButton > strip.width()) {
+        return {};
+    }
+    QPixmap picture = strip.copy(index * kStripButton, 0, kStripButton, kStripButton);
+    picture.setMask(picture.createMaskFromColor(Qt::magenta));
+    return picture;
+}
+
+// The tool bar with the logo drawn at its right end whenever it paints.
+class LogoToolBar final : public QToolBar {
+  public:
+    LogoToolBar(const QString& title, QWidget* parent) : QToolBar(title, parent) {}
+
+    void SetLogo(const QPixmap& logo) {
+        m_logo = logo;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolBar::paintEvent(event);
+        if (!m_logo.isNull()) {
+            QPainter painter(this);
+            painter.drawPixmap(
+                width() - m_logo.width() - 3, (height() - m_logo.height()) / 2 + 1, m_logo);
+        }
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QToolBar::resizeEvent(event);
+        update();
+    }
+
+  private:
+    QPixmap m_logo;
+};
+
+}  // namespace
+
+TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* parent)
+    : QMainWindow(parent),
+      m_context(context),
+      m_options(std::move(options)),
+      m_key(
+          m_options.registry.CreateKey(platform::registry::Hive::CurrentUser, kConsoleKey).Value()),
+      m_history(m_key) {
+    if (!m_options.openHelp) {
+        m_options.openHelp = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    }
+    if (m_context.splash) {
+        m_context.splash->BootLog(QStringLiteral("Creating Main form"));
+    }
+    CheckHelp();
+    m_context.CurrentHelpContext = 1;
+    SetFormColor(*this, TUserInterface().FormColor);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    resize(kMinimumWidth, kMinimumHeight);
+    LoadPlacement();
+
+    m_siteMan = std::make_unique<TQVXSiteManager>(m_context, *this);
+    m_siteMan->SetMaxSites(4);
+    m_siteMan->SetDefaultPath(
+        QString::fromStdString(m_context.directories.DocumentsDir().string()));
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    CreateViewPanel();
+    ApplyResources();
+    UpdateCaption();
+    ConnectSiteManager();
+    std::filesystem::create_directories(m_context.directories.ObjectsDir());
+
+    m_placementTimer = m_context.timers.CreateTimer(
+        [this] {
+            if (windowState() == Qt::WindowNoState) {
+                SaveWindowGeometry(m_key, QRect(pos(), size()));
+            }
+        },
+        true);
+    m_sigGenTimer = m_context.timers.CreateTimer(
+        [this] { m_sigGenLamp->SetActive(!m_sigGenLamp->Active()); }, false);
+
+    UpdateAllActions();
+    UpdateStatus();
+    m_progress->SetState(1);
+    m_siteMan->SetUSBEnabled(m_options.usbEnabled);
+}
+
+TfrmMain::~TfrmMain() {
+    // The manager's last events must not reach a window that is going.
+    m_siteMan->disconnect(this);
+    m_siteMan.reset();
+    DeleteFolder(QString::fromStdString(m_context.directories.PrivateDir().string()),
+                 m_context.directories.DataDir());
+}
+
+QAction* TfrmMain::Action(MainAction action) const {
+    return m_actions[static_cast<std::size_t>(action)];
+}
+
+// Commands run under the one guard: a failure of the service is shown and the window goes on.
+void TfrmMain::Run(MainAction action, std::function<void()> command) {
+    connect(Action(action), &QAction::triggered, this, [this, command = std::move(command)] {
+        Guarded(m_context.prompter, command);
+    });
+}
+
+void TfrmMain::CreateActions() {
+    for (const ActionLook& look : kActionLooks) {
+        auto* action = new QAction(QString::fromLatin1(look.caption), this);
+        action->setObjectName(MainActionName(look.action));
+        if (*look.shortcut) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(look.shortcut)));
+        }
+        m_actions[static_cast<std::size_t>(look.action)] = action;
+    }
+    auto* modes = new QActionGroup(this);
+    for (MainAction mode : {A::ConfigurationMode, A::PresetMode, A::DebugMode}) {
+        Action(mode)->setCheckable(true);
+        modes->addAction(Action(mode));
+    }
+    for (int index = 0; index < kViews; ++index) {
+        Action(ViewAction(index))->setCheckable(true);
+        Run(ViewAction(index), [this, index] { ShowView(index); });
+    }
+    Action(A::SafetyMute)->setCheckable(true);
+    Action(A::ConnectToSite)->setCheckable(true);
+    Action(A::DebugMode)->setVisible(false);
+    // Shortcut-only commands belong to the window so that their keys work everywhere in it.
+    addAction(Action(A::HelpContext));
+    // The Debug command is hidden; its key works all the same.
+    auto* debugKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+D")), this);
+    connect(debugKey, &QShortcut::activated, this, [this] {
+        if (Action(A::DebugMode)->isEnabled()) {
+            Action(A::DebugMode)->trigger();
+        }
+    });
+
+    Run(A::NewSite, [this] { NewSite(); });
+    Run(A::OpenSite, [this] { OpenSite(); });
+    Run(A::SaveSite, [this] { SaveSite(m_siteMan->SelectedSite()); });
+    Run(A::SaveAsSite, [this] { SaveAs(); });
+    Run(A::CloseSite, [this] { CloseSite(); });
+    Run(A::Exit, [this] { close(); });
+    for (int number = 1; number <= TFileHistory::kEntries; ++number) {
+        Run(static_cast<MainAction>(static_cast<int>(A::History1) + number - 1),
+            [this, number] { OpenFromHistory(number); });
+    }
+    for (int type = 50; type <= 55; ++type) {
+        Run(kAddLooks[type - 50].action, [this, type] { AddUnit(type); });
+    }
+    Run(A::RemoveUnit, [this] { RemoveUnit(); });
+    Run(A::CopyUnit, [this] { CopyUnit(); });
+    Run(A::PasteUnit, [this] { PasteUnit(); });
+    Run(A::ConfigurationMode, [this] { ChangeMode(mtConfig); });
+    Run(A::PresetMode, [this] { ChangeMode(mtPreset); });
+    Run(A::MacroMacroRecorder, [this] { ChangeMode(mtMacro); });
+    Run(A::DebugMode, [this] { ChangeMode(mtDebug); });
+    Run(A::Disconnect, [this] { Disconnect(); });
+    Run(A::SafetyMute, [this] { SafetyMute(); });
+    Run(A::Content, [this] { ShowHelp(false); });
+    Run(A::HelpContext, [this] { ShowHelp(true); });
+    Run(A::SiteProperties, [this] {
+        TQVXSiteItem* site = m_siteMan->SelectedSite();
+        if (site && m_context.entryPoints.ShowSiteProperties(site->Site(), false)) {
+            Check(site->Site().FireDataChanged(PRP_ALL));
+        }
+    });
+    Run(A::UnitProperties, [this] {
+        if (TQVXUnitItem* unit = m_siteMan->SelectedUnit()) {
+            int deviceId = unit->GetDeviceID();
+            m_context.entryPoints.ShowUnitProperties(*unit->Unit(), false, deviceId);
+            UpdateStatusText();
+        }
+    });
+    const auto withUnit = [this](const std::function<void(IQVXUnitObj&)>& tool) {
+        return [this, tool] {
+            if (TQVXUnitItem* unit = m_siteMan->SelectedUnit()) {
+                tool(*unit->Unit());
+            }
+        };
+    };
+    Run(A::Dialer, withUnit([this](IQVXUnitObj& u) { m_context.entryPoints.ShowDialer(u); }));
+    Run(A::PhoneBook,
+        withUnit([this](IQVXUnitObj& u) { m_context.entryPoints.ShowPhonebookEdit(u); }));
+    Run(A::ExecutePreset,
+        withUnit([this](IQVXUnitObj& u) { m_context.entryPoints.ShowExecutePresetMacro(u, 0); }));
+    Run(A::RunMacro,
+        withUnit([this](IQVXUnitObj& u) { m_context.entryPoints.ShowExecutePresetMacro(u, 1); }));
+    Run(A::DeviceLog, withUnit([this](IQVXUnitObj& u) { m_context.entryPoints.ShowDeviceLog(u); }));
+    Run(A::DebugConsole, withUnit([this](IQVXUnitObj& u) {
+            m_context.entryPoints.ShowDebugConsole(&m_siteMan->SelectedSite()->Site(), &u, 1);
+        }));
+    Run(A::SystemChecks, withUnit([this](IQVXUnitObj& u) {
+            m_context.entryPoints.ShowDebugConsole(&m_siteMan->SelectedSite()->Site(), &u, 4);
+        }));
+    const auto withSite = [this](const std::function<void(IQVXSite&)>& tool) {
+        return [this, tool] {
+            if (TQVXSiteItem* site = m_siteMan->SelectedSite()) {
+                tool(site->Site());
+            }
+        };
+    };
+    Run(A::WebBuilder, withSite([this](IQVXSite& s) { m_context.entryPoints.ShowWebBuilder(s); }));
+    Run(A::LabelEditor,
+        withSite([this](IQVXSite& s) { m_context.entryPoints.ShowLabelEditor(s); }));
+    Run(A::FirmwareLoader,
+        withSite([this](IQVXSite& s) { m_context.entryPoints.ShowFirmwareLoader(s); }));
+    Run(A::EventLog, [this] { m_context.entryPoints.ShowEventLog(); });
+    Run(A::About, [this] { m_context.entryPoints.ShowAbout(); });
+    Run(A::ConnectToSite, [this] {
+        if (m_siteMan->IsSiteConnected()) {
+            return;
+        }
+        UpdateDocumentActions();
+        if (CanLeaveViews()) {
+            m_context.entryPoints.ShowConnectDialog();
+            m_currentView = nullptr;
+        }
+        UpdateConnectActions();
+    });
+    Run(A::SitePrint, withSite([this](IQVXSite& s) { m_context.entryPoints.PrintSiteReport(s); }));
+    Run(A::UnitReport, withUnit([this](IQVXUnitObj& u) {
+            m_context.entryPoints.PrintUnitReport(m_siteMan->SelectedSite()->Site(), u);
+        }));
+    Run(A::Routing, [this] {
+        if (m_siteMan->RoutingShown() && m_siteMan->RoutingUnit()) {
+            m_context.entryPoints.ShowChannelRouting(*m_siteMan->RoutingUnit()->Unit());
+        }
+    });
+    Run(A::RenameChannel, [this] { m_context.entryPoints.RenameSelectedChannel(); });
+}
+
+void TfrmMain::CreateMenus() {
+    QMenuBar* bar = menuBar();
+    m_fileMenu = bar->addMenu(QStringLiteral("&File"));
+    for (MainAction action : {A::NewSite, A::OpenSite, A::CloseSite, A::SaveSite, A::SaveAsSite}) {
+        m_fileMenu->addAction(Action(action));
+    }
+    m_fileMenu->addAction(Action(A::SiteProperties));
+    QMenu* print = m_fileMenu->addMenu(Action(A::SitePrintMenu)->text());
+    print->menuAction()->setObjectName(MainActionName(A::SitePrintMenu));
+    m_actions[static_cast<std::size_t>(A::SitePrintMenu)]->deleteLater();
+    m_actions[static_cast<std::size_t>(A::SitePrintMenu)] = print->menuAction();
+    print->addAction(Action(A::SitePrint));
+    print->addAction(Action(A::UnitReport));
+    m_fileMenu->addSeparator();
+    for (MainAction action : {A::History1, A::History2, A::History3, A::History4}) {
+        m_fileMenu->addAction(Action(action));
+    }
+    m_historySeparator = m_fileMenu->addSeparator();
+    m_fileMenu->addAction(Action(A::Exit));
+    connect(m_fileMenu, &QMenu::aboutToShow, this, [this] { UpdateFileMenu(); });
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    for (int index = 0; index < kViews; ++index) {
+        view->addAction(Action(ViewAction(index)));
+    }
+    connect(
+        view, &QMenu::aboutToShow, this, [this] { Apply(&MainActionsPresenter::UpdateViewMenu); });
+
+    QMenu* add = bar->addMenu(QStringLiteral("&Add"));
+    for (const AddLook& look : kAddLooks) {
+        add->addAction(Action(look.action));
+    }
+    connect(
+        add, &QMenu::aboutToShow, this, [this] { Apply(&MainActionsPresenter::UpdateAddActions); });
+
+    // The Connect menu's items follow their own rule beside the tool buttons.
+    QMenu* connectMenu = bar->addMenu(QStringLiteral("&Connect"));
+    m_connectMenuItem = connectMenu->addAction(Action(A::ConnectToSite)->text());
+    m_disconnectMenuItem = connectMenu->addAction(Action(A::Disconnect)->text());
+    connect(m_connectMenuItem, &QAction::triggered, Action(A::ConnectToSite), &QAction::trigger);
+    connect(m_disconnectMenuItem, &QAction::triggered, Action(A::Disconnect), &QAction::trigger);
+
+    QMenu* modes = bar->addMenu(QStringLiteral("&Modes"));
+    modes->addAction(Action(A::ConfigurationMode));
+    modes->addAction(Action(A::PresetMode));
+
+    QMenu* services = bar->addMenu(QStringLiteral("&Services"));
+    for (MainAction action : {A::Dialer,
+                              A::PhoneBook,
+                              A::LabelEditor,
+                              A::DeviceLog,
+                              A::EventLog,
+                              A::DebugConsole,
+                              A::SystemChecks,
+                              A::WebBuilder,
+                              A::FirmwareLoader,
+                              A::ExecutePreset,
+                              A::RunMacro,
+                              A::MacroMacroRecorder}) {
+        services->addAction(Action(action));
+    }
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->addAction(Action(A::Content));
+    help->addAction(Action(A::About));
+}
+
+void TfrmMain::CreateToolBar() {
+    auto* tools = new LogoToolBar(QStringLiteral("Tools"), this);
+    addToolBar(tools);
+    m_toolBar = tools;
+    tools->setObjectName(QStringLiteral("tlbMain"));
+    tools->setMovable(false);
+    tools->setIconSize(QSize(kStripButton, kStripButton));
+    tools->addAction(Action(A::NewSite));
+    tools->addAction(Action(A::OpenSite));
+    tools->addAction(Action(A::SaveSite));
+    tools->addSeparator();
+    // Connect and Disconnect: exactly one is down and shows the connection.
+    m_connectButton = new QToolButton(tools);
+    m_disconnectButton = new QToolButton(tools);
+    auto* pair = new QButtonGroup(tools);
+    for (QToolButton* button : {m_connectButton, m_disconnectButton}) {
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        pair->addButton(button);
+        tools->addWidget(button);
+    }
+    m_connectButton->setToolTip(QStringLiteral("Connect"));
+    m_disconnectButton->setToolTip(QStringLiteral("Disconnect"));
+    connect(m_connectButton, &QToolButton::clicked, Action(A::ConnectToSite), &QAction::trigger);
+    connect(m_disconnectButton, &QToolButton::clicked, Action(A::Disconnect), &QAction::trigger);
+    tools->addSeparator();
+    tools->addAction(Action(A::ConfigurationMode));
+    tools->addAction(Action(A::PresetMode));
+    tools->addSeparator();
+    tools->addAction(Action(A::ExecutePreset));
+    tools->addAction(Action(A::RunMacro));
+    tools->addSeparator();
+    for (MainAction action : {A::Dialer,
+                              A::PhoneBook,
+                              A::LabelEditor,
+                              A::DeviceLog,
+                              A::EventLog,
+                              A::DebugConsole,
+                              A::WebBuilder,
+                              A::FirmwareLoader}) {
+        tools->addAction(Action(action));
+    }
+    tools->addSeparator();
+    tools->addAction(Action(A::SafetyMute));
+    m_sigGenLamp = new controls::Lamp(tools);
+    m_sigGenLamp->setToolTip(QStringLiteral("Site Signal Generator Status"));
+    tools->addWidget(m_sigGenLamp);
+    tools->addAction(Action(A::Content));
+}
+
+void TfrmMain::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    constexpr int kWidths[] = {125, 130, 130, 200, 50};
+    for (int index = 0; index < 5; ++index) {
+        auto* panel = new QWidget(bar);
+        auto* layout = new QHBoxLayout(panel);
+        layout->setContentsMargins(2, 0, 2, 0);
+        m_panels[static_cast<std::size_t>(index)] = new QLabel(panel);
+        if (index == 1 || index == 2) {
+            auto* lamp = new controls::Lamp(panel);
+            lamp->setFixedSize(12, 12);
+            layout->addWidget(lamp);
+            (index == 1 ? m_siteLamp : m_unitLamp) = lamp;
+        }
+        if (index == 3) {
+            m_progress = new TfmeProgress(m_context.timers, panel);
+            layout->addWidget(m_progress);
+        }
+        layout->addWidget(m_panels[static_cast<std::size_t>(index)], 1);
+        panel->setMinimumWidth(kWidths[index]);
+        bar->addPermanentWidget(panel, index == 4 ? 1 : 0);
+    }
+}
+
+void TfrmMain::CreateViewPanel() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_viewHolder = new QWidget(central);
+    m_viewHolder->setAutoFillBackground(true);
+    auto* holderLayout = new QVBoxLayout(m_viewHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->setSpacing(0);
+    auto* tabRow = new QWidget(m_viewHolder);
+    auto* tabLayout = new QHBoxLayout(tabRow);
+    tabLayout->setContentsMargins(0, 0, 0, 0);
+    tabLayout->setSpacing(0);
+    m_viewPanel = new QWidget(m_viewHolder);
+    TViewManager& views = m_context.ViewManager();
+    views.CreateViews(*m_viewPanel);
+    for (int index = 0; index < kViews; ++index) {
+        auto* button = new QToolButton(tabRow);
+        m_tabButtons[static_cast<std::size_t>(index)] = button;
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        const TViewFormData* data = views.Data(index);
+        button->setVisible(data != nullptr);
+        if (data) {
+            UpdateTabCaption(index, data->Caption);
+        }
+        connect(button, &QToolButton::clicked, this, [this, index] {
+            QAction* action = Action(ViewAction(index));
+            if (action->isEnabled()) {
+                action->trigger();
+            }
+            ApplyActions();
+        });
+        tabLayout->addWidget(button);
+    }
+    tabLayout->addStretch(1);
+    holderLayout->addWidget(tabRow);
+    holderLayout->addWidget(m_viewPanel, 1);
+    layout->addWidget(m_viewHolder);
+    m_viewHolder->hide();
+    setCentralWidget(central);
+}
+
+void TfrmMain::UpdateTabCaption(int index, const QString& caption) {
+    QToolButton* button = m_tabButtons.at(static_cast<std::size_t>(index));
+    if (!button) {
+        return;
+    }
+    button->setText(caption);
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(caption + QStringLiteral("WW")));
+}
+
+void TfrmMain::ConnectSiteManager() {
+    TQVXSiteManager* man = m_siteMan.get();
+    connect(man, &TQVXSiteManager::OnSiteSelectionChange, this, &TfrmMain::SiteSelectionChanged);
+    connect(man, &TQVXSiteManager::OnSiteUpdate, this, &TfrmMain::SiteUpdated);
+    connect(man, &TQVXSiteManager::OnUnitSelectionChange, this, &TfrmMain::UnitSelectionChanged);
+    connect(man, &TQVXSiteManager::OnUnitUpdate, this, &TfrmMain::UnitUpdated);
+    connect(man, &TQVXSiteManager::OnModeChanged, this, &TfrmMain::ModeChanged);
+    connect(man, &TQVXSiteManager::OnSiteQualityChanged, this, &TfrmMain::SiteQualityChanged);
+    connect(man, &TQVXSiteManager::OnUnitQualityChanged, this, &TfrmMain::UnitQualityChanged);
+    connect(man, &TQVXSiteManager::OnSiteDirtyChanged, this, &TfrmMain::SiteDirtyChanged);
+    connect(man, &TQVXSiteManager::OnSiteDataChanged, this, &TfrmMain::SiteDataChanged);
+    connect(
+        man,
+        &TQVXSiteManager::OnUnitDataChanged,
+        this,
+        [this](const ListenerNotice&, ePropertyOrd propertyOrd) { UnitDataChanged(propertyOrd); });
+    connect(man, &TQVXSiteManager::OnSigGenChanged, this, [this](TQVXSiteItem*, bool state) {
+        SigGenChanged(state);
+    });
+    connect(man, &TQVXSiteManager::OnManagerError, this, &TfrmMain::ManagerError);
+    connect(man, &TQVXSiteManager::OnSiteAsyncFinish, this, &TfrmMain::SiteAsyncFinish);
+    connect(man, &TQVXSiteManager::OnSiteAsyncError, this, [this](int number, const QString& text) {
+        React(AsyncErrorReaction(number, text, true));
+    });
+    connect(man, &TQVXSiteManager::OnUnitAsyncError, this, [this](int number, const QString& text) {
+        React(AsyncErrorReaction(number, text, false));
+    });
+    connect(man, &TQVXSiteManager::OnSiteError, this, [this](int number, const QString& text) {
+        React(SiteErrorReaction(number, text));
+    });
+    connect(man,
+            &TQVXSiteManager::OnSiteAsyncUpdate,
+            this,
+            [this](const QString& message, int percent) {
+                m_panels[4]->setText(QStringLiteral("%1 %2%").arg(message).arg(percent));
+            });
+}
+
+void TfrmMain::ApplyResources() {
+    const TDLLRes* res = m_context.dllRes;
+    if (!res) {
+        return;
+    }
+    m_background = res->LoadJPEG(219);
+    for (const AddLook& look : kAddLooks) {
+        Action(look.action)->setText(res->LoadStr(look.caption));
+        Action(look.action)
+            ->setToolTip(
+                QStringLiteral("Add %1 to current site").arg(res->LoadStr(look.modelName)));
+    }
+    const QPixmap normal = res->LoadBitmap(172);
+    const QPixmap disabled = res->LoadBitmap(157);
+    const QPixmap hot = res->LoadBitmap(173);
+    for (const ActionLook& look : kActionLooks) {
+        QIcon icon;
+        icon.addPixmap(StripPicture(normal, look.picture), QIcon::Normal);
+        icon.addPixmap(StripPicture(hot, look.picture), QIcon::Active);
+        icon.addPixmap(StripPicture(disabled, look.picture), QIcon::Disabled);
+        if (look.picture >= 0) {
+            Action(look.action)->setIcon(icon);
+        }
+    }
+    QPixmap logo = res->LoadBitmap(195);
+    if (!logo.isNull()) {
+        logo.setMask(logo.createMaskFromColor(Qt::magenta));
+    }
+    static_cast<LogoToolBar*>(m_toolBar)->SetLogo(logo);
+    m_connectButton->setIcon(Action(A::ConnectToSite)->icon());
+    m_disconnectButton->setIcon(Action(A::Disconnect)->icon());
+}
+
+void TfrmMain::LoadPlacement() {
+    const WindowPlacement stored = LoadWindowPlacement(m_key);
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const WindowPlacement placement =
+        shown ? ClampPlacement(stored, shown->availableGeometry()) : stored;
+    resize(std::max(placement.width, kMinimumWidth), std::max(placement.height, kMinimumHeight));
+    move(placement.left, placement.top);
+    if (placement.windowState == 2) {
+        setWindowState(Qt::WindowMaximized);
+    }
+    m_placementLoaded = true;
+}
+
+void TfrmMain::CheckHelp() {
+    m_helpInstalled =
+        std::filesystem::is_regular_file(m_context.directories.ShareDir() / "Help" / "index.html");
+    if (!m_helpInstalled) {
+        m_context.prompter.MessageForm(QStringLiteral("Html Help is Not Installed!"),
+                                       QStringLiteral("Warning"),
+                                       kMbIconWarning,
+                                       true);
+    }
+}
+
+void TfrmMain::ShowHelp(bool context) {
+    if (!m_helpInstalled) {
+        return;
+    }
+    QUrl page = QUrl::fromLocalFile(QString::fromStdString(
+        (m_context.directories.ShareDir() / "Help" / "index.html").string()));
+    if (context) {
+        page.setFragment(QStringLiteral("context-%1").arg(m_context.CurrentHelpContext));
+    }
+    m_options.openHelp(page);
+}
+
+MainState TfrmMain::CollectState() const {
+    MainState s;
+    TQVXSiteItem* site = m_siteMan->SelectedSite();
+    TQVXUnitItem* unit = site ? m_siteMan->SelectedUnit() : nullptr;
+    s.siteSelected = site != nullptr;
+    s.unitSelected = unit != nullptr;
+    s.mode = m_siteMan->Mode();
+    s.canAddSite = m_siteMan->CanAddSite();
+    s.siteConnected = m_siteMan->IsSiteConnected();
+    s.routingShown = m_siteMan->RoutingShown();
+    s.canEnterConfigMode = m_siteMan->CanEnterConfigMode();
+    s.canEnterPresetMode = m_siteMan->CanEnterPresetMode();
+    s.canExecutePreset = m_siteMan->CanExecutePreset();
+    s.canRunMacro = m_siteMan->CanRunMacro();
+    s.currentView = m_currentView ? m_currentView->ViewIndex() : -1;
+    s.missingTools = MissingTools(m_context.entryPoints);
+    if (site) {
+        IQVXSite* object = &site->Site();
+        s.siteQuality = site->GetQuality();
+        s.dirty = ReadFlag(object, &IQVXSite::get_Dirty);
+        s.hasDocument = ReadFlag(object, &IQVXSite::get_HasDocument);
+        s.siteHasComm = ReadFlag(object, &IQVXSite::get_HasComm);
+        s.selectedIsConnecting = site == m_siteMan->ConnectingSite();
+        for (int type = 50; type <= 55; ++type) {
+            s.canAddUnit[static_cast<std::size_t>(type - 50)] = site->CanAddUnit(type);
+        }
+    }
+    if (unit) {
+        IQVXUnitObj* object = unit->Unit();
+        s.unitType = unit->TypeID();
+        eQuality quality = eQuality{};
+        if (object && SUCCEEDED(object->get_Quality(&quality))) {
+            s.unitQuality = quality;
+        }
+        s.unitHasComm = ReadFlag(object, &IQVXUnitObj::get_HasComm);
+        s.unitComm = ReadFlag(object, &IQVXUnitObj::get_UnitComm);
+        s.canPaste = ReadFlag(object, &IQVXUnitObj::get_CanPaste);
+        s.hasTelco = unit->HasTelco();
+    }
+    return s;
+}
+
+void TfrmMain::ApplyActions() {
+    for (int i = 0; i < kMainActionCount; ++i) {
+        const ActionState& state = m_presenter.State(static_cast<MainAction>(i));
+        QAction* action = m_actions[static_cast<std::size_t>(i)];
+        action->setEnabled(state.enabled);
+        action->setVisible(state.visible);
+        if (action->isCheckable()) {
+            action->setChecked(state.checked);
+        }
+    }
+    const ConnectControls& pair = m_presenter.Connect();
+    m_connectMenuItem->setEnabled(pair.connectMenuEnabled);
+    m_disconnectMenuItem->setEnabled(pair.disconnectMenuEnabled);
+    m_connectButton->setEnabled(pair.connectButtonEnabled);
+    m_disconnectButton->setEnabled(pair.disconnectButtonEnabled);
+    (pair.connectButtonDown ? m_connectButton : m_disconnectButton)->setChecked(true);
+    for (int index = 0; index < kViews; ++index) {
+        const ActionState& state = m_presenter.State(ViewAction(index));
+        m_tabButtons[static_cast<std::size_t>(index)]->setEnabled(state.enabled);
+        m_tabButtons[static_cast<std::size_t>(index)]->setChecked(state.checked);
+    }
+}
+
+void TfrmMain::Apply(void (MainActionsPresenter::*rule)(const MainState&)) {
+    (m_presenter.*rule)(CollectState());
+    ApplyActions();
+}
+
+void TfrmMain::UpdateAllActions() {
+    Apply(&MainActionsPresenter::UpdateAllActions);
+}
+
+void TfrmMain::UpdateDocumentActions() {
+    Apply(&MainActionsPresenter::UpdateDocumentActions);
+}
+
+void TfrmMain::UpdateConnectActions() {
+    Apply(&MainActionsPresenter::UpdateConnectActions);
+}
+
+void TfrmMain::UpdateSiteActions() {
+    Apply(&MainActionsPresenter::UpdateSiteActions);
+}
+
+void TfrmMain::UpdateUnitActions() {
+    Apply(&MainActionsPresenter::UpdateUnitActions);
+}
+
+void TfrmMain::UpdateViewActions() {
+    Apply(&MainActionsPresenter::UpdateViewActions);
+}
+
+void TfrmMain::UpdateServiceActions() {
+    Apply(&MainActionsPresenter::UpdateServiceActions);
+}
+
+void TfrmMain::UpdateFileMenu() {
+    // The history items first, then the File menu's rule.
+    const QStringList entries = m_history.Entries();
+    for (int number = 1; number <= TFileHistory::kEntries; ++number) {
+        QAction* item = Action(static_cast<MainAction>(static_cast<int>(A::History1) + number - 1));
+        const bool listed = number <= entries.size();
+        item->setVisible(listed);
+        if (listed) {
+            const QString& path = entries[number - 1];
+            item->setText(QStringLiteral("&%1  %2").arg(number).arg(QFileInfo(path).fileName()));
+            item->setToolTip(path);
+        }
+    }
+    m_historySeparator->setVisible(!entries.isEmpty());
+    m_presenter.UpdateFileMenu(CollectState());
+    ApplyActions();
+    for (int number = 1; number <= TFileHistory::kEntries; ++number) {
+        Action(static_cast<MainAction>(static_cast<int>(A::History1) + number - 1))
+            ->setVisible(number <= entries.size());
+    }
+}
+
+void TfrmMain::UpdateCaption() {
+    QString title =
+        m_context.dllRes ? m_context.dllRes->LoadStr(121) : QStringLiteral("Dovrance Console");
+    if (TQVXSiteItem* site = m_siteMan ? m_siteMan->SelectedSite() : nullptr) {
+        const bool saved = ReadFlag(&site->Site(), &IQVXSite::get_HasDocument);
+        title += QStringLiteral(" - ") + site->Caption() + QStringLiteral(".") +
+                 DefaultExtension() + (saved ? QString() : QStringLiteral(" <New>"));
+    }
+    setWindowTitle(title);
+}
+
+QString TfrmMain::DefaultExtension() const {
+    return m_context.dllRes ? m_context.dllRes->LoadStr(146) : QStringLiteral("dvn");
+}
+
+void TfrmMain::UpdateStatus() {
+    const MainState s = CollectState();
+    m_panels[0]->setText(ModePanelText(s.unitSelected, s.mode));
+    UpdateStatusText();
+    ShowSiteQuality(s.siteQuality);
+    ShowUnitQuality(s.unitQuality);
+}
+
+void TfrmMain::UpdateStatusText() {
+    TQVXSiteItem* site = m_siteMan->SelectedSite();
+    TQVXUnitItem* unit = site ? m_siteMan->SelectedUnit() : nullptr;
+    const QString siteCaption = site ? site->Caption() : QString();
+    QString unitCaption;
+    int deviceId = 0;
+    if (unit) {
+        unitCaption = unit->Name();
+        deviceId = unit->GetDeviceID();
+    }
+    m_panels[4]->setText(
+        SiteUnitPanelText(site ? &siteCaption : nullptr, unit ? &unitCaption : nullptr, deviceId));
+}
+
+void TfrmMain::ShowSiteQuality(int quality) {
+    TQVXSiteItem* site = m_siteMan->SelectedSite();
+    const QualityDisplay shown =
+        SiteQualityDisplay(quality, site && ReadFlag(&site->Site(), &IQVXSite::get_HasComm));
+    m_panels[1]->setText(shown.text);
+    m_siteLamp->SetActiveColor(shown.lamp);
+    m_siteLamp->SetActive(true);
+    if (shown.frameState != 0 && (shown.frameState != 1 || site)) {
+        m_progress->SetState(shown.frameState);
+    }
+}
+
+void TfrmMain::ShowUnitQuality(int quality) {
+    TQVXUnitItem* unit = m_siteMan->SelectedUnit();
+    const QualityDisplay shown =
+        UnitQualityDisplay(quality, unit && ReadFlag(unit->Unit(), &IQVXUnitObj::get_UnitComm));
+    m_panels[2]->setText(shown.text);
+    m_unitLamp->SetActiveColor(shown.lamp);
+    m_unitLamp->SetActive(true);
+}
+
+// Views.
+
+void TfrmMain::ShowView(int index) {
+    TViewManager& views = m_context.ViewManager();
+    TfrmQVXView* view = views.Form(index);
+    TQVXUnitItem* unit = m_siteMan->SelectedUnit();
+    if (!view || !unit || view == m_currentView || !CanLeaveViews()) {
+        return;
+    }
+    if (m_currentView) {
+        m_currentView->Deactivate(true);
+    }
+    unit->LastViewAction = index;
+    m_currentView = view;
+    view->Activate(unit->Unit(), m_viewContext.Get());
+    views.ShowView(index);
+    UpdateViewActions();
+}
+
+bool TfrmMain::CanLeaveViews() const {
+    TViewManager& views = m_context.ViewManager();
+    for (int index = 0; index < kViews; ++index) {
+        if (TfrmQVXView* view = views.Form(index); view && !view->CanLeave()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfrmMain::SetViewsMode(TModeType mode) {
+    for (int index = 0; index < kViews; ++index) {
+        if (TfrmQVXView* view = m_context.ViewManager().Form(index)) {
+            view->SetMode(mode);
+        }
+    }
+}
+
+void TfrmMain::SetContext(IDispatch* context) {
+    m_viewContext = context;
+    for (int index = 0; index < kViews; ++index) {
+        if (TfrmQVXView* view = m_context.ViewManager().Form(index); view && view->isVisible()) {
+            view->SetContextAndNotify(context);
+        }
+    }
+}
+
+void TfrmMain::LockViewsRedraw(bool lock) {
+    for (int index = 0; index < kViews; ++index) {
+        if (TfrmQVXView* view = m_context.ViewManager().Form(index)) {
+            view->LockRedraw(lock);
+        }
+    }
+}
+
+void TfrmMain::ShowRouting(bool show, int group, int channel) {
+    // A channel is a source of routing except an output and an expansion-bus channel above 12.
+    const bool input = group == grp_O ? false : group == 6 ? channel <= 12 : true;
+    m_siteMan->SetRoutingShown(show, m_siteMan->SelectedUnit(), input, group, channel);
+}
+
+void TfrmMain::ShowFormHolder() {
+    const bool shown = m_siteMan->SelectedSite() && m_siteMan->SelectedUnit();
+    m_viewHolder->setVisible(shown);
+    update();
+}
+
+// Documents.
+
+void TfrmMain::NewSite() {
+    m_currentView = nullptr;
+    m_siteMan->Sites().NewSite();
+}
+
+void TfrmMain::OpenSite() {
+    const QString file = m_context.prompter.OpenFileDialog(
+        {QStringLiteral("Open"),
+         m_siteMan->DocumentFolder(),
+         QString(),
+         m_context.dllRes ? m_context.dllRes->LoadStr(148) : QString(),
+         DefaultExtension()});
+    if (file.isEmpty()) {
+        return;
+    }
+    m_currentView = nullptr;
+    if (m_siteMan->OpenDocument(file) && QFileInfo(file).suffix() != QStringLiteral("qfs")) {
+        AddToFileHistory(file);
+    }
+}
+
+bool TfrmMain::SaveSite(TQVXSiteItem* item) {
+    if (!item) {
+        return false;
+    }
+    bool saved = false;
+    try {
+        if (!CanLeaveViews()) {
+            return false;
+        }
+        if (ReadFlag(&item->Site(), &IQVXSite::get_HasDocument)) {
+            if (!item->SaveDocument(QString())) {
+                return false;
+            }
+            BSTR name;
+            Check(item->Site().get_DocumentName(&name));
+            AddToFileHistory(QString::fromStdU16String(name));
+            return true;
+        }
+        const QString file = m_context.prompter.SaveFileDialog(
+            {QStringLiteral("Save As"),
+             m_siteMan->DocumentFolder(),
+             QFileInfo(item->Caption()).fileName(),
+             m_context.dllRes ? m_context.dllRes->LoadStr(147) : QString(),
+             DefaultExtension()});
+        if (file.isEmpty() || !item->SaveDocument(file)) {
+            return false;
+        }
+        AddToFileHistory(file);
+        saved = true;
+    } catch (const std::exception&) {
+        m_context.prompter.MessageForm(QStringLiteral("Error: Saving Site Document."),
+                                       QStringLiteral("Error"),
+                                       kMbIconError,
+                                       true);
+        return false;
+    }
+    UpdateCaption();
+    UpdateDocumentActions();
+    return saved;
+}
+
+void TfrmMain::SaveAs() {
+    TQVXSiteItem* site = m_siteMan->SelectedSite();
+    if (!site || !CanLeaveViews()) {
+        return;
+    }
+    BSTR name;
+    Check(site->Site().get_DocumentName(&name));
+    const QString file = m_context.prompter.SaveFileDialog(
+        {QStringLiteral("Save As"),
+         m_siteMan->DocumentFolder(),
+         QFileInfo(QString::fromStdU16String(name)).fileName(),
+         m_context.dllRes ? m_context.dllRes->LoadStr(147) : QString(),
+         DefaultExtension()});
+    if (!file.isEmpty() && site->SaveDocument(file)) {
+        AddToFileHistory(file);
+        UpdateCaption();
+        UpdateDocumentActions();
+    }
+}
+
+void TfrmMain::AddToFileHistory(const QString& path) {
+    m_history.AddToFileHistory(path);
+}
+
+void TfrmMain::OpenFromHistory(int number) {
+    const QString path = m_history.Entry(number);
+    if (path.isEmpty()) {
+        return;
+    }
+    if (!QFileInfo::exists(path)) {
+        m_history.RemoveEntry(number);
+        m_context.prompter.MessageForm(
+            QStringLiteral("File not found!"), QStringLiteral("Error"), kMbIconError, true);
+        return;
+    }
+    m_currentView = nullptr;
+    if (m_siteMan->OpenDocument(path)) {
+        AddToFileHistory(path);
+    }
+}
+
+bool TfrmMain::CloseConnectedSite(TQVXSiteItem& item, const QString& warningCaption) {
+    const bool mute = item.SafetyMute();
+    const int answer = m_context.prompter.MessageForm(
+        QString::fromLatin1(mute ? kConnectedWithMute : kConnectedNoMute),
+        mute ? warningCaption : QStringLiteral("Confirm"),
+        kMbYesNo + (mute ? kMbIconWarning : kMbIconQuestion),
+        true);
+    if (answer != kIdYes) {
+        return false;
+    }
+    item.SetSafetyMute(false);
+    item.Disconnect();
+    ClearSafetyMute();
+    return true;
+}
+
+void TfrmMain::ClearSafetyMute() {
+    Action(A::SafetyMute)->setChecked(false);
+}
+
+void TfrmMain::CloseSite() {
+    TQVXSiteItem* site = m_siteMan->SelectedSite();
+    if (!site) {
+        return;
+    }
+    if (site == m_siteMan->ConnectingSite() &&
+        !CloseConnectedSite(*site, QStringLiteral("Confirm"))) {
+        return;
+    }
+    if (!ReadFlag(&site->Site(), &IQVXSite::get_Dirty)) {
+        m_currentView = nullptr;
+        m_siteMan->CloseSite(site);
+        UpdateAllActions();
+        return;
+    }
+    const int answer = m_context.prompter.MessageForm(
+        QStringLiteral("Save Changes to Site File %1?").arg(site->Caption()),
+        QStringLiteral("Confirm"),
+        kMbYesNoCancel + kMbIconQuestion,
+        true);
+    if (answer == kIdCancel || (answer == kIdYes && !SaveSite(site))) {
+        UpdateAllActions();
+        return;
+    }
+    m_currentView = nullptr;
+    m_siteMan->CloseSite(site);
+    UpdateAllActions();
+}
+
+void TfrmMain::AddUnit(int type) {
+    if (TQVXSiteItem* site = m_siteMan->SelectedSite()) {
+        site->Units().CreateUnit(type);
+    }
+}
+
+void TfrmMain::RemoveUnit() {
+    TQVXUnitItem* unit = m_siteMan->SelectedUnit();
+    if (!unit || m_context.prompter.MessageForm(QStringLiteral("Remove Unit?"),
+                                                QStringLiteral("Confirm"),
+                                                kMbYesNo + kMbIconQuestion,
+                                                true) != kIdYes) {
+        return;
+    }
+    if (m_currentView && m_currentView->Unit() == unit->Unit()) {
+        m_currentView->Deactivate(true);
+        m_currentView = nullptr;
+    }
+    unit->SiteItem().Units().Delete(unit);
+}
+
+void TfrmMain::CopyUnit() {
+    if (TQVXUnitItem* unit = m_siteMan->SelectedUnit()) {
+        Check(unit->Unit()->Copy(VARIANT_TRUE, VARIANT_TRUE));
+    }
+}
+
+void TfrmMain::PasteUnit() {
+    if (TQVXUnitItem* unit = m_siteMan->SelectedUnit()) {
+        Check(unit->Unit()->Paste(VARIANT_TRUE));
+        unit->SiteItem().UpdateSigGenState();
+    }
+}
+
+void TfrmMain::ChangeMode(TModeType mode) {
+    if (mode == mtConfig || mode == mtPreset) {
+        // The pressed button is drawn before the views react.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    m_siteMan->SetMode(mode);
+    UpdateAllActions();
+}
+
+void TfrmMain::Disconnect() {
+    TQVXSiteItem* site = m_siteMan->SelectedSite();
+    if (!site || site != m_siteMan->ConnectingSite()) {
+        return;
+    }
+    if (ReadFlag(&site->Site(), &IQVXSite::get_HasComm)) {
+        const bool mute = site->SafetyMute();
+        const int answer = m_context.prompter.MessageForm(
+            mute ? QStringLiteral("The safety mute will be disabled on disconnect!\r"
+                                  "                Disconnect From Site?")
+                 : QStringLiteral("Disconnect From Site?"),
+            mute ? QStringLiteral("Warning") : QStringLiteral("Confirm"),
+            kMbYesNo + (mute ? kMbIconWarning : kMbIconQuestion),
+            true);
+        if (answer == kIdYes) {
+            site->SetSafetyMute(false);
+            site->Disconnect();
+            ClearSafetyMute();
+        }
+    }
+    UpdateConnectActions();
+}
+
+void TfrmMain::SafetyMute() {
+    if (m_dataChangeDepth == 0 && m_siteMan->ConnectingSite()) {
+        m_siteMan->ConnectingSite()->SetSafetyMute(Action(A::SafetyMute)->isChecked());
+    }
+}
+
+// Closing.
+
+bool TfrmMain::FormCloseQuery() {
+    bool canClose = true;
+    if (m_siteMan->SelectedSite()) {
+        if (!CanLeaveViews()) {
+            return false;
+        }
+        if (m_siteMan->Mode() != mtConfig) {
+            m_siteMan->SetMode(mtConfig);
+        }
+        for (int index = m_siteMan->Sites().Count() - 1; index >= 0; --index) {
+            TQVXSiteItem* item = m_siteMan->Sites().GetItem(index);
+            if (ReadFlag(&item->Site(), &IQVXSite::get_HasComm)) {
+                if (!CloseConnectedSite(*item, QStringLiteral("Warning"))) {
+                    return false;
+                }
+                canClose = true;
+            }
+            const auto close = [this, item] {
+                if (ReadFlag(&item->Site(), &IQVXSite::get_HasComm)) {
+                    item->Disconnect();
+                }
+                m_currentView = nullptr;
+                m_siteMan->CloseSite(item);
+            };
+            if (!ReadFlag(&item->Site(), &IQVXSite::get_Dirty)) {
+                close();
+                continue;
+            }
+            const int answer = m_context.prompter.MessageForm(
+                QStringLiteral("Save Changes to Site File %1?").arg(item->Caption()),
+                QStringLiteral("Confirm"),
+                kMbYesNoCancel + kMbIconQuestion,
+                true);
+            if (answer == kIdCancel) {
+                return false;
+            }
+            if (answer == kIdYes && !SaveSite(item)) {
+                canClose = false;
+                continue;
+            }
+            close();
+        }
+        UpdateAllActions();
+    }
+    if (canClose) {
+        SaveWindowState(m_key, windowState() & Qt::WindowMaximized);
+    }
+    return canClose;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    bool canClose = false;
+    Guarded(m_context.prompter, [&] { canClose = FormCloseQuery(); });
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    if (m_siteMan->SelectedSite() && m_siteMan->IsSiteConnected()) {
+        m_siteMan->ConnectingSite()->Site().AsyncDisconnect();
+    }
+    event->accept();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_shown) {
+        return;
+    }
+    m_shown = true;
+    m_siteMan->RefreshQualities();
+    if (m_context.splash) {
+        m_context.splash->HideSplash();
+    }
+    if (!m_options.arguments.isEmpty() && QFileInfo(m_options.arguments.first()).isFile()) {
+        m_currentView = nullptr;
+        const QString file = m_options.arguments.first();
+        Guarded(m_context.prompter, [&] { m_siteMan->OpenDocument(file); });
+    }
+}
+
+void TfrmMain::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (m_shown && m_placementTimer) {
+        m_placementTimer->Start(kPlacementDebounceMs);
+    }
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (m_shown && m_placementTimer) {
+        m_placementTimer->Start(kPlacementDebounceMs);
+    }
+    update();
+}
+
+void TfrmMain::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (m_siteMan && m_siteMan->SelectedUnit()) {
+        return;
+    }
+    if (!m_background.isNull()) {
+        QPainter painter(this);
+        painter.drawImage(rect(), m_background);
+    }
+}
+
+// The site manager's questions.
+
+bool TfrmMain::ModeChangeQuery(TModeType /*mode*/) {
+    const bool canChange = CanLeaveViews();
+    if (!canChange) {
+        UpdateAllActions();
+    }
+    return canChange;
+}
+
+bool TfrmMain::PassWordQuery(const QString& caption, const QString& password) {
+    const std::optional<QString> typed =
+        m_context.prompter.PasswordPrompt(caption, QStringLiteral("Password"));
+    if (!typed) {
+        return false;
+    }
+    if (*typed != password) {
+        m_context.prompter.MessageForm(
+            QStringLiteral("Invalid file password."), QStringLiteral("Error"), kMbIconError, true);
+        return false;
+    }
+    return true;
+}
+
+TSyncType TfrmMain::SyncTypeQuery(TSyncType /*syncType*/) {
+    // A prompted connection always takes the configuration from the units.
+    return stDevice;
+}
+
+QString TfrmMain::DeviceNameRequest(int deviceType) {
+    if (!m_context.dllRes || deviceType < 50 || deviceType > 55) {
+        return {};
+    }
+    return m_context.dllRes->LoadStr(kDeviceNameStrings[deviceType - 50]);
+}
+
+bool TfrmMain::SiteChangeQuery() {
+    return CanLeaveViews();
+}
+
+bool TfrmMain::UnitChangeQuery() {
+    return CanLeaveViews();
+}
+
+void TfrmMain::CredentialRequest(TQVXSiteItem& /*item*/, IQVXSite& site) {
+    // The console's default login is offered once, and only where the site stores none.
+    if (m_useDefaultCredentials) {
+        BSTR user;
+        BSTR password;
+        Check(site.get_TCPUser(&user));
+        Check(site.get_TCPPass(&password));
+        if (user.empty() && password.empty()) {
+            TSystemSettings& settings = m_context.SystemSettings();
+            Check(site.put_TCPUser(
+                settings.ReadString(QStringLiteral("DefaultUser")).toStdU16String()));
+            Check(site.put_TCPPass(
+                settings.ReadString(QStringLiteral("DefaultPassword")).toStdU16String()));
+            m_useDefaultCredentials = false;
+        }
+    }
+    AnswerCredentialRequest(site, m_context.prompter);
+}
+
+void TfrmMain::RestartOffer(TQVXSiteItem& item) {
+    if (m_context.prompter.MessageForm(
+            QStringLiteral("All units in the site will need to be restarted for the changes to "
+                           "take effect.  Do you want to restart them now?"),
+            QStringLiteral("Confirm"),
+            kMbYesNo + kMbIconQuestion,
+            true) == kIdYes) {
+        item.ResetUnits();
+    }
+}
+
+// Handlers of the site manager's events.
+
+void TfrmMain::SiteSelectionChanged(TQVXSiteItem* item) {
+    UpdateSiteActions();
+    if (m_context.entryPoints.DebugConsoleSiteChanged) {
+        m_context.entryPoints.DebugConsoleSiteChanged(item ? &item->Site() : nullptr);
+    }
+    UpdateCaption();
+}
+
+void TfrmMain::SiteUpdated(TQVXSiteItem* /*item*/, TSiteData change) {
+    if (change == sdState) {
+        Action(A::MacroMacroRecorder)->setEnabled(false);
+        UpdateConnectActions();
+    } else if (change == sdDelete) {
+        UpdateCaption();
+    }
+}
+
+void TfrmMain::UnitSelectionChanged(TQVXSiteItem* /*item*/, TQVXUnitItem* unit) {
+    if (unit) {
+        UpdateTabCaption(3,
+                         unit->TypeID() == 55 ? QStringLiteral("PA Adapt Reference")
+                                              : QStringLiteral("AEC Reference"));
+    }
+    UpdateStatus();
+    m_siteMan->SetRoutingShown(false, nullptr, false, 0, 0);
+    UpdateUnitActions();
+    ShowFormHolder();
+    UpdateConnectActions();
+    if (!unit) {
+        return;
+    }
+    // The unit's last view when it is allowed now, else the unit view.
+    const int last = unit->LastViewAction >= 0 ? unit->LastViewAction : 0;
+    if (m_currentView && m_currentView->Unit() != unit->Unit()) {
+        m_currentView->Deactivate(true);
+        m_currentView = nullptr;
+    }
+    const bool allowed =
+        Action(ViewAction(last))->isEnabled() && m_context.ViewManager().Form(last) != nullptr;
+    Guarded(m_context.prompter, [&] { ShowView(allowed ? last : 0); });
+    UpdateViewActions();
+}
+
+void TfrmMain::UnitUpdated(TQVXUnitItem* unit, TUnitData change) {
+    if (change == udID ||
+        (change == udName && unit && &unit->SiteItem() == m_siteMan->SelectedSite())) {
+        UpdateStatusText();
+    }
+    if ((change == udAdd || change == udDelete) && m_context.entryPoints.DebugConsoleSiteChanged) {
+        TQVXSiteItem* site = m_siteMan->SelectedSite();
+        m_context.entryPoints.DebugConsoleSiteChanged(site ? &site->Site() : nullptr);
+    }
+}
+
+void TfrmMain::ModeChanged(TModeType mode) {
+    TQVXSiteItem* site = m_siteMan->SelectedSite();
+    const auto meters = [site](bool on) {
+        if (site) {
+            site->Site().put_MetersEnabled(on ? VARIANT_TRUE : VARIANT_FALSE);
+        }
+    };
+    switch (mode) {
+        case mtConfig:
+            meters(true);
+            break;
+        case mtMacro: {
+            meters(false);
+            TQVXUnitItem* unit = m_siteMan->SelectedUnit();
+            const int macro = unit ? m_context.entryPoints.SelectMacroToRecord(*unit->Unit()) : 0;
+            if (macro <= 0) {
+                m_siteMan->SetMode(mtConfig);
+            } else if (m_context.entryPoints.ShowMacroRecord) {
+                m_context.entryPoints.ShowMacroRecord(macro);
+            }
+            break;
+        }
+        case mtPreset:
+            meters(false);
+            break;
+        case mtDebug:
+            break;
+    }
+    UpdateAllActions();
+    if (m_siteMan->Mode() == mtPreset) {
+        Guarded(m_context.prompter, [this] { ShowView(2); });
+    } else if (m_siteMan->Mode() == mtMacro) {
+        Guarded(m_context.prompter, [this] { ShowView(0); });
+    }
+    ShowFormHolder();
+    m_panels[0]->setText(ModePanelText(m_siteMan->SelectedUnit() != nullptr, m_siteMan->Mode()));
+    if (mode != mtConfig && m_context.entryPoints.CloseDebugConsole) {
+        m_context.entryPoints.CloseDebugConsole();
+    }
+    SetViewsMode(m_siteMan->Mode());
+    if (mode == mtPreset) {
+        m_context.CurrentHelpContext = kPresetHelpContext;
+    }
+    UpdateFileMenu();
+}
+
+void TfrmMain::SiteQualityChanged(int quality) {
+    UpdateDocumentActions();
+    UpdateConnectActions();
+    ShowSiteQuality(quality);
+    TQVXSiteItem* site = m_siteMan->SelectedSite();
+    if (!site) {
+        return;
+    }
+    if (site->GetQuality() >= 5) {
+        site->Site().FireDataChanged(PRP_NAME);
+        site->UpdateSigGenState();
+        Action(A::SafetyMute)->setEnabled(true);
+    }
+}
+
+void TfrmMain::UnitQualityChanged(int quality) {
+    UpdateAllActions();
+    ShowUnitQuality(quality);
+}
+
+void TfrmMain::SiteDirtyChanged(bool /*dirty*/) {
+    m_presenter.UpdateDocumentActions(CollectState());
+    Action(A::SaveSite)->setEnabled(m_presenter.State(A::SaveSite).enabled);
+}
+
+void TfrmMain::SiteDataChanged(const ListenerNotice& notice, ePropertyOrd propertyOrd) {
+    ++m_dataChangeDepth;
+    SiteDirtyChanged(true);
+    const bool name = propertyOrd == PRP_ALL || propertyOrd == PRP_NAME;
+    if (name && notice.group == 0 && notice.channel == 0) {
+        UpdateStatusText();
+        UpdateCaption();
+    }
+    if (propertyOrd == PRP_ALL || propertyOrd == PRP_SAFETYMUTE) {
+        TQVXSiteItem* connecting = m_siteMan->ConnectingSite();
+        VARIANT_BOOL mute = VARIANT_FALSE;
+        const bool on = m_siteMan->IsSiteConnected() && connecting &&
+                        SUCCEEDED(connecting->Site().get_SafetyMute(&mute)) && IsTrue(mute);
+        Action(A::SafetyMute)->setChecked(on);
+    }
+    m_dataChangeDepth = std::max(0, m_dataChangeDepth - 1);
+}
+
+void TfrmMain::UnitDataChanged(ePropertyOrd propertyOrd) {
+    if (propertyOrd == PRP_ALL || propertyOrd == PRP_QVXPRESET || propertyOrd == PRP_QVXMACRO) {
+        UpdateServiceActions();
+    }
+}
+
+void TfrmMain::SigGenChanged(bool state) {
+    if (state) {
+        m_sigGenTimer->Start(kSigGenBlinkMs);
+    } else {
+        m_sigGenTimer->Stop();
+    }
+    m_sigGenLamp->SetActive(state);
+}
+
+void TfrmMain::ManagerError(const QString& format, const QVariantList& args, int code) {
+    QString text = format;
+    for (const QVariant& arg : args) {
+        const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("%[ds]")));
+        if (at < 0) {
+            break;
+        }
+        text.replace(at, 2, arg.toString());
+    }
+    m_context.prompter.MessageForm(text + QStringLiteral("; ErrorCode:") + QString::number(code),
+                                   QStringLiteral("Error"),
+                                   kMbIconError,
+                                   true);
+}
+
+void TfrmMain::SiteAsyncFinish(int code) {
+    const ConnectionReaction reaction = FinishReaction(code);
+    TQVXSiteItem* site = m_siteMan->SelectedSite();
+    if (reaction.successNotice && site && ReadFlag(&site->Site(), &IQVXSite::get_HasComm)) {
+        constexpr int kFadeMs = 500;
+        constexpr double kHoldSeconds = 2;
+        ShowTimedNotice(TUserInterface(),
+                        m_context.timers,
+                        QStringLiteral("Connection to Site\rSuccessful!"),
+                        geometry().center(),
+                        kFadeMs,
+                        kHoldSeconds);
+    }
+    React(reaction);
+    UpdateStatusText();
+    UpdateConnectActions();
+}
+
+void TfrmMain::React(const ConnectionReaction& reaction) {
+    if (!reaction.box.isEmpty()) {
+        m_context.prompter.MessageForm(reaction.box, reaction.boxCaption, reaction.boxFlags, true);
+    }
+    if (reaction.logged) {
+        TQvxLog& log = m_context.GetQvxLog();
+        if (reaction.logDetail.isEmpty()) {
+            log.Add(reaction.logCode, reaction.logText);
+        } else {
+            log.AddDetails(reaction.logCode, reaction.logText, {reaction.logDetail});
+        }
+    }
+    if (reaction.frameNotConnected) {
+        m_progress->SetState(1);
+    }
+    if (reaction.disconnect && m_siteMan->ConnectingSite()) {
+        m_siteMan->ConnectingSite()->Disconnect();
+    }
+}
+
+}  // namespace shell

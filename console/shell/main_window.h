@@ -1,0 +1,224 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "console/shell/connection_events_presenter.h"
+#include "console/shell/file_history.h"
+#include "console/shell/main_actions_presenter.h"
+#include "console/shell/site_manager.h"
+#include "console/shell/site_manager_owner.h"
+#include "console/shell/timer_source.h"
+#include "platform/registry/registry.h"
+
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+namespace controls {
+class Lamp;
+}
+
+namespace shell {
+
+class ConsoleContext;
+class TfmeProgress;
+class TfrmQVXView;
+
+// What the program and the tests give the main window besides the context.
+struct MainWindowOptions {
+    // The command line without the program: the first argument that names an existing file is
+    // opened when the window is first shown.
+    QStringList arguments;
+    // Shows a help page; QDesktopServices by default.
+    std::function<void(const QUrl&)> openHelp;
+    // Where the placement and the file history live.
+    platform::registry::Registry registry;
+    // Whether the USB locator watches for units (off in tests that need no locator).
+    bool usbEnabled = true;
+};
+
+// The console's main window and the site manager's owner: the commands as actions shared by
+// menus, tool bar and shortcuts, with their enabling from MainActionsPresenter; the ten views
+// behind their tab row; the status bar with the quality lamps and the connection-state frame;
+// the stored placement and file history; the questions about connected and unsaved sites when
+// it closes. Commands whose tool is not part of this program (its entry point empty) stay
+// disabled. GUI thread; `context` outlives it.
+class TfrmMain final : public QMainWindow, public SiteManagerOwner {
+    Q_OBJECT
+
+  public:
+    static constexpr int kViews = 10;
+
+    TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    TQVXSiteManager& SiteMan() { return *m_siteMan; }
+
+    QAction* Action(MainAction action) const;
+
+    // The state the enabling rules see now.
+    MainState CollectState() const;
+
+    // Views.
+    void ShowView(int index);
+    bool CanLeaveViews() const;
+    void SetViewsMode(TModeType mode);
+    void SetContext(IDispatch* context);
+    void LockViewsRedraw(bool lock);
+    void ShowRouting(bool show, int group, int channel);
+
+    TfrmQVXView* CurrentView() const { return m_currentView; }
+
+    QToolButton* TabButton(int index) const { return m_tabButtons.at(index); }
+
+    // Documents.
+    bool SaveSite(TQVXSiteItem* item);
+    void AddToFileHistory(const QString& path);
+    void OpenFromHistory(int number);
+
+    void SetUseDefaultCredentials(bool use) { m_useDefaultCredentials = use; }
+
+    bool UseDefaultCredentials() const { return m_useDefaultCredentials; }
+
+    // The enabling routines over the current state.
+    void UpdateAllActions();
+    void UpdateDocumentActions();
+    void UpdateConnectActions();
+    void UpdateSiteActions();
+    void UpdateUnitActions();
+    void UpdateViewActions();
+    void UpdateServiceActions();
+    void UpdateFileMenu();
+
+    void UpdateCaption();
+    void UpdateStatus();
+    void UpdateStatusText();
+
+    // The status bar's panels (0 to 4), lamps and connection-state frame.
+    QLabel* StatusPanel(int index) const { return m_panels.at(index); }
+
+    controls::Lamp& SiteLamp() const { return *m_siteLamp; }
+
+    controls::Lamp& UnitLamp() const { return *m_unitLamp; }
+
+    controls::Lamp& SigGenLamp() const { return *m_sigGenLamp; }
+
+    TfmeProgress& Progress() const { return *m_progress; }
+
+    QMenu* FileMenu() const { return m_fileMenu; }
+
+    QWidget* ViewPanel() const { return m_viewPanel; }
+
+    // The site manager's questions.
+    bool ModeChangeQuery(TModeType mode) override;
+    bool PassWordQuery(const QString& caption, const QString& password) override;
+    TSyncType SyncTypeQuery(TSyncType syncType) override;
+    QString DeviceNameRequest(int deviceType) override;
+    bool SiteChangeQuery() override;
+    bool UnitChangeQuery() override;
+    void CredentialRequest(TQVXSiteItem& item, IQVXSite& site) override;
+    void RestartOffer(TQVXSiteItem& item) override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void CreateViewPanel();
+    void ConnectSiteManager();
+    void ApplyResources();
+    void LoadPlacement();
+    void CheckHelp();
+    void ApplyActions();
+    // Runs one enabling rule over the current state and shows its answer.
+    void Apply(void (MainActionsPresenter::*rule)(const MainState&));
+    void Run(MainAction action, std::function<void()> command);
+
+    // Commands.
+    void NewSite();
+    void OpenSite();
+    void SaveAs();
+    void CloseSite();
+    void AddUnit(int type);
+    void RemoveUnit();
+    void CopyUnit();
+    void PasteUnit();
+    void ChangeMode(TModeType mode);
+    void Disconnect();
+    void SafetyMute();
+    void ShowHelp(bool context);
+    bool FormCloseQuery();
+    // Asks whether a connected site may be closed, and disconnects it when it may.
+    bool CloseConnectedSite(TQVXSiteItem& item, const QString& warningCaption);
+    void ClearSafetyMute();
+
+    // Handlers of the site manager's events.
+    void SiteSelectionChanged(TQVXSiteItem* item);
+    void SiteUpdated(TQVXSiteItem* item, TSiteData change);
+    void UnitSelectionChanged(TQVXSiteItem* item, TQVXUnitItem* unit);
+    void UnitUpdated(TQVXUnitItem* unit, TUnitData change);
+    void ModeChanged(TModeType mode);
+    void SiteQualityChanged(int quality);
+    void UnitQualityChanged(int quality);
+    void SiteDirtyChanged(bool dirty);
+    void SiteDataChanged(const ListenerNotice& notice, ePropertyOrd propertyOrd);
+    void UnitDataChanged(ePropertyOrd propertyOrd);
+    void SigGenChanged(bool state);
+    void ManagerError(const QString& format, const QVariantList& args, int code);
+    void SiteAsyncFinish(int code);
+    void React(const ConnectionReaction& reaction);
+    void ShowFormHolder();
+    void ShowSiteQuality(int quality);
+    void ShowUnitQuality(int quality);
+    void UpdateTabCaption(int index, const QString& caption);
+    QString DefaultExtension() const;
+
+    ConsoleContext& m_context;
+    MainWindowOptions m_options;
+    platform::registry::Key m_key;
+    TFileHistory m_history;
+    std::unique_ptr<TQVXSiteManager> m_siteMan;
+    MainActionsPresenter m_presenter;
+    std::array<QAction*, kMainActionCount> m_actions{};
+    std::array<QToolButton*, kViews> m_tabButtons{};
+    std::array<QLabel*, 5> m_panels{};
+    QToolBar* m_toolBar = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_historySeparator = nullptr;
+    QAction* m_connectMenuItem = nullptr;
+    QAction* m_disconnectMenuItem = nullptr;
+    QToolButton* m_connectButton = nullptr;
+    QToolButton* m_disconnectButton = nullptr;
+    controls::Lamp* m_siteLamp = nullptr;
+    controls::Lamp* m_unitLamp = nullptr;
+    controls::Lamp* m_sigGenLamp = nullptr;
+    TfmeProgress* m_progress = nullptr;
+    QWidget* m_viewHolder = nullptr;
+    QWidget* m_viewPanel = nullptr;
+    TfrmQVXView* m_currentView = nullptr;
+    com::ComPtr<IDispatch> m_viewContext;
+    QImage m_background;
+    std::unique_ptr<ConsoleTimer> m_placementTimer;
+    std::unique_ptr<ConsoleTimer> m_sigGenTimer;
+    bool m_helpInstalled = false;
+    bool m_useDefaultCredentials = false;
+    bool m_shown = false;
+    bool m_placementLoaded = false;
+    int m_dataChangeDepth = 0;
+};
+
+}  // namespace shell

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include "console/shell/site_manager_types.h"
+
+namespace shell {
+
+// What the status bar shows of one quality: the panel's text, the lamp's colour and, for the
+// site, the connection-state frame's state (0: leave the frame as it is).
+struct QualityDisplay {
+    QString text;
+    QColor lamp;
+    int frameState = 0;
+};
+
+// Panel 1 and the frame for the selected site's quality; `hasComm` the site's communication
+// (the frame goes back to "Not Connected" only without it).
+QualityDisplay SiteQualityDisplay(int quality, bool hasComm);
+
+// Panel 2 for the selected unit's quality; `unitComm` the unit's own communication.
+QualityDisplay UnitQualityDisplay(int quality, bool unitComm);
+
+// The word of the lamp notice: "Unknown", "Default", "Cache", "Pending up", "Pending down",
+// "Current error", "Current"; "Unknown" for anything else.
+QString QualityWord(int quality);
+
+// Status panel 0: "Mode:" without a selected unit, else the mode's name.
+QString ModePanelText(bool unitSelected, TModeType mode);
+
+// Status panel 4: the selected site's caption and unit (caption text and device id), or
+// "None" for what is not selected.
+QString SiteUnitPanelText(const QString* siteCaption, const QString* unitCaption, int deviceId);
+
+}  // namespace shell

@@ -1,0 +1,435 @@
+// The main window over the real service: documents opened, saved and closed through its
+// commands, the file history and the file password, the questions when it closes, the modes,
+// the views behind their tabs, and the status bar.
+
+#include "console/shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <filesystem>
+
+#include "console/shell/console_registry.h"
+#include "console/shell/data_folder.h"
+#include "console/shell/dll_res.h"
+#include "console/shell/file_history.h"
+#include "console/shell/global_texts.h"
+#include "console/shell/progress_frame.h"
+#include "console/shell/qvx_view.h"
+#include "console/shell/site_item.h"
+#include "console/shell/unit_item.h"
+#include "console/shell/view_manager.h"
+#include "platform/log/logger.h"
+#include "tests/console/support/service_site_fixture.h"
+#include "tests/support/screenshot.h"
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+using A = MainAction;
+
+// A view that records what the window asks of it and may refuse to be left.
+class TestView final : public TfrmQVXView {
+  public:
+    explicit TestView(QWidget* parent) : TfrmQVXView(parent) {}
+
+    bool CanLeave() override { return canLeave; }
+
+    void ViewActivated() override { ++activations; }
+
+    bool canLeave = true;
+    int activations = 0;
+};
+
+class MainWindowTest : public test::ServiceSiteFixture {
+  protected:
+    MainWindowTest() {
+        m_context.dllRes = &m_res;
+        // Views in every slot but 9, so that the tab row has something to show.
+        for (int index = 0; index < 9; ++index) {
+            m_context.ViewManager().RegisterView(
+                [](QWidget* parent) { return new TestView(parent); },
+                index == 3 ? QStringLiteral("AEC Reference") : QStringLiteral("View %1").arg(index),
+                index);
+        }
+    }
+
+    ~MainWindowTest() override {
+        if (m_window) {
+            m_window->SiteMan().Sites().Clear();
+        }
+        m_window.reset();
+        QCoreApplication::processEvents();
+    }
+
+    TfrmMain& Window(QStringList arguments = {}) {
+        m_window = std::make_unique<TfrmMain>(m_context, Options(std::move(arguments)));
+        return *m_window;
+    }
+
+    MainWindowOptions Options(QStringList arguments = {}) {
+        MainWindowOptions options;
+        options.arguments = std::move(arguments);
+        options.openHelp = [this](const QUrl& url) { m_help.push_back(url); };
+        options.usbEnabled = false;
+        return options;
+    }
+
+    QString MakeDocument(const QString& name,
+                         const std::vector<std::pair<int, int>>& units,
+                         const QString& password = {}) {
+        com::ComPtr<IQVXSite> site = CreateSite();
+        for (const auto& [type, id] : units) {
+            AddUnit(*site, static_cast<eObjectType>(type), static_cast<short>(id));
+        }
+        if (!password.isEmpty()) {
+            EXPECT_EQ(site->put_FilePassword(password.toStdU16String()), S_OK);
+        }
+        const fs::path file = m_env.Root() / name.toStdString();
+        EXPECT_EQ(site->SaveDocument(file.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+        return QString::fromStdString(file.string());
+    }
+
+    void Trigger(MainAction action) {
+        QAction* a = m_window->Action(action);
+        ASSERT_TRUE(a->isEnabled()) << MainActionName(action).toStdString();
+        a->trigger();
+    }
+
+    TestView* View(int index) {
+        return static_cast<TestView*>(m_context.ViewManager().Form(index));
+    }
+
+    void MakeDirty(TQVXSiteItem& site) { ASSERT_EQ(site.Site().put_Name(u"Changed"), S_OK); }
+
+    platform::log::Log m_log{platform::log::Level::Warning};
+    platform::log::Logger m_logger{m_log, "dovrance-console"};
+    TDLLRes m_res{TQvxDirectories().ResourceFile(), m_logger};
+    std::vector<QUrl> m_help;
+    std::unique_ptr<TfrmMain> m_window;
+};
+
+TEST_F(MainWindowTest, CreatedWithoutSiteShowsTitleStatusAndDisabledCommands) {
+    TfrmMain& window = Window();
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Dovrance Console"));
+    EXPECT_EQ(window.StatusPanel(0)->text(), QStringLiteral("Mode:"));
+    EXPECT_EQ(window.StatusPanel(4)->text(), QStringLiteral("Site: None    Unit: None"));
+    EXPECT_EQ(window.Progress().State(), 1);
+    EXPECT_TRUE(window.Action(A::OpenSite)->isEnabled());
+    EXPECT_FALSE(window.Action(A::CloseSite)->isEnabled());
+    // Tools of other libraries are not in this program.
+    EXPECT_FALSE(window.Action(A::NewSite)->isEnabled());
+    EXPECT_FALSE(window.Action(A::About)->isEnabled());
+    EXPECT_FALSE(window.ViewPanel()->isVisible());
+    EXPECT_FALSE(window.TabButton(9)->isVisibleTo(&window));
+    EXPECT_EQ(window.TabButton(0)->maximumWidth(),
+              window.TabButton(0)->fontMetrics().horizontalAdvance(QStringLiteral("View 0WW")));
+    // The help pages ship with the program.
+    window.Action(A::HelpContext)->trigger();
+    ASSERT_EQ(m_help.size(), 1u);
+    EXPECT_EQ(m_help[0].fragment(), QStringLiteral("context-1"));
+    EXPECT_TRUE(fs::is_regular_file(m_help[0].toLocalFile().toStdString()));
+    test::SaveScreenshot(window, QStringLiteral("console-main-window-empty"));
+}
+
+TEST_F(MainWindowTest, HelpNotInstalledIsSaidOnceAndHelpDoesNothing) {
+    const fs::path share = m_env.Root() / "share";
+    fs::create_directories(share);
+    ConsoleContext context(
+        m_service, m_prompter, m_timers, TQvxDirectories(m_env.Root() / "data", share));
+    m_prompter.QueueAnswer(kIdOk);
+    TfrmMain window(context, Options());
+    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
+    EXPECT_EQ(m_prompter.Prompts()[0].text, QStringLiteral("Html Help is Not Installed!"));
+    EXPECT_EQ(m_prompter.Prompts()[0].caption, QStringLiteral("Warning"));
+    window.Action(A::Content)->trigger();
+    window.Action(A::HelpContext)->trigger();
+    EXPECT_TRUE(m_help.empty());
+}
+
+// What a new user does: start with a document, save it elsewhere, close it, reopen it from
+// the history.
+TEST_F(MainWindowTest, DocumentFromTheCommandLineSavedAsClosedAndReopenedFromHistory) {
+    const QString document = MakeDocument("two.dvn", {{51, 0}, {50, 1}});
+    TfrmMain& window = Window({document});
+    window.show();
+    TQVXSiteItem* site = window.SiteMan().SelectedSite();
+    ASSERT_TRUE(site);
+    ASSERT_TRUE(window.SiteMan().SelectedUnit());
+    EXPECT_EQ(window.SiteMan().SelectedUnit()->TypeID(), 50) << "the first after sorting";
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Dovrance Console - two.dvn"));
+    EXPECT_TRUE(window.ViewPanel()->isVisible());
+    EXPECT_EQ(window.CurrentView(), View(0));
+    EXPECT_EQ(window.StatusPanel(0)->text(), QStringLiteral("Mode: Configuration"));
+    TFileHistory history(platform::registry::Registry()
+                             .CreateKey(platform::registry::Hive::CurrentUser, kConsoleKey)
+                             .Value());
+    EXPECT_TRUE(history.Entries().isEmpty()) << "a document of the command line is not entered";
+    test::SaveScreenshot(window, QStringLiteral("console-main-window-unit"));
+
+    const QString copy = QString::fromStdString((m_env.Root() / "copy.dvn").string());
+    m_prompter.QueueFileName(copy);
+    window.FileMenu()->popup(QPoint(0, 0));
+    test::SaveScreenshot(*window.FileMenu(), QStringLiteral("console-main-window-file-menu"));
+    window.FileMenu()->hide();
+    Trigger(A::SaveAsSite);
+    EXPECT_TRUE(fs::is_regular_file(copy.toStdString()));
+    EXPECT_EQ(history.Entries(), QStringList({copy}));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Dovrance Console - copy.dvn"));
+
+    Trigger(A::CloseSite);
+    EXPECT_FALSE(window.SiteMan().SelectedSite());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Dovrance Console"));
+    EXPECT_FALSE(window.ViewPanel()->isVisible());
+
+    window.UpdateFileMenu();
+    EXPECT_TRUE(window.Action(A::History1)->isVisible());
+    EXPECT_EQ(window.Action(A::History1)->text(), QStringLiteral("&1  copy.dvn"));
+    EXPECT_FALSE(window.Action(A::History2)->isVisible());
+    Trigger(A::History1);
+    ASSERT_TRUE(window.SiteMan().SelectedSite());
+    EXPECT_EQ(window.SiteMan().SelectedSite()->Units().Count(), 2);
+}
+
+TEST_F(MainWindowTest, OpenSiteEntersTheHistoryButNotAnOlderDocument) {
+    const QString document = MakeDocument("one.dvn", {{51, 0}});
+    TfrmMain& window = Window();
+    m_prompter.QueueFileName(document);
+    Trigger(A::OpenSite);
+    ASSERT_TRUE(window.SiteMan().SelectedSite());
+    EXPECT_EQ(m_prompter.Prompts().back().kind, QStringLiteral("OpenFileDialog"));
+    window.UpdateFileMenu();
+    EXPECT_EQ(window.Action(A::History1)->toolTip(), document);
+    m_prompter.QueueFileName(QString());
+    Trigger(A::OpenSite);
+    EXPECT_EQ(window.SiteMan().Sites().Count(), 1) << "a cancelled dialog opens nothing";
+}
+
+TEST_F(MainWindowTest, DeletedHistoryFileIsRemovedAndReported) {
+    const QString kept = MakeDocument("kept.dvn", {{51, 0}});
+    const QString gone = QString::fromStdString((m_env.Root() / "gone.dvn").string());
+    TfrmMain& window = Window();
+    window.AddToFileHistory(kept);
+    window.AddToFileHistory(gone);
+    m_prompter.QueueAnswer(kIdOk);
+    window.OpenFromHistory(1);
+    EXPECT_EQ(m_prompter.Prompts().back().text, QStringLiteral("File not found!"));
+    EXPECT_EQ(m_prompter.Prompts().back().caption, QStringLiteral("Error"));
+    window.UpdateFileMenu();
+    EXPECT_EQ(window.Action(A::History1)->toolTip(), kept);
+    EXPECT_FALSE(window.Action(A::History2)->isVisible());
+    EXPECT_FALSE(window.SiteMan().SelectedSite());
+}
+
+TEST_F(MainWindowTest, FilePasswordOpensOnlyOnTheExactText) {
+    const QString document = MakeDocument("locked.dvn", {{51, 0}}, QStringLiteral("Se cret"));
+    TfrmMain& window = Window();
+
+    struct Case {
+        const char* name;
+        std::optional<QString> typed;
+        bool opened;
+        bool box;
+    };
+
+    const Case cases[] = {
+        {"cancel", std::nullopt, false, false},
+        {"other case", QStringLiteral("se cret"), false, true},
+        {"right", QStringLiteral("Se cret"), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = m_prompter.Prompts().size();
+        m_prompter.QueuePassword(c.typed);
+        if (c.box) {
+            m_prompter.QueueAnswer(kIdOk);
+        }
+        EXPECT_EQ(window.SiteMan().OpenDocument(document), c.opened);
+        EXPECT_EQ(window.SiteMan().Sites().Count(), c.opened ? 1 : 0);
+        ASSERT_EQ(m_prompter.Prompts().size(), before + (c.box ? 2 : 1));
+        EXPECT_EQ(m_prompter.Prompts()[before].caption, QStringLiteral("File Password"));
+        if (c.box) {
+            EXPECT_EQ(m_prompter.Prompts().back().text, QStringLiteral("Invalid file password."));
+        }
+    }
+}
+
+TEST_F(MainWindowTest, ClosingAsksForEveryDirtySiteFromTheLast) {
+    const QString first = MakeDocument("first.dvn", {{51, 0}});
+    const QString second = MakeDocument("second.dvn", {{50, 0}});
+    TfrmMain& window = Window();
+    window.show();
+    ASSERT_TRUE(window.SiteMan().OpenDocument(first));
+    ASSERT_TRUE(window.SiteMan().OpenDocument(second));
+    MakeDirty(*window.SiteMan().Sites().GetItem(0));
+    MakeDirty(*window.SiteMan().Sites().GetItem(1));
+
+    m_prompter.QueueAnswer(kIdCancel);
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(window.SiteMan().Sites().Count(), 2);
+    EXPECT_EQ(m_prompter.Prompts().back().text,
+              QStringLiteral("Save Changes to Site File second?"));
+
+    m_prompter.QueueAnswer(kIdNo);
+    m_prompter.QueueAnswer(kIdCancel);
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(window.SiteMan().Sites().Count(), 1);
+    EXPECT_EQ(m_prompter.Prompts().back().text, QStringLiteral("Save Changes to Site File first?"));
+
+    m_prompter.QueueAnswer(kIdNo);
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(window.SiteMan().Sites().Count(), 0);
+}
+
+TEST_F(MainWindowTest, ViewRefusingToBeLeftKeepsEverything) {
+    const QString document = MakeDocument("two.dvn", {{51, 0}, {51, 1}});
+    TfrmMain& window = Window({document});
+    window.show();
+    ASSERT_EQ(window.CurrentView(), View(0));
+    const int activations = View(0)->activations;
+    window.ShowView(0);
+    EXPECT_EQ(View(0)->activations, activations) << "the shown view is not shown again";
+
+    View(0)->canLeave = false;
+    window.ShowView(1);
+    EXPECT_EQ(window.CurrentView(), View(0));
+    window.Action(A::PresetMode)->trigger();
+    EXPECT_EQ(window.SiteMan().Mode(), mtConfig);
+    TQVXUnitItem* selected = window.SiteMan().SelectedUnit();
+    window.SiteMan().SelectedSite()->SelectUnit(
+        window.SiteMan().SelectedSite()->Units().GetItem(1));
+    EXPECT_EQ(window.SiteMan().SelectedUnit(), selected);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(m_prompter.Prompts().empty()) << "nothing is asked";
+
+    View(0)->canLeave = true;
+    window.ShowView(1);
+    EXPECT_EQ(window.CurrentView(), View(1));
+    EXPECT_TRUE(window.TabButton(1)->isChecked());
+    EXPECT_EQ(selected->LastViewAction, 1);
+}
+
+TEST_F(MainWindowTest, MacroRecordCancelledReturnsToConfigurationAndDebugKeyWorks) {
+    const QString document = MakeDocument("one.dvn", {{51, 0}});
+    int asked = 0;
+    m_context.entryPoints.SelectMacroToRecord = [&](IQVXUnitObj&) {
+        ++asked;
+        return 0;
+    };
+    TfrmMain& window = Window({document});
+    window.show();
+    Trigger(A::MacroMacroRecorder);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(window.SiteMan().Mode(), mtConfig);
+    for (int index = 0; index < 9; ++index) {
+        EXPECT_EQ(View(index)->ViewMode(), mtConfig) << index;
+    }
+
+    window.Action(A::DebugMode)->trigger();
+    EXPECT_EQ(window.SiteMan().Mode(), mtDebug);
+    EXPECT_FALSE(window.Action(A::DeviceLog)->isEnabled());
+    EXPECT_FALSE(window.Action(A::SaveAsSite)->isEnabled() &&
+                 window.Action(A::CommandStrings)->isEnabled());
+    EXPECT_FALSE(window.Action(A::CommandStrings)->isEnabled());
+    EXPECT_EQ(window.StatusPanel(0)->text(), QStringLiteral("Mode: Debug"));
+    test::SaveScreenshot(window, QStringLiteral("console-main-window-debug"));
+    Trigger(A::ConfigurationMode);
+    EXPECT_EQ(window.SiteMan().Mode(), mtConfig);
+    EXPECT_TRUE(window.Action(A::CommandStrings)->isEnabled());
+
+    Trigger(A::PresetMode);
+    EXPECT_EQ(window.SiteMan().Mode(), mtPreset);
+    EXPECT_EQ(window.CurrentView(), View(2));
+    EXPECT_EQ(m_context.CurrentHelpContext, 53);
+    test::SaveScreenshot(window, QStringLiteral("console-main-window-preset"));
+}
+
+TEST_F(MainWindowTest, UnitSelectionCaptionsTheReferenceTabAndFallsBackToTheUnitView) {
+    const QString document = MakeDocument("mixed.dvn", {{55, 0}, {52, 0}});
+    TfrmMain& window = Window({document});
+    window.show();
+    TQVXSiteItem* site = window.SiteMan().SelectedSite();
+    ASSERT_TRUE(site);
+    TQVXUnitItem* plux = site->FindUnit(52, 0);
+    TQVXUnitItem* kasdre = site->FindUnit(55, 0);
+    site->SelectUnit(kasdre);
+    EXPECT_EQ(window.TabButton(3)->text(), QStringLiteral("PA Adapt Reference"));
+    window.ShowView(5);  // gating: not for type 52
+    EXPECT_EQ(window.CurrentView(), View(5));
+    site->SelectUnit(plux);
+    EXPECT_EQ(window.TabButton(3)->text(), QStringLiteral("AEC Reference"));
+    EXPECT_EQ(window.CurrentView(), View(0));
+    EXPECT_FALSE(window.TabButton(5)->isEnabled());
+    EXPECT_EQ(window.StatusPanel(2)->text(), QStringLiteral("Unit Data: Default"));
+    EXPECT_EQ(window.StatusPanel(1)->text(), QStringLiteral("Site Data: Default"));
+}
+
+TEST_F(MainWindowTest, SiteNameChangeRefreshesTheStatusText) {
+    const QString document = MakeDocument("named.dvn", {{51, 0}});
+    TfrmMain& window = Window({document});
+    window.show();
+    TQVXSiteItem* site = window.SiteMan().SelectedSite();
+    ASSERT_TRUE(site);
+    site->SetCaption(QStringLiteral("Renamed"));
+    ASSERT_EQ(site->Site().put_Name(u"Renamed"), S_OK);
+    ASSERT_EQ(site->Site().FireDataChanged(PRP_NAME), S_OK);
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        return window.StatusPanel(4)->text().startsWith(QStringLiteral("Site: Renamed"));
+    })) << window.StatusPanel(4)->text().toStdString();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return window.Action(A::SaveSite)->isEnabled(); }));
+}
+
+TEST_F(MainWindowTest, PlacementIsReadAtCreationAndStateWrittenOnClosing) {
+    const platform::registry::Key key =
+        platform::registry::Registry()
+            .CreateKey(platform::registry::Hive::CurrentUser, kConsoleKey)
+            .Value();
+    {
+        TfrmMain& window = Window();
+        EXPECT_EQ(key.QueryNumber("MainApp.Width").Value(), 1024u);
+        window.showMinimized();
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(key.QueryNumber("MainApp.WindowState").Value(), 0u);
+    }
+    key.SetNumber("MainApp.Left", static_cast<std::uint32_t>(-30));
+    key.SetNumber("MainApp.Top", 10);
+    TfrmMain& again = Window();
+    EXPECT_EQ(again.pos().x(), 0);
+    EXPECT_EQ(again.size(), QSize(1024, 734));
+}
+
+// Stored credentials are offered as they are and keep the flag for a later request; empty ones
+// take the console's default login from its settings once.
+TEST_F(MainWindowTest, CredentialRequestOffersTheDefaultLoginOnlyForEmptyCredentials) {
+    ASSERT_TRUE(PrepareDataFolder(m_context.directories, ConsoleRegistry(), m_prompter));
+    TfrmMain& window = Window();
+    window.SetUseDefaultCredentials(true);
+    TQVXSiteItem* item = window.SiteMan().Sites().AddForDocument();
+    ASSERT_TRUE(item);
+    IQVXSite& site = item->Site();
+    ASSERT_EQ(site.put_TCPUser(u"admin"), S_OK);
+    ASSERT_EQ(site.put_TCPPass(u"secret"), S_OK);
+    m_prompter.QueueCredentials({true, QStringLiteral("admin"), QStringLiteral("secret"), {}});
+    window.CredentialRequest(*item, site);
+    EXPECT_EQ(m_prompter.Prompts().back().text, QStringLiteral("admin"));
+    EXPECT_TRUE(window.UseDefaultCredentials());
+
+    ASSERT_EQ(site.put_TCPUser(u""), S_OK);
+    ASSERT_EQ(site.put_TCPPass(u""), S_OK);
+    m_prompter.QueueCredentials({false, {}, {}, {}});
+    window.CredentialRequest(*item, site);
+    EXPECT_EQ(m_prompter.Prompts().back().text, QStringLiteral("hodrevan"));
+    EXPECT_EQ(m_prompter.Prompts().back().caption, QStringLiteral("Remote Site Authentication"));
+    EXPECT_FALSE(window.UseDefaultCredentials());
+    BSTR user;
+    ASSERT_EQ(site.get_TCPUser(&user), S_OK);
+    EXPECT_TRUE(user.empty()) << "a cancelled prompt writes an empty user";
+}
+
+}  // namespace
+}  // namespace shell
