@@ -13,6 +13,7 @@
 #include "console/shell/site_manager_types.h"
 #include "console/shell/user_interface.h"
 #include "console/views/strip_rules.h"
+#include "console/views/suspended_handler.h"
 #include "platform/com/com_ptr.h"
 #include "service/idl/channel_interfaces.h"
 #include "service/idl/matrix_interfaces.h"
@@ -48,24 +49,7 @@ class TfrmBaseChannel : public QWidget {
         TfrmBaseChannel& m_strip;
     };
 
-    // Keeps the data handler detached for its life and puts back what was there before, also
-    // when the write inside fails.
-    class SuspendedHandler {
-      public:
-        explicit SuspendedHandler(shell::TkwQVXListener& listener)
-            : m_listener(listener), m_was(listener.DataHandlerSuspended()) {
-            m_listener.SuspendDataHandler(true);
-        }
-
-        ~SuspendedHandler() { m_listener.SuspendDataHandler(m_was); }
-
-        SuspendedHandler(const SuspendedHandler&) = delete;
-        SuspendedHandler& operator=(const SuspendedHandler&) = delete;
-
-      private:
-        shell::TkwQVXListener& m_listener;
-        bool m_was;
-    };
+    using SuspendedHandler = views::SuspendedHandler;
 
     TfrmBaseChannel(shell::ConsoleContext& context,
                     const shell::TUserInterface& ui,
