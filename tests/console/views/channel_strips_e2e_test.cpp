@@ -63,8 +63,9 @@ TEST_F(ChannelStripsE2eTest, GainRoadFromTheStripToTheUnitAndBack) {
     EXPECT_EQ(gain->frame.Group(), grp_O);
     EXPECT_EQ(gain->frame.Channel(), kOutput);
     EXPECT_EQ(gain->frame.Value(), -1000);
-    // The echo is taken as the answer: the strip shows -10 and writes nothing more.
-    ASSERT_TRUE(m_sim->WaitForFrame(sim::cmd::kMute, 0, -1, gain->sequence + 1) == std::nullopt);
+    // The service writes the next set only once it has taken the unit's echo as its answer.
+    ASSERT_EQ(Output(*m_unit, kOutput)->put_Mute(ON), S_OK);
+    ASSERT_TRUE(m_sim->WaitForFrame(sim::cmd::kMute, kWaitMs, 0, gain->sequence));
     QCoreApplication::processEvents();
     EXPECT_EQ(strip.Gain().slider.Position(), -10);
 
