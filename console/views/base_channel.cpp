@@ -16,6 +16,7 @@
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/views/object_node_data.h"
+#include "console/views/unit_notice.h"
 
 namespace views {
 
@@ -223,16 +224,9 @@ void TfrmBaseChannel::RegisterFilters() {
     AddFilter(grp_S, 255, PRP_STATUS, QStringLiteral("BChl: STATUS"));
     AddFilter(grp_X, 255, PRP_STATUSROW, QStringLiteral("BChl: SROW"));
     AddFilter(grp_S, 255, PRP_STATUSROW, QStringLiteral("BChl: SROW"));
-    LONG typeId = 0;
-    short deviceId = 0;
-    shell::Check(m_unit->get_TypeID(&typeId));
-    shell::Check(m_unit->get_DeviceID(&deviceId));
-    m_listener.AddQualityFilterS(static_cast<eObjectType>(typeId),
-                                 deviceId,
-                                 grp_UNKNOWN,
-                                 0,
-                                 0,
-                                 QStringLiteral("Chnl: Quality"));
+    const UnitAddress address = AddressOf(*m_unit);
+    m_listener.AddQualityFilterS(
+        address.typeId, address.deviceId, grp_UNKNOWN, 0, 0, QStringLiteral("Chnl: Quality"));
     m_filtersRegistered = true;
 }
 
@@ -302,12 +296,16 @@ void TfrmBaseChannel::AddFilter(eGroup group,
                                 short channel,
                                 ePropertyOrd propId,
                                 const QString& name) {
-    LONG typeId = 0;
-    short deviceId = 0;
-    shell::Check(m_unit->get_TypeID(&typeId));
-    shell::Check(m_unit->get_DeviceID(&deviceId));
-    m_listener.AddDataFilterS(
-        static_cast<eObjectType>(typeId), deviceId, group, channel, 255, propId, name);
+    const UnitAddress address = AddressOf(*m_unit);
+    m_listener.AddDataFilterS(address.typeId, address.deviceId, group, channel, 255, propId, name);
+}
+
+void TfrmBaseChannel::WireConfiguration(controls::TLedSwitch& lamp,
+                                        ePropertyOrd propId,
+                                        std::function<bool()> state) {
+    lamp.OnChangeUser = [this, &lamp, propId, state = std::move(state)] {
+        Guarded([&] { OpenConfiguration(lamp, m_channelObject && state(), propId); });
+    };
 }
 
 void TfrmBaseChannel::OpenConfiguration(QAbstractButton& lamp, bool state, ePropertyOrd propId) {
@@ -464,19 +462,7 @@ void TfrmBaseChannel::CommitName() {
     }
     SuspendedHandler suspended(m_listener);
     shell::Check(m_channelObject->put_Name(ToBstr(name)));
-    LONG typeId = 0;
-    short deviceId = 0;
-    shell::Check(m_unit->get_TypeID(&typeId));
-    shell::Check(m_unit->get_DeviceID(&deviceId));
-    if (IQVXListener* listener = m_listener.Listener()) {
-        shell::Check(listener->FireDataChanged(static_cast<eObjectType>(typeId),
-                                               deviceId,
-                                               m_group,
-                                               m_channel,
-                                               0,
-                                               nullptr,
-                                               PRP_CHILDNAME));
-    }
+    AnnounceChange(m_listener, *m_unit, m_group, m_channel, 0, PRP_CHILDNAME);
 }
 
 void TfrmBaseChannel::PreparePopupMenu() {

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "console/shell/controls/led_switch.h"
 #include "console/shell/kw_qvx_listener.h"
 #include "console/shell/site_manager_types.h"
 #include "console/shell/user_interface.h"
@@ -144,9 +145,11 @@ class TfrmBaseChannel : public QWidget {
     void Guarded(const std::function<void()>& body);
     // One data filter on the strip's unit, named `name`.
     void AddFilter(eGroup group, short channel, ePropertyOrd propId, const QString& name);
-    // A configuration button's click: the lamp goes back to `state` and the channel
-    // configuration opens on the page of `propId`.
-    void OpenConfiguration(QAbstractButton& lamp, bool state, ePropertyOrd propId);
+    // A configuration lamp shows a state and does not write it: the user's click sets it back
+    // to what `state` reads and opens the channel configuration on the page of `propId`.
+    void WireConfiguration(controls::TLedSwitch& lamp,
+                           ePropertyOrd propId,
+                           std::function<bool()> state);
     // The meter display rule's condition for this strip's unit and mode.
     bool MetersLive() const;
     // The channel object of another channel of the unit; null when it has none.
@@ -172,6 +175,7 @@ class TfrmBaseChannel : public QWidget {
     void RefreshName();
     void IncludeInPresetClicked();
     void ExportClicked();
+    void OpenConfiguration(QAbstractButton& lamp, bool state, ePropertyOrd propId);
     bool AcceptsDrag(const QMimeData* mime) const;
     void DropObjectFile(const QString& fileName);
 

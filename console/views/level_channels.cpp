@@ -55,9 +55,7 @@ controls::TLedSwitch* TfrmLevelChannel::AddConfiguration(const QString& caption,
                                                          std::function<bool()> state) {
     controls::TLedSwitch* led = MakeLed(*this, caption, rect);
     led->setObjectName(objectName);
-    led->OnChangeUser = [this, led, propId, state = std::move(state)] {
-        Guarded([&] { OpenConfiguration(*led, ChannelObject() && state(), propId); });
-    };
+    WireConfiguration(*led, propId, std::move(state));
     return led;
 }
 

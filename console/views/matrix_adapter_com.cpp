@@ -2,6 +2,7 @@
 
 #include "console/shell/service_error.h"
 #include "console/views/suspended_handler.h"
+#include "console/views/unit_notice.h"
 #include "service/idl/expansion_interfaces.h"
 
 namespace views {
@@ -119,13 +120,10 @@ void TMatrixAdapterCom::SetQvxUnit(IQVXUnitObj* unit) {
 }
 
 void TMatrixAdapterCom::RegisterFilters() {
-    LONG typeId = 0;
-    short deviceId = 0;
-    shell::Check(m_unit->get_TypeID(&typeId));
-    shell::Check(m_unit->get_DeviceID(&deviceId));
+    const UnitAddress address = AddressOf(*m_unit);
     for (const FilterRow& filter : kFilters) {
-        m_listener.AddDataFilterS(static_cast<eObjectType>(typeId),
-                                  deviceId,
+        m_listener.AddDataFilterS(address.typeId,
+                                  address.deviceId,
                                   filter.group,
                                   255,
                                   255,
@@ -284,19 +282,8 @@ void TMatrixAdapterCom::SetPresetMode(bool on) {
 }
 
 void TMatrixAdapterCom::Announce(int col, int row, ePropertyOrd propId) {
-    LONG typeId = 0;
-    short deviceId = 0;
-    shell::Check(m_unit->get_TypeID(&typeId));
-    shell::Check(m_unit->get_DeviceID(&deviceId));
-    if (IQVXListener* listener = m_listener.Listener()) {
-        shell::Check(listener->FireDataChanged(static_cast<eObjectType>(typeId),
-                                               deviceId,
-                                               grp_X,
-                                               static_cast<short>(col),
-                                               static_cast<short>(row),
-                                               nullptr,
-                                               propId));
-    }
+    AnnounceChange(
+        m_listener, *m_unit, grp_X, static_cast<short>(col), static_cast<short>(row), propId);
 }
 
 void TMatrixAdapterCom::SetStatus(int col, int row, int status) {

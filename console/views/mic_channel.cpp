@@ -102,14 +102,6 @@ controls::TLedSwitch& TfrmMicChannel::Button(const QString& objectName) {
     return *findChild<controls::TLedSwitch*>(objectName);
 }
 
-void TfrmMicChannel::WireConfiguration(controls::TLedSwitch& led,
-                                       ePropertyOrd propId,
-                                       std::function<bool()> state) {
-    led.OnChangeUser = [this, &led, propId, state = std::move(state)] {
-        Guarded([&] { OpenConfiguration(led, m_mic && state(), propId); });
-    };
-}
-
 void TfrmMicChannel::SetMode(TModeType mode) {
     TfrmBaseChannel::SetMode(mode);
     Guarded([this] { ApplyMeterRule(); });

@@ -56,9 +56,6 @@ class TfrmMicChannel : public TfrmBaseChannel {
     void ApplyMeterRule();
     bool FilterLit() const;
     bool GateLit() const;
-    void WireConfiguration(controls::TLedSwitch& led,
-                           ePropertyOrd propId,
-                           std::function<bool()> state);
 
     QGroupBox* m_gainGroup;
     GainBlock m_gain;

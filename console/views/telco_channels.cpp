@@ -215,14 +215,6 @@ controls::TLedSwitch& TfrmTelcoRxChannel::Button(const QString& objectName) {
     return *findChild<controls::TLedSwitch*>(objectName);
 }
 
-void TfrmTelcoRxChannel::WireConfiguration(controls::TLedSwitch& led,
-                                           ePropertyOrd propId,
-                                           std::function<bool()> state) {
-    led.OnChangeUser = [this, &led, propId, state = std::move(state)] {
-        Guarded([&] { OpenConfiguration(led, m_rx && state(), propId); });
-    };
-}
-
 void TfrmTelcoRxChannel::SetupControls() {
     TfrmTelcoChannel::SetupControls();
     m_rx = com::ComPtr<IQVXChannel>(ChannelObject()).As<IQVXTelcoRX>();

@@ -92,9 +92,6 @@ class TfrmTelcoRxChannel : public TfrmTelcoChannel {
     void RefreshOwn(ePropertyOrd propId) override;
 
   private:
-    void WireConfiguration(controls::TLedSwitch& led,
-                           ePropertyOrd propId,
-                           std::function<bool()> state);
     bool AutoAnswerOn() const;
     bool AutoDisconnectOn() const;
 
