@@ -18,10 +18,10 @@ struct MeterPlace {
 
 // The four meters along the signal chain, left to right.
 constexpr std::array<MeterPlace, 4> kMeters = {{
-    {" Pre Gain ", MT_INPUT, 240},
-    {" Post Gain ", MT_POSTGAIN, 420},
-    {" Post Process ", MT_NONGATED, 490},
-    {" Post Gate ", MT_GATED, 560},
+    {" Pre Gain ", MT_INPUT, 232},
+    {" Post Gain ", MT_POSTGAIN, 446},
+    {" Post Process ", MT_NONGATED, 510},
+    {" Post Gate ", MT_GATED, 574},
 }};
 
 }  // namespace
@@ -30,7 +30,7 @@ TfrmMicChannel::TfrmMicChannel(shell::ConsoleContext& context,
                                const shell::TUserInterface& ui,
                                QWidget* parent)
     : TfrmBaseChannel(context, ui, QSize(647, 178), parent),
-      m_gainGroup(MakeGroup(*this, QStringLiteral(" Gain "), QRect(305, 4, 110, 170))),
+      m_gainGroup(MakeGroup(*this, QStringLiteral(" Gain "), QRect(292, 4, 150, 170))),
       m_gain(*this, context.prompter, context.timers, *m_gainGroup, Qt::Vertical),
       m_coarse(new controls::TMultiPositionSwitch(m_gainGroup)),
       m_reference(new QComboBox(this)),
@@ -44,19 +44,18 @@ TfrmMicChannel::TfrmMicChannel(shell::ConsoleContext& context,
       m_gate(MakeLed(*this, QStringLiteral("Gate"), QRect(174, 120, 52, 18))) {
     m_coarse->setObjectName(QStringLiteral("swtcCoarseGain"));
     m_coarse->SetLabels({"0", "7", "14", "21", "28", "35", "41", "50", "56"});
-    m_coarse->setGeometry(6, 16, 40, 150);
-    m_gain.Place(QRect(48, 16, 30, 120), QRect(30, 142, 76, 21));
+    m_coarse->setGeometry(4, 132, 142, 34);
+    m_gain.Place(QRect(10, 16, 30, 110), QRect(50, 60, 90, 21));
     m_reference->setObjectName(QStringLiteral("cbxAECRef"));
     m_reference->setGeometry(6, 66, 220, 20);
     for (std::size_t i = 0; i < kMeters.size(); ++i) {
         const bool preGain = i == 0;
-        m_meterGroups[i] = MakeGroup(*this,
-                                     QString::fromLatin1(kMeters[i].title),
-                                     QRect(kMeters[i].left, 4, preGain ? 60 : 66, 170));
+        m_meterGroups[i] = MakeGroup(
+            *this, QString::fromLatin1(kMeters[i].title), QRect(kMeters[i].left, 4, 60, 170));
         m_meters[i] =
             std::make_unique<StripMeter>(context.timers,
                                          *m_meterGroups[i],
-                                         QRect(30, 20, 10, 110),
+                                         QRect(22, 20, 10, 110),
                                          preGain ? -85 : -30,
                                          preGain ? -35 : 20,
                                          preGain ? QStringLiteral(" dBu") : QStringLiteral(" dB"));

@@ -22,6 +22,7 @@
 #include "service/idl/telco_interfaces.h"
 #include "tests/console/support/recording_listener.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/support/screenshot.h"
 
 namespace views {
 namespace {
@@ -422,6 +423,40 @@ TEST_F(ChannelStripsTest, UnitWithoutTheGroupBindsNothing) {
     strip.Rebind(plux.Get(), grp_M, srSource, 1, true);
     EXPECT_EQ(strip.ChannelObject(), nullptr);
     EXPECT_THROW(strip.CreateChannel(nullptr, grp_M, srSource, 1, true), std::invalid_argument);
+}
+
+TEST_F(ChannelStripsTest, EveryStripKindInOneWindow) {
+    QWidget window;
+    window.resize(647, 950);
+    auto* output = new TfrmOutputChannel(m_context, m_ui, &window);
+    auto* mic = new TfrmMicChannel(m_context, m_ui, &window);
+    auto* line = new TfrmLineChannel(m_context, m_ui, &window);
+    auto* fader = new TfrmFaderChannel(m_context, m_ui, &window);
+    auto* processing = new TfrmProcessChannel(m_context, m_ui, &window);
+    auto* rx = new TfrmTelcoRxChannel(m_context, m_ui, &window);
+    auto* tx = new TfrmTelcoTxChannel(m_context, m_ui, &window);
+    output->Rebind(m_merq.Get(), grp_O, srDestination, 3, true);
+    mic->Rebind(m_merq.Get(), grp_M, srSource, 1, false);
+    short firstLine = 0;
+    ASSERT_EQ(m_merq->get_FirstChannel(grp_L, &firstLine), S_OK);
+    line->Rebind(m_merq.Get(), grp_L, srSource, firstLine, false);
+    fader->Rebind(m_merq.Get(), grp_F, srBoth, 1, false);
+    processing->Rebind(m_merq.Get(), grp_P, srBoth, 1, false);
+    rx->Rebind(m_merq.Get(), grp_TELCORX, srSource, 1, false);
+    tx->Rebind(m_merq.Get(), grp_TELCOTX, srDestination, 1, false);
+    output->Gain().edit.SetValue(-10);
+    mic->CoarseGain().SetPosition(3);
+    int top = 0;
+    for (QWidget* strip : std::initializer_list<QWidget*>{output, mic, line, fader, processing}) {
+        strip->move(0, top);
+        top += strip->height();
+    }
+    window.resize(647 * 2, top);
+    rx->move(647, 0);
+    tx->move(647, rx->height());
+    window.show();
+    test::SaveScreenshot(window, "console-channel-strips");
+    EXPECT_EQ(output->Gain().slider.Position(), -10);
 }
 
 }  // namespace
