@@ -16,6 +16,8 @@ struct EntryPoints {
     // The channel configuration dialog of a channel, opened on the page of `propId`; modal.
     std::function<void(IQVXUnitObj& unit, eGroup group, short channel, ePropertyOrd propId)>
         ShowChannelConfig;
+    // The object export dialog for a channel object (`kind` 0: the channel as a whole).
+    std::function<void(IDispatch& channelObject, int kind)> ShowExportChannel;
     // The debug console (page 1) or its system checks (page 4); not modal.
     std::function<void(IQVXSite* site, IQVXUnitObj* unit, int page)> ShowDebugConsole;
     std::function<void()> CloseDebugConsole;

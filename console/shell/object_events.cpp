@@ -61,6 +61,10 @@ BaseObjEvents::BaseObjEvents(IQVXBaseObj& object, BaseObjEventHandler& handler) 
     AdviseSink<Sink, _IQVXBaseObjEvents>(m_subscription, object, handler);
 }
 
+BaseObjEvents::BaseObjEvents(IQVXMeter& meter, BaseObjEventHandler& handler) {
+    AdviseSink<Sink, _IQVXBaseObjEvents>(m_subscription, meter, handler);
+}
+
 class UnitEvents::Sink final : public LinkedSink<_IQVXUnitEvents, UnitEventHandler> {
   public:
     using LinkedSink::LinkedSink;

@@ -5,6 +5,7 @@
 #include "console/shell/event_subscription.h"
 #include "service/idl/base_obj_interfaces.h"
 #include "service/idl/clipboard_interfaces.h"
+#include "service/idl/meter_interfaces.h"
 
 namespace shell {
 
@@ -28,6 +29,8 @@ class BaseObjEventHandler {
 class BaseObjEvents {
   public:
     BaseObjEvents(IQVXBaseObj& object, BaseObjEventHandler& handler);
+    // A meter fires the device objects' events without being one.
+    BaseObjEvents(IQVXMeter& meter, BaseObjEventHandler& handler);
 
     void Close() { m_subscription.Close(); }
 

@@ -11,6 +11,18 @@
 
 namespace {
 
+// The record is packed: its 16-bit fields are reached byte-wise through a member pointer,
+// which does not know they may be misaligned.
+std::int16_t LoadLevel(const sTelcoRx& record, std::int16_t sTelcoRx::*field) {
+    std::int16_t value = 0;
+    std::memcpy(&value, &(record.*field), sizeof value);
+    return value;
+}
+
+void StoreLevel(sTelcoRx& record, std::int16_t sTelcoRx::*field, std::int16_t value) {
+    std::memcpy(&(record.*field), &value, sizeof value);
+}
+
 namespace text {
 constexpr std::u16string_view kDialLength = u"Dial Value must be 1-44 characters.";
 constexpr std::u16string_view kDtmf = u"DTMF Values must be 0-9, A-D, #, *, or comma.";
@@ -197,9 +209,9 @@ HRESULT CCOMQVXTelcoRX::PutToneLevel(std::int16_t sTelcoRx::*field,
         return RangeFailure(*error);
     }
     PutStored(
-        m_record.*field,
+        LoadLevel(m_record, field),
         static_cast<std::int16_t>(std::lround(value * 100.0)),
-        [this, field](std::int16_t v) { m_record.*field = v; },
+        [this, field](std::int16_t v) { StoreLevel(m_record, field, v); },
         propertyOrd);
     return S_OK;
 }
@@ -543,7 +555,7 @@ std::unique_ptr<CQVXBinPacket> CCOMQVXTelcoRX::CreateClassPacket(ePropertyOrd pr
     if (const LevelRow* row = FindRow<LevelRow>(kLevelRows, [propertyOrd](const LevelRow& r) {
             return r.propertyOrd == propertyOrd;
         })) {
-        return CreateSetPacket(row->command, m_record.*(row->field));
+        return CreateSetPacket(row->command, LoadLevel(m_record, row->field));
     }
     if (const ActionRow* row = FindRow<ActionRow>(kActionRows, [propertyOrd](const ActionRow& r) {
             return r.propertyOrd == propertyOrd;
@@ -589,9 +601,9 @@ channel::Received CCOMQVXTelcoRX::ApplyClassPacket(CQVXBinPacket& packet) {
     }
     if (const LevelRow* row = FindRow<LevelRow>(
             kLevelRows, [command](const LevelRow& r) { return r.command == command; })) {
-        std::int16_t value = m_record.*(row->field);
+        std::int16_t value = LoadLevel(m_record, row->field);
         const PacketApply applied = ApplyOnOffArgShort(packet, -1, value);
-        m_record.*(row->field) = value;
+        StoreLevel(m_record, row->field, value);
         return {applied.handled, applied.changed, row->propertyOrd};
     }
     if (const ActionRow* row = FindRow<ActionRow>(

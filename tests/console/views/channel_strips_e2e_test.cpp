@@ -1,0 +1,106 @@
+// The gain road end to end: a strip against the simulated unit site, and live meters.
+
+#include <gtest/gtest.h>
+
+#include "console/shell/site_events.h"
+#include "console/views/mic_channel.h"
+#include "console/views/output_channel.h"
+#include "tests/console/support/sim_site_fixture.h"
+#include "tests/sim/command_traits.h"
+
+namespace views {
+namespace {
+
+constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50, device id 1
+constexpr short kOutput = 3;
+constexpr platform::sync::Tick kWaitMs = 20'000;
+
+class FinishReceiver final : public shell::SiteEventHandler {
+  public:
+    void AsyncFinish(eAsyncFinish code) override { finishes.push_back(code); }
+
+    std::vector<eAsyncFinish> finishes;
+};
+
+class ChannelStripsE2eTest : public test::SimSiteFixture {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(StartSim({{kMerq}}));
+        m_site = CreateSite();
+        ASSERT_TRUE(m_site);
+        m_unit = AddUnit(*m_site, ID_QVXTykUnit, kMerq.deviceId);
+        ASSERT_TRUE(m_unit);
+        m_events = std::make_unique<shell::SiteEvents>(*m_site, m_finishes, m_timers);
+        PointSite(*m_site);
+        ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !m_finishes.finishes.empty(); }));
+        ASSERT_EQ(m_finishes.finishes.front(), ASYNCFINISH_OPEN);
+        const auto output = Output(*m_unit, kOutput);
+        eQuality quality = QUALITY_UNKNOWN;
+        ASSERT_TRUE(ProcessEventsUntil([&] {
+            output->get_Quality(&quality);
+            return quality == QUALITY_CURRENT;
+        }));
+    }
+
+    void TearDown() override { m_events.reset(); }
+
+    FinishReceiver m_finishes;
+    com::ComPtr<IQVXSite> m_site;
+    com::ComPtr<IQVXUnitObj> m_unit;
+    std::unique_ptr<shell::SiteEvents> m_events;
+    shell::TUserInterface m_ui;
+};
+
+TEST_F(ChannelStripsE2eTest, GainRoadFromTheStripToTheUnitAndBack) {
+    TfrmOutputChannel strip(m_context, m_ui);
+    strip.Rebind(m_unit.Get(), grp_O, srDestination, kOutput, true);
+    const std::uint64_t from = m_sim->NextSequence();
+    strip.Gain().edit.SetValue(-10);
+    const std::optional<sim::Received> gain =
+        m_sim->WaitForFrame(sim::cmd::kGain, kWaitMs, 0, from);
+    ASSERT_TRUE(gain);
+    EXPECT_EQ(gain->frame.Group(), grp_O);
+    EXPECT_EQ(gain->frame.Channel(), kOutput);
+    EXPECT_EQ(gain->frame.Value(), -1000);
+    // The service writes the next set only once it has taken the unit's echo as its answer.
+    ASSERT_EQ(Output(*m_unit, kOutput)->put_Mute(ON), S_OK);
+    ASSERT_TRUE(m_sim->WaitForFrame(sim::cmd::kMute, kWaitMs, 0, gain->sequence));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(strip.Gain().slider.Position(), -10);
+
+    ASSERT_EQ(m_sim->ReportGain(kMerq, grp_O, kOutput, -1500), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return strip.Gain().slider.Position() == -15; }));
+    EXPECT_EQ(strip.Gain().edit.Value(), -15);
+    const auto frames = m_sim->ReceivedLog();
+    const auto gains = std::count_if(frames.begin(), frames.end(), [&](const sim::Received& r) {
+        return r.sequence >= from && r.kind == sim::Received::Kind::Frame &&
+               r.frame.command == sim::cmd::kGain && r.frame.Value() != 0 &&
+               r.frame.Value() != -1000;
+    });
+    EXPECT_EQ(gains, 0) << "the reported gain is not written back";
+}
+
+TEST_F(ChannelStripsE2eTest, MicrophoneMetersShowTheUnitsLevelsInConfigurationMode) {
+    TfrmMicChannel strip(m_context, m_ui);
+    strip.Rebind(m_unit.Get(), grp_M, srSource, 1, true);
+    ASSERT_TRUE(m_sim->SetLevel(kMerq, grp_M, 1, MT_POSTGAIN, -1200));
+    ASSERT_TRUE(m_sim->SetLevel(kMerq, grp_M, 1, MT_NONGATED, -900));
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return strip.Meter(1).display.Value() == -12 && strip.Meter(2).display.Value() == -9;
+    }));
+    EXPECT_EQ(strip.Meter(1).bar.Model().Level(), -12);
+
+    // Another mode rests them at the bottom; hiding switches the meter objects off.
+    strip.SetMode(mtMacro);
+    EXPECT_EQ(strip.Meter(1).bar.Model().Level(), -30);
+    strip.Deactivate();
+    for (int i = 0; i < 4; ++i) {
+        eOnOffToggle status = ON;
+        ASSERT_EQ(strip.Meter(i).Object()->get_Status(&status), S_OK);
+        EXPECT_EQ(status, OFF) << i;
+    }
+}
+
+}  // namespace
+}  // namespace views
