@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <numbers>
+#include <sstream>
+#include <string>
 
 #include "console/processing/filter/filter_plot_geometry.h"
 
@@ -12,6 +16,33 @@ namespace {
 
 double DbAt(const FilterSectionValues& values, double frequency) {
     return MagnitudeDb(NodeResponse(*ComputeCoefficients(values), frequency));
+}
+
+// Every row of the reference file computed apart from this code (its script is beside it).
+TEST(FilterResponse, ReferenceFile_EveryRowWithinAMicro) {
+    std::ifstream file(TESSARYN_FILTER_REFERENCE);
+    ASSERT_TRUE(file) << TESSARYN_FILTER_REFERENCE;
+    std::string line;
+    int rows = 0;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#' || line[0] == 't') {
+            continue;
+        }
+        std::replace(line.begin(), line.end(), ',', ' ');
+        std::istringstream in(line);
+        FilterSectionValues v;
+        double at = 0, db = 0, phase = 0;
+        in >> v.type >> v.frequency >> v.gain >> v.bandwidth >> v.slope >> v.highLow >> at >> db >>
+            phase;
+        ASSERT_TRUE(in) << line;
+        SCOPED_TRACE(line);
+        const std::complex<double> h = NodeResponse(*ComputeCoefficients(v), at);
+        EXPECT_NEAR(MagnitudeDb(h), db, 1e-6);
+        const double difference = std::remainder(PhaseAngle(h) - phase, 2 * std::numbers::pi);
+        EXPECT_NEAR(difference, 0, 1e-6);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 160);
 }
 
 TEST(FilterResponse, LowPassCrossovers_AtTheirFrequency_KnownLevels) {
