@@ -5,7 +5,9 @@
 #include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <csignal>
 #include <filesystem>
+#include <system_error>
 
 #include "platform/paths/paths.h"
 #include "tests/manager/window_fixture.h"
@@ -37,6 +39,30 @@ class ManagerWindowE2e : public testing::ManagerWindowFixture {
             (platform::paths::DataDir("dovrance-console") / "bootlog.txt").string()));
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
+
+    // The console runs in its main window until it is closed: end every process of `program`
+    // the way a session's end does, and wait (bounded) until they are gone, so that ctest does
+    // not wait for a detached child.
+    static void EndProcessesOf(const fs::path& program) {
+        std::error_code error;
+        const fs::path target = fs::canonical(program, error);
+        for (int i = 0; i < 1'000; ++i) {
+            bool running = false;
+            for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+                const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+                if (error || exe != target) {
+                    error.clear();
+                    continue;
+                }
+                running = true;
+                ::kill(std::stoi(entry.path().filename().string()), SIGTERM);
+            }
+            if (!running) {
+                return;
+            }
+            QThread::msleep(10);
+        }
+    }
 };
 
 TEST_F(ManagerWindowE2e, Release2Activated_ItsConsoleStartsAndShowsItsSplash) {
@@ -63,6 +89,7 @@ TEST_F(ManagerWindowE2e, Release2Activated_ItsConsoleStartsAndShowsItsSplash) {
     EXPECT_TRUE(ConsoleBootLog().contains(QStringLiteral("Starting")))
         << ConsoleBootLog().toStdString();
     EXPECT_EQ(m_boxes.shown.size(), 1u);
+    EndProcessesOf(m_root.File(2, &TReleaseDataRec::ConsoleExe));
 }
 
 }  // namespace
