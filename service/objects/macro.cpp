@@ -10,6 +10,7 @@
 #include "service/codec/command_numbers.h"
 #include "service/codec/text_packet.h"
 #include "service/objects/macro_content.h"
+#include "service/objects/nesting_level.h"
 #include "service/objects/unit_base.h"
 #include "service/records/channel_record.h"
 
@@ -26,30 +27,6 @@ constexpr std::uint8_t kFlagTransfer = 0x80;
 
 // How deep local executions are nested on this thread: a macro may run another.
 thread_local int t_nesting = 0;
-
-// One level of nesting for a scope; a refused level leaves the count as it was.
-class NestingLevel {
-  public:
-    NestingLevel() : m_entered(t_nesting < CCOMQVXMacro::kMaxNesting) {
-        if (m_entered) {
-            ++t_nesting;
-        }
-    }
-
-    ~NestingLevel() {
-        if (m_entered) {
-            --t_nesting;
-        }
-    }
-
-    NestingLevel(const NestingLevel&) = delete;
-    NestingLevel& operator=(const NestingLevel&) = delete;
-
-    bool Entered() const { return m_entered; }
-
-  private:
-    bool m_entered;
-};
 
 bool InRange(short index) {
     return index >= 1 && static_cast<std::size_t>(index) <= kMaxCommands;
@@ -129,7 +106,7 @@ HRESULT CCOMQVXMacro::Execute() {
         }
         return S_OK;
     }
-    const NestingLevel level;
+    const NestingLevel level(t_nesting, CCOMQVXMacro::kMaxNesting);
     if (!level.Entered()) {
         return Error(kErrRange, macro_text::kNested);
     }

@@ -9,6 +9,7 @@
 #include "service/codec/stored_command_text.h"
 #include "service/objects/macro_content.h"
 #include "service/objects/matrix.h"
+#include "service/objects/nesting_level.h"
 #include "service/objects/unit_obj.h"
 #include "service/records/channel_record.h"
 #include "service/store/byte_order.h"
@@ -33,30 +34,6 @@ constexpr double kNoLevel = -100.0;
 // How deep local executions are nested on this thread: a preset may run a macro that recalls
 // another preset.
 thread_local int t_nesting = 0;
-
-// One level of nesting for a scope; a refused level leaves the count as it was.
-class NestingLevel {
-  public:
-    NestingLevel() : m_entered(t_nesting < CCOMQVXPreset::kMaxNesting) {
-        if (m_entered) {
-            ++t_nesting;
-        }
-    }
-
-    ~NestingLevel() {
-        if (m_entered) {
-            --t_nesting;
-        }
-    }
-
-    NestingLevel(const NestingLevel&) = delete;
-    NestingLevel& operator=(const NestingLevel&) = delete;
-
-    bool Entered() const { return m_entered; }
-
-  private:
-    bool m_entered;
-};
 
 // The crosspoint each model lacks on a row: the column a row's own channel would take.
 struct MissingCrosspoint {
@@ -196,7 +173,7 @@ HRESULT CCOMQVXPreset::Execute() {
         unit->SetLastPreset(static_cast<short>(m_number), VARIANT_FALSE);
         return S_OK;
     }
-    const NestingLevel level;
+    const NestingLevel level(t_nesting, CCOMQVXPreset::kMaxNesting);
     if (!level.Entered()) {
         return Error(kErrRange, preset_text::kNested);
     }
