@@ -89,8 +89,10 @@ TEST(Controller, EverySerialEventPassedOn_ResponseBeforeItsLine) {
     VARIANT_BOOL verified;
     fixture.Controller().get_VerifyController(&verified);
     // The reply wakes the caller before the reader thread raises its Response and line; the
-    // write below raises its events on this thread, so it waits until the pair is out.
-    ASSERT_TRUE(fixture.Sink().WaitFor("ReadText"));
+    // write below raises its events on this thread, so it waits until the reply's own line is
+    // out (the heartbeat's line came earlier).
+    const SerialEvent replyLine{"ReadText", u"#.. PRGMWXC 1 G", 17, {}};
+    ASSERT_TRUE(fixture.Sink().WaitForEvent(replyLine));
     const std::uint8_t bytes[] = {'h', 'i'};
     EXPECT_EQ(fixture.Controller().writeBinary(bytes, 2), kCommSuccess);
     ASSERT_TRUE(fixture.Sink().WaitFor("WriteBinary"));
@@ -105,7 +107,7 @@ TEST(Controller, EverySerialEventPassedOn_ResponseBeforeItsLine) {
         events.begin(), events.end(), SerialEvent{"Response", {}, QVXController_Ack_ID, {}});
     ASSERT_NE(response, events.end());
     ASSERT_NE(response + 1, events.end());
-    EXPECT_EQ(*(response + 1), (SerialEvent{"ReadText", u"#.. PRGMWXC 1 G", 17, {}}));
+    EXPECT_EQ(*(response + 1), replyLine);
 }
 
 TEST(Controller, BlockingMemberOnTheReaderThread_FailsAtOnce) {
