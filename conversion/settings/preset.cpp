@@ -6,37 +6,37 @@
 namespace Settings {
 
 void CPreset::SetDefaults() {
-    fw::_SPreset record{};
-    record::Initialise(preset_settings::kLayout, record::AsBytes(record));
+    sPreset record{};
+    record::Initialise(preset_record::kLayout, record::AsBytes(record));
     FromRecord(record);
     Version = kDefaultVersion;
 }
 
 bool CPreset::IsValid() const {
-    fw::_SPreset record{};
+    sPreset record{};
     ToRecord(record);
-    return record::IsValid(preset_settings::kLayout, record::AsBytes(record)) &&
+    return record::IsValid(preset_record::kLayout, record::AsBytes(record)) &&
            HasValidLabel(record);
 }
 
-void CPreset::ToRecord(fw::_SPreset& record) const {
-    record = fw::_SPreset{};
+void CPreset::ToRecord(sPreset& record) const {
+    record = sPreset{};
     record.size = Size;
     SetLabel(record, Label);
-    record.length = Length;
-    record.yesMask = YesMask;
-    record.noMask = NoMask;
-    record.state = State;
+    record.words = static_cast<std::uint16_t>(Length);
+    record.pinHigh = YesMask;
+    record.pinLow = NoMask;
+    record.flag = State;
     PutFieldText(record.description, Description);
 }
 
-void CPreset::FromRecord(const fw::_SPreset& record) {
+void CPreset::FromRecord(const sPreset& record) {
     Size = record.size;
     Label = Settings::Label(record);
-    Length = record.length;
-    YesMask = record.yesMask;
-    NoMask = record.noMask;
-    State = record.state;
+    Length = static_cast<std::int16_t>(record.words);
+    YesMask = record.pinHigh;
+    NoMask = record.pinLow;
+    State = record.flag;
     Description = unit_settings::FieldText(record.description);
 }
 

@@ -614,7 +614,7 @@ TEST(SmallRecords_Preset, DefaultsRuleAndRecord) {
     preset.YesMask = 0x8001;
     preset.NoMask = 0xFFFF;
     preset.State = 1;
-    fw::_SPreset record{};
+    sPreset record{};
     preset.ToRecord(record);
     CPreset back;
     back.FromRecord(record);
