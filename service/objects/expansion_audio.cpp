@@ -82,12 +82,8 @@ void CCOMQVXEAudioChannel::InitRecord(std::int32_t number, std::uint8_t /*device
 }
 
 bool CCOMQVXEAudioChannel::IsValidRecord(std::span<const std::uint8_t> record) {
-    sEAudioChannel channel;
-    if (record.size() < sizeof(channel)) {
-        return false;
-    }
-    std::memcpy(&channel, record.data(), sizeof(channel));
-    return IsValidEAudioRecord(channel);
+    const std::optional<sEAudioChannel> channel = record::CopyOf<sEAudioChannel>(record);
+    return channel && IsValidEAudioRecord(*channel);
 }
 
 void CCOMQVXEAudioChannel::SwapRecord(std::span<std::uint8_t> record) {

@@ -89,12 +89,8 @@ void CCOMQVXERefChannel::InitRecord(std::int32_t number, std::uint8_t /*deviceTy
 }
 
 bool CCOMQVXERefChannel::IsValidRecord(std::span<const std::uint8_t> record) {
-    sERefChannel ref;
-    if (record.size() < sizeof(ref)) {
-        return false;
-    }
-    std::memcpy(&ref, record.data(), sizeof(ref));
-    return IsValidERefRecord(ref, ObjectTypeToDeviceType(GetUnitModel()));
+    const std::optional<sERefChannel> ref = record::CopyOf<sERefChannel>(record);
+    return ref && IsValidERefRecord(*ref, ObjectTypeToDeviceType(GetUnitModel()));
 }
 
 void CCOMQVXERefChannel::SwapRecord(std::span<std::uint8_t> record) {

@@ -14,12 +14,8 @@ void CCOMQVXFader::InitRecord(std::int32_t number, std::uint8_t /*deviceType*/) 
 }
 
 bool CCOMQVXFader::IsValidRecord(std::span<const std::uint8_t> record) {
-    sChannelHead fader;
-    if (record.size() < sizeof(fader)) {
-        return false;
-    }
-    std::memcpy(&fader, record.data(), sizeof(fader));
-    return IsValidFaderRecord(fader);
+    const std::optional<sChannelHead> fader = record::CopyOf<sChannelHead>(record);
+    return fader && IsValidFaderRecord(*fader);
 }
 
 void CCOMQVXFader::SwapRecord(std::span<std::uint8_t> record) {

@@ -122,12 +122,8 @@ void CCOMQVXGatingGroup::InitRecord(std::int32_t number, std::uint8_t /*deviceTy
 }
 
 bool CCOMQVXGatingGroup::IsValidRecord(std::span<const std::uint8_t> record) {
-    sGatingGroup group;
-    if (record.size() < sizeof(group)) {
-        return false;
-    }
-    std::memcpy(&group, record.data(), sizeof(group));
-    return IsValidGatingGroupRecord(group);
+    const std::optional<sGatingGroup> group = record::CopyOf<sGatingGroup>(record);
+    return group && IsValidGatingGroupRecord(*group);
 }
 
 void CCOMQVXGatingGroup::SwapRecord(std::span<std::uint8_t> record) {

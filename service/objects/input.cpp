@@ -37,12 +37,8 @@ void CCOMQVXInput::InitRecord(std::int32_t number, std::uint8_t /*deviceType*/) 
 }
 
 bool CCOMQVXInput::IsValidRecord(std::span<const std::uint8_t> record) {
-    sInput input;
-    if (record.size() < sizeof(input)) {
-        return false;
-    }
-    std::memcpy(&input, record.data(), sizeof(input));
-    return IsValidInputRecord(input);
+    const std::optional<sInput> input = record::CopyOf<sInput>(record);
+    return input && IsValidInputRecord(*input);
 }
 
 void CCOMQVXInput::SwapRecord(std::span<std::uint8_t> record) {

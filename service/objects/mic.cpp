@@ -532,12 +532,8 @@ void CCOMQVXMIC::InitRecord(std::int32_t number, std::uint8_t deviceType) {
 }
 
 bool CCOMQVXMIC::IsValidRecord(std::span<const std::uint8_t> record) {
-    sMic mic;
-    if (record.size() < sizeof(mic)) {
-        return false;
-    }
-    std::memcpy(&mic, record.data(), sizeof(mic));
-    return IsValidMicRecord(mic, DeviceType());
+    const std::optional<sMic> mic = record::CopyOf<sMic>(record);
+    return mic && IsValidMicRecord(*mic, DeviceType());
 }
 
 void CCOMQVXMIC::SwapRecord(std::span<std::uint8_t> record) {

@@ -53,12 +53,8 @@ void CCOMQVXOutput::InitRecord(std::int32_t number, std::uint8_t deviceType) {
 }
 
 bool CCOMQVXOutput::IsValidRecord(std::span<const std::uint8_t> record) {
-    sOutput output;
-    if (record.size() < sizeof(output)) {
-        return false;
-    }
-    std::memcpy(&output, record.data(), sizeof(output));
-    return IsValidOutputRecord(output);
+    const std::optional<sOutput> output = record::CopyOf<sOutput>(record);
+    return output && IsValidOutputRecord(*output);
 }
 
 void CCOMQVXOutput::SwapRecord(std::span<std::uint8_t> record) {

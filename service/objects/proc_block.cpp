@@ -305,12 +305,8 @@ void CCOMQVXProcBlock::InitRecord(std::int32_t number, std::uint8_t /*deviceType
 }
 
 bool CCOMQVXProcBlock::IsValidRecord(std::span<const std::uint8_t> record) {
-    sProcBlock block;
-    if (record.size() < sizeof(block)) {
-        return false;
-    }
-    std::memcpy(&block, record.data(), sizeof(block));
-    return IsValidProcBlockRecord(block, ObjectTypeToDeviceType(GetUnitModel()));
+    const std::optional<sProcBlock> block = record::CopyOf<sProcBlock>(record);
+    return block && IsValidProcBlockRecord(*block, ObjectTypeToDeviceType(GetUnitModel()));
 }
 
 void CCOMQVXProcBlock::SwapRecord(std::span<std::uint8_t> record) {

@@ -532,12 +532,8 @@ void CCOMQVXTelcoRX::InitRecord(std::int32_t /*number*/, std::uint8_t /*deviceTy
 }
 
 bool CCOMQVXTelcoRX::IsValidRecord(std::span<const std::uint8_t> record) {
-    sTelcoRx telco;
-    if (record.size() < sizeof(telco)) {
-        return false;
-    }
-    std::memcpy(&telco, record.data(), sizeof(telco));
-    return IsValidTelcoRxRecord(telco);
+    const std::optional<sTelcoRx> telco = record::CopyOf<sTelcoRx>(record);
+    return telco && IsValidTelcoRxRecord(*telco);
 }
 
 void CCOMQVXTelcoRX::SwapRecord(std::span<std::uint8_t> record) {

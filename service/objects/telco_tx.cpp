@@ -34,12 +34,8 @@ void CCOMQVXTelcoTX::InitRecord(std::int32_t /*number*/, std::uint8_t /*deviceTy
 }
 
 bool CCOMQVXTelcoTX::IsValidRecord(std::span<const std::uint8_t> record) {
-    sTelcoTx telco;
-    if (record.size() < sizeof(telco)) {
-        return false;
-    }
-    std::memcpy(&telco, record.data(), sizeof(telco));
-    return IsValidTelcoTxRecord(telco);
+    const std::optional<sTelcoTx> telco = record::CopyOf<sTelcoTx>(record);
+    return telco && IsValidTelcoTxRecord(*telco);
 }
 
 void CCOMQVXTelcoTX::SwapRecord(std::span<std::uint8_t> record) {

@@ -111,12 +111,8 @@ void CCOMQVXVirtualRef::InitRecord(std::int32_t number, std::uint8_t /*deviceTyp
 }
 
 bool CCOMQVXVirtualRef::IsValidRecord(std::span<const std::uint8_t> record) {
-    sVirtualRef ref;
-    if (record.size() < sizeof(ref)) {
-        return false;
-    }
-    std::memcpy(&ref, record.data(), sizeof(ref));
-    return IsValidVirtualRefRecord(ref, ObjectTypeToDeviceType(GetUnitModel()));
+    const std::optional<sVirtualRef> ref = record::CopyOf<sVirtualRef>(record);
+    return ref && IsValidVirtualRefRecord(*ref, ObjectTypeToDeviceType(GetUnitModel()));
 }
 
 void CCOMQVXVirtualRef::SwapRecord(std::span<std::uint8_t> record) {

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -216,6 +217,19 @@ std::span<const std::uint8_t, sizeof(Record)> AsBytes(const Record& record) {
     static_assert(std::is_trivially_copyable_v<Record>);
     return std::span<const std::uint8_t, sizeof(Record)>(
         reinterpret_cast<const std::uint8_t*>(&record), sizeof(Record));
+}
+
+// A copy of the record's leading bytes as a `Record` (a packed record is read through a copy,
+// never through a misaligned reference); none when record is shorter.
+template <typename Record>
+std::optional<Record> CopyOf(std::span<const std::uint8_t> record) {
+    static_assert(std::is_trivially_copyable_v<Record>);
+    if (record.size() < sizeof(Record)) {
+        return std::nullopt;
+    }
+    Record copy;
+    std::memcpy(&copy, record.data(), sizeof(Record));
+    return copy;
 }
 
 // The value of element i of a numeric field of record.
