@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -47,6 +48,12 @@ class ServerClipboard : public std::enable_shared_from_this<ServerClipboard> {
     // Tells the registered clipboard object, once this thread holds no tree lock.
     void NotifyChanged();
 
+    // The number of the preset copied last, so that a preset copied alone pastes into another
+    // preset; 0 for none. Read and written under OperationLock().
+    void SetCopiedPreset(std::int32_t number) { m_copiedPreset = number; }
+
+    std::int32_t GetCopiedPreset() const { return m_copiedPreset; }
+
   private:
     void Deliver();
 
@@ -55,6 +62,7 @@ class ServerClipboard : public std::enable_shared_from_this<ServerClipboard> {
     std::mutex m_sinkMutex;
     std::condition_variable m_idle;
     ClipboardChangeSink* m_sink = nullptr;
+    std::int32_t m_copiedPreset = 0;
     std::vector<std::thread::id> m_delivering;  // a thread once per delivery it runs
 };
 

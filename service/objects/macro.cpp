@@ -11,6 +11,7 @@
 #include "service/codec/text_packet.h"
 #include "service/objects/macro_content.h"
 #include "service/objects/nesting_level.h"
+#include "service/objects/qfs_convert_content.h"
 #include "service/objects/unit_base.h"
 #include "service/records/channel_record.h"
 
@@ -545,6 +546,35 @@ int CCOMQVXMacro::Serialize(SerialDirection direction,
     return serializer.GetCount();
 }
 
+std::unique_ptr<CQfsBase> CCOMQVXMacro::CreateImporter(const mem::CMemObj& record) {
+    auto importer = std::make_unique<CQfsConvertMacro>();
+    m_imported = true;
+    const std::vector<std::uint8_t> data = record.GetBytes();
+    importer->ConvertFromBuffer(data.data(), data.size());
+    return importer;
+}
+
+void CCOMQVXMacro::ImportFromOld(CQfsBase& importer) {
+    const auto* older = dynamic_cast<const CQfsConvertMacro*>(&importer);
+    if (older == nullptr) {
+        m_imported = false;
+        return;
+    }
+    const std::span<const std::uint8_t> content = older->Content();
+    m_content.assign(content.begin(), content.end());
+    m_record.words = static_cast<std::uint16_t>((m_content.size() + 3) / 4);
+    ReadMacroContent();
+    m_imported = false;
+    // Kept from now on in today's packet layout.
+    m_writePending = true;
+    if (const std::string name = older->Name(); !name.empty()) {
+        put_Name(BSTR(AnsiToWide(name)));
+    }
+    if (const std::string description = older->Description(); !description.empty()) {
+        put_Description(BSTR(AnsiToWide(description)));
+    }
+}
+
 // Helpers
 
 std::unique_ptr<CQVXBinPacket> CCOMQVXMacro::Compile(std::u16string_view text,
@@ -593,7 +623,12 @@ void CCOMQVXMacro::ReadMacroContent() {
     if (m_record.words < 1 || m_record.words > macro_record::kMaxWords) {
         return;
     }
-    m_usedSpace = macro_content::Decode(m_content, false, m_commands);
+    m_usedSpace = macro_content::Decode(m_content, m_imported, m_commands);
+    if (m_imported) {
+        for (std::size_t i = 0; i < m_commands.GetCount(); ++i) {
+            macro_content::NormalizeOlderPacket(*m_commands.GetAt(i));
+        }
+    }
 }
 
 void CCOMQVXMacro::TellUnitDefined() {

@@ -50,6 +50,8 @@ class CCOMQVXMacro final : public TQVXUnitControl<CCOMQVXMacro, IQVXMacro, CLSID
     // The storage its listed commands take.
     std::size_t GetUsedSpace() const { return m_usedSpace; }
 
+    const std::vector<std::uint8_t>& GetContent() const { return m_content; }
+
     // CQVXUnitChild
     std::u16string GetChildName() override;
     HRESULT SetChildName(std::u16string_view name) override;
@@ -101,6 +103,9 @@ class CCOMQVXMacro final : public TQVXUnitControl<CCOMQVXMacro, IQVXMacro, CLSID
 
     int GetOldFormatKind() override { return kOldFormatKind; }
 
+    std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
+    void ImportFromOld(CQfsBase& importer) override;
+
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
     int Serialize(SerialDirection direction,
                   SerialTarget target,
@@ -131,4 +136,5 @@ class CCOMQVXMacro final : public TQVXUnitControl<CCOMQVXMacro, IQVXMacro, CLSID
     bool m_inTransaction = false;
     bool m_writePending = false;
     bool m_transfer = false;
+    bool m_imported = false;  // the content is read in the older packet layout
 };

@@ -19,9 +19,19 @@ std::vector<std::uint8_t> Encode(const CQVXBinPacketCollection& packets, std::si
 
 // The packets of a content, appended to `packets`, frame by frame until the first frame that
 // does not read; frames of command 0 are skipped. `olderLayout` reads the packets of an older
-// document (older command numbers and block layout). The storage the packets take.
+// document (older command numbers and block layout); there the frames of the older keypad
+// commands (WallPlate, PirRemote) carry more than their word count says: they are skipped whole
+// and their command numbers appended to `skipped` when given. The storage the packets take.
 std::size_t Decode(std::span<const std::uint8_t> content,
                    bool olderLayout,
-                   CQVXBinPacketCollection& packets);
+                   CQVXBinPacketCollection& packets,
+                   std::vector<std::uint16_t>* skipped = nullptr);
+
+// The older command numbers of the frames that older documents hold but no unit takes.
+inline constexpr std::uint16_t kOldWallPlate = 70;
+inline constexpr std::uint16_t kOldPirRemote = 213;
+
+// A packet of an older document in today's numbering of device types, object kinds and values.
+void NormalizeOlderPacket(CQVXBinPacket& packet);
 
 }  // namespace macro_content

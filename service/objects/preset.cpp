@@ -7,9 +7,11 @@
 #include "platform/text/code_page.h"
 #include "service/codec/command_numbers.h"
 #include "service/codec/stored_command_text.h"
+#include "service/model/server_clipboard.h"
 #include "service/objects/macro_content.h"
 #include "service/objects/matrix.h"
 #include "service/objects/nesting_level.h"
+#include "service/objects/qfs_convert_content.h"
 #include "service/objects/unit_obj.h"
 #include "service/records/channel_record.h"
 #include "service/store/byte_order.h"
@@ -61,6 +63,25 @@ bool IsMissingCrosspoint(std::int32_t unitType, std::size_t row, std::size_t col
     }
     return false;
 }
+
+// Where an older row packet's mask bits lie on the models that wrote them: bits below
+// `processing` are today's columns, bits from `processing` the processing columns, bits from
+// `bus` the expansion-bus columns; none past `lastBit`.
+struct OlderMaskLayout {
+    std::int32_t unitType;
+    std::size_t processing;
+    std::size_t bus;
+    std::size_t lastBit;
+};
+
+constexpr OlderMaskLayout kOlderMaskLayouts[] = {
+    {ID_QVXTykUnit, 10, 14, 25},
+    {ID_QVXQarUnit, 12, 20, 31},
+};
+
+constexpr std::uint8_t kOldReferenceGroup = 21;
+constexpr std::uint8_t kOldBusGroup = 8;
+constexpr std::int16_t kOlderLayoutValue = -1;
 
 bool GroupsMatchLoosely(std::int32_t a, std::int32_t b) {
     const auto inputOf = [](std::int32_t input, std::int32_t other) {
@@ -956,13 +977,41 @@ void CCOMQVXPreset::OpenDefault(bool /*withChildren*/, bool /*updateRemote*/) {
     SetDefaults();
 }
 
+void CCOMQVXPreset::Copy(int level, bool withChildren) {
+    TQVXUnitControl::Copy(level, withChildren);
+    if (const std::shared_ptr<core::ServerClipboard>& clipboard = GetClipboard()) {
+        const auto operation = clipboard->OperationLock();
+        clipboard->SetCopiedPreset(m_number);
+    }
+}
+
+// A preset copied alone is looked up under its own number, so that it pastes into this one.
+void CCOMQVXPreset::PasteRecord(int level, bool withChildren, eObjectType tag, bool send) {
+    const std::shared_ptr<core::ServerClipboard>& clipboard = GetClipboard();
+    if (!clipboard) {
+        return;
+    }
+    const auto operation = clipboard->OperationLock();
+    const std::int32_t copied = clipboard->GetCopiedPreset();
+    const std::int32_t number = m_number;
+    const bool other = clipboard->Store().GetCount() == 1 && copied != 0 && copied != number &&
+                       GetIndexLevel() == 1;
+    if (other) {
+        SetIndex(1, static_cast<std::uint32_t>(copied));
+    }
+    TQVXUnitControl::Paste(level, withChildren, tag, send);
+    if (other) {
+        SetIndex(1, static_cast<std::uint32_t>(number));
+    }
+}
+
 void CCOMQVXPreset::Paste(int level, bool withChildren, eObjectType tag, bool send) {
     const bool inTransaction = m_inTransaction;
     if (inTransaction) {
         RollBack();
         BeginTrans();
     }
-    TQVXUnitControl::Paste(level, withChildren, tag, send);
+    PasteRecord(level, withChildren, tag, send);
     if (inTransaction) {
         ApplyToUnit(false);
     }
@@ -1150,6 +1199,46 @@ int CCOMQVXPreset::Serialize(SerialDirection direction,
     return serializer.GetCount();
 }
 
+std::unique_ptr<CQfsBase> CCOMQVXPreset::CreateImporter(const mem::CMemObj& record) {
+    auto importer = std::make_unique<CQfsConvertPreset>();
+    m_imported = true;
+    const std::vector<std::uint8_t> data = record.GetBytes();
+    importer->ConvertFromBuffer(data.data(), data.size());
+    return importer;
+}
+
+void CCOMQVXPreset::ImportFromOld(CQfsBase& importer) {
+    const auto* older = dynamic_cast<const CQfsConvertPreset*>(&importer);
+    if (older == nullptr) {
+        m_imported = false;
+        return;
+    }
+    const std::span<const std::uint8_t> content = older->Content();
+    m_content.assign(content.begin(), content.end());
+    m_record.words = static_cast<std::uint16_t>((m_content.size() + 3) / 4);
+    ReadContentBuffer(true);
+    m_imported = false;
+    // Kept from now on in today's packet layout.
+    m_writePending = true;
+    if (const std::string name = older->Name(); !name.empty()) {
+        const std::u16string wide = AnsiToWide(name).substr(0, kNameCharacters);
+        channel_record::SetText(m_record.name, sizeof m_record.name / sizeof(char16_t), wide);
+        put_Name(BSTR(wide));
+    }
+    // A description longer than a preset keeps is refused, as its put refuses it.
+    if (const std::string description = older->Description();
+        !description.empty() && description.size() <= kDescriptionCharacters) {
+        put_Description(BSTR(AnsiToWide(description)));
+    }
+    m_record.pinHigh = older->PinHigh();
+    m_record.pinLow = older->PinLow();
+    for (short condition = 1; condition <= kPinConditions; ++condition) {
+        ePinCondition value = PC_DONTCARE;
+        get_PinMask(condition, &value);
+        put_PinMask(condition, value);
+    }
+}
+
 // Helpers
 
 CCOMQVXUnitObj* CCOMQVXPreset::Unit() {
@@ -1290,10 +1379,11 @@ void CCOMQVXPreset::IncludeRow(std::size_t row, bool include) {
     m_rows[row].included = value;
     m_contextRow = row;
     Changed();
-    const std::uint32_t saved = GetIndex(2);
+    const int level = GetIndexLevel();
+    const std::uint32_t own = GetOwnIndex();
     SetIndex(2, static_cast<std::uint32_t>(row));
     FireDataChanged(PRP_PRESETROW, 0);
-    SetIndex(2, saved);
+    SetIndex(level, own);
 }
 
 HRESULT CCOMQVXPreset::Collect() {
@@ -1481,8 +1571,15 @@ void CCOMQVXPreset::ReadContentBuffer(bool force) {
         return;
     }
     CQVXBinPacketCollection packets;
-    macro_content::Decode(m_content, m_imported, packets);
+    std::vector<std::uint16_t> skipped;
+    macro_content::Decode(m_content, m_imported, packets, &skipped);
+    for (const std::uint16_t command : skipped) {
+        ReportUnconverted(command);
+    }
     const std::uint8_t deviceType = ObjectTypeToDeviceType(UnitType());
+    // The lists add at the front: filled from the content's end, they list what was written.
+    std::vector<std::unique_ptr<CQVXBinPacket>> records;
+    std::vector<std::unique_ptr<CQVXBinPacket>> levels;
     for (std::size_t i = 0; i < packets.GetCount(); ++i) {
         auto packet = std::make_unique<CQVXBinPacket>(*packets.GetAt(i));
         packet->SetDeviceType(deviceType);
@@ -1494,7 +1591,8 @@ void CCOMQVXPreset::ReadContentBuffer(bool force) {
                     packet->GetChannel() <= kMixers) {
                     m_mixers[packet->GetChannel() - 1u] = true;
                 }
-                m_records.AddOrReplace(std::move(packet));
+                records.push_back(m_imported ? TodaysRecordPacket(std::move(packet))
+                                             : std::move(packet));
                 break;
             case cmd::kMacro:
                 if (const std::uint32_t macro = packet->GetArg(0); macro >= 1 && macro <= 255) {
@@ -1502,8 +1600,11 @@ void CCOMQVXPreset::ReadContentBuffer(bool force) {
                 }
                 break;
             case cmd::kMtrxLvl:
+                if (m_imported) {
+                    packet->NormalizeAddressKinds();
+                }
                 packet->MarkValueSet();
-                m_levels.AddOrReplace(std::move(packet));
+                levels.push_back(std::move(packet));
                 break;
             case cmd::kString:
                 if (const std::uint32_t text = packet->GetArg(0); text < 8) {
@@ -1517,14 +1618,26 @@ void CCOMQVXPreset::ReadContentBuffer(bool force) {
                 DecodeRow(*packet);
                 break;
             default:
+                if (m_imported) {
+                    ReportUnconverted(packet->GetCommand());
+                }
                 break;
         }
     }
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        m_records.AddOrReplace(std::move(*it));
+    }
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
+        m_levels.AddOrReplace(std::move(*it));
+    }
 }
 
-void CCOMQVXPreset::DecodeRow(const CQVXBinPacket& packet) {
+void CCOMQVXPreset::DecodeRow(CQVXBinPacket& packet) {
     CCOMQVXMatrix* matrix = Matrix();
-    const std::uint32_t word = packet.GetArg(0);
+    std::uint32_t word = packet.GetArg(0);
+    if (m_imported && ((word >> 16) & 0xFF) == kOldBusGroup) {
+        word = (word & 0xFF00FFFFu) | (std::uint32_t{grp_E} << 16);
+    }
     // A row the unit does not have is skipped rather than taken as row 0.
     const std::optional<std::size_t> found =
         matrix ? matrix->FindRow(static_cast<std::int32_t>((word >> 16) & 0xFF),
@@ -1538,12 +1651,105 @@ void CCOMQVXPreset::DecodeRow(const CQVXBinPacket& packet) {
     const auto mask = [&packet](std::size_t first) {
         return (std::uint64_t{packet.GetArg(first + 1)} << 32) | packet.GetArg(first);
     };
-    const std::uint64_t masks[] = {mask(1), mask(3), mask(5)};
+    const std::array<std::uint64_t, 3> masks =
+        m_imported ? OlderRowMasks(packet) : std::array{mask(1), mask(3), mask(5)};
     for (std::size_t column = 0; column < NumCols(); ++column) {
         stored.cross1[column] = ((masks[0] >> column) & 1u) != 0 ? kSet : 0;
         stored.cross2[column] = ((masks[1] >> column) & 1u) != 0 ? kSet : 0;
         stored.cross3[column] = ((masks[2] >> column) & 1u) != 0 ? kSet : 0;
     }
+}
+
+std::array<std::uint64_t, 3> CCOMQVXPreset::OlderRowMasks(const CQVXBinPacket& packet) {
+    std::array<std::uint64_t, 3> masks{};
+    CCOMQVXUnitObj* unit = Unit();
+    const OlderMaskLayout* layout = nullptr;
+    for (const OlderMaskLayout& candidate : kOlderMaskLayouts) {
+        if (candidate.unitType == UnitType()) {
+            layout = &candidate;
+        }
+    }
+    const std::size_t columns = NumCols();
+    const auto set = [columns](std::uint64_t& mask, std::size_t column) {
+        if (column < columns && column < 64) {
+            mask |= std::uint64_t{1} << column;
+        }
+    };
+    if (layout != nullptr && unit != nullptr) {
+        const unit_model::ChannelCounts& counts = unit->GetModelCounts();
+        const auto outputs = static_cast<std::size_t>(counts.outputs + counts.telcoTx);
+        const auto bus = static_cast<std::size_t>(counts.expansionAudio);
+        for (std::size_t m = 0; m < 2; ++m) {
+            const std::uint32_t older = packet.GetArg(1 + m);
+            for (std::size_t bit = 0; bit <= layout->lastBit; ++bit) {
+                if (((older >> bit) & 1u) == 0) {
+                    continue;
+                }
+                if (bit < layout->processing) {
+                    set(masks[m], bit);
+                } else if (bit < layout->bus) {
+                    set(masks[m], outputs + bus + (bit - layout->processing));
+                } else if (bit < layout->bus + bus) {
+                    set(masks[m], outputs + (bit - layout->bus));
+                }
+            }
+        }
+    }
+    // The last four columns ride in the value: high byte for the first mask, low for the second.
+    const auto value = static_cast<std::uint16_t>(packet.GetArg(0));
+    for (std::size_t bit = 0; bit < 4 && columns >= 4; ++bit) {
+        if (((value >> (8 + bit)) & 1u) != 0) {
+            set(masks[0], columns - 4 + bit);
+        }
+        if (((value >> bit) & 1u) != 0) {
+            set(masks[1], columns - 4 + bit);
+        }
+    }
+    return masks;
+}
+
+std::unique_ptr<CQVXBinPacket> CCOMQVXPreset::TodaysRecordPacket(
+    std::unique_ptr<CQVXBinPacket> older) {
+    // Older references were group 21.
+    const std::uint8_t group =
+        older->GetGroup() == kOldReferenceGroup ? std::uint8_t{grp_V} : older->GetGroup();
+    if (older->GetCommand() != cmd::kPutGet) {
+        older->SetAddress(older->GetChannel(), group, older->GetValue());
+        return older;
+    }
+    // Today's block head around the older record, which its object reads in the older layout.
+    const std::vector<std::uint8_t>& data = older->GetRawData();
+    std::unique_ptr<CQVXBinPacket> packet = CreateBlockSetPacket(
+        older->GetChannel(), group, 1, data.data(), data.size(), kPutGetChunkSize);
+    packet->SetValue(kOlderLayoutValue);
+    packet->SetDeviceType(older->GetDeviceType());
+    packet->SetDeviceId(older->GetDeviceId());
+    return packet;
+}
+
+void CCOMQVXPreset::ReportUnconverted(std::uint16_t command) {
+    std::u16string what;
+    switch (command) {
+        case macro_content::kOldWallPlate:
+            what = u"WallPlate command";
+            break;
+        case macro_content::kOldPirRemote:
+            what = u"PirRemote command";
+            break;
+        default:
+            what = u"Command #" + AnsiToWide(std::to_string(command));
+            break;
+    }
+    std::u16string unitName;
+    if (CCOMQVXUnitObj* unit = Unit()) {
+        BSTR name;
+        if (unit->get_Name(&name) == S_OK) {
+            unitName = std::u16string(name).substr(0, kNameCharacters);
+        }
+    }
+    FireConversionError(
+        qfs::kConversionPacket,
+        u"Packet for " + what + u" for unit name " + unitName + u" can't be processed.");
 }
 
 void CCOMQVXPreset::DecodePin(const CQVXBinPacket& packet) {

@@ -184,6 +184,7 @@ class CCOMQVXPreset final : public TQVXUnitControl<CCOMQVXPreset, IQVXPreset, CL
     HRESULT get_RowLabel(short index, BSTR* value) override;
 
     // CQVXBaseObj
+    using TQVXUnitControl::Copy;
     using TQVXUnitControl::OpenDefault;
     using TQVXUnitControl::Paste;
     using TQVXUnitControl::ReceiveComm;
@@ -199,6 +200,7 @@ class CCOMQVXPreset final : public TQVXUnitControl<CCOMQVXPreset, IQVXPreset, CL
     bool IsDataValid() override;
     void SetDefaults() override;
     void OpenDefault(bool withChildren, bool updateRemote) override;
+    void Copy(int level, bool withChildren) override;
     void Paste(int level, bool withChildren, eObjectType tag, bool send) override;
     void LoadFromStore(int level,
                        bool withChildren,
@@ -214,6 +216,9 @@ class CCOMQVXPreset final : public TQVXUnitControl<CCOMQVXPreset, IQVXPreset, CL
     void OnAddressChanged() override;
 
     int GetOldFormatKind() override { return kOldFormatKind; }
+
+    std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
+    void ImportFromOld(CQfsBase& importer) override;
 
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
     int Serialize(SerialDirection direction,
@@ -268,13 +273,20 @@ class CCOMQVXPreset final : public TQVXUnitControl<CCOMQVXPreset, IQVXPreset, CL
     // Rebuilds the content (when write-pending or forced); false when it would be too large.
     bool WriteContentBuffer(bool force, bool report);
     void ReadContentBuffer(bool force);
-    void DecodeRow(const CQVXBinPacket& packet);
+    void DecodeRow(CQVXBinPacket& packet);
+    // The three masks of an older row packet, rebuilt into today's columns.
+    std::array<std::uint64_t, 3> OlderRowMasks(const CQVXBinPacket& packet);
+    // A record or filter packet of an older content in today's form.
+    static std::unique_ptr<CQVXBinPacket> TodaysRecordPacket(std::unique_ptr<CQVXBinPacket> older);
+    // A frame of an older content that no object takes.
+    void ReportUnconverted(std::uint16_t command);
     void DecodePin(const CQVXBinPacket& packet);
     // The stored packets, given to the unit's objects as if the unit had reported them.
     void ApplyToUnit(bool withPins);
     void ReceiveBlock(const CQVXBinPacket& packet);
     void TellUnitDefined();
     void RecordToWorkingCopies();
+    void PasteRecord(int level, bool withChildren, eObjectType tag, bool send);
 
     sPreset m_record{};
     std::u16string m_name;

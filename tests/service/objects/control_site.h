@@ -11,6 +11,7 @@
 #include "service/codec/bin_packet.h"
 #include "service/codec/command_numbers.h"
 #include "service/idl/listener_interfaces.h"
+#include "service/model/server_clipboard.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/site.h"
 #include "service/objects/unit_obj.h"
@@ -42,6 +43,7 @@ class ControlSiteTest : public ::testing::Test {
         SiteOptions options;
         options.clock = &m_clock;
         options.startTick = false;
+        options.clipboard = m_clipboard;
         options.engineFactory = [this](platform::sync::Clock&) {
             auto engine = std::make_unique<CapturingEngine>();
             m_engine = engine.get();
@@ -123,6 +125,9 @@ class ControlSiteTest : public ::testing::Test {
     }
 
     platform::sync::FakeClock m_clock;
+    mem::CMemObjCollection m_clipboardStore;
+    std::shared_ptr<core::ServerClipboard> m_clipboard =
+        std::make_shared<core::ServerClipboard>(m_clipboardStore);
     CapturingEngine* m_engine = nullptr;
     com::ComPtr<CCOMQVXSite> m_site;
     com::ComPtr<SiteSink> m_sink;

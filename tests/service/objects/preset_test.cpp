@@ -669,10 +669,13 @@ TEST_F(PresetTest, Members_TextsMasksAndSelections) {
     EXPECT_EQ(presetMatrix, VARIANT_TRUE);
 }
 
-// Units of types 50, 51, 52 and 54.
+// Units of every type, 50 to 55.
 class PresetModelsTest : public PresetTest {
   protected:
-    std::vector<UnitAt> Units() const override { return {kMerq, kJyr, kPlux, kSarn}; }
+    static constexpr UnitAt kQz{ID_DovranceQZUnit, 4};
+    static constexpr UnitAt kMork{ID_DovranceMorkUnit, 5};
+
+    std::vector<UnitAt> Units() const override { return {kMerq, kJyr, kPlux, kSarn, kQz, kMork}; }
 };
 
 TEST_F(PresetModelsTest, RowPut_ClearsTheCrosspointsAModelLacks) {
@@ -682,8 +685,12 @@ TEST_F(PresetModelsTest, RowPut_ClearsTheCrosspointsAModelLacks) {
         std::size_t column;
     };
 
-    for (const Case& c :
-         {Case{kMerq, 8, 9}, Case{kJyr, 12, 12}, Case{kPlux, 2, 2}, Case{kSarn, 12, 13}}) {
+    for (const Case& c : {Case{kMerq, 8, 9},
+                          Case{kJyr, 12, 12},
+                          Case{kPlux, 2, 2},
+                          Case{kQz, 13, 1},
+                          Case{kSarn, 12, 13},
+                          Case{kMork, 12, 12}}) {
         SCOPED_TRACE(c.unit.type);
         com::ComPtr<IQVXPreset> preset = Preset(kPreset, c.unit);
         sCrossPoint all{};
@@ -730,6 +737,32 @@ TEST_F(PresetTest, SerializedImageRoundTrips) {
     short flag = 0;
     other->get_MacroSelect(3, &flag);
     EXPECT_EQ(flag, 1);
+}
+
+TEST_F(PresetTest, CopiedAlone_PastesIntoAnotherPreset) {
+    com::ComPtr<IQVXPreset> source = Preset(3);
+    ASSERT_EQ(source->BeginTrans(), S_OK);
+    ASSERT_EQ(source->put_Name(u"Panel"), S_OK);
+    ASSERT_EQ(source->put_MacroSelect(7, -1), S_OK);
+    ASSERT_EQ(source->put_PresetInclude(2, VARIANT_TRUE), S_OK);
+    ASSERT_EQ(PutRow(source.Get(), 2, RowOf({1, 4})), S_OK);
+    ASSERT_EQ(source->Commit(), S_OK);
+    const std::vector<std::uint8_t> content = Content(source.Get());
+    ASSERT_FALSE(content.empty());
+    ASSERT_EQ(source->Copy(VARIANT_FALSE, VARIANT_TRUE), S_OK);
+
+    com::ComPtr<IQVXPreset> target = Preset(kPreset);
+    ASSERT_EQ(target->Paste(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(Content(target.Get()), content);
+    BSTR name;
+    target->get_Name(&name);
+    EXPECT_EQ(std::u16string(name), u"Panel");
+    short number = 0;
+    target->get_PresetNo(&number);
+    EXPECT_EQ(number, kPreset);
+    VARIANT_BOOL has = VARIANT_FALSE;
+    Unit(kJyr)->get_HasPreset(kPreset, &has);
+    EXPECT_EQ(has, VARIANT_TRUE);
 }
 
 }  // namespace
