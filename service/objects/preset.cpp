@@ -1098,8 +1098,10 @@ bool CCOMQVXPreset::ReceivePacket(CQVXBinPacket& packet) {
 void CCOMQVXPreset::ReceiveBlock(const CQVXBinPacket& packet) {
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (m_chunksPending == 0) {
-        // A later chunk of a block that was not taken is not a new record.
-        if (packet.GetArg(2) > 1 || data.size() < sizeof(sPreset) || data.size() > kMaxChunkBytes) {
+        // A later chunk of a block that was not taken is not a new record. The connection
+        // hands over a block read in several chunks whole.
+        if (packet.GetArg(2) > 1 || data.size() < sizeof(sPreset) ||
+            data.size() > sizeof(sPreset) + kMaxAnnouncedContent) {
             return;
         }
         sPreset record{};

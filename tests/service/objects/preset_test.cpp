@@ -368,6 +368,11 @@ TEST_P(PresetChunkTest, ArrivesWhole) {
     preset->get_Name(&name);
     EXPECT_EQ(std::u16string(name), u"Stage");
     EXPECT_EQ(QualityOf(*preset), QUALITY_CURRENT);
+
+    // As the connection hands over a block it read in chunks: whole, in one packet.
+    com::ComPtr<IQVXPreset> other = Preset(kPreset + 1);
+    Deliver(BlockFromUnit(kJyr, grp_S, kPreset + 1, Block(content)));
+    EXPECT_EQ(Content(other.Get()), Content(preset.Get()));
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentLengths,
