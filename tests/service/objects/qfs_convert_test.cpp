@@ -728,6 +728,8 @@ TEST_F(QfsObjectsTest, OlderLayoutReplies) {
     const short number = static_cast<short>(unit->GetModelCounts().firstLine);
     ASSERT_EQ(unit->get_QVXInput(number, line.ReleaseAndGetAddressOf()), S_OK);
     auto& input = *static_cast<CCOMQVXInput*>(line.Get());
+    // Qualities are only set while the site has a connection.
+    m_engine->connected = true;
     // 196 bytes of value -1: the older record at their start.
     OldRecord older(196);
     older.Name(0, "Older Line")
@@ -742,7 +744,7 @@ TEST_F(QfsObjectsTest, OlderLayoutReplies) {
         OlderReply(ID_QVXQarUnit, grp_L, static_cast<std::uint8_t>(number), older.Bytes())));
     eQuality quality = QUALITY_UNKNOWN;
     line->get_Quality(&quality);
-    EXPECT_NE(quality, QUALITY_CURRENT_ERROR);
+    EXPECT_EQ(quality, QUALITY_CURRENT);
     {
         CQVXBaseObj::Guard guard(input);
         EXPECT_EQ(NameOf(input.GetRecord().head.name), u"Older Line");
@@ -762,7 +764,7 @@ TEST_F(QfsObjectsTest, OlderLayoutReplies) {
     shortReply.Name(0, "Short");
     EXPECT_TRUE(Deliver(OlderReply(ID_QVXQarUnit, grp_V, 1, shortReply.Bytes())));
     ref->get_Quality(&quality);
-    EXPECT_NE(quality, QUALITY_CURRENT);
+    EXPECT_EQ(quality, QUALITY_CURRENT_ERROR);
     CQVXBaseObj::Guard guard(reference);
     EXPECT_EQ(std::memcmp(&before, &reference.GetRecord(), sizeof(before)), 0);
 }
