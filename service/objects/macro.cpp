@@ -12,6 +12,7 @@
 #include "service/objects/macro_content.h"
 #include "service/objects/nesting_level.h"
 #include "service/objects/qfs_convert_content.h"
+#include "service/objects/qfs_convert_record.h"
 #include "service/objects/unit_base.h"
 #include "service/records/channel_record.h"
 
@@ -547,11 +548,8 @@ int CCOMQVXMacro::Serialize(SerialDirection direction,
 }
 
 std::unique_ptr<CQfsBase> CCOMQVXMacro::CreateImporter(const mem::CMemObj& record) {
-    auto importer = std::make_unique<CQfsConvertMacro>();
     m_imported = true;
-    const std::vector<std::uint8_t> data = record.GetBytes();
-    importer->ConvertFromBuffer(data.data(), data.size());
-    return importer;
+    return qfs::ReadOlder<CQfsConvertMacro>(record);
 }
 
 void CCOMQVXMacro::ImportFromOld(CQfsBase& importer) {

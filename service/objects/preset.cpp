@@ -12,6 +12,7 @@
 #include "service/objects/matrix.h"
 #include "service/objects/nesting_level.h"
 #include "service/objects/qfs_convert_content.h"
+#include "service/objects/qfs_convert_record.h"
 #include "service/objects/unit_obj.h"
 #include "service/records/channel_record.h"
 #include "service/store/byte_order.h"
@@ -424,11 +425,7 @@ HRESULT CCOMQVXPreset::Commit() {
         return collected;
     }
     unit->SetPresetMode(false, m_number);
-    channel_record::SetText(m_record.name, sizeof m_record.name / sizeof(char16_t), m_name);
-    std::fill(std::begin(m_record.description), std::end(m_record.description), '\0');
-    std::copy_n(m_description.begin(),
-                std::min(m_description.size(), kDescriptionCharacters),
-                m_record.description);
+    WorkingCopiesToRecord();
     if (HasComm()) {
         SendProperty(PRP_QVXPRESET);
     } else {
@@ -1202,11 +1199,8 @@ int CCOMQVXPreset::Serialize(SerialDirection direction,
 }
 
 std::unique_ptr<CQfsBase> CCOMQVXPreset::CreateImporter(const mem::CMemObj& record) {
-    auto importer = std::make_unique<CQfsConvertPreset>();
     m_imported = true;
-    const std::vector<std::uint8_t> data = record.GetBytes();
-    importer->ConvertFromBuffer(data.data(), data.size());
-    return importer;
+    return qfs::ReadOlder<CQfsConvertPreset>(record);
 }
 
 void CCOMQVXPreset::ImportFromOld(CQfsBase& importer) {
@@ -1223,15 +1217,14 @@ void CCOMQVXPreset::ImportFromOld(CQfsBase& importer) {
     // Kept from now on in today's packet layout.
     m_writePending = true;
     if (const std::string name = older->Name(); !name.empty()) {
-        const std::u16string wide = AnsiToWide(name).substr(0, kNameCharacters);
-        channel_record::SetText(m_record.name, sizeof m_record.name / sizeof(char16_t), wide);
-        put_Name(BSTR(wide));
+        put_Name(BSTR(AnsiToWide(name).substr(0, kNameCharacters)));
     }
     // A description longer than a preset keeps is refused, as its put refuses it.
     if (const std::string description = older->Description();
         !description.empty() && description.size() <= kDescriptionCharacters) {
         put_Description(BSTR(AnsiToWide(description)));
     }
+    WorkingCopiesToRecord();
     m_record.pinHigh = older->PinHigh();
     m_record.pinLow = older->PinLow();
     for (short condition = 1; condition <= kPinConditions; ++condition) {
@@ -1812,6 +1805,14 @@ void CCOMQVXPreset::TellUnitDefined() {
     if (CCOMQVXUnitObj* unit = Unit(); unit != nullptr && !m_listener) {
         unit->SetPresetExists(m_number, IsDefined());
     }
+}
+
+void CCOMQVXPreset::WorkingCopiesToRecord() {
+    channel_record::SetText(m_record.name, sizeof m_record.name / sizeof(char16_t), m_name);
+    std::fill(std::begin(m_record.description), std::end(m_record.description), '\0');
+    std::copy_n(m_description.begin(),
+                std::min(m_description.size(), kDescriptionCharacters),
+                m_record.description);
 }
 
 void CCOMQVXPreset::RecordToWorkingCopies() {

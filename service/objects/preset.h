@@ -286,6 +286,7 @@ class CCOMQVXPreset final : public TQVXUnitControl<CCOMQVXPreset, IQVXPreset, CL
     void ReceiveBlock(const CQVXBinPacket& packet);
     void TellUnitDefined();
     void RecordToWorkingCopies();
+    void WorkingCopiesToRecord();
     void PasteRecord(int level, bool withChildren, eObjectType tag, bool send);
 
     sPreset m_record{};

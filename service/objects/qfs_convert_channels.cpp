@@ -261,13 +261,6 @@ bool IsWxUnit(eObjectType unitModel) {
     return unitModel >= ID_QVXTykUnit && unitModel <= ID_QVXWyzUnit;
 }
 
-template <typename Importer, typename... Args>
-std::unique_ptr<CQfsBase> Read(const mem::CMemObj& record, Args&&... args) {
-    auto importer = std::make_unique<Importer>(std::forward<Args>(args)...);
-    importer->ConvertFromBuffer(record.GetData(), record.GetLength());
-    return importer;
-}
-
 void PutDouble(std::span<std::uint8_t> record, std::size_t at, float value) {
     const double wide = value;
     if (at <= record.size() && sizeof(wide) <= record.size() - at) {
@@ -380,58 +373,58 @@ void CQfsConvertMixer::ApplyRules(std::span<std::uint8_t> record) const {
 
 std::unique_ptr<CQfsBase> CCOMQVXInput::CreateImporter(const mem::CMemObj& record) {
     if (IsWxUnit(GetUnitModel())) {
-        return Read<CQfsConvertWxInput>(record);
+        return qfs::ReadOlder<CQfsConvertWxInput>(record);
     }
     if (GetUnitModel() == ID_DovranceMorkUnit) {
-        return Read<CQfsConvertKqInput>(record);
+        return qfs::ReadOlder<CQfsConvertKqInput>(record);
     }
     return nullptr;
 }
 
 std::unique_ptr<CQfsBase> CCOMQVXMIC::CreateImporter(const mem::CMemObj& record) {
     if (IsWxUnit(GetUnitModel())) {
-        return Read<CQfsConvertWxMic>(record);
+        return qfs::ReadOlder<CQfsConvertWxMic>(record);
     }
     if (GetUnitModel() == ID_DovranceMorkUnit) {
-        return Read<CQfsConvertKqMic>(record);
+        return qfs::ReadOlder<CQfsConvertKqMic>(record);
     }
     return nullptr;
 }
 
 std::unique_ptr<CQfsBase> CCOMQVXFilter::CreateImporter(const mem::CMemObj& record) {
-    return Read<CQfsConvertFilter>(record);
+    return qfs::ReadOlder<CQfsConvertFilter>(record);
 }
 
 std::unique_ptr<CQfsBase> CCOMQVXVirtualRef::CreateImporter(const mem::CMemObj& record) {
-    return Read<CQfsConvertRefChannel>(record);
+    return qfs::ReadOlder<CQfsConvertRefChannel>(record);
 }
 
 std::unique_ptr<CQfsBase> CCOMQVXProcBlock::CreateImporter(const mem::CMemObj& record) {
-    return Read<CQfsConvertProcBlock>(record, false);
+    return qfs::ReadOlder<CQfsConvertProcBlock>(record, false);
 }
 
 std::unique_ptr<CQfsBase> CCOMQVXSignalGenerator::CreateImporter(const mem::CMemObj& record) {
-    return Read<CQfsConvertSignalGenerator>(record);
+    return qfs::ReadOlder<CQfsConvertSignalGenerator>(record);
 }
 
 std::unique_ptr<CQfsBase> CCOMQVXEAudioChannel::CreateImporter(const mem::CMemObj& record) {
-    return Read<CQfsConvertKspan>(record, false);
+    return qfs::ReadOlder<CQfsConvertKspan>(record, false);
 }
 
 std::unique_ptr<CQfsBase> CCOMQVXERefChannel::CreateImporter(const mem::CMemObj& record) {
-    return Read<CQfsConvertKspan>(record, true);
+    return qfs::ReadOlder<CQfsConvertKspan>(record, true);
 }
 
 std::unique_ptr<CQfsBase> CCOMQVXTelcoRX::CreateImporter(const mem::CMemObj& record) {
-    return Read<CQfsConvertTelcoRX>(record, GetUnitModel());
+    return qfs::ReadOlder<CQfsConvertTelcoRX>(record, GetUnitModel());
 }
 
 std::unique_ptr<CQfsBase> CCOMQVXTelcoTX::CreateImporter(const mem::CMemObj& record) {
-    return Read<CQfsConvertTelcoTX>(record, GetUnitModel());
+    return qfs::ReadOlder<CQfsConvertTelcoTX>(record, GetUnitModel());
 }
 
 std::unique_ptr<CQfsBase> CCOMQVXGatingGroup::CreateImporter(const mem::CMemObj& record) {
-    return Read<CQfsConvertMixer>(record, GetUnitModel());
+    return qfs::ReadOlder<CQfsConvertMixer>(record, GetUnitModel());
 }
 
 bool CCOMQVXProcBlock::ConvertOldRecord(const std::vector<std::uint8_t>& data,

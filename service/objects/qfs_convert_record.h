@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <utility>
 
 #include "service/model/qfs_base.h"
+#include "service/store/mem_obj.h"
 
 // How an older value reaches the object's stored image (host order).
 enum class OldCopyKind : std::uint8_t {
@@ -56,3 +59,15 @@ class CQfsConvertRecord : public CQfsBase {
 
     const OldRecordMap& m_map;
 };
+
+namespace qfs {
+
+// A new importer that has read the older record.
+template <typename Importer, typename... Args>
+std::unique_ptr<CQfsBase> ReadOlder(const mem::CMemObj& record, Args&&... args) {
+    auto importer = std::make_unique<Importer>(std::forward<Args>(args)...);
+    importer->ConvertFromBuffer(record.GetData(), record.GetLength());
+    return importer;
+}
+
+}  // namespace qfs

@@ -19,6 +19,22 @@
 
 namespace sitetest {
 
+// The packets of a preset's or macro's content, frame by frame up to the first that does not
+// read.
+inline std::vector<CQVXBinPacket> ContentFrames(const std::vector<std::uint8_t>& content) {
+    std::vector<CQVXBinPacket> frames;
+    std::size_t offset = 0;
+    while (offset + kPacketHeaderSize <= content.size()) {
+        CQVXBinPacket packet;
+        if (!packet.Parse(content.data() + offset, content.size() - offset, true, false)) {
+            break;
+        }
+        offset += packet.Serialize().size();
+        frames.push_back(packet);
+    }
+    return frames;
+}
+
 // The real site with the service's unit objects (by default of models 50 at device id 1, 51 at
 // 0 and 52 at 2) behind a capturing engine, each in communication (it has reported itself), a
 // listener that hears every data change, and a sink of the site's events. The engine is offline

@@ -127,18 +127,7 @@ class PresetImportTest : public ControlSiteTest {
     static std::vector<CQVXBinPacket> Frames(CCOMQVXPreset& preset) {
         CQVXBaseObj::Guard guard(preset);
         preset.IsDefined();
-        const std::vector<std::uint8_t>& content = preset.GetContent();
-        std::vector<CQVXBinPacket> frames;
-        std::size_t offset = 0;
-        while (offset + kPacketHeaderSize <= content.size()) {
-            CQVXBinPacket packet;
-            if (!packet.Parse(content.data() + offset, content.size() - offset, true, false)) {
-                break;
-            }
-            offset += packet.Serialize().size();
-            frames.push_back(packet);
-        }
-        return frames;
+        return ContentFrames(preset.GetContent());
     }
 
     std::vector<std::pair<int, std::u16string>> Conversions() { return m_sink->Get().conversion; }
@@ -369,6 +358,7 @@ TEST_F(PresetImportTest, Macro_OlderCommandsRewritten) {
 TEST_F(PresetImportTest, RepeatedImportIsIdentical) {
     OlderRecord preset;
     preset.name = "Twice";
+    preset.description = "Kept in the record";
     preset.pinLow = 4;
     Append(preset.content, OlderFrame(cmd::kMacro, {3}));
     Append(preset.content, OlderFrame(cmd::kPutGet, {Address(1, grp_O), 0x01020304}));
@@ -386,6 +376,17 @@ TEST_F(PresetImportTest, RepeatedImportIsIdentical) {
         EXPECT_EQ(images[0], images[1]);
     };
     twice(Preset(9), kPresetKind, preset);
+    // What a save writes holds the imported name and description.
+    {
+        CCOMQVXPreset& object = Preset(9);
+        CQVXBaseObj::Guard guard(object);
+        const std::vector<std::uint8_t> image =
+            object.SaveToMemObj(nullptr, SerialTarget::DOC).GetBytes();
+        sPreset record{};
+        std::memcpy(&record, image.data(), sizeof record);
+        EXPECT_EQ(record.name[0], u'T');
+        EXPECT_STREQ(record.description, "Kept in the record");
+    }
     twice(Macro(9), kMacroKind, macro);
 }
 

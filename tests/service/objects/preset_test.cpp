@@ -71,17 +71,7 @@ class PresetTest : public ControlSiteTest {
 
     // The commands of a content, frame by frame.
     static std::vector<CQVXBinPacket> Frames(const std::vector<std::uint8_t>& content) {
-        std::vector<CQVXBinPacket> frames;
-        std::size_t offset = 0;
-        while (offset + kPacketHeaderSize <= content.size()) {
-            CQVXBinPacket packet;
-            if (!packet.Parse(content.data() + offset, content.size() - offset, true, false)) {
-                break;
-            }
-            offset += packet.Serialize().size();
-            frames.push_back(packet);
-        }
-        return frames;
+        return sitetest::ContentFrames(content);
     }
 
     // A row with crosspoints set in `cross1` at the columns given.
