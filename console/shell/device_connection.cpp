@@ -41,7 +41,7 @@ TSiteConnectionRec ReadConnection(locator::IDevSiteConnection& connection) {
     TSiteConnectionRec record;
     locator::eFamilyType family = locator::CFM_QVX;
     locator::eConnectionType type = locator::CONN_NONE;
-    eObjectType deviceType = ID_QVXNone;
+    locator::eObjectType deviceType{};
     LONG deviceId = 0;
     short status = 0;
     com::Bstr address;
@@ -93,7 +93,10 @@ TfrmDeviceConnection* TfrmDeviceConnection::Instance() {
 TfrmDeviceConnection::TfrmDeviceConnection(TQVXSiteManager& siteMan,
                                            ConnectDialogOwner owner,
                                            QWidget* parent)
-    : TfrmBasePopup(TUserInterface(), parent), m_siteMan(siteMan), m_owner(std::move(owner)) {
+    : TfrmBasePopup(TUserInterface(), parent),
+      m_siteMan(siteMan),
+      m_context(siteMan.Context()),
+      m_owner(std::move(owner)) {
     setWindowTitle(QStringLiteral("Connect"));
     setObjectName(QStringLiteral("frmDeviceConnection"));
     TheDialog() = this;
@@ -108,12 +111,12 @@ TfrmDeviceConnection::TfrmDeviceConnection(TQVXSiteManager& siteMan,
     }
     StartDiscovery();
     RefreshConnections();
-    m_previousHelp = m_siteMan.Context().CurrentHelpContext;
-    m_siteMan.Context().CurrentHelpContext = kHelpContext;
+    m_previousHelp = m_context.CurrentHelpContext;
+    m_context.CurrentHelpContext = kHelpContext;
 }
 
 TfrmDeviceConnection::~TfrmDeviceConnection() {
-    m_siteMan.Context().CurrentHelpContext = m_previousHelp;
+    m_context.CurrentHelpContext = m_previousHelp;
     m_events.reset();
     if (m_locator) {
         m_locator->put_Active(VARIANT_FALSE);
@@ -194,9 +197,7 @@ void TfrmDeviceConnection::CreateControls() {
         m_presenter.SetManualAddress(text);
         ShowMode();
     });
-    connect(m_address, &QLineEdit::inputRejected, this, [this] {
-        m_siteMan.Context().prompter.Beep();
-    });
+    connect(m_address, &QLineEdit::inputRejected, this, [this] { m_context.prompter.Beep(); });
     connect(m_ipButton, &QRadioButton::clicked, this, [this] {
         m_presenter.ShowIpMode();
         ShowMode();
@@ -220,7 +221,7 @@ void TfrmDeviceConnection::StartDiscovery() {
     // Without discovery the typed address and the USB unit are still offered.
     try {
         com::ComPtr<locator::IDevUDPLocator> udpLocator;
-        Check(m_siteMan.Context().service.Activator().CreateInstance(
+        Check(m_context.service.Activator().CreateInstance(
             locator::CLSID_DevUDPLocator, &udpLocator, CLSCTX_INPROC_SERVER));
         m_events =
             std::make_unique<UdpLocatorEvents>(*udpLocator, [this] { RefreshConnections(); });
@@ -229,11 +230,10 @@ void TfrmDeviceConnection::StartDiscovery() {
     } catch (const ServiceError& error) {
         m_events.reset();
         m_locator = nullptr;
-        m_siteMan.Context().prompter.MessageForm(
-            QStringLiteral("DevUDPLocator ") + error.Description(),
-            QStringLiteral("Dovrance Console Error"),
-            kMbOk | kMbIconError,
-            true);
+        m_context.prompter.MessageForm(QStringLiteral("DevUDPLocator ") + error.Description(),
+                                       QStringLiteral("Dovrance Console Error"),
+                                       kMbOk | kMbIconError,
+                                       true);
     }
 }
 
@@ -301,7 +301,7 @@ void TfrmDeviceConnection::ShowMode() {
     m_information->setVisible(!manual);
     const DeviceInformation info = m_presenter.Information();
     m_connectionCaption->setText(info.connectionLabel);
-    const TDLLRes* res = m_siteMan.Context().dllRes;
+    const TDLLRes* res = m_context.dllRes;
     const int model = DeviceConnectionPresenter::ModelNameString(info.deviceType);
     m_values[0]->setText(info.connection);
     m_values[1]->setText(info.name);
@@ -335,7 +335,7 @@ void TfrmDeviceConnection::Connect() {
     const std::optional<ConnectionAddress> address =
         ParseConnectionAddress(m_presenter.Current().ConnectionString);
     if (!address) {
-        m_siteMan.Context().prompter.Beep();
+        m_context.prompter.Beep();
         return;
     }
     const SyncChoice choice = m_presenter.Checked();
@@ -353,7 +353,7 @@ void TfrmDeviceConnection::Connect() {
             static_cast<short>(static_cast<std::uint16_t>(address->port))));
         item->Connect(choice == SyncChoice::Push ? stDocument : stDevice);
     } catch (const ServiceError& error) {
-        m_siteMan.Context().prompter.MessageForm(
+        m_context.prompter.MessageForm(
             error.Description(), QStringLiteral("Error"), kMbOk | kMbIconError, true);
         return;
     }
@@ -368,7 +368,7 @@ void TfrmDeviceConnection::keyPressEvent(QKeyEvent* event) {
     if (m_presenter.EnterConnects()) {
         Connect();
     } else {
-        m_siteMan.Context().prompter.Beep();
+        m_context.prompter.Beep();
     }
 }
 

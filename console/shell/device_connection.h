@@ -18,6 +18,7 @@ class QRadioButton;
 
 namespace shell {
 
+class ConsoleContext;
 class TQVXSiteManager;
 class UdpLocatorEvents;
 
@@ -90,6 +91,8 @@ class TfrmDeviceConnection final : public TfrmBasePopup {
     void ShowMode();
 
     TQVXSiteManager& m_siteMan;
+    // Outlives the site manager, which the main window frees before its children.
+    ConsoleContext& m_context;
     ConnectDialogOwner m_owner;
     DeviceConnectionPresenter m_presenter;
     com::ComPtr<locator::IDevUDPLocator> m_locator;

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -34,25 +34,16 @@ constexpr const char* kQuery =
     "(SELECT Title FROM EventMessage WHERE EventMessage.EventCode = Log.EventCode LIMIT 1) "
     "FROM Log ORDER BY Timestamp, ID";
 
-// The time column as short date followed by long time.
-class LogModel final : public QSqlQueryModel {
-  public:
-    using QSqlQueryModel::QSqlQueryModel;
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        const QVariant value = QSqlQueryModel::data(index, role);
-        if (role != Qt::DisplayRole || index.column() != kTime) {
-            return value;
-        }
-        const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-        if (!time.isValid()) {
-            return value;
-        }
-        const QLocale locale;
-        return locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-               locale.toString(time.time(), QLocale::LongFormat);
+// The time as short date followed by long time; stored text that is no time stays as it is.
+QString TimeText(const QString& stored) {
+    const QDateTime time = QDateTime::fromString(stored, Qt::ISODateWithMs);
+    if (!time.isValid()) {
+        return stored;
     }
-};
+    const QLocale locale;
+    return locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(time.time(), QLocale::LongFormat);
+}
 
 }  // namespace
 
@@ -61,7 +52,7 @@ TfrmLogViewer::TfrmLogViewer(ConsoleContext& context, QWidget* owner)
     setWindowTitle(QStringLiteral("Event Log"));
     setMinimumSize(640, 390);
     auto* layout = new QVBoxLayout(this);
-    m_model = new LogModel(this);
+    m_model = new QStandardItemModel(this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("grdLog"));
     m_grid->setModel(m_model);
@@ -128,44 +119,57 @@ void TfrmLogViewer::ShowEventLog(ConsoleContext& context, QWidget* owner) {
     context.CurrentHelpContext = previousHelp;
 }
 
+// The rows are copied out and the statement finished, so that no read of the settings
+// connection stays open (and behind later writes) while the dialog is shown.
 void TfrmLogViewer::Reload() {
-    m_model->setQuery(QString::fromLatin1(kQuery), m_context.SystemSettings().Database());
-    while (m_model->canFetchMore()) {
-        m_model->fetchMore();
+    m_model->clear();
+    m_rows.clear();
+    QSqlQuery query(m_context.SystemSettings().Database());
+    query.setForwardOnly(true);
+    if (query.exec(QString::fromLatin1(kQuery))) {
+        while (query.next()) {
+            LogViewRow row{query.value(kTime).toString(),
+                           query.value(kMessage).toString(),
+                           query.value(kEventCode),
+                           query.value(kExtraData).toString(),
+                           query.value(kTitle).toString()};
+            m_model->appendRow(
+                {new QStandardItem(TimeText(row.time)), new QStandardItem(row.message)});
+            m_rows.push_back(std::move(row));
+        }
     }
-    m_model->setHeaderData(kTime, Qt::Horizontal, QStringLiteral("Time"));
-    m_model->setHeaderData(kMessage, Qt::Horizontal, QStringLiteral("Message"));
-    for (int column : {kEventCode, kExtraData, kTitle}) {
-        m_grid->setColumnHidden(column, true);
-    }
+    query.finish();
+    m_model->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Message")});
     connect(m_grid->selectionModel(),
             &QItemSelectionModel::currentRowChanged,
             this,
             &TfrmLogViewer::EnableEditBoxes,
             Qt::UniqueConnection);
-    if (m_model->rowCount() > 0) {
+    if (!m_rows.empty()) {
         m_grid->setCurrentIndex(m_model->index(0, kTime));
     }
     EnableEditBoxes();
 }
 
-QVariant TfrmLogViewer::Current(int column) const {
+const LogViewRow* TfrmLogViewer::CurrentRow() const {
     const QModelIndex current = m_grid->currentIndex();
-    return current.isValid() ? m_model->record(current.row()).value(column) : QVariant();
+    return current.isValid() && current.row() < static_cast<int>(m_rows.size())
+               ? &m_rows[static_cast<std::size_t>(current.row())]
+               : nullptr;
 }
 
 void TfrmLogViewer::EnableEditBoxes() {
-    const QVariant code = Current(kEventCode);
-    const QString title = Current(kTitle).toString();
+    const LogViewRow* row = CurrentRow();
+    const QVariant code = row ? row->eventCode : QVariant();
     if (code.isNull()) {
         m_eventCode->clear();
-    } else if (title.isEmpty()) {
+    } else if (row->title.isEmpty()) {
         m_eventCode->setText(QString::number(code.toInt()));
     } else {
-        m_eventCode->setText(QStringLiteral("%1: %2").arg(code.toInt()).arg(title));
+        m_eventCode->setText(QStringLiteral("%1: %2").arg(code.toInt()).arg(row->title));
     }
-    m_message->setText(Current(kMessage).toString());
-    const QString extra = Current(kExtraData).toString();
+    m_message->setText(row ? row->message : QString());
+    const QString extra = row ? row->extraData : QString();
     m_extraData->setPlainText(extra);
     m_extraPanel->setVisible(!extra.isEmpty());
 }

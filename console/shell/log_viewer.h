@@ -1,17 +1,30 @@
 #pragma once
 
+#include <QString>
+#include <QVariant>
+#include <vector>
+
 #include "console/shell/form_bases.h"
 
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSqlQueryModel;
+class QStandardItemModel;
 class QTableView;
 class QWidget;
 
 namespace shell {
 
 class ConsoleContext;
+
+// One row of the log as the viewer shows it.
+struct LogViewRow {
+    QString time;
+    QString message;
+    QVariant eventCode;
+    QString extraData;
+    QString title;
+};
 
 // The "Event Log" dialog: the console's event log as it stood when the dialog opened, oldest
 // first, read-only; the code (with its title), message and extra data of the current row;
@@ -45,10 +58,11 @@ class TfrmLogViewer final : public TfrmBasePopup {
 
   private:
     void Reload();
-    QVariant Current(int column) const;
+    const LogViewRow* CurrentRow() const;
 
     ConsoleContext& m_context;
-    QSqlQueryModel* m_model = nullptr;
+    QStandardItemModel* m_model = nullptr;
+    std::vector<LogViewRow> m_rows;
     QTableView* m_grid = nullptr;
     QLineEdit* m_eventCode = nullptr;
     QLineEdit* m_message = nullptr;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,7 +16,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "console/shell/console_registry.h"
 #include "console/shell/conversion_log.h"
+#include "console/shell/data_folder.h"
 #include "console/shell/device_connection.h"
 #include "console/shell/dll_res.h"
 #include "console/shell/log_viewer.h"
@@ -27,6 +30,7 @@
 #include "console/shell/unit_item.h"
 #include "platform/log/logger.h"
 #include "tests/console/support/sim_site_fixture.h"
+#include "tests/sim/command_traits.h"
 #include "tests/sim/discovery_responder.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
@@ -39,6 +43,7 @@ using A = MainAction;
 constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50, device id 1
 constexpr sim::UnitAddress kJyr{1, 0};   // unit type 51, device id 0
 constexpr sim::UnitAddress kPlux{2, 2};  // unit type 52, device id 2
+constexpr std::uint16_t kResponderPort = 38761;
 
 struct LogRow {
     int code = 0;
@@ -55,7 +60,10 @@ void PrintTo(const LogRow& row, std::ostream* out) {
 
 class ConnectionE2eTest : public test::SimSiteFixture {
   protected:
-    ConnectionE2eTest() { m_context.dllRes = &m_res; }
+    ConnectionE2eTest() {
+        m_context.dllRes = &m_res;
+        EXPECT_TRUE(PrepareDataFolder(m_context.directories, ConsoleRegistry(), m_prompter));
+    }
 
     ~ConnectionE2eTest() override {
         if (m_window) {
@@ -75,7 +83,7 @@ class ConnectionE2eTest : public test::SimSiteFixture {
 
     // A new site of the window pointed at the simulator.
     TQVXSiteItem& PointedSite() {
-        TQVXSiteItem* item = m_window->SiteMan().Sites().NewSite();
+        TQVXSiteItem* item = m_window->SiteMan().Sites().AddForDocument();
         EXPECT_TRUE(item);
         PointSite(item->Site());
         return *item;
@@ -120,6 +128,12 @@ class ConnectionE2eTest : public test::SimSiteFixture {
         ASSERT_TRUE(ProcessEventsUntil([&] { return m_sim->ConnectionCount() == 0; }));
     }
 
+    // Discovery never leaves loopback: the dialog's locator asks the responder's port, where
+    // nobody answers unless a test starts one. One locator serves the whole process and takes
+    // its settings once, so every test names the same port.
+    const test::ScopedEnv m_discoveryLocal{"TESSARYN_DISCOVERY_LOCAL", "127.0.0.1"};
+    const test::ScopedEnv m_discoveryTarget{"TESSARYN_DISCOVERY_TARGET",
+                                            "127.0.0.2:" + std::to_string(kResponderPort)};
     platform::log::Log m_log{platform::log::Level::Warning};
     platform::log::Logger m_logger{m_log, "dovrance-console"};
     TDLLRes m_res{TQvxDirectories().ResourceFile(), m_logger};
@@ -203,6 +217,7 @@ TEST_F(ConnectionE2eTest, FailedConnectionsShowTheirBoxAndEventLogRow) {
         sim::Faults faults;
         std::optional<sim::LoginSettings> login;
         bool listening;
+        int credentialRequests;
         QString box;
         std::optional<LogRow> row;
     };
@@ -213,20 +228,22 @@ TEST_F(ConnectionE2eTest, FailedConnectionsShowTheirBoxAndEventLogRow) {
     sim::Faults silent;
     silent.silentAt = sim::Phase::Greeting;
     const Case cases[] = {
-        {"nothing listening", {}, {}, false, failed, LogRow{3, failed, failed}},
+        {"nothing listening", {}, {}, false, 0, failed, LogRow{3, failed, failed}},
         {"login refused",
          refuse,
          {},
          true,
+         4,
          QStringLiteral("Login attempt failed!"),
          LogRow{5, QStringLiteral("Login attempt failed!"), failed}},
         {"monitor level",
          {},
          sim::LoginSettings{"admin", "secret", 'M'},
          true,
+         0,
          QStringLiteral("Access denied!"),
          LogRow{4, QStringLiteral("Access denied!"), failed}},
-        {"silent greeting", silent, {}, true, QStringLiteral("No response from device!"), {}},
+        {"silent greeting", silent, {}, true, 0, QStringLiteral("No response from device!"), {}},
     };
     TfrmMain& window = Window();
     for (const Case& c : cases) {
@@ -242,6 +259,11 @@ TEST_F(ConnectionE2eTest, FailedConnectionsShowTheirBoxAndEventLogRow) {
         }
         QSqlQuery(m_context.SystemSettings().Database()).exec(QStringLiteral("DELETE FROM Log"));
         m_prompter.QueueAnswer(kIdOk);
+        // The refused login asks again with the stored credentials emptied.
+        for (int i = 0; i < c.credentialRequests; ++i) {
+            m_prompter.QueueCredentials(
+                {true, QStringLiteral("admin"), QStringLiteral("secret"), {}});
+        }
         item.Connect(stDevice);
         ASSERT_TRUE(ProcessEventsUntil([&] { return BoxShown(c.box); }));
         EXPECT_EQ(m_prompter.Prompts().back().caption, QStringLiteral("Error"));
@@ -303,7 +325,7 @@ TEST_F(ConnectionE2eTest, UnitsLeavingTheConnectionDisconnectWithOrWithoutABox) 
     }
 }
 
-TEST_F(ConnectionE2eTest, SafetyMuteReachesEveryUnit) {
+TEST_F(ConnectionE2eTest, SafetyMuteReachesEveryUnitAndFollowsTheirReports) {
     ASSERT_NO_FATAL_FAILURE(StartSim({{kMerq}, {kJyr}}));
     TfrmMain& window = Window();
     TQVXSiteItem& item = PointedSite();
@@ -314,7 +336,22 @@ TEST_F(ConnectionE2eTest, SafetyMuteReachesEveryUnit) {
     mute->trigger();
     ASSERT_TRUE(ProcessEventsUntil(
         [&] { return m_sim->SafetyMute(kMerq) == 1 && m_sim->SafetyMute(kJyr) == 1; }));
-    EXPECT_TRUE(mute->isChecked());
+    // The units' own reports move the button and send nothing back.
+    const auto report = [this](sim::UnitAddress unit, std::uint32_t on) {
+        sim::Frame frame;
+        frame.command = sim::cmd::kSftyMute;
+        frame.SetWord(0, on);
+        return m_sim->SendReport(unit, frame);
+    };
+    ASSERT_TRUE(ProcessEventsUntil([&] { return mute->isChecked(); }));
+    const std::uint64_t from = m_sim->NextSequence();
+    ASSERT_EQ(report(kMerq, 0), 1);
+    ASSERT_EQ(report(kJyr, 0), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !mute->isChecked(); }));
+    EXPECT_FALSE(m_sim->WaitForFrame(sim::cmd::kSftyMute, 2000, -1, from));
+    ASSERT_EQ(report(kMerq, 1), 1);
+    ASSERT_EQ(report(kJyr, 1), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return mute->isChecked(); }));
     // Disconnecting with the mute on warns, then releases it.
     m_prompter.QueueAnswer(kIdYes);
     window.Action(A::Disconnect)->trigger();
@@ -328,12 +365,9 @@ TEST_F(ConnectionE2eTest, ConnectDialogListsEachFoundUnitOnceAndKeepsTheSelectio
     sim::Faults twice;
     twice.discoveryRepeat = 2;
     ASSERT_NO_FATAL_FAILURE(StartSim({{kMerq}, {kJyr}}, twice));
-    sim::DiscoveryResponder responder(*m_sim);
+    sim::DiscoveryResponder responder(*m_sim, {.host = "127.0.0.2", .port = kResponderPort});
     std::string error;
     ASSERT_TRUE(responder.Start(&error)) << error;
-    const test::ScopedEnv local("TESSARYN_DISCOVERY_LOCAL", "127.0.0.1");
-    const test::ScopedEnv target("TESSARYN_DISCOVERY_TARGET",
-                                 "127.0.0.2:" + std::to_string(responder.Port()));
     TfrmMain& window = Window();
     TQVXSiteItem& item = PointedSite();
     ASSERT_EQ(item.TotalUnits(), 0);
@@ -385,7 +419,9 @@ TEST_F(ConnectionE2eTest, EventLogViewerExplainsTheCurrentRowAndClears) {
     QSqlQuery title(m_context.SystemSettings().Database());
     ASSERT_TRUE(title.exec(QStringLiteral("SELECT Title FROM EventMessage WHERE EventCode = 3")));
     ASSERT_TRUE(title.next());
-    EXPECT_EQ(viewer->EventCodeBox().text(), QStringLiteral("3: ") + title.value(0).toString());
+    const QString title3 = title.value(0).toString();
+    title.finish();
+    EXPECT_EQ(viewer->EventCodeBox().text(), QStringLiteral("3: ") + title3);
     EXPECT_EQ(viewer->MessageBox().text(), QStringLiteral("Connection to Site Failed!"));
     EXPECT_TRUE(viewer->ExtraDataPanel().isVisibleTo(viewer));
     EXPECT_EQ(viewer->ExtraDataBox().toPlainText(), QStringLiteral("Connection to Site Failed!"));

@@ -20,8 +20,13 @@ TSiteConnectionRec Found(const QString& name, const QString& address, int type =
     return record;
 }
 
-ConnectionSiteState SiteAt(const QString& address, int units = 1) {
-    return {.hasSite = true, .siteAddress = address, .canAddSite = true, .totalUnits = units};
+ConnectionSiteState SiteAt(const QString& address, int units = 1, bool canAdd = true) {
+    ConnectionSiteState site;
+    site.hasSite = true;
+    site.siteAddress = address;
+    site.canAddSite = canAdd;
+    site.totalUnits = units;
+    return site;
 }
 
 TEST(DeviceConnectionPresenterTest, ChoicesFollowTheOpenSite) {
@@ -36,7 +41,7 @@ TEST(DeviceConnectionPresenterTest, ChoicesFollowTheOpenSite) {
         {"site with units", SiteAt("10.1.1.1"), {{{true, true}, {true, false}, {true, false}}}},
         {"site without units", SiteAt("", 0), {{{true, true}, {true, false}, {false, false}}}},
         {"sites at the limit",
-         {.hasSite = true, .canAddSite = false, .totalUnits = 2},
+         SiteAt("", 2, false),
          {{{true, true}, {false, false}, {true, false}}}},
     };
     for (const Case& c : cases) {
