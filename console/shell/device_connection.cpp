@@ -249,7 +249,8 @@ ConnectionSiteState TfrmDeviceConnection::SiteState() const {
         short port = kDefaultUnitPort;
         item->Site().get_TCPAddress(&host);
         item->Site().get_TCPPort(&port);
-        state.siteAddress = ConnectionAddressText(Text(host), static_cast<std::uint16_t>(port));
+        state.siteHost = Text(host);
+        state.siteAddress = ConnectionAddressText(state.siteHost, static_cast<std::uint16_t>(port));
     }
     return state;
 }

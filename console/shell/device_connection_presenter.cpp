@@ -49,7 +49,7 @@ bool DeviceConnectionPresenter::RefreshConnections(const std::vector<TSiteConnec
         manual.DeviceName = QString::fromLatin1(kManualCaption);
         if (site.hasSite) {
             manual.ConnectionType = kConnEthernet;
-            if (site.siteAddress != site.usbDhcp) {
+            if (site.siteHost != site.usbDhcp) {
                 manual.ConnectionString = site.siteAddress;
             }
         }
@@ -83,10 +83,12 @@ bool DeviceConnectionPresenter::RefreshConnections(const std::vector<TSiteConnec
     }
     m_addressBox.reset();
     if (site.hasSite) {
-        if (site.usbDhcp.isEmpty() || site.siteAddress != site.usbDhcp) {
+        if (site.usbDhcp.isEmpty() || site.siteHost != site.usbDhcp) {
             m_addressBox = site.siteAddress;
-        } else if (!m_usbMode) {
-            m_usb.ConnectionString = site.siteAddress;
+        } else if (!m_usbMode && site.usbPresent) {
+            // After a removal the link's address is still known until the main window clears
+            // it; USB mode needs the unit itself.
+            m_usb.ConnectionString = site.siteHost;
             ShowUsbMode();
         }
     }

@@ -28,8 +28,9 @@ inline constexpr int kConnUsb = 2;
 // What the connect dialog reads of the site manager when it refreshes.
 struct ConnectionSiteState {
     bool hasSite = false;
-    // The selected site's address as the operator types it (host, and ":port" when the site
-    // connects to another port than the units' own).
+    // The selected site's host, and its address as the operator types it (the host, with
+    // ":port" when the site connects to another port than the units' own).
+    QString siteHost;
     QString siteAddress;
     bool canAddSite = false;
     int totalUnits = 0;

@@ -40,7 +40,7 @@ namespace {
 
 using A = MainAction;
 
-constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50, device id 1
+constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50 (ID_QVXTykUnit), device id 1
 constexpr sim::UnitAddress kJyr{1, 0};   // unit type 51, device id 0
 constexpr sim::UnitAddress kPlux{2, 2};  // unit type 52, device id 2
 constexpr std::uint16_t kResponderPort = 38761;
@@ -73,10 +73,10 @@ class ConnectionE2eTest : public test::SimSiteFixture {
         QCoreApplication::processEvents();
     }
 
-    TfrmMain& Window() {
+    TfrmMain& Window(bool usb = false) {
         MainWindowOptions options;
         options.openHelp = [](const QUrl&) {};
-        options.usbEnabled = false;
+        options.usbEnabled = usb;
         m_window = std::make_unique<TfrmMain>(m_context, std::move(options));
         return *m_window;
     }
@@ -403,6 +403,81 @@ TEST_F(ConnectionE2eTest, ConnectDialogListsEachFoundUnitOnceAndKeepsTheSelectio
     dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(TfrmDeviceConnection::Instance());
+}
+
+TEST_F(ConnectionE2eTest, PushedDocumentOffersTheRestartOnceAndYesResetsTheUnits) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({{kMerq}}));
+    TfrmMain& window = Window();
+    // A saved document holding the simulated unit.
+    {
+        com::ComPtr<IQVXSite> site = CreateSite();
+        AddUnit(*site, ID_QVXTykUnit, 1);
+        PointSite(*site);
+        const std::filesystem::path file = m_env.Root() / "push.dvn";
+        ASSERT_EQ(site->SaveDocument(file.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+        ASSERT_TRUE(window.SiteMan().OpenDocument(QString::fromStdString(file.string())));
+    }
+    TQVXSiteItem& item = *window.SiteMan().SelectedSite();
+    ASSERT_EQ(item.TotalUnits(), 1);
+
+    auto* dialog = new TfrmDeviceConnection(
+        window.SiteMan(), {.setUseDefaultCredentials = {}, .closed = {}}, &window);
+    ASSERT_TRUE(dialog->ChoiceButton(SyncChoice::Push).isEnabled());
+    dialog->ChoiceButton(SyncChoice::Push).click();
+    QTest::keyClicks(&dialog->AddressBox(), QStringLiteral("127.0.0.1:%1").arg(m_sim->Port()));
+    const std::uint64_t from = m_sim->NextSequence();
+    // A document keeps no login: the connection asks for it.
+    m_prompter.QueueCredentials({true, QStringLiteral("admin"), QStringLiteral("secret"), {}});
+    m_prompter.QueueAnswer(kIdYes);
+    dialog->ConnectButton().click();
+    EXPECT_EQ(item.SyncType(), stDocument);
+    const auto restartQuestions = [this] {
+        int count = 0;
+        for (const auto& prompt : m_prompter.Prompts()) {
+            count += prompt.text.startsWith(QStringLiteral("All units in the site"));
+        }
+        return count;
+    };
+    ASSERT_TRUE(ProcessEventsUntil([&] { return restartQuestions() > 0; }));
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return m_sim->WaitForFrame(sim::cmd::kReset, 0, -1, from).has_value(); }));
+    EXPECT_EQ(restartQuestions(), 1);
+    DisconnectAndSettle(item);
+}
+
+TEST_F(ConnectionE2eTest, ConnectDialogFollowsTheUsbUnit) {
+    TfrmMain& window = Window(true);
+    ASSERT_TRUE(window.SiteMan().USBEnabled());
+    com::ComPtr<locator::IDevUSBLocator> usb;
+    ASSERT_EQ(m_service.Activator().CreateInstance(
+                  locator::CLSID_DevUSBLocator, &usb, CLSCTX_INPROC_SERVER),
+              S_OK);
+    ASSERT_EQ(usb->FireDeviceArrivalEvent(u"127.0.0.3", u"USB-1", 1, 50, u"127.0.0.4"), S_OK);
+    TQVXSiteItem* item = window.SiteMan().Sites().AddForDocument();
+    ASSERT_TRUE(item);
+    ASSERT_EQ(item->Site().put_TCPAddress(u"127.0.0.4"), S_OK);
+    QCoreApplication::processEvents();
+
+    auto* dialog = new TfrmDeviceConnection(
+        window.SiteMan(), {.setUseDefaultCredentials = {}, .closed = {}}, &window);
+    dialog->show();
+    EXPECT_TRUE(dialog->Presenter().UsbMode());
+    EXPECT_TRUE(dialog->UsbButton().isChecked());
+    EXPECT_FALSE(dialog->ConnectionList().isVisibleTo(dialog));
+    EXPECT_EQ(dialog->InformationText(0), QStringLiteral("USB"));
+    EXPECT_TRUE(dialog->ConnectButton().isEnabled());
+    test::SaveScreenshot(*dialog, QStringLiteral("console-connect-dialog-usb"));
+
+    // The removal reaches the dialog later, from the message loop.
+    ASSERT_EQ(usb->FireDeviceRemovalEvent(u"USB-1"), S_OK);
+    EXPECT_TRUE(dialog->UsbButton().isChecked());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return dialog->IpButton().isChecked(); }));
+    EXPECT_FALSE(dialog->UsbButton().isEnabled());
+    EXPECT_TRUE(dialog->ConnectionList().isVisibleTo(dialog));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window.SiteMan().GetUSBDHCPString().isEmpty(); }));
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window.SiteMan().SetUSBEnabled(false);
 }
 
 TEST_F(ConnectionE2eTest, EventLogViewerExplainsTheCurrentRowAndClears) {

@@ -23,6 +23,7 @@ TSiteConnectionRec Found(const QString& name, const QString& address, int type =
 ConnectionSiteState SiteAt(const QString& address, int units = 1, bool canAdd = true) {
     ConnectionSiteState site;
     site.hasSite = true;
+    site.siteHost = address.section(QLatin1Char(':'), 0, 0);
     site.siteAddress = address;
     site.canAddSite = canAdd;
     site.totalUnits = units;
@@ -132,7 +133,8 @@ TEST(DeviceConnectionPresenterTest, UsbArrivalEmptiesTheListAndTheSelectionFalls
 
 TEST(DeviceConnectionPresenterTest, SiteAtTheUsbLinkAddressOpensInUsbMode) {
     DeviceConnectionPresenter presenter;
-    ConnectionSiteState site = SiteAt(QStringLiteral("169.254.1.2"));
+    // The site connects to another port: its host is what counts.
+    ConnectionSiteState site = SiteAt(QStringLiteral("169.254.1.2:2300"));
     site.usbPresent = true;
     site.usbDhcp = QStringLiteral("169.254.1.2");
     presenter.Setup(site);
@@ -143,6 +145,11 @@ TEST(DeviceConnectionPresenterTest, SiteAtTheUsbLinkAddressOpensInUsbMode) {
     // The manual entry does not take the USB link's address, nor does the box.
     EXPECT_TRUE(presenter.Entry(0).ConnectionString.isEmpty());
     EXPECT_FALSE(presenter.AddressBoxText());
+    // Once the unit has gone, the site's address no longer means USB.
+    DeviceConnectionPresenter removed;
+    site.usbPresent = false;
+    removed.RefreshConnections({}, site);
+    EXPECT_FALSE(removed.UsbMode());
     // Without an address USB mode cannot be shown.
     DeviceConnectionPresenter plain;
     plain.RefreshConnections({}, {});
