@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include "console/shell/qvx_log.h"
 #include "console/shell/site_item.h"
 #include "console/shell/system_settings.h"
+#include "console/shell/timed_notice.h"
 #include "console/shell/unit_item.h"
 #include "platform/log/logger.h"
 #include "tests/console/support/sim_site_fixture.h"
@@ -66,6 +68,8 @@ class ConnectionE2eTest : public test::SimSiteFixture {
     }
 
     ~ConnectionE2eTest() override {
+        // Success notices run out on the manual timers.
+        Advance(3000);
         if (m_window) {
             m_window->SiteMan().Sites().Clear();
         }
@@ -79,6 +83,24 @@ class ConnectionE2eTest : public test::SimSiteFixture {
         options.usbEnabled = usb;
         m_window = std::make_unique<TfrmMain>(m_context, std::move(options));
         return *m_window;
+    }
+
+    // Moves the timers on in steps, then frees what closed meanwhile.
+    void Advance(int ms) {
+        for (int done = 0; done < ms; done += 100) {
+            m_timers.Advance(100);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static std::vector<TimedNotice*> Notices() {
+        std::vector<TimedNotice*> notices;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* notice = dynamic_cast<TimedNotice*>(widget)) {
+                notices.push_back(notice);
+            }
+        }
+        return notices;
     }
 
     // A new site of the window pointed at the simulator.
@@ -186,7 +208,10 @@ TEST_F(ConnectionE2eTest, NewDocumentOnATypedAddressConnectsWithTheDefaultLogin)
     EXPECT_EQ(window.SiteMan().ConnectingSite(), item);
     bool syncingSeen = false;
     ASSERT_TRUE(ProcessEventsUntil([&] {
-        syncingSeen = syncingSeen || window.Progress().State() == 2;
+        if (!syncingSeen && window.Progress().State() == 2) {
+            syncingSeen = true;
+            test::SaveScreenshot(window, QStringLiteral("console-main-window-syncing"));
+        }
         return Online(*item, 3) && window.Progress().State() == 3;
     }));
     EXPECT_TRUE(syncingSeen);
@@ -203,6 +228,12 @@ TEST_F(ConnectionE2eTest, NewDocumentOnATypedAddressConnectsWithTheDefaultLogin)
     EXPECT_TRUE(window.Action(A::Disconnect)->isEnabled());
     EXPECT_TRUE(LogRows().empty());
     test::SaveScreenshot(window, QStringLiteral("console-main-window-connected"));
+    // The success notice is held 2 s, then fades over 500 ms.
+    ASSERT_EQ(Notices().size(), 1u);
+    Advance(1900);
+    EXPECT_EQ(Notices().size(), 1u);
+    Advance(700);
+    EXPECT_TRUE(Notices().empty());
 
     m_prompter.QueueAnswer(kIdYes);
     window.Action(A::Disconnect)->trigger();
