@@ -36,7 +36,6 @@ struct EntryPoints {
     std::function<bool(IQVXSite& site, bool newSite)> ShowSiteProperties;
     std::function<bool(IQVXUnitObj& unit, bool newUnit, int& deviceId)> ShowUnitProperties;
     std::function<void(IQVXSite& site)> ShowLabelEditor;
-    std::function<void(IQVXUnitObj& unit)> ShowDeviceLog;
     std::function<void(IQVXSite& site)> ShowFirmwareLoader;
     std::function<void()> ShowAbout;
     std::function<void(IQVXSite& site)> PrintSiteReport;

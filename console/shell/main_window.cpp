@@ -25,6 +25,7 @@
 #include "console/shell/conversion_log.h"
 #include "console/shell/credential_request.h"
 #include "console/shell/device_connection.h"
+#include "console/shell/device_log.h"
 #include "console/shell/dll_res.h"
 #include "console/shell/form_bases.h"
 #include "console/shell/global_texts.h"
@@ -182,7 +183,6 @@ std::bitset<kMainActionCount> MissingTools(const EntryPoints& entries) {
     mark(static_cast<bool>(entries.ShowDebugConsole), {A::DebugConsole, A::SystemChecks});
     mark(static_cast<bool>(entries.SelectMacroToRecord), {A::MacroMacroRecorder});
     mark(static_cast<bool>(entries.ShowLabelEditor), {A::LabelEditor});
-    mark(static_cast<bool>(entries.ShowDeviceLog), {A::DeviceLog});
     mark(static_cast<bool>(entries.ShowFirmwareLoader), {A::FirmwareLoader});
     mark(static_cast<bool>(entries.ShowAbout), {A::About});
     mark(static_cast<bool>(entries.PrintSiteReport), {A::SitePrint});
@@ -384,7 +384,8 @@ void TfrmMain::CreateActions() {
         withUnit([this](IQVXUnitObj& u) { m_context.entryPoints.ShowExecutePresetMacro(u, 0); }));
     Run(A::RunMacro,
         withUnit([this](IQVXUnitObj& u) { m_context.entryPoints.ShowExecutePresetMacro(u, 1); }));
-    Run(A::DeviceLog, withUnit([this](IQVXUnitObj& u) { m_context.entryPoints.ShowDeviceLog(u); }));
+    Run(A::DeviceLog,
+        withUnit([this](IQVXUnitObj& u) { TfrmDeviceLog::ShowDeviceLog(m_context, u, this); }));
     Run(A::DebugConsole, withUnit([this](IQVXUnitObj& u) {
             m_context.entryPoints.ShowDebugConsole(&m_siteMan->SelectedSite()->Site(), &u, 1);
         }));

@@ -4,8 +4,10 @@
 // event-log viewer and the conversion log.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include "console/shell/conversion_log.h"
 #include "console/shell/data_folder.h"
 #include "console/shell/device_connection.h"
+#include "console/shell/device_log.h"
 #include "console/shell/dll_res.h"
 #include "console/shell/log_viewer.h"
 #include "console/shell/main_window.h"
@@ -45,7 +48,6 @@ using A = MainAction;
 constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50 (ID_QVXTykUnit), device id 1
 constexpr sim::UnitAddress kJyr{1, 0};   // unit type 51, device id 0
 constexpr sim::UnitAddress kPlux{2, 2};  // unit type 52, device id 2
-constexpr std::uint16_t kResponderPort = 38761;
 
 struct LogRow {
     int code = 0;
@@ -150,12 +152,18 @@ class ConnectionE2eTest : public test::SimSiteFixture {
         ASSERT_TRUE(ProcessEventsUntil([&] { return m_sim->ConnectionCount() == 0; }));
     }
 
-    // Discovery never leaves loopback: the dialog's locator asks the responder's port, where
-    // nobody answers unless a test starts one. One locator serves the whole process and takes
-    // its settings once, so every test names the same port.
+    // Discovery never leaves loopback: the dialog's locator asks a loopback address of this
+    // process's own, where nobody answers unless a test starts a responder there. One locator
+    // serves the process and reads its settings once, so the address stays for every test.
+    static std::string DiscoveryHost() {
+        const auto pid = static_cast<unsigned>(::getpid());
+        return "127.2." + std::to_string((pid >> 8) % 250 + 1) + "." +
+               std::to_string(pid % 250 + 1);
+    }
+
     const test::ScopedEnv m_discoveryLocal{"TESSARYN_DISCOVERY_LOCAL", "127.0.0.1"};
-    const test::ScopedEnv m_discoveryTarget{"TESSARYN_DISCOVERY_TARGET",
-                                            "127.0.0.2:" + std::to_string(kResponderPort)};
+    const test::ScopedEnv m_discoveryTarget{
+        "TESSARYN_DISCOVERY_TARGET", DiscoveryHost() + ":" + std::to_string(sim::kDiscoveryPort)};
     platform::log::Log m_log{platform::log::Level::Warning};
     platform::log::Logger m_logger{m_log, "dovrance-console"};
     TDLLRes m_res{TQvxDirectories().ResourceFile(), m_logger};
@@ -383,10 +391,10 @@ TEST_F(ConnectionE2eTest, SafetyMuteReachesEveryUnitAndFollowsTheirReports) {
     ASSERT_EQ(report(kMerq, 1), 1);
     ASSERT_EQ(report(kJyr, 1), 1);
     ASSERT_TRUE(ProcessEventsUntil([&] { return mute->isChecked(); }));
-    // Disconnecting with the mute on warns, then releases it.
+    // Disconnecting asks, then releases the mute.
     m_prompter.QueueAnswer(kIdYes);
     window.Action(A::Disconnect)->trigger();
-    EXPECT_EQ(m_prompter.Prompts().back().caption, QStringLiteral("Warning"));
+    EXPECT_TRUE(m_prompter.Prompts().back().text.endsWith(QStringLiteral("Disconnect From Site?")));
     EXPECT_FALSE(mute->isChecked());
     ASSERT_TRUE(ProcessEventsUntil([&] { return m_sim->ConnectionCount() == 0; }));
 }
@@ -396,7 +404,8 @@ TEST_F(ConnectionE2eTest, ConnectDialogListsEachFoundUnitOnceAndKeepsTheSelectio
     sim::Faults twice;
     twice.discoveryRepeat = 2;
     ASSERT_NO_FATAL_FAILURE(StartSim({{kMerq}, {kJyr}}, twice));
-    sim::DiscoveryResponder responder(*m_sim, {.host = "127.0.0.2", .port = kResponderPort});
+    sim::DiscoveryResponder responder(*m_sim,
+                                      {.host = DiscoveryHost(), .port = sim::kDiscoveryPort});
     std::string error;
     ASSERT_TRUE(responder.Start(&error)) << error;
     TfrmMain& window = Window();
@@ -509,6 +518,65 @@ TEST_F(ConnectionE2eTest, ConnectDialogFollowsTheUsbUnit) {
     dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     window.SiteMan().SetUSBEnabled(false);
+}
+
+TEST_F(ConnectionE2eTest, DeviceLogDownloadsSelectsAndClearsTheUnitsLog) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}));
+    constexpr std::uint8_t kLogChannel = 1;
+    const std::vector<std::uint8_t> events{'b', 'o', 'o', 't', '\n', 0, 0, 0};
+    ASSERT_TRUE(m_sim->SetRecord(kJyr, grp_U, kLogChannel, events));
+    TfrmMain& window = Window();
+    TQVXSiteItem& item = PointedSite();
+    item.Connect(stDevice);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Online(item, 1); }));
+    IQVXUnitObj& unit = *item.Units().GetItem(0)->Unit();
+    ASSERT_EQ(unit.put_LogMask(0x0D01), S_OK);  // bits 8, 10 and 11 have no box
+
+    auto* log = new TfrmDeviceLog(m_context, &window);
+    log->SetUnit(unit);
+    log->show();
+    EXPECT_EQ(log->windowTitle(),
+              QStringLiteral("Device Log - %1 ").arg(item.Units().GetItem(0)->Name()));
+    int visible = 0;
+    for (const LogMaskBox& box : kLogMaskBoxes) {
+        visible += log->Box(box.bit).isVisibleTo(log);
+    }
+    EXPECT_EQ(visible, 10) << "a type-51 unit has no telephone events";
+    EXPECT_TRUE(log->Box(0).isChecked());
+    EXPECT_FALSE(log->Box(13).isChecked());
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return log->Events().toPlainText().startsWith(QStringLiteral("boot")); }));
+    EXPECT_FALSE(std::filesystem::exists(log->LogFileName())) << "read, then deleted";
+    test::SaveScreenshot(*log, QStringLiteral("console-device-log"));
+
+    log->Box(13).click();
+    short mask = 0;
+    ASSERT_EQ(unit.get_LogMask(&mask), S_OK);
+    EXPECT_EQ(static_cast<std::uint16_t>(mask), 0x2D01);
+
+    m_prompter.QueueAnswer(kIdNo);
+    log->Clear();
+    EXPECT_FALSE(log->Events().toPlainText().isEmpty());
+    m_prompter.QueueAnswer(kIdYes);
+    log->Clear();
+    EXPECT_EQ(m_prompter.Prompts().back().text, QStringLiteral("Clear device log?"));
+    EXPECT_TRUE(log->Events().toPlainText().isEmpty());
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        const auto record = m_sim->Record(kJyr, grp_U, kLogChannel);
+        return record && *record == std::vector<std::uint8_t>(4, 0);
+    }));
+
+    // Without communication Refresh only clears the text.
+    DisconnectAndSettle(item);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return item.GetQuality() < 5; }));
+    log->Events().setPlainText(QStringLiteral("old"));
+    log->Refresh();
+    EXPECT_TRUE(log->Events().toPlainText().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(std::filesystem::exists(log->LogFileName()));
+    log->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(TfrmDeviceLog::Instance());
 }
 
 TEST_F(ConnectionE2eTest, EventLogViewerExplainsTheCurrentRowAndClears) {
