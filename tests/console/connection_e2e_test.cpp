@@ -404,8 +404,8 @@ TEST_F(ConnectionE2eTest, ConnectDialogListsEachFoundUnitOnceAndKeepsTheSelectio
     sim::Faults twice;
     twice.discoveryRepeat = 2;
     ASSERT_NO_FATAL_FAILURE(StartSim({{kMerq}, {kJyr}}, twice));
-    sim::DiscoveryResponder responder(*m_sim,
-                                      {.host = DiscoveryHost(), .port = sim::kDiscoveryPort});
+    sim::DiscoveryResponder responder(
+        *m_sim, {.host = DiscoveryHost(), .port = sim::kDiscoveryPort, .clock = nullptr});
     std::string error;
     ASSERT_TRUE(responder.Start(&error)) << error;
     TfrmMain& window = Window();
