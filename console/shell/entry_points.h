@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 #include "service/idl/object_types.h"
@@ -34,14 +35,13 @@ struct EntryPoints {
     // id comes back in `deviceId`.
     std::function<bool(IQVXSite& site, bool newSite)> ShowSiteProperties;
     std::function<bool(IQVXUnitObj& unit, bool newUnit, int& deviceId)> ShowUnitProperties;
-    // The connect dialog of the site manager's sites; modal.
-    std::function<void()> ShowConnectDialog;
     std::function<void(IQVXSite& site)> ShowLabelEditor;
-    std::function<void(IQVXUnitObj& unit)> ShowDeviceLog;
-    std::function<void()> ShowEventLog;
     std::function<void(IQVXSite& site)> ShowFirmwareLoader;
     std::function<void()> ShowAbout;
     std::function<void(IQVXSite& site)> PrintSiteReport;
+    // The event-log and conversion-log reports, in preview.
+    std::function<void()> PrintEventLog;
+    std::function<void(const QString& lines)> PrintConversionLog;
     std::function<void(IQVXSite& site, IQVXUnitObj& unit)> PrintUnitReport;
     std::function<void(IQVXUnitObj& unit)> ShowChannelRouting;
     // The site navigation renames its selected channel.

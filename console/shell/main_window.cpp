@@ -22,10 +22,14 @@
 
 #include "console/shell/console_context.h"
 #include "console/shell/controls/lamp.h"
+#include "console/shell/conversion_log.h"
 #include "console/shell/credential_request.h"
+#include "console/shell/device_connection.h"
+#include "console/shell/device_log.h"
 #include "console/shell/dll_res.h"
 #include "console/shell/form_bases.h"
 #include "console/shell/global_texts.h"
+#include "console/shell/log_viewer.h"
 #include "console/shell/progress_frame.h"
 #include "console/shell/qvx_log.h"
 #include "console/shell/qvx_utilities.h"
@@ -172,7 +176,6 @@ std::bitset<kMainActionCount> MissingTools(const EntryPoints& entries) {
           A::AddQVXSarn,
           A::AddQVXKasdre,
           A::UnitProperties});
-    mark(static_cast<bool>(entries.ShowConnectDialog), {A::ConnectToSite});
     mark(static_cast<bool>(entries.ShowDialer), {A::Dialer});
     mark(static_cast<bool>(entries.ShowPhonebookEdit), {A::PhoneBook});
     mark(static_cast<bool>(entries.ShowExecutePresetMacro), {A::ExecutePreset, A::RunMacro});
@@ -180,8 +183,6 @@ std::bitset<kMainActionCount> MissingTools(const EntryPoints& entries) {
     mark(static_cast<bool>(entries.ShowDebugConsole), {A::DebugConsole, A::SystemChecks});
     mark(static_cast<bool>(entries.SelectMacroToRecord), {A::MacroMacroRecorder});
     mark(static_cast<bool>(entries.ShowLabelEditor), {A::LabelEditor});
-    mark(static_cast<bool>(entries.ShowDeviceLog), {A::DeviceLog});
-    mark(static_cast<bool>(entries.ShowEventLog), {A::EventLog});
     mark(static_cast<bool>(entries.ShowFirmwareLoader), {A::FirmwareLoader});
     mark(static_cast<bool>(entries.ShowAbout), {A::About});
     mark(static_cast<bool>(entries.PrintSiteReport), {A::SitePrint});
@@ -383,7 +384,8 @@ void TfrmMain::CreateActions() {
         withUnit([this](IQVXUnitObj& u) { m_context.entryPoints.ShowExecutePresetMacro(u, 0); }));
     Run(A::RunMacro,
         withUnit([this](IQVXUnitObj& u) { m_context.entryPoints.ShowExecutePresetMacro(u, 1); }));
-    Run(A::DeviceLog, withUnit([this](IQVXUnitObj& u) { m_context.entryPoints.ShowDeviceLog(u); }));
+    Run(A::DeviceLog,
+        withUnit([this](IQVXUnitObj& u) { TfrmDeviceLog::ShowDeviceLog(m_context, u, this); }));
     Run(A::DebugConsole, withUnit([this](IQVXUnitObj& u) {
             m_context.entryPoints.ShowDebugConsole(&m_siteMan->SelectedSite()->Site(), &u, 1);
         }));
@@ -402,7 +404,7 @@ void TfrmMain::CreateActions() {
         withSite([this](IQVXSite& s) { m_context.entryPoints.ShowLabelEditor(s); }));
     Run(A::FirmwareLoader,
         withSite([this](IQVXSite& s) { m_context.entryPoints.ShowFirmwareLoader(s); }));
-    Run(A::EventLog, [this] { m_context.entryPoints.ShowEventLog(); });
+    Run(A::EventLog, [this] { TfrmLogViewer::ShowEventLog(m_context, this); });
     Run(A::About, [this] { m_context.entryPoints.ShowAbout(); });
     Run(A::ConnectToSite, [this] {
         if (m_siteMan->IsSiteConnected()) {
@@ -410,7 +412,11 @@ void TfrmMain::CreateActions() {
         }
         UpdateDocumentActions();
         if (CanLeaveViews()) {
-            m_context.entryPoints.ShowConnectDialog();
+            TfrmDeviceConnection::ShowConnectDialog(
+                m_siteMan.get(),
+                {.setUseDefaultCredentials = [this](bool use) { SetUseDefaultCredentials(use); },
+                 .closed = [this] { m_disconnectButton->setChecked(true); }},
+                this);
             m_currentView = nullptr;
         }
         UpdateConnectActions();
@@ -650,12 +656,29 @@ void TfrmMain::ConnectSiteManager() {
     connect(man, &TQVXSiteManager::OnSiteError, this, [this](int number, const QString& text) {
         React(SiteErrorReaction(number, text));
     });
+    connect(man, &TQVXSiteManager::OnConversionError, this, [this](int, const QString& text) {
+        TfrmConversionLog::AddConversionLogLine(m_context, text);
+    });
+    // The USB watch's events come back later, from the message loop, each as one refresh.
+    const auto postUsbRefresh = [this] {
+        QMetaObject::invokeMethod(this, &TfrmMain::UsbRefresh, Qt::QueuedConnection);
+    };
+    connect(man, &TQVXSiteManager::OnUSBLocatorDeviceArrival, this, postUsbRefresh);
+    connect(man, &TQVXSiteManager::OnUSBLocatorDeviceCustom, this, postUsbRefresh);
+    connect(man, &TQVXSiteManager::OnUSBLocatorDeviceRemoval, this, postUsbRefresh);
     connect(man,
             &TQVXSiteManager::OnSiteAsyncUpdate,
             this,
             [this](const QString& message, int percent) {
                 m_panels[4]->setText(QStringLiteral("%1 %2%").arg(message).arg(percent));
             });
+}
+
+void TfrmMain::UsbRefresh() {
+    if (TfrmDeviceConnection* dialog = TfrmDeviceConnection::Instance()) {
+        dialog->USBChanged();
+    }
+    m_siteMan->ClearUSBDHCPString();
 }
 
 void TfrmMain::ApplyResources() {

@@ -180,6 +180,8 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     void SigGenChanged(bool state);
     void ManagerError(const QString& format, const QVariantList& args, int code);
     void SiteAsyncFinish(int code);
+    // A USB unit arrived or left: the connect dialog's refresh.
+    void UsbRefresh();
     void React(const ConnectionReaction& reaction);
     void ShowFormHolder();
     void ShowSiteQuality(int quality);
