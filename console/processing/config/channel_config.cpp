@@ -7,6 +7,7 @@
 #include "console/processing/config/gating_config.h"
 #include "console/processing/config/nc_config.h"
 #include "console/shell/console_context.h"
+#include "console/shell/main_window.h"
 #include "console/shell/service_error.h"
 #include "console/shell/startup_splash.h"
 
@@ -176,6 +177,18 @@ void ChannelConfigEntry::Show(IQVXUnitObj& unit, eGroup group, short channel, eP
     dialog->SetChannel(unit, group, channel, propId, mode);
     m_dialog = dialog.release();
     m_dialog->exec();
+}
+
+void InstallChannelConfig(shell::TfrmMain& mainWindow) {
+    shell::TfrmMain* window = &mainWindow;
+    auto entry = std::make_shared<ChannelConfigEntry>(
+        ChannelConfigHost{mainWindow.Context(), [window](int view) { window->ShowView(view); }},
+        window,
+        [window] { return window->SiteMan().Mode(); });
+    mainWindow.Context().entryPoints.ShowChannelConfig =
+        [entry](IQVXUnitObj& unit, eGroup group, short channel, ePropertyOrd propId) {
+            entry->Show(unit, group, channel, propId);
+        };
 }
 
 }  // namespace processing

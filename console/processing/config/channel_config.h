@@ -13,7 +13,8 @@
 
 namespace shell {
 class ConsoleContext;
-}
+class TfrmMain;
+}  // namespace shell
 
 namespace processing {
 
@@ -86,5 +87,8 @@ class ChannelConfigEntry {
     std::function<shell::TModeType()> m_mode;
     QPointer<TfrmChannelConfig> m_dialog;
 };
+
+// Fills the context's `ShowChannelConfig` for the program's main window.
+void InstallChannelConfig(shell::TfrmMain& mainWindow);
 
 }  // namespace processing
