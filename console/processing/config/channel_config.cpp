@@ -6,6 +6,8 @@
 #include "console/processing/config/agc_config.h"
 #include "console/processing/config/gating_config.h"
 #include "console/processing/config/nc_config.h"
+#include "console/processing/config/telco_config.h"
+#include "console/processing/config/telco_meters_config.h"
 #include "console/shell/console_context.h"
 #include "console/shell/main_window.h"
 #include "console/shell/service_error.h"
@@ -24,15 +26,15 @@ std::unique_ptr<TfrmBaseConfig> Make(shell::ConsoleContext& context) {
 
 // The page of each tab, in tab order; tabs without a page stay hidden.
 constexpr std::array<PageFactory, kConfigTabCount> kPageFactories = {
-    &Make<TfrmAECConfig>,     // AEC
-    &Make<TfrmNCConfig>,      // NC
-    nullptr,                  // Filter
-    &Make<TfrmAGCConfig>,     // AGC/ALC
-    &Make<TfrmGatingConfig>,  // Gating
-    nullptr,                  // Delay
-    nullptr,                  // Compressor
-    nullptr,                  // Telco Settings
-    nullptr,                  // Telco Meters
+    &Make<TfrmAECConfig>,          // AEC
+    &Make<TfrmNCConfig>,           // NC
+    nullptr,                       // Filter
+    &Make<TfrmAGCConfig>,          // AGC/ALC
+    &Make<TfrmGatingConfig>,       // Gating
+    nullptr,                       // Delay
+    nullptr,                       // Compressor
+    &Make<TfrmTelcoConfig>,        // Telco Settings
+    &Make<TfrmTelcoMetersConfig>,  // Telco Meters
 };
 
 constexpr QPoint kPagesAt{10, 10};

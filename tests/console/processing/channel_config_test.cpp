@@ -15,10 +15,13 @@
 #include "console/processing/config/gating_config.h"
 #include "console/processing/config/nc_config.h"
 #include "console/processing/config/page_protocol.h"
+#include "console/processing/config/telco_config.h"
+#include "console/processing/config/telco_meters_config.h"
 #include "service/idl/mixer_interfaces.h"
 #include "service/idl/telco_interfaces.h"
 #include "tests/console/support/recording_listener.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/support/screenshot.h"
 
 namespace processing {
 namespace {
@@ -555,6 +558,128 @@ TEST_F(ChannelConfigTest, EntryPointRunsOneModalDialogAndDeletesItOnClose) {
     entry.Show(*m_qar, grp_M, 1, PRP_GATESTATUS);
     ASSERT_TRUE(ProcessEventsUntil([&] { return seen.isNull(); }));
     EXPECT_EQ(entry.Dialog(), nullptr);
+}
+
+// ---- Telephone settings and meters ----
+
+class TelcoConfigTest : public ChannelConfigTest {
+  protected:
+    void SetUp() override {
+        ChannelConfigTest::SetUp();
+        m_sarn = AddUnit(*m_site, ID_DovranceSarnUnit, 2);
+        ASSERT_TRUE(m_sarn);
+        ASSERT_EQ(m_sarn->get_QVXTelcoRX(m_telco.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_TRUE(m_telco);
+    }
+
+    com::ComPtr<IQVXUnitObj> m_sarn;
+    com::ComPtr<IQVXTelcoRX> m_telco;
+};
+
+TEST_F(TelcoConfigTest, AutoAnswerWritesTheRingsThenTheSwitchAndDisabledKeepsTheRings) {
+    auto page = Open<TfrmTelcoConfig>(*m_sarn, grp_TELCORX, 1);
+    test::RecordingListener recorder(*m_site);
+    page->AutoAnswer(3).click();
+    short rings = 0;
+    std::int32_t answer = 0;
+    ASSERT_EQ(m_telco->get_AutoAnswerRings(&rings), S_OK);
+    ASSERT_EQ(m_telco->get_AutoAnswer(&answer), S_OK);
+    EXPECT_EQ(rings, 3);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(Announced(recorder, 2),
+              (std::vector<ePropertyOrd>{PRP_AUTOANSWER, PRP_AUTOANSWERRINGS}));
+
+    page->AutoAnswer(0).click();
+    ASSERT_EQ(m_telco->get_AutoAnswerRings(&rings), S_OK);
+    ASSERT_EQ(m_telco->get_AutoAnswer(&answer), S_OK);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(rings, 3) << "only the switch is written";
+
+    // Auto answer switched on elsewhere shows the kept count, whichever ordinal is announced.
+    for (const ePropertyOrd announced : {PRP_AUTOANSWER, PRP_AUTOANSWERRINGS}) {
+        ASSERT_EQ(m_telco->put_AutoAnswer(0), S_OK);
+        ASSERT_EQ(m_telco->FireDataChanged(announced), S_OK);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return page->AutoAnswer(0).isChecked(); }));
+        ASSERT_EQ(m_telco->put_AutoAnswer(1), S_OK);
+        ASSERT_EQ(m_telco->FireDataChanged(announced), S_OK);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return page->AutoAnswer(3).isChecked(); }))
+            << announced;
+    }
+}
+
+TEST_F(TelcoConfigTest, SlidersRoundToTheirStepsAndWrite) {
+    auto page = Open<TfrmTelcoConfig>(*m_sarn, grp_TELCORX, 1);
+    page->HookFlash().slider.SetPosition(1234);
+    page->RingerLevel().slider.SetPosition(2.3);
+    short hook = 0;
+    double ringer = 0;
+    ASSERT_EQ(m_telco->get_HookLength(&hook), S_OK);
+    ASSERT_EQ(m_telco->get_RingerLevel(&ringer), S_OK);
+    EXPECT_EQ(hook, 1230);
+    EXPECT_EQ(ringer, 2.5);
+    EXPECT_EQ(page->HookFlash().edit.Value(), 1230);
+}
+
+TEST_F(TelcoConfigTest, TestIsDisabledOfflineAndOutsideConfiguration) {
+    for (const shell::TModeType mode : {shell::mtConfig, shell::mtPreset}) {
+        auto page = Open<TfrmTelcoConfig>(*m_sarn, grp_TELCORX, 1, mode);
+        EXPECT_FALSE(page->TestButton().isEnabled()) << mode;
+    }
+}
+
+TEST_F(TelcoConfigTest, MetersRestAtTheirBottomsOfflineAndStopWithTheirTab) {
+    TfrmChannelConfig dialog({m_context, {}});
+    dialog.SetChannel(*m_sarn, grp_TELCORX, 1, PRP_GAIN, shell::mtConfig);
+    dialog.Pages().setCurrentIndex(TfrmChannelConfig::SheetIndex(ConfigTab::TelcoMeters));
+    auto* page = dynamic_cast<TfrmTelcoMetersConfig*>(dialog.CurrentPage());
+    ASSERT_TRUE(page);
+    std::vector<com::ComPtr<IQVXMeter>> meters;
+    for (int i = 0; i < 7; ++i) {
+        views::StripMeter& meter = page->Meter(static_cast<TfrmTelcoMetersConfig::MeterIndex>(i));
+        EXPECT_EQ(meter.display.Value(), i == TfrmTelcoMetersConfig::kTter ? -50 : -30) << i;
+        ASSERT_TRUE(meter.Object()) << i;
+        eOnOffToggle status = OFF;
+        ASSERT_EQ(meter.Object()->get_Status(&status), S_OK);
+        EXPECT_EQ(status, ON) << i;
+        meters.emplace_back(meter.Object());
+    }
+    dialog.Pages().setCurrentIndex(TfrmChannelConfig::SheetIndex(ConfigTab::NC));
+    for (std::size_t i = 0; i < meters.size(); ++i) {
+        eOnOffToggle status = ON;
+        ASSERT_EQ(meters[i]->get_Status(&status), S_OK);
+        EXPECT_EQ(status, OFF) << i;
+    }
+}
+
+TEST_F(ChannelConfigTest, EveryPageInItsDialog) {
+    const auto sarn = AddUnit(*m_site, ID_DovranceSarnUnit, 2);
+
+    struct Shot {
+        IQVXUnitObj* unit;
+        eGroup group;
+        ePropertyOrd propId;
+        const char* name;
+    };
+
+    const Shot shots[] = {
+        {m_qar.Get(), grp_M, PRP_AEC, "channel-config-aec"},
+        {m_qar.Get(), grp_M, PRP_NCSEL, "channel-config-nc"},
+        {m_qar.Get(), grp_M, PRP_AGC, "channel-config-agc"},
+        {m_qar.Get(), grp_M, PRP_GATESTATUS, "channel-config-gating"},
+        {m_qar.Get(), grp_L, PRP_AGC, "channel-config-line"},
+        {sarn.Get(), grp_TELCORX, PRP_NCSEL, "channel-config-telco"},
+        {sarn.Get(), grp_TELCORX, PRP_AUTOANSWER, "channel-config-telco-settings"},
+        {m_qar.Get(), grp_O, PRP_GAIN, "channel-config-empty"},
+    };
+    for (const Shot& shot : shots) {
+        TfrmChannelConfig dialog({m_context, {}});
+        dialog.SetChannel(
+            *shot.unit, shot.group, shot.group == grp_L ? 9 : 1, shot.propId, shell::mtConfig);
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shot.group == grp_O || dialog.CurrentPage()) << shot.name;
+        test::SaveScreenshot(dialog, QString::fromLatin1(shot.name));
+    }
 }
 
 }  // namespace
