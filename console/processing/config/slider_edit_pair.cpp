@@ -8,7 +8,10 @@ SliderEditPair::SliderEditPair(controls::Prompter& prompter,
                                controls::TimerSource& timers,
                                QWidget& parent,
                                const PairSpec& spec)
-    : slider(timers, &parent), edit(prompter, timers, &parent), m_step(spec.step) {
+    : slider(timers, &parent),
+      edit(prompter, timers, &parent),
+      m_step(spec.step),
+      m_roundEdit(spec.roundEdit) {
     slider.SetOrientation(spec.orientation == Qt::Vertical ? controls::vorVertical
                                                            : controls::vorHorizontal);
     slider.SetPositionMin(spec.minValue);
@@ -53,6 +56,9 @@ void SliderEditPair::EditChanged() {
         return;
     }
     m_inEdit = true;
+    if (m_roundEdit) {
+        edit.SetValue(shell::RoundToStep(edit.Value(), m_step));
+    }
     if (OnEdit) {
         OnEdit(edit.Value());
     }

@@ -19,6 +19,8 @@ struct PairSpec {
     bool typing = false;  // the edit takes typed input
     const char* unitText = "";
     Qt::Orientation orientation = Qt::Horizontal;
+    // The edit's value is rounded to the step (and shown so) before it is written.
+    bool roundEdit = false;
 };
 
 // A slider without range pointers beside a spin edit. The slider rounds its position to the
@@ -49,6 +51,7 @@ class SliderEditPair {
     void EditChanged();
 
     double m_step;
+    bool m_roundEdit;
     bool m_inSlider = false;
     bool m_inEdit = false;
 };

@@ -12,6 +12,7 @@
 
 #include "console/processing/config/aec_config.h"
 #include "console/processing/config/agc_config.h"
+#include "console/processing/config/compressor_config.h"
 #include "console/processing/config/gating_config.h"
 #include "console/processing/config/nc_config.h"
 #include "console/processing/config/page_protocol.h"
@@ -560,6 +561,97 @@ TEST_F(ChannelConfigTest, EntryPointRunsOneModalDialogAndDeletesItOnClose) {
     EXPECT_EQ(entry.Dialog(), nullptr);
 }
 
+// ---- Compressor ----
+
+TEST(TransferCurveTest, CompressesAboveTheThresholdByTheRatio) {
+    struct Case {
+        double gain, threshold, ratio, x, y;
+    };
+
+    const Case cases[] = {
+        {3, -20, 4, -30, -27},
+        {3, -20, 4, -20, -17},
+        {3, -20, 4, 0, -12},
+        {3, -20, 4, 20, -7},
+        {5, -10, 1, 15, 20},  // ratio 1: a straight line
+        {5, -10, 1, -40, -35},
+    };
+    for (const Case& c : cases) {
+        const std::vector<QPointF> curve = TransferCurve(c.gain, c.threshold, c.ratio);
+        ASSERT_EQ(curve.size(), 61u);
+        const auto at = std::find_if(
+            curve.begin(), curve.end(), [&](const QPointF& p) { return p.x() == c.x; });
+        ASSERT_NE(at, curve.end());
+        EXPECT_DOUBLE_EQ(at->y(), c.y)
+            << c.gain << " " << c.threshold << " " << c.ratio << " " << c.x;
+    }
+}
+
+class CompressorConfigTest : public ChannelConfigTest {
+  protected:
+    void SetUp() override {
+        ChannelConfigTest::SetUp();
+        ASSERT_EQ(m_qar->get_QVXProcBlock(2, m_block.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_TRUE(m_block);
+    }
+
+    com::ComPtr<IQVXProcBlock> m_block;
+};
+
+TEST_F(CompressorConfigTest, TypedGainRoundsToTheHalfEvenAndIsWritten) {
+    auto page = Open<TfrmCompressorConfig>(*m_qar, grp_P, 2);
+    const std::pair<double, double> cases[] = {{3.3, 3.5}, {3.2, 3.0}, {3.25, 3.0}, {3.75, 4.0}};
+    for (const auto& [typed, written] : cases) {
+        page->Gain().edit.SetValue(typed);
+        double gain = -1;
+        ASSERT_EQ(m_block->get_CompGain(&gain), S_OK);
+        EXPECT_EQ(gain, written) << typed;
+        EXPECT_EQ(page->Gain().edit.Value(), written) << typed;
+    }
+}
+
+TEST_F(CompressorConfigTest, AttackAndReleaseNeverRedrawTheCurve) {
+    auto page = Open<TfrmCompressorConfig>(*m_qar, grp_P, 2);
+    const int draws = page->Curve().Draws();
+    page->Attack().slider.SetPosition(12.34);
+    double attack = 0;
+    ASSERT_EQ(m_block->get_Attack(&attack), S_OK);
+    EXPECT_DOUBLE_EQ(attack, 12.3);
+    ASSERT_EQ(m_block->put_Release(700), S_OK);
+    ASSERT_EQ(m_block->FireDataChanged(PRP_RELEASE), S_OK);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return page->Release().edit.Value() == 700; }));
+    EXPECT_EQ(page->Curve().Draws(), draws);
+    // A threshold, on the other hand, redraws it.
+    page->Threshold().slider.SetPosition(-20);
+    EXPECT_GT(page->Curve().Draws(), draws);
+}
+
+TEST_F(CompressorConfigTest, GroupButtonsWriteTheirTagAndAnUnknownGroupSelectsNone) {
+    auto page = Open<TfrmCompressorConfig>(*m_qar, grp_P, 2);
+    short group = -1;
+    page->GroupButton(3).click();
+    ASSERT_EQ(m_block->get_CompGroup(&group), S_OK);
+    EXPECT_EQ(group, 3);
+    page->GroupButton(0).click();
+    ASSERT_EQ(m_block->get_CompGroup(&group), S_OK);
+    EXPECT_EQ(group, 0);
+    if (m_block->put_CompGroup(7) == S_OK) {
+        ASSERT_EQ(m_block->FireDataChanged(PRP_COMPGROUP), S_OK);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !page->GroupButton(0).isChecked(); }));
+        for (int tag = 0; tag <= 4; ++tag) {
+            EXPECT_FALSE(page->GroupButton(tag).isChecked()) << tag;
+        }
+    }
+}
+
+TEST_F(CompressorConfigTest, MetersOfflineShowNoInputAndNoReduction) {
+    for (const shell::TModeType mode : {shell::mtConfig, shell::mtMacro}) {
+        auto page = Open<TfrmCompressorConfig>(*m_qar, grp_P, 2, mode);
+        EXPECT_EQ(page->Input().display.Value(), -30) << mode;
+        EXPECT_EQ(page->Compression().display.Value(), 0) << mode;
+    }
+}
+
 // ---- Telephone settings and meters ----
 
 class TelcoConfigTest : public ChannelConfigTest {
@@ -669,6 +761,7 @@ TEST_F(ChannelConfigTest, EveryPageInItsDialog) {
         {m_qar.Get(), grp_L, PRP_AGC, "channel-config-line"},
         {sarn.Get(), grp_TELCORX, PRP_NCSEL, "channel-config-telco"},
         {sarn.Get(), grp_TELCORX, PRP_AUTOANSWER, "channel-config-telco-settings"},
+        {m_qar.Get(), grp_P, PRP_COMPSELECT, "channel-config-compressor"},
         {m_qar.Get(), grp_O, PRP_GAIN, "channel-config-empty"},
     };
     for (const Shot& shot : shots) {
