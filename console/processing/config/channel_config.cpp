@@ -5,6 +5,7 @@
 #include "console/processing/config/aec_config.h"
 #include "console/processing/config/agc_config.h"
 #include "console/processing/config/compressor_config.h"
+#include "console/processing/config/delay_config.h"
 #include "console/processing/config/gating_config.h"
 #include "console/processing/config/nc_config.h"
 #include "console/processing/config/telco_config.h"
@@ -32,7 +33,7 @@ constexpr std::array<PageFactory, kConfigTabCount> kPageFactories = {
     nullptr,                       // Filter
     &Make<TfrmAGCConfig>,          // AGC/ALC
     &Make<TfrmGatingConfig>,       // Gating
-    nullptr,                       // Delay
+    &Make<TfrmDelayConfig>,        // Delay
     &Make<TfrmCompressorConfig>,   // Compressor
     &Make<TfrmTelcoConfig>,        // Telco Settings
     &Make<TfrmTelcoMetersConfig>,  // Telco Meters

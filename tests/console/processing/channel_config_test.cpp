@@ -13,6 +13,7 @@
 #include "console/processing/config/aec_config.h"
 #include "console/processing/config/agc_config.h"
 #include "console/processing/config/compressor_config.h"
+#include "console/processing/config/delay_config.h"
 #include "console/processing/config/gating_config.h"
 #include "console/processing/config/nc_config.h"
 #include "console/processing/config/page_protocol.h"
@@ -652,6 +653,123 @@ TEST_F(CompressorConfigTest, MetersOfflineShowNoInputAndNoReduction) {
     }
 }
 
+// ---- Delay ----
+
+TEST(DelayUnitsTest, ConversionsAtAnAirTemperature) {
+    const double celsius = FahrenheitToCelsius(70);
+    EXPECT_NEAR(celsius, 21.111, 0.001);
+    EXPECT_NEAR(SpeedOfSound(celsius), 344.67, 0.01);
+    EXPECT_NEAR(FromMilliseconds(10, DelayUnit::Feet, celsius), 11.308, 0.0005);
+    EXPECT_NEAR(FromMilliseconds(10, DelayUnit::Metres, celsius), 3.447, 0.0005);
+    EXPECT_NEAR(FromMilliseconds(10, DelayUnit::Inches, celsius), 135.70, 0.005);
+    EXPECT_DOUBLE_EQ(FromMilliseconds(10, DelayUnit::Milliseconds, celsius), 10);
+    // The fine step of 0.35 inch in every unit at 20 degrees.
+    EXPECT_NEAR(ConvertDelay(0.35, DelayUnit::Inches, DelayUnit::Feet, 20), 0.029, 0.0005);
+    EXPECT_NEAR(ConvertDelay(0.35, DelayUnit::Inches, DelayUnit::Milliseconds, 20), 0.026, 0.0005);
+    for (const DelayUnit unit : {DelayUnit::Feet, DelayUnit::Inches, DelayUnit::Metres}) {
+        EXPECT_NEAR(ToMilliseconds(FromMilliseconds(123.45, unit, 5), unit, 5), 123.45, 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(CelsiusToFahrenheit(FahrenheitToCelsius(70)), 70);
+    EXPECT_TRUE(SameValue(1.0, 1.01, 2));
+    EXPECT_FALSE(SameValue(1.0, 1.011, 2));
+}
+
+class DelayConfigTest : public ChannelConfigTest {
+  protected:
+    void SetUp() override {
+        ChannelConfigTest::SetUp();
+        ASSERT_EQ(m_qar->get_QVXProcBlock(1, m_block.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_TRUE(m_block);
+        ASSERT_EQ(m_block->put_Temperature(70), S_OK);
+        ASSERT_EQ(m_block->put_DelayUnits(DLY_MILLISECONDS), S_OK);
+        ASSERT_EQ(m_block->put_Delay(10), S_OK);
+    }
+
+    double Delay() const {
+        double delay = -1;
+        EXPECT_EQ(m_block->get_Delay(&delay), S_OK);
+        return delay;
+    }
+
+    com::ComPtr<IQVXProcBlock> m_block;
+};
+
+TEST_F(DelayConfigTest, DistanceUnitsShowTheDelayAsALength) {
+    auto page = Open<TfrmDelayConfig>(*m_qar, grp_P, 1);
+    EXPECT_EQ(page->CalculatedDelay().text(), QStringLiteral("  10.00 ms"));
+    page->UnitButton(DelayUnit::Feet).click();
+    EXPECT_NEAR(page->Length().Value(), 11.308, 0.0005);
+    eDelayUnits units = DLY_MILLISECONDS;
+    ASSERT_EQ(m_block->get_DelayUnits(&units), S_OK);
+    EXPECT_EQ(units, DLY_FEET);
+    page->UnitButton(DelayUnit::Metres).click();
+    EXPECT_NEAR(page->Length().Value(), 3.447, 0.0005);
+    EXPECT_NEAR(Delay(), 10, 0.01) << "the delay stays";
+}
+
+TEST_F(DelayConfigTest, CelsiusShowsTheSameTemperatureAndWritesNothingNew) {
+    auto page = Open<TfrmDelayConfig>(*m_qar, grp_P, 1);
+    page->CelsiusButton().click();
+    EXPECT_TRUE(page->Temperature().text().startsWith(QStringLiteral("21.1")))
+        << page->Temperature().text().toStdString();
+    double fahrenheit = 0;
+    ASSERT_EQ(m_block->get_Temperature(&fahrenheit), S_OK);
+    EXPECT_NEAR(fahrenheit, 70, 1e-9);
+    EXPECT_NEAR(Delay(), 10, 1e-9);
+}
+
+TEST_F(DelayConfigTest, ATemperatureKeepsTheLengthInFeetAndTheDelayInMilliseconds) {
+    auto page = Open<TfrmDelayConfig>(*m_qar, grp_P, 1);
+    page->Temperature().SetValue(90);
+    EXPECT_NEAR(Delay(), 10, 1e-9) << "milliseconds keep the delay";
+    EXPECT_NEAR(page->Length().Value(), 10, 1e-9);
+
+    page->UnitButton(DelayUnit::Feet).click();
+    const double feet = page->Length().Value();
+    page->Temperature().SetValue(100);
+    EXPECT_NEAR(page->Length().Value(), feet, 1e-9);
+    EXPECT_LT(Delay(), 10) << "sound is faster in warmer air";
+}
+
+TEST_F(DelayConfigTest, DelaysBeyondTheChannelsCapAreNotTaken) {
+    auto page = Open<TfrmDelayConfig>(*m_qar, grp_P, 1);
+    page->Length().SetValue(240);
+    EXPECT_NEAR(Delay(), 240, 1e-9);
+    ASSERT_EQ(m_block->put_DelayUnits(DLY_FEET), S_OK);
+    ASSERT_EQ(m_block->FireDataChanged(PRP_DELAYUNITS), S_OK);
+    Settle();
+    EXPECT_TRUE(page->UnitButton(DelayUnit::Milliseconds).isChecked()) << "127 changes nothing";
+    EXPECT_EQ(page->MaxDelayMs(), 250);
+
+    // A type-55 unit's channel takes up to 500 ms, set elsewhere or typed.
+    const auto mork = AddUnit(*m_site, ID_DovranceMorkUnit, 4);
+    com::ComPtr<IQVXProcBlock> block;
+    ASSERT_EQ(mork->get_QVXProcBlock(1, block.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(block->put_DelayUnits(DLY_MILLISECONDS), S_OK);
+    auto morkPage = Open<TfrmDelayConfig>(*mork, grp_P, 1);
+    EXPECT_EQ(morkPage->MaxDelayMs(), 500);
+    ASSERT_EQ(block->put_Delay(400), S_OK);
+    ASSERT_EQ(block->FireDataChanged(PRP_DELAY), S_OK);
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return morkPage->CalculatedDelay().text() == QStringLiteral(" 400.00 ms"); }));
+    morkPage->Length().SetValue(450);
+    double delay = 0;
+    ASSERT_EQ(block->get_Delay(&delay), S_OK);
+    EXPECT_NEAR(delay, 450, 1e-9);
+}
+
+TEST_F(DelayConfigTest, OnlyTheSwitchIsAnnounced) {
+    auto page = Open<TfrmDelayConfig>(*m_qar, grp_P, 1);
+    test::RecordingListener recorder(*m_site);
+    page->Length().SetValue(20);
+    page->UnitButton(DelayUnit::Feet).click();
+    page->EnableBox().click();
+    EXPECT_EQ(Announced(recorder, 1), std::vector<ePropertyOrd>{PRP_DELAYSELECT});
+    eOnOffToggle on = OFF;
+    ASSERT_EQ(m_block->get_DelaySelect(&on), S_OK);
+    EXPECT_EQ(on == ON, page->EnableBox().isChecked());
+}
+
 // ---- Telephone settings and meters ----
 
 class TelcoConfigTest : public ChannelConfigTest {
@@ -762,6 +880,7 @@ TEST_F(ChannelConfigTest, EveryPageInItsDialog) {
         {sarn.Get(), grp_TELCORX, PRP_NCSEL, "channel-config-telco"},
         {sarn.Get(), grp_TELCORX, PRP_AUTOANSWER, "channel-config-telco-settings"},
         {m_qar.Get(), grp_P, PRP_COMPSELECT, "channel-config-compressor"},
+        {m_qar.Get(), grp_P, PRP_DELAYSELECT, "channel-config-delay"},
         {m_qar.Get(), grp_O, PRP_GAIN, "channel-config-empty"},
     };
     for (const Shot& shot : shots) {
