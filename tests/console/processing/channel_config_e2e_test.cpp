@@ -8,7 +8,11 @@
 
 #include "console/processing/config/agc_config.h"
 #include "console/processing/config/channel_config.h"
+#include "console/processing/config/compressor_config.h"
+#include "console/processing/config/delay_config.h"
 #include "console/processing/config/gating_config.h"
+#include "console/processing/config/telco_config.h"
+#include "console/processing/config/telco_meters_config.h"
 #include "console/shell/site_events.h"
 #include "console/views/mic_channel.h"
 #include "service/codec/command_numbers.h"
@@ -133,6 +137,106 @@ TEST_F(ChannelConfigE2eTest, MicrophoneStripsGateButtonOpensTheGatingPage) {
     strip.Button(QStringLiteral("btnGate")).click();
     EXPECT_TRUE(gatingShown);
     m_context.entryPoints.ShowChannelConfig = nullptr;
+}
+
+// A type-54 unit: its processing channels and its telephone line.
+class SarnConfigE2eTest : public test::SimSiteFixture {
+  protected:
+    static constexpr sim::UnitAddress kSarn{13, 0};
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(StartSim({{kSarn}}));
+        m_site = CreateSite();
+        m_unit = AddUnit(*m_site, ID_DovranceSarnUnit, kSarn.deviceId);
+        ASSERT_TRUE(m_unit);
+        ASSERT_EQ(m_unit->get_QVXTelcoRX(m_telco.ReleaseAndGetAddressOf()), S_OK);
+        m_events = std::make_unique<shell::SiteEvents>(*m_site, m_finishes, m_timers);
+        PointSite(*m_site);
+        ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !m_finishes.finishes.empty(); }));
+        ASSERT_EQ(m_finishes.finishes.front(), ASYNCFINISH_OPEN);
+        ASSERT_TRUE(ProcessEventsUntil([&] {
+            eQuality quality = QUALITY_UNKNOWN;
+            m_telco->get_Quality(&quality);
+            VARIANT_BOOL unitComm = VARIANT_FALSE;
+            m_unit->get_UnitComm(&unitComm);
+            return quality == QUALITY_CURRENT && unitComm != VARIANT_FALSE;
+        }));
+    }
+
+    void TearDown() override { m_events.reset(); }
+
+    template <typename Page>
+    std::unique_ptr<Page> Open(eGroup group, short channel) {
+        auto page = std::make_unique<Page>(m_context);
+        page->BindChannel(*m_unit, group, channel, shell::mtConfig, PRP_ALL);
+        return page;
+    }
+
+    FinishReceiver m_finishes;
+    com::ComPtr<IQVXSite> m_site;
+    com::ComPtr<IQVXUnitObj> m_unit;
+    com::ComPtr<IQVXTelcoRX> m_telco;
+    std::unique_ptr<shell::SiteEvents> m_events;
+};
+
+TEST_F(SarnConfigE2eTest, DelayRatioAutoAnswerAndRingerTestReachTheUnit) {
+    auto delay = Open<TfrmDelayConfig>(grp_P, 1);
+    delay->UnitButton(DelayUnit::Milliseconds).click();
+    std::uint64_t from = m_sim->NextSequence();
+    delay->Length().SetValue(10);
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kDelay, kWaitMs, 0, from));
+
+    auto compressor = Open<TfrmCompressorConfig>(grp_P, 1);
+    from = m_sim->NextSequence();
+    compressor->Ratio().slider.SetPosition(4);
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kCompress, kWaitMs, 0, from));
+
+    auto telco = Open<TfrmTelcoConfig>(grp_TELCORX, 1);
+    EXPECT_TRUE(telco->TestButton().isEnabled()) << "online in configuration mode";
+    from = m_sim->NextSequence();
+    telco->AutoAnswer(3).click();
+    const auto rings = m_sim->WaitForFrame(cmd::kAaRings, kWaitMs, 0, from);
+    ASSERT_TRUE(rings);
+    EXPECT_TRUE(m_sim->WaitForFrame(cmd::kAa, kWaitMs, 0, rings->sequence)) << "rings first";
+    from = m_sim->NextSequence();
+    telco->TestButton().click();
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kRingerTest, kWaitMs, 0, from));
+
+    // The echoes leave every page as the user set it.
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(delay->DelayMs(), 10, 1e-9);
+    EXPECT_EQ(compressor->Ratio().edit.Value(), 4);
+}
+
+TEST_F(SarnConfigE2eTest, TelephoneMetersShowTheUnitsLevels) {
+    auto page = Open<TfrmTelcoMetersConfig>(grp_TELCORX, 1);
+    using M = TfrmTelcoMetersConfig;
+
+    struct Level {
+        eGroup group;
+        eMeterType kind;
+        M::MeterIndex meter;
+        int hundredths;
+    };
+
+    const Level levels[] = {
+        {grp_TELCORX, MT_ERL, M::kTerl, -1100},
+        {grp_TELCORX, MT_ERLE, M::kTerle, -1200},
+        {grp_TELCORX, MT_ERL_ERLE, M::kTter, -1300},
+        {grp_TELCORX, MT_INPUT, M::kRecvInput, -1400},
+        {grp_TELCORX, MT_POSTGAIN, M::kRecvOutput, -1500},
+        {grp_TELCOTX, MT_INPUT, M::kTransmitInput, -1600},
+        {grp_TELCOTX, MT_POSTGAIN, M::kTransmitOutput, -1700},
+    };
+    for (const Level& level : levels) {
+        ASSERT_TRUE(m_sim->SetLevel(kSarn, level.group, 1, level.kind, level.hundredths));
+    }
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return std::all_of(std::begin(levels), std::end(levels), [&](const Level& level) {
+            return page->Meter(level.meter).display.Value() == level.hundredths / 100.0;
+        });
+    }));
 }
 
 }  // namespace
