@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 
+#include "console/processing/config/page_widgets.h"
 #include "console/shell/console_context.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -79,14 +80,11 @@ TfrmAECConfig::TfrmAECConfig(shell::ConsoleContext& context, QWidget* parent)
                                                           QString::fromLatin1(place.unitText));
     }
     connect(m_enable, &QCheckBox::clicked, this, [this](bool on) {
-        WriteSuspended(m_mic.Get(), PRP_AEC, [&] {
-            shell::Check(m_mic->put_AEC(static_cast<eOnOffToggle>(shell::BoolToOle(on))));
-        });
+        WriteSuspended(m_mic.Get(), PRP_AEC, [&] { shell::Check(m_mic->put_AEC(OnOff(on))); });
     });
     connect(m_pushToTalk, &QCheckBox::clicked, this, [this](bool on) {
-        WriteSuspended(m_mic.Get(), PRP_PUSHTOTALK, [&] {
-            shell::Check(m_mic->put_PushToTalk(static_cast<eOnOffToggle>(shell::BoolToOle(on))));
-        });
+        WriteSuspended(
+            m_mic.Get(), PRP_PUSHTOTALK, [&] { shell::Check(m_mic->put_PushToTalk(OnOff(on))); });
     });
     m_threshold.OnEdit = [this](double value) {
         WriteSuspended(m_mic.Get(), PRP_PTTTHRESHOLD, [&] {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/processing/config/page_widgets.h"
 #include "console/shell/console_context.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -9,12 +10,6 @@
 namespace processing {
 
 namespace {
-
-QGroupBox* Box(QWidget& parent, const char* title, const QRect& rect) {
-    auto* box = new QGroupBox(QString::fromLatin1(title), &parent);
-    box->setGeometry(rect);
-    return box;
-}
 
 const QString kTag = QStringLiteral("AGCCfg:");
 
@@ -26,12 +21,12 @@ TfrmAGCConfig::TfrmAGCConfig(shell::ConsoleContext& context, QWidget* parent)
       m_alc(new QRadioButton(QStringLiteral("ALC"))),
       m_off(new QRadioButton(QStringLiteral("Off"))),
       m_enable(new QCheckBox(QStringLiteral("Enable AGC"), this)),
-      m_modeBox(Box(*this, "", QRect(8, 4, 337, 30))),
-      m_maxGainBox(Box(*this, "Maximum Gain", QRect(8, 40, 100, 200))),
-      m_targetBox(Box(*this, "Target Level (RMS)", QRect(116, 40, 110, 200))),
-      m_responseBox(Box(*this, "Response Time", QRect(8, 248, 337, 80))),
-      m_thresholdBox(Box(*this, "Threshold (RMS)", QRect(8, 334, 337, 80))),
-      m_activeGainBox(Box(*this, "Active Gain", QRect(234, 40, 111, 200))),
+      m_modeBox(MakeBox(*this, "", QRect(8, 4, 337, 30))),
+      m_maxGainBox(MakeBox(*this, "Maximum Gain", QRect(8, 40, 100, 200))),
+      m_targetBox(MakeBox(*this, "Target Level (RMS)", QRect(116, 40, 110, 200))),
+      m_responseBox(MakeBox(*this, "Response Time", QRect(8, 248, 337, 80))),
+      m_thresholdBox(MakeBox(*this, "Threshold (RMS)", QRect(8, 334, 337, 80))),
+      m_activeGainBox(MakeBox(*this, "Active Gain", QRect(234, 40, 111, 200))),
       m_maxGain(context.prompter,
                 context.timers,
                 *m_maxGainBox,
@@ -67,9 +62,7 @@ TfrmAGCConfig::TfrmAGCConfig(shell::ConsoleContext& context, QWidget* parent)
         connect(button, &QRadioButton::clicked, this, [this, button] { ModeClicked(*button); });
     }
     connect(m_enable, &QCheckBox::clicked, this, [this](bool on) {
-        WriteSetting(PRP_AGC, [on](IQVXInput& input) {
-            shell::Check(input.put_AGC(static_cast<eOnOffToggle>(shell::BoolToOle(on))));
-        });
+        WriteSetting(PRP_AGC, [on](IQVXInput& input) { shell::Check(input.put_AGC(OnOff(on))); });
     });
     m_maxGain.OnEdit = [this](double value) {
         WriteSetting(PRP_AGCGAIN,

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <cmath>
 
+#include "console/processing/config/page_widgets.h"
 #include "console/shell/console_context.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -13,12 +14,6 @@ namespace processing {
 namespace {
 
 const QString kTag = QStringLiteral("Compress:");
-
-QGroupBox& Box(QWidget& parent, const char* title, const QRect& rect) {
-    auto* box = new QGroupBox(QString::fromLatin1(title), &parent);
-    box->setGeometry(rect);
-    return *box;
-}
 
 PairSpec Spec(double minValue,
               double maxValue,
@@ -44,7 +39,7 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
       m_enable(new QCheckBox(QStringLiteral("Enable Compressor"), this)),
       m_gain(context.prompter,
              context.timers,
-             Box(*this, " Post Cmprs Gain ", QRect(8, 36, 110, 230)),
+             *MakeBox(*this, " Post Cmprs Gain ", QRect(8, 36, 110, 230)),
              [] {
                  PairSpec spec = Spec(0, 20, 0.5, 1, 5, 1, " dB");
                  spec.orientation = Qt::Vertical;
@@ -52,23 +47,23 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
              }()),
       m_threshold(context.prompter,
                   context.timers,
-                  Box(*this, " Threshold ", QRect(126, 36, 400, 70)),
+                  *MakeBox(*this, " Threshold ", QRect(126, 36, 400, 70)),
                   Spec(-60, 20, 1, 1, 10, 0, " dBu")),
       m_ratio(context.prompter,
               context.timers,
-              Box(*this, " Ratio ", QRect(126, 112, 400, 70)),
+              *MakeBox(*this, " Ratio ", QRect(126, 112, 400, 70)),
               Spec(1, 20, 1, 1, 10, 0, "", false)),
       m_attack(context.prompter,
                context.timers,
-               Box(*this, " Attack ", QRect(126, 188, 400, 70)),
+               *MakeBox(*this, " Attack ", QRect(126, 188, 400, 70)),
                Spec(0, 100, 0.1, 0.5, 10, 1, " ms")),
       m_release(context.prompter,
                 context.timers,
-                Box(*this, " Release ", QRect(126, 264, 400, 70)),
+                *MakeBox(*this, " Release ", QRect(126, 264, 400, 70)),
                 Spec(100, 2000, 1, 5, 100, 0, " ms")),
       m_curve(new TransferCurvePlot(this)) {
     m_enable->setGeometry(8, 8, 200, 18);
-    auto& groupBox = Box(*this, " Group ", QRect(220, 0, 306, 34));
+    auto& groupBox = *MakeBox(*this, " Group ", QRect(220, 0, 306, 34));
     const char* captions[] = {"None", "Group 1", "Group 2", "Group 3", "Group 4"};
     for (std::size_t tag = 0; tag < m_groups.size(); ++tag) {
         m_groups[tag] = new QRadioButton(QString::fromLatin1(captions[tag]), &groupBox);
@@ -91,8 +86,8 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
     m_attack.Show(1);
     m_release.Show(100);
     m_curve->setGeometry(126, 340, 400, 215);
-    auto& inputBox = Box(*this, " Input ", QRect(8, 272, 54, 283));
-    auto& compressionBox = Box(*this, "Compression", QRect(66, 272, 54, 283));
+    auto& inputBox = *MakeBox(*this, " Input ", QRect(8, 272, 54, 283));
+    auto& compressionBox = *MakeBox(*this, "Compression", QRect(66, 272, 54, 283));
     m_input = std::make_unique<views::StripMeter>(
         context.timers, inputBox, QRect(22, 24, 10, 210), -30, 20, QStringLiteral(" dB"));
     m_compression = std::make_unique<views::StripMeter>(
@@ -101,7 +96,7 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
 
     connect(m_enable, &QCheckBox::clicked, this, [this](bool on) {
         WriteSuspended(m_block.Get(), PRP_COMPSELECT, [&] {
-            shell::Check(m_block->put_CompSelect(static_cast<eOnOffToggle>(shell::BoolToOle(on))));
+            shell::Check(m_block->put_CompSelect(OnOff(on)));
         });
     });
     m_gain.OnEdit = [this](double value) {

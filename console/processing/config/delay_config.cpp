@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 
+#include "console/processing/config/page_widgets.h"
 #include "console/shell/console_context.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -97,7 +98,7 @@ TfrmDelayConfig::TfrmDelayConfig(shell::ConsoleContext& context, QWidget* parent
     };
     connect(m_enable, &QCheckBox::clicked, this, [this](bool on) {
         Write(m_block.Get(), PRP_DELAYSELECT, [&] {
-            shell::Check(m_block->put_DelaySelect(static_cast<eOnOffToggle>(shell::BoolToOle(on))));
+            shell::Check(m_block->put_DelaySelect(OnOff(on)));
         });
     });
 }

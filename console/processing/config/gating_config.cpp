@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <cmath>
 
+#include "console/processing/config/page_widgets.h"
 #include "console/shell/console_context.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -13,12 +14,6 @@ namespace processing {
 namespace {
 
 const QString kTag = QStringLiteral("GateCfg:");
-
-QGroupBox* Box(QWidget& parent, const char* title, const QRect& rect) {
-    auto* box = new QGroupBox(QString::fromLatin1(title), &parent);
-    box->setGeometry(rect);
-    return box;
-}
 
 QLabel* Caption(QWidget& parent, const char* text, const QRect& rect) {
     auto* label = new QLabel(QString::fromLatin1(text), &parent);
@@ -59,10 +54,6 @@ constexpr EditSpec kHoldTime{0.1, 8, 0.1, 1, true, " sec"};
 constexpr EditSpec kOffAttenuation{0, 60, 0.5, 1, false, " dB"};
 constexpr EditSpec kAmbientLevel{-80, 0, 1, 0, false, " dB"};
 
-eOnOffToggle Flag(bool on) {
-    return static_cast<eOnOffToggle>(shell::BoolToOle(on));
-}
-
 void SetEnabledWithChildren(QWidget& box, bool enabled) {
     box.setEnabled(enabled);
     for (QWidget* child : box.findChildren<QWidget*>()) {
@@ -80,13 +71,13 @@ TfrmGatingConfig::TfrmGatingConfig(shell::ConsoleContext& context, QWidget* pare
 
 void TfrmGatingConfig::BuildControls() {
     shell::ConsoleContext& context = m_context;
-    auto* modeBox = Box(*this, " Gating Mode ", QRect(8, 4, 380, 44));
+    auto* modeBox = MakeBox(*this, " Gating Mode ", QRect(8, 4, 380, 44));
     const char* modeCaptions[] = {"Auto Gating", "Manual On", "Manual Off"};
     for (std::size_t i = 0; i < m_modes.size(); ++i) {
         m_modes[i] = new QRadioButton(QString::fromLatin1(modeCaptions[i]), modeBox);
         m_modes[i]->setGeometry(10 + 120 * static_cast<int>(i), 18, 110, 18);
     }
-    m_autoSettings = Box(*this, " Settings ", QRect(8, 54, 186, 150));
+    m_autoSettings = MakeBox(*this, " Settings ", QRect(8, 54, 186, 150));
     Caption(*m_autoSettings, "Gate Ratio", QRect(8, 20, 80, 16));
     m_gateRatio = Edit(context, *m_autoSettings, kGateRatio, QRect(94, 18, 84, 21));
     m_gateRatio->SetValue(15);
@@ -97,7 +88,7 @@ void TfrmGatingConfig::BuildControls() {
     Caption(*m_autoSettings, "Decay Rate", QRect(8, 110, 80, 16));
     m_decayRate = DecayList(*m_autoSettings, QRect(94, 108, 84, 21));
 
-    m_ambient = Box(*this, " Ambient Tracking ", QRect(202, 54, 186, 150));
+    m_ambient = MakeBox(*this, " Ambient Tracking ", QRect(202, 54, 186, 150));
     m_adaptiveAmbient = new QRadioButton(QStringLiteral("Adaptive Ambient"), m_ambient);
     m_adaptiveAmbient->setGeometry(8, 20, 170, 18);
     m_manualAmbient = new QRadioButton(QStringLiteral("Manual"), m_ambient);
@@ -105,7 +96,7 @@ void TfrmGatingConfig::BuildControls() {
     m_ambientLabel = Caption(*m_ambient, "Ambient Level", QRect(8, 74, 80, 16));
     m_ambientLevel = Edit(context, *m_ambient, kAmbientLevel, QRect(94, 72, 84, 21));
 
-    m_processing = Box(*this, " Processing Functions ", QRect(8, 210, 380, 110));
+    m_processing = MakeBox(*this, " Processing Functions ", QRect(8, 210, 380, 110));
     m_chairman = new QCheckBox(QStringLiteral("Chairman Override"), m_processing);
     m_chairman->setGeometry(8, 20, 170, 18);
     m_adaptiveMode = new QCheckBox(QStringLiteral("PA Adaptive Mode"), m_processing);
@@ -114,18 +105,18 @@ void TfrmGatingConfig::BuildControls() {
     m_reference = new QComboBox(m_processing);
     m_reference->setGeometry(8, 82, 360, 21);
 
-    m_manualSettings = Box(*this, " Settings ", QRect(396, 54, 186, 120));
+    m_manualSettings = MakeBox(*this, " Settings ", QRect(396, 54, 186, 120));
     Caption(*m_manualSettings, "Hold Time", QRect(8, 20, 80, 16));
     m_manHoldTime = Edit(context, *m_manualSettings, kHoldTime, QRect(94, 18, 84, 21));
     Caption(*m_manualSettings, "Off Attenuation", QRect(8, 50, 84, 16));
     m_manOffAttenuation = Edit(context, *m_manualSettings, kOffAttenuation, QRect(94, 48, 84, 21));
     Caption(*m_manualSettings, "Decay Rate", QRect(8, 80, 80, 16));
     m_manDecayRate = DecayList(*m_manualSettings, QRect(94, 78, 84, 21));
-    m_manualProcess = Box(*this, " Processing ", QRect(396, 180, 186, 50));
+    m_manualProcess = MakeBox(*this, " Processing ", QRect(396, 180, 186, 50));
     m_manChairman = new QCheckBox(QStringLiteral("Chairman Override"), m_manualProcess);
     m_manChairman->setGeometry(8, 20, 170, 18);
 
-    auto* groupBox = Box(*this, " Gating Group ", QRect(396, 236, 290, 84));
+    auto* groupBox = MakeBox(*this, " Gating Group ", QRect(396, 236, 290, 84));
     m_none = new QCheckBox(QStringLiteral("None"), groupBox);
     m_none->setGeometry(8, 20, 60, 18);
     Caption(*groupBox, "Internal", QRect(76, 16, 60, 14));
@@ -143,7 +134,7 @@ void TfrmGatingConfig::BuildControls() {
     Caption(*this, "Gate Status", QRect(600, 60, 80, 16));
     m_gateLamp = new controls::Lamp(this);
     m_gateLamp->setGeometry(680, 60, 24, 14);
-    auto* postGateBox = Box(*this, " Post Gate ", QRect(700, 90, 80, 230));
+    auto* postGateBox = MakeBox(*this, " Post Gate ", QRect(700, 90, 80, 230));
     m_postGate = std::make_unique<views::StripMeter>(
         context.timers, *postGateBox, QRect(34, 26, 12, 160), -30, 20, QStringLiteral(" dB"));
 }
@@ -201,12 +192,12 @@ void TfrmGatingConfig::WireWrites() {
     for (QCheckBox* box : {m_chairman, m_manChairman}) {
         connect(box, &QCheckBox::clicked, this, [this](bool on) {
             WriteMic(PRP_CHAIRMANMIC,
-                     [on](IQVXMIC& mic) { shell::Check(mic.put_ChairmanMic(Flag(on))); });
+                     [on](IQVXMIC& mic) { shell::Check(mic.put_ChairmanMic(OnOff(on))); });
         });
     }
     connect(m_adaptiveMode, &QCheckBox::clicked, this, [this](bool on) {
         WriteMic(PRP_PAADAPTIVEMODE,
-                 [on](IQVXMIC& mic) { shell::Check(mic.put_PAAdaptiveMode(Flag(on))); });
+                 [on](IQVXMIC& mic) { shell::Check(mic.put_PAAdaptiveMode(OnOff(on))); });
         m_referenceLabel->setEnabled(on);
         m_reference->setEnabled(on);
     });
@@ -220,7 +211,7 @@ void TfrmGatingConfig::WireWrites() {
     });
     connect(m_none, &QCheckBox::clicked, this, [this](bool on) {
         WriteMic(PRP_GATEOVERRIDE,
-                 [on](IQVXMIC& mic) { shell::Check(mic.put_GateOverride(Flag(on))); });
+                 [on](IQVXMIC& mic) { shell::Check(mic.put_GateOverride(OnOff(on))); });
     });
     for (std::size_t i = 0; i < m_groups.size(); ++i) {
         connect(m_groups[i], &QRadioButton::clicked, this, [this, i] {

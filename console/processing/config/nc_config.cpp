@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/processing/config/page_widgets.h"
 #include "console/shell/console_context.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -23,9 +24,7 @@ TfrmNCConfig::TfrmNCConfig(shell::ConsoleContext& context, QWidget* parent)
     m_depthBox->setGeometry(8, 30, 159, 222);
     m_depth.Place(QRect(20, 20, 30, 160), QRect(60, 90, 80, 21));
     connect(m_enable, &QCheckBox::clicked, this, [this](bool on) {
-        Write(m_canceller.object, PRP_NCSEL, [&] {
-            shell::Check(m_canceller.putSel(static_cast<eOnOffToggle>(shell::BoolToOle(on))));
-        });
+        Write(m_canceller.object, PRP_NCSEL, [&] { shell::Check(m_canceller.putSel(OnOff(on))); });
     });
     m_depth.OnEdit = [this](double value) {
         Write(m_canceller.object, PRP_NC, [&] {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/processing/config/page_widgets.h"
 #include "console/shell/console_context.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -12,30 +13,20 @@ namespace {
 
 const QString kTag = QStringLiteral("TelcCfg:");
 
-QGroupBox* Box(QWidget& parent, const char* title, const QRect& rect) {
-    auto* box = new QGroupBox(QString::fromLatin1(title), &parent);
-    box->setGeometry(rect);
-    return box;
-}
-
-eOnOffToggle Flag(bool on) {
-    return static_cast<eOnOffToggle>(shell::BoolToOle(on));
-}
-
 constexpr PairSpec kLevel{-12, 12, 1, 1, 5, 0, false, " dB", Qt::Horizontal};
 
 }  // namespace
 
 TfrmTelcoConfig::TfrmTelcoConfig(shell::ConsoleContext& context, QWidget* parent)
     : TfrmBaseConfig(context, QSize(520, 500), parent),
-      m_box(Box(*this, "Telco Settings", QRect(0, 0, 520, 500))),
+      m_box(MakeBox(*this, "Telco Settings", QRect(0, 0, 520, 500))),
       m_test(nullptr),
       m_ringer(new QCheckBox(QStringLiteral("Audible Ringer Indication"), m_box)),
       m_hook(new QCheckBox(QStringLiteral("Audible Hook Indication"), m_box)),
-      m_ringerBox(Box(*m_box, "", QRect(264, 20, 248, 80))),
-      m_hookFlashBox(Box(*m_box, " Hook Flash ", QRect(264, 110, 248, 80))),
-      m_dtmfBox(Box(*m_box, " DTMF Level ", QRect(264, 200, 248, 80))),
-      m_hookBox(Box(*m_box, "", QRect(264, 290, 248, 80))),
+      m_ringerBox(MakeBox(*m_box, "", QRect(264, 20, 248, 80))),
+      m_hookFlashBox(MakeBox(*m_box, " Hook Flash ", QRect(264, 110, 248, 80))),
+      m_dtmfBox(MakeBox(*m_box, " DTMF Level ", QRect(264, 200, 248, 80))),
+      m_hookBox(MakeBox(*m_box, "", QRect(264, 290, 248, 80))),
       m_ringerLevel(context.prompter,
                     context.timers,
                     *m_ringerBox,
@@ -46,18 +37,18 @@ TfrmTelcoConfig::TfrmTelcoConfig(shell::ConsoleContext& context, QWidget* parent
                   {50, 2000, 10, 0.5, 10, 0, false, " ms", Qt::Horizontal}),
       m_dtmfLevel(context.prompter, context.timers, *m_dtmfBox, kLevel),
       m_hookLevel(context.prompter, context.timers, *m_hookBox, kLevel) {
-    auto* disconnect = Box(*m_box, " Auto Disconnect ", QRect(8, 20, 248, 120));
+    auto* disconnect = MakeBox(*m_box, " Auto Disconnect ", QRect(8, 20, 248, 120));
     m_autoDisconnect =
         MakeButtons(*disconnect,
                     {"Off", "Loop Drop", "Call Progress", "Loop Drop + Call Progress"},
                     {0, 1, 2, 3});
-    auto* ringType = Box(*m_box, " Ring Type ", QRect(8, 150, 248, 100));
+    auto* ringType = MakeBox(*m_box, " Ring Type ", QRect(8, 150, 248, 100));
     m_ringType = MakeButtons(*ringType, {"Type 1", "Type 2", "Type 3"}, {1, 2, 3});
     m_test = new QPushButton(QStringLiteral("Test"), ringType);
     m_test->setGeometry(160, 20, 70, 24);
-    auto* adaption = Box(*m_box, " Telco Adaption ", QRect(8, 260, 248, 70));
+    auto* adaption = MakeBox(*m_box, " Telco Adaption ", QRect(8, 260, 248, 70));
     m_adaption = MakeButtons(*adaption, {"Auto", "Burst"}, {0, 1});
-    auto* answer = Box(*m_box, " Auto Answer ", QRect(8, 340, 248, 120));
+    auto* answer = MakeBox(*m_box, " Auto Answer ", QRect(8, 340, 248, 120));
     m_autoAnswer =
         MakeButtons(*answer, {"Disabled", "2-Rings", "3-Rings", "4-Rings"}, {0, 2, 3, 4});
     m_ringer->setGeometry(272, 16, 200, 18);
@@ -107,11 +98,11 @@ TfrmTelcoConfig::TfrmTelcoConfig(shell::ConsoleContext& context, QWidget* parent
     });
     connect(m_ringer, &QCheckBox::clicked, this, [this](bool on) {
         WriteTelco(PRP_RINGER,
-                   [on](IQVXTelcoRX& telco) { shell::Check(telco.put_Ringer(Flag(on))); });
+                   [on](IQVXTelcoRX& telco) { shell::Check(telco.put_Ringer(OnOff(on))); });
     });
     connect(m_hook, &QCheckBox::clicked, this, [this](bool on) {
         WriteTelco(PRP_ACONN,
-                   [on](IQVXTelcoRX& telco) { shell::Check(telco.put_AudibleConnect(Flag(on))); });
+                   [on](IQVXTelcoRX& telco) { shell::Check(telco.put_AudibleConnect(OnOff(on))); });
     });
     m_ringerLevel.OnEdit = [this](double value) {
         WriteTelco(PRP_RINGERLVL,
