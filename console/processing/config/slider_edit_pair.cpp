@@ -14,8 +14,11 @@ SliderEditPair::SliderEditPair(controls::Prompter& prompter,
       m_roundEdit(spec.roundEdit) {
     slider.SetOrientation(spec.orientation == Qt::Vertical ? controls::vorVertical
                                                            : controls::vorHorizontal);
+    // Either bound may lie beyond the other's default: the maximum goes first, then again.
+    slider.SetPositionMax(spec.maxValue);
     slider.SetPositionMin(spec.minValue);
     slider.SetPositionMax(spec.maxValue);
+    slider.SetPosition(spec.minValue);
     controls::MinMaxSliderModel& model = slider.Model();
     model.SetIncrement(spec.step);
     model.SetShowMinMax(false);

@@ -33,8 +33,11 @@ class SliderEditPair {
                    QWidget& parent,
                    const PairSpec& spec);
 
-    // A refresh: moves the slider, which moves the edit.
-    void Show(double value) { slider.SetPosition(value); }
+    // A refresh: moves the slider and the edit with it, also when the slider stays.
+    void Show(double value) {
+        slider.SetPosition(value);
+        SliderMoved();
+    }
 
     void Place(const QRect& sliderRect, const QRect& editRect);
     void SetEnabled(bool enabled);

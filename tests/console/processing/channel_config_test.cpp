@@ -611,6 +611,20 @@ TEST_F(CompressorConfigTest, TypedGainRoundsToTheHalfEvenAndIsWritten) {
     }
 }
 
+TEST_F(CompressorConfigTest, EveryPairShowsTheUnitsValueOverItsWholeRange) {
+    // 0 is where a fresh slider rests: the edit must show it all the same.
+    ASSERT_EQ(m_block->put_Threshold(0), S_OK);
+    auto page = Open<TfrmCompressorConfig>(*m_qar, grp_P, 2);
+    EXPECT_EQ(page->Threshold().edit.Value(), 0);
+    EXPECT_EQ(page->Threshold().slider.Position(), 0);
+    page->Release().slider.SetPosition(1500);
+    short release = 0;
+    ASSERT_EQ(m_block->get_Release(&release), S_OK);
+    EXPECT_EQ(release, 1500);
+    page->Release().slider.SetPosition(50);
+    EXPECT_EQ(page->Release().edit.Value(), 100) << "the slider stops at its minimum";
+}
+
 TEST_F(CompressorConfigTest, AttackAndReleaseNeverRedrawTheCurve) {
     auto page = Open<TfrmCompressorConfig>(*m_qar, grp_P, 2);
     const int draws = page->Curve().Draws();
