@@ -112,9 +112,9 @@ void TfrmChannelConfig::ArrangePages() {
             current = tab;
         }
     }
-    if (arrangement.agcOnly) {
-        m_pages->setTabText(SheetIndex(ConfigTab::AGC), QStringLiteral("AGC"));
-    }
+    m_pages->setTabText(
+        SheetIndex(ConfigTab::AGC),
+        arrangement.agcOnly ? QStringLiteral("AGC") : ConfigTabCaption(ConfigTab::AGC));
     const QSize client =
         arrangement.clientSize.isEmpty() ? kChannelConfigDesignSize : arrangement.clientSize;
     resize(client);

@@ -183,6 +183,11 @@ TEST_F(ChannelConfigTest, DialogShowsTheBuiltPagesOfTheGroupAndTheOrdinalsPage) 
     EXPECT_TRUE(dynamic_cast<TfrmAGCConfig*>(dialog.CurrentPage()));
     EXPECT_EQ(dialog.size(), QSize(383, 478));
 
+    // Back on a microphone the tab has its full caption again.
+    dialog.SetChannel(*m_qar, grp_M, 1, PRP_AGC, shell::mtConfig);
+    EXPECT_EQ(dialog.Pages().tabText(TfrmChannelConfig::SheetIndex(ConfigTab::AGC)),
+              QStringLiteral("AGC/ALC"));
+
     // A group without pages: nothing but "Close".
     dialog.SetChannel(*m_qar, grp_O, 1, PRP_GAIN, shell::mtConfig);
     EXPECT_EQ(dialog.CurrentPage(), nullptr);
