@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <memory>
 
+#include "console/processing/config/channel_config.h"
 #include "console/shell/console_program.h"
 #include "console/shell/controls/single_instance.h"
 #include "console/shell/controls/timer_source.h"
 #include "console/shell/dll_res.h"
+#include "console/shell/main_window.h"
 #include "console/shell/prompter.h"
 #include "console/shell/qt_prompter.h"
 #include "console/shell/qvx_directories.h"
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
                               .termination = &termination,
                               .onMainWindow = [&](QWidget& window) {
                                   prompter.SetMainWindow(&window);
+                                  processing::InstallChannelConfig(
+                                      static_cast<shell::TfrmMain&>(window));
                                   instance.SetOnActivate([&window] {
                                       window.showNormal();
                                       window.raise();

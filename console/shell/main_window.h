@@ -61,6 +61,8 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
 
     TQVXSiteManager& SiteMan() { return *m_siteMan; }
 
+    ConsoleContext& Context() { return m_context; }
+
     QAction* Action(MainAction action) const;
 
     // The state the enabling rules see now.

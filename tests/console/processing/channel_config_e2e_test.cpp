@@ -1,0 +1,243 @@
+// The configuration pages against the simulated unit site: writes reach the unit once, the
+// unit's echoes and reports move the page, and the strips open the dialog.
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <algorithm>
+
+#include "console/processing/config/agc_config.h"
+#include "console/processing/config/channel_config.h"
+#include "console/processing/config/compressor_config.h"
+#include "console/processing/config/delay_config.h"
+#include "console/processing/config/gating_config.h"
+#include "console/processing/config/telco_config.h"
+#include "console/processing/config/telco_meters_config.h"
+#include "console/shell/site_events.h"
+#include "console/views/mic_channel.h"
+#include "service/codec/command_numbers.h"
+#include "tests/console/support/sim_site_fixture.h"
+
+namespace processing {
+namespace {
+
+constexpr sim::UnitAddress kQar{1, 0};  // unit type 51, device id 0
+constexpr platform::sync::Tick kWaitMs = 20'000;
+
+class FinishReceiver final : public shell::SiteEventHandler {
+  public:
+    void AsyncFinish(eAsyncFinish code) override { finishes.push_back(code); }
+
+    std::vector<eAsyncFinish> finishes;
+};
+
+class ChannelConfigE2eTest : public test::SimSiteFixture {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(StartSim({{kQar}}));
+        m_site = CreateSite();
+        ASSERT_TRUE(m_site);
+        m_unit = AddUnit(*m_site, ID_QVXQarUnit, kQar.deviceId);
+        ASSERT_EQ(m_unit->get_QVXMIC(1, m_mic.ReleaseAndGetAddressOf()), S_OK);
+        m_events = std::make_unique<shell::SiteEvents>(*m_site, m_finishes, m_timers);
+        PointSite(*m_site);
+        ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !m_finishes.finishes.empty(); }));
+        ASSERT_EQ(m_finishes.finishes.front(), ASYNCFINISH_OPEN);
+        ASSERT_TRUE(ProcessEventsUntil([&] {
+            eQuality quality = QUALITY_UNKNOWN;
+            m_mic->get_Quality(&quality);
+            VARIANT_BOOL unitComm = VARIANT_FALSE;
+            m_unit->get_UnitComm(&unitComm);
+            return quality == QUALITY_CURRENT && unitComm != VARIANT_FALSE;
+        }));
+    }
+
+    void TearDown() override { m_events.reset(); }
+
+    template <typename Page>
+    std::unique_ptr<Page> Open(short channel = 1) {
+        auto page = std::make_unique<Page>(m_context);
+        page->BindChannel(*m_unit, grp_M, channel, shell::mtConfig, PRP_ALL);
+        return page;
+    }
+
+    std::size_t FramesSince(std::uint16_t command, std::uint64_t from) const {
+        const auto log = m_sim->ReceivedLog();
+        return static_cast<std::size_t>(
+            std::count_if(log.begin(), log.end(), [&](const sim::Received& received) {
+                return received.sequence >= from && received.kind == sim::Received::Kind::Frame &&
+                       received.frame.command == command && !received.frame.IsQuery();
+            }));
+    }
+
+    FinishReceiver m_finishes;
+    com::ComPtr<IQVXSite> m_site;
+    com::ComPtr<IQVXUnitObj> m_unit;
+    com::ComPtr<IQVXMIC> m_mic;
+    std::unique_ptr<shell::SiteEvents> m_events;
+};
+
+TEST_F(ChannelConfigE2eTest, TargetLevelReachesTheUnitOnceAndItsEchoMovesNothing) {
+    auto page = Open<TfrmAGCConfig>();
+    const std::uint64_t from = m_sim->NextSequence();
+    page->TargetLevel().slider.SetPosition(-5);
+    const auto set = m_sim->WaitForFrame(cmd::kAgcSet, kWaitMs, 0, from);
+    ASSERT_TRUE(set);
+    // The service sends the next set only once it has taken the unit's echo as its answer.
+    ASSERT_EQ(m_mic->put_Mute(ON), S_OK);
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kMute, kWaitMs, 0, set->sequence));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->TargetLevel().edit.Value(), -5);
+    short target = 0;
+    ASSERT_EQ(m_mic->get_AGCTarget(&target), S_OK);
+    EXPECT_EQ(target, -5);
+    EXPECT_EQ(FramesSince(cmd::kAgcSet, from), 1u) << "the echo was not written back";
+}
+
+TEST_F(ChannelConfigE2eTest, LevelsGateReportsAndALostLinkReachThePages) {
+    auto agc = Open<TfrmAGCConfig>();
+    auto gating = Open<TfrmGatingConfig>();
+    ASSERT_TRUE(m_sim->SetLevel(kQar, grp_M, 1, MT_AGC, -700));
+    ASSERT_TRUE(m_sim->SetLevel(kQar, grp_M, 1, MT_GATED, -1100));
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return agc->ActiveGain().display.Value() == -7 && gating->PostGate().display.Value() == -11;
+    }));
+
+    sim::Frame gate;
+    gate.command = cmd::kGate;
+    gate.SetWord(0, 0x1);  // microphone 1 open
+    ASSERT_EQ(m_sim->SendReport(kQar, gate), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return gating->GateLamp().Active(); }));
+
+    m_sim->CloseConnections();
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return agc->ActiveGain().display.Value() == -18 &&
+               gating->PostGate().display.Value() == -30;
+    }));
+    EXPECT_EQ(agc->ActiveGain().bar.Model().Level(), -18);
+}
+
+TEST_F(ChannelConfigE2eTest, MicrophoneStripsGateButtonOpensTheGatingPage) {
+    ChannelConfigEntry entry({m_context, {}}, nullptr, [] { return shell::mtConfig; });
+    m_context.entryPoints.ShowChannelConfig =
+        [&entry](IQVXUnitObj& unit, eGroup group, short channel, ePropertyOrd propId) {
+            entry.Show(unit, group, channel, propId);
+        };
+    shell::TUserInterface ui;
+    views::TfrmMicChannel strip(m_context, ui);
+    strip.Rebind(m_unit.Get(), grp_M, views::srSource, 1, true);
+    bool gatingShown = false;
+    QTimer::singleShot(0, [&] {
+        TfrmChannelConfig* dialog = entry.Dialog();
+        ASSERT_TRUE(dialog);
+        gatingShown = dynamic_cast<TfrmGatingConfig*>(dialog->CurrentPage()) != nullptr;
+        dialog->CloseButton().click();
+    });
+    strip.Button(QStringLiteral("btnGate")).click();
+    EXPECT_TRUE(gatingShown);
+    m_context.entryPoints.ShowChannelConfig = nullptr;
+}
+
+// A type-54 unit: its processing channels and its telephone line.
+class SarnConfigE2eTest : public test::SimSiteFixture {
+  protected:
+    static constexpr sim::UnitAddress kSarn{13, 0};
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(StartSim({{kSarn}}));
+        m_site = CreateSite();
+        m_unit = AddUnit(*m_site, ID_DovranceSarnUnit, kSarn.deviceId);
+        ASSERT_TRUE(m_unit);
+        ASSERT_EQ(m_unit->get_QVXTelcoRX(m_telco.ReleaseAndGetAddressOf()), S_OK);
+        m_events = std::make_unique<shell::SiteEvents>(*m_site, m_finishes, m_timers);
+        PointSite(*m_site);
+        ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !m_finishes.finishes.empty(); }));
+        ASSERT_EQ(m_finishes.finishes.front(), ASYNCFINISH_OPEN);
+        ASSERT_TRUE(ProcessEventsUntil([&] {
+            eQuality quality = QUALITY_UNKNOWN;
+            m_telco->get_Quality(&quality);
+            VARIANT_BOOL unitComm = VARIANT_FALSE;
+            m_unit->get_UnitComm(&unitComm);
+            return quality == QUALITY_CURRENT && unitComm != VARIANT_FALSE;
+        }));
+    }
+
+    void TearDown() override { m_events.reset(); }
+
+    template <typename Page>
+    std::unique_ptr<Page> Open(eGroup group, short channel) {
+        auto page = std::make_unique<Page>(m_context);
+        page->BindChannel(*m_unit, group, channel, shell::mtConfig, PRP_ALL);
+        return page;
+    }
+
+    FinishReceiver m_finishes;
+    com::ComPtr<IQVXSite> m_site;
+    com::ComPtr<IQVXUnitObj> m_unit;
+    com::ComPtr<IQVXTelcoRX> m_telco;
+    std::unique_ptr<shell::SiteEvents> m_events;
+};
+
+TEST_F(SarnConfigE2eTest, DelayRatioAutoAnswerAndRingerTestReachTheUnit) {
+    auto delay = Open<TfrmDelayConfig>(grp_P, 1);
+    delay->UnitButton(DelayUnit::Milliseconds).click();
+    std::uint64_t from = m_sim->NextSequence();
+    delay->Length().SetValue(10);
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kDelay, kWaitMs, 0, from));
+
+    auto compressor = Open<TfrmCompressorConfig>(grp_P, 1);
+    from = m_sim->NextSequence();
+    compressor->Ratio().slider.SetPosition(4);
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kCompress, kWaitMs, 0, from));
+
+    auto telco = Open<TfrmTelcoConfig>(grp_TELCORX, 1);
+    EXPECT_TRUE(telco->TestButton().isEnabled()) << "online in configuration mode";
+    from = m_sim->NextSequence();
+    telco->AutoAnswer(3).click();
+    const auto rings = m_sim->WaitForFrame(cmd::kAaRings, kWaitMs, 0, from);
+    ASSERT_TRUE(rings);
+    EXPECT_TRUE(m_sim->WaitForFrame(cmd::kAa, kWaitMs, 0, rings->sequence)) << "rings first";
+    from = m_sim->NextSequence();
+    telco->TestButton().click();
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kRingerTest, kWaitMs, 0, from));
+
+    // The echoes leave every page as the user set it.
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(delay->DelayMs(), 10, 1e-9);
+    EXPECT_EQ(compressor->Ratio().edit.Value(), 4);
+}
+
+TEST_F(SarnConfigE2eTest, TelephoneMetersShowTheUnitsLevels) {
+    auto page = Open<TfrmTelcoMetersConfig>(grp_TELCORX, 1);
+    using M = TfrmTelcoMetersConfig;
+
+    struct Level {
+        eGroup group;
+        eMeterType kind;
+        M::MeterIndex meter;
+        int hundredths;
+    };
+
+    const Level levels[] = {
+        {grp_TELCORX, MT_ERL, M::kTerl, -1100},
+        {grp_TELCORX, MT_ERLE, M::kTerle, -1200},
+        {grp_TELCORX, MT_ERL_ERLE, M::kTter, -1300},
+        {grp_TELCORX, MT_INPUT, M::kRecvInput, -1400},
+        {grp_TELCORX, MT_POSTGAIN, M::kRecvOutput, -1500},
+        {grp_TELCOTX, MT_INPUT, M::kTransmitInput, -1600},
+        {grp_TELCOTX, MT_POSTGAIN, M::kTransmitOutput, -1700},
+    };
+    for (const Level& level : levels) {
+        ASSERT_TRUE(m_sim->SetLevel(kSarn, level.group, 1, level.kind, level.hundredths));
+    }
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return std::all_of(std::begin(levels), std::end(levels), [&](const Level& level) {
+            return page->Meter(level.meter).display.Value() == level.hundredths / 100.0;
+        });
+    }));
+}
+
+}  // namespace
+}  // namespace processing
