@@ -15,11 +15,15 @@
 
 namespace Settings {
 
+class CXmlArchive;
+
 // The root of the settings tree: the site-level objects and one map of units per model, keyed
 // by unit key. A conversion fills one root and the writer writes it whole. Not thread-safe: one
 // caller at a time.
 class CSiteSettings : public CSerializeBase {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CSiteInfo SiteInfo;
     CSiteWideValues SiteValues;
     CWebDesigner WebDesigner;
