@@ -18,11 +18,12 @@ namespace {
 
 using boost::serialization::make_nvp;
 
-// The numbers of a packed array, copied out element by element.
-template <typename T, std::size_t N>
-std::vector<T> Numbers(const T (&field)[N]) {
-    std::vector<T> numbers(N);
-    std::memcpy(numbers.data(), field, sizeof field);
+// The count numbers of the packed array at offset of record; an array of a packed record may
+// not even be bound by reference.
+template <typename T, typename R>
+std::vector<T> Numbers(const R& record, std::size_t offset, std::size_t bytes) {
+    std::vector<T> numbers(bytes / sizeof(T));
+    std::memcpy(numbers.data(), record::AsBytes(record).data() + offset, bytes);
     return numbers;
 }
 
@@ -179,8 +180,15 @@ void CPowerAmp::serialize(CXmlArchive& archive, unsigned int /*version*/) {
     Put(archive, "FeedbackBandW", r.feedbackBandW);
     Put(archive, "FeedbackDepth", r.feedbackDepth);
     Put(archive, "FeedbackGain", r.feedbackGain);
-    Put(archive, "FeedbackFixedNodeFrequency", Numbers(r.feedbackFixedNodeFrequency));
-    Put(archive, "FeedbackFixedNodeDepth", Numbers(r.feedbackFixedNodeDepth));
+    Put(archive,
+        "FeedbackFixedNodeFrequency",
+        Numbers<std::int32_t>(r,
+                              offsetof(fw::_SPowerAmp, feedbackFixedNodeFrequency),
+                              sizeof r.feedbackFixedNodeFrequency));
+    Put(archive,
+        "FeedbackFixedNodeDepth",
+        Numbers<std::int16_t>(
+            r, offsetof(fw::_SPowerAmp, feedbackFixedNodeDepth), sizeof r.feedbackFixedNodeDepth));
     Put(archive, "FeedbackFixedNodesActive", r.feedbackFixedNodesActive);
     Put(archive, "SoundMaskSel", r.soundMaskSel);
     Put(archive, "SoundMaskMode", r.soundMaskMode);
@@ -197,7 +205,9 @@ void CPowerAmp::serialize(CXmlArchive& archive, unsigned int /*version*/) {
     Put(archive, "AudioDelaySel", r.audioDelaySel);
     Put(archive, "AudioDelay", r.audioDelay);
     Put(archive, "EqSel", r.eqSel);
-    Put(archive, "EqFilter", Numbers(r.eqFilter));
+    Put(archive,
+        "EqFilter",
+        Numbers<std::int16_t>(r, offsetof(fw::_SPowerAmp, eqFilter), sizeof r.eqFilter));
     Put(archive, "Polarity", r.polarity);
     Put(archive, "LimiterSel", r.limiterSel);
     Put(archive, "LimiterThreshold", r.limiterThreshold);
