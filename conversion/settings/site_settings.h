@@ -65,7 +65,9 @@ CUnit* CopyRecordToSettings(Object& object,
                             CSiteSettings& root) {
     decltype(object.Record) scratch;
     object.ToRecord(scratch);
-    std::memcpy(&scratch, record.data(), std::min(record.size(), sizeof scratch));
+    if (!record.empty()) {
+        std::memcpy(&scratch, record.data(), std::min(record.size(), sizeof scratch));
+    }
     object.FromRecord(scratch);
     object.key = MakeObjectKey(0,
                                SettingsUnitType(objectModelUnitType),

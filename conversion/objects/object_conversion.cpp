@@ -1,0 +1,443 @@
+#include "conversion/objects/object_conversion.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <span>
+#include <stdexcept>
+
+#include "conversion/settings/record_label.h"
+#include "platform/text/code_page.h"
+#include "service/codec/bin_packet.h"
+#include "service/idl/object_types.h"
+#include "service/records/phone_book_record.h"
+#include "service/records/timed_event_record.h"
+
+namespace conversion {
+
+namespace {
+
+using Settings::CUnit;
+
+constexpr char16_t kInvalid[] = u"Object is invalid";
+
+// Object-model unit types of the models that keep gating groups, and those with a phone book.
+constexpr std::int32_t kGatingUnits[] = {50, 51, 53, 54, 55};
+constexpr std::int32_t kPhoneBookUnits[] = {50, 52, 54};
+
+template <std::size_t N>
+bool IsOneOf(std::int32_t unitType, const std::int32_t (&types)[N]) {
+    return std::find(std::begin(types), std::end(types), unitType) != std::end(types);
+}
+
+std::span<const std::uint8_t> Bytes(const mem::CMemObj& record) {
+    return {record.GetData(), record.GetLength()};
+}
+
+template <typename R>
+void StripRecordLabel(R& record) {
+    std::u16string label = Settings::Label(record);
+    StripLabel(label);
+    Settings::SetLabel(record, label);
+}
+
+// Copies the record over object's own record, keys it and strips its label; returns the unit
+// of unitType and the context's unit id, or null.
+template <typename Object>
+CUnit* Load(Object& object,
+            const mem::CMemObj& record,
+            std::int32_t unitType,
+            std::int32_t objectType,
+            const ObjectContext& context,
+            Settings::CSiteSettings& root) {
+    CUnit* unit = Settings::CopyRecordToSettings(object,
+                                                 Bytes(record),
+                                                 unitType,
+                                                 static_cast<std::int32_t>(context.unitId),
+                                                 objectType,
+                                                 static_cast<std::int32_t>(context.index),
+                                                 0,
+                                                 0,
+                                                 root);
+    StripRecordLabel(object.Record);
+    return unit;
+}
+
+// The model word of a unit's settings class, for the message of a missing filter owner.
+std::u16string_view ModelWord(std::int32_t unitType) {
+    switch (unitType) {
+        case 50:
+            return u"Merq";
+        case 51:
+            return u"Jyr";
+        case 53:
+            return u"Qz";
+        case 54:
+            return u"Sarn";
+        case 55:
+            return u"Kasdre";
+        default:
+            return u"";
+    }
+}
+
+struct Conversion {
+    std::int32_t objectType;
+    const char16_t* kind;
+    void (CObjectConversion::*convert)(const mem::CMemObj&, const ObjectContext&);
+};
+
+}  // namespace
+
+void StripLabel(std::u16string& label) {
+    std::erase_if(label, [](char16_t c) { return c == u'^' || c == u'|'; });
+}
+
+CObjectConversion::CObjectConversion(Settings::CSiteSettings& root, ConversionLog& log)
+    : m_root(root), m_log(log) {}
+
+bool CObjectConversion::Convert(const mem::CMemObj& record, const ObjectContext& context) {
+    using C = CObjectConversion;
+    static constexpr Conversion kConversions[] = {
+        {ID_QVXMIC, u"Microphone", &C::Microphone},
+        {ID_QVXInput, u"LineInput", &C::LineInput},
+        {ID_QVXOutput, u"Output", &C::Output},
+        {ID_QVXFader, u"Fader", &C::Fader},
+        {ID_QVXProcBlock, u"Processing Channel", &C::ProcessingChannel},
+        {ID_QVXTelcoTX, u"TelcoTx", &C::TelcoTx},
+        {ID_QVXTelcoRX, u"TelcoRx", &C::TelcoRx},
+        {ID_QVXVirtualRef, u"Virtual Reference", &C::VirtualReference},
+        {ID_QVXGatingGroup, u"GatingGroup", &C::GatingGroup},
+        {ID_QVXERefChannel, u"EbusReferenceChannel", &C::EbusReference},
+        {ID_QVXEAudioChannel, u"EbusAudioChannel", &C::EbusAudio},
+        {ID_QVXFilter, u"Filter", &C::Filter},
+        {ID_QVXSignalGenerator, u"Signal Generator", &C::SignalGenerator},
+        {ID_QVXPhoneBook, u"Phonebook Entry", &C::PhoneBook},
+        {ID_QVXTimedEvents, u"Timed Event", &C::TimedEvents},
+    };
+    const auto type = static_cast<std::int32_t>(record.GetType());
+    for (const Conversion& conversion : kConversions) {
+        if (conversion.objectType != type) {
+            continue;
+        }
+        try {
+            (this->*conversion.convert)(record, context);
+        } catch (const std::exception& error) {
+            // A number outside the key's ranges: the object cannot be placed in the tree.
+            m_log.Error(context.unitType,
+                        context.unitId,
+                        conversion.kind,
+                        context.index,
+                        AnsiToWide(error.what()));
+        }
+        return true;
+    }
+    return false;
+}
+
+void CObjectConversion::LogInvalid(std::int32_t unitType,
+                                   std::uint32_t unitId,
+                                   std::u16string_view kind,
+                                   std::uint32_t index) {
+    m_log.Error(unitType, unitId, kind, index, kInvalid);
+}
+
+void CObjectConversion::Microphone(const mem::CMemObj& record, const ObjectContext& context) {
+    Settings::CMicrophone mic;
+    CUnit* unit = Load(mic, record, context.unitType, ID_QVXMIC, context, m_root);
+    mic.UnitType = ObjectTypeToDeviceType(context.unitType);
+    if (unit != nullptr) {
+        unit->Microphone[mic.key] = mic;
+    }
+    if (!mic.IsValid()) {
+        LogInvalid(context.unitType, context.unitId, u"Microphone", context.index);
+    }
+}
+
+void CObjectConversion::LineInput(const mem::CMemObj& record, const ObjectContext& context) {
+    Settings::CLineInput input;
+    CUnit* unit = Load(input, record, context.unitType, ID_QVXInput, context, m_root);
+    input.UnitType = ObjectTypeToDeviceType(context.unitType);
+    if (unit != nullptr) {
+        unit->LineInput[input.key] = input;
+    }
+    if (!input.IsValid()) {
+        LogInvalid(context.unitType, context.unitId, u"LineInput", context.index);
+    }
+}
+
+void CObjectConversion::Output(const mem::CMemObj& record, const ObjectContext& context) {
+    Settings::COutput output;
+    CUnit* unit = Load(output, record, context.unitType, ID_QVXOutput, context, m_root);
+    output.UnitType = ObjectTypeToDeviceType(context.unitType);
+    if (unit != nullptr) {
+        unit->Output[output.key] = output;
+    }
+    if (!output.IsValid()) {
+        LogInvalid(context.unitType, context.unitId, u"Output", context.index);
+    }
+}
+
+void CObjectConversion::Fader(const mem::CMemObj& record, const ObjectContext& context) {
+    Settings::CFader fader;
+    CUnit* unit = Load(fader, record, context.unitType, ID_QVXFader, context, m_root);
+    fader.UnitType = ObjectTypeToDeviceType(context.unitType);
+    if (unit != nullptr) {
+        unit->Fader[fader.key] = fader;
+    }
+    if (!fader.IsValid()) {
+        LogInvalid(context.unitType, context.unitId, u"Fader", context.index);
+    }
+}
+
+void CObjectConversion::ProcessingChannel(const mem::CMemObj& record,
+                                          const ObjectContext& context) {
+    Settings::CProcessingChannel block;
+    CUnit* unit = Load(block, record, context.unitType, ID_QVXProcBlock, context, m_root);
+    block.UnitType = ObjectTypeToDeviceType(context.unitType);
+    if (unit != nullptr) {
+        unit->ProcessingChannel[block.key] = block;
+    }
+    if (!block.IsValid()) {
+        LogInvalid(context.unitType, context.unitId, u"Processing Channel", context.index);
+    }
+}
+
+void CObjectConversion::TelcoTx(const mem::CMemObj& record, const ObjectContext& context) {
+    Settings::CTelcoTx tx;
+    CUnit* unit = Load(tx, record, context.unitType, ID_QVXTelcoTX, context, m_root);
+    tx.UnitType = ObjectTypeToDeviceType(context.unitType);
+    if (unit != nullptr) {
+        unit->TelcoTx = tx;
+    }
+    if (!tx.IsValid()) {
+        LogInvalid(context.unitType, context.unitId, u"TelcoTx", context.index);
+    }
+}
+
+void CObjectConversion::TelcoRx(const mem::CMemObj& record, const ObjectContext& context) {
+    Settings::CTelcoRx rx;
+    sTelcoRx kept;
+    rx.ToRecord(kept);
+    CUnit* unit = Load(rx, record, context.unitType, ID_QVXTelcoRX, context, m_root);
+    // The fields run to the noise canceller; the caller id and the text terminators keep the
+    // settings values.
+    std::uint8_t* bytes = record::AsBytes(rx.Record).data();
+    const std::uint8_t* settings = record::AsBytes(kept).data();
+    std::memcpy(bytes + offsetof(sTelcoRx, callerId),
+                settings + offsetof(sTelcoRx, callerId),
+                sizeof kept.callerId);
+    for (const std::size_t terminator : {offsetof(sTelcoRx, head.name) + 32,
+                                         offsetof(sTelcoRx, head.name) + 33,
+                                         offsetof(sTelcoRx, lastNumber) + 44,
+                                         offsetof(sTelcoRx, localNumber) + 16}) {
+        bytes[terminator] = settings[terminator];
+    }
+    if (unit != nullptr) {
+        unit->TelcoRx = rx;
+    }
+    if (!rx.IsValid()) {
+        LogInvalid(context.unitType, context.unitId, u"TelcoRx", context.index);
+    }
+}
+
+void CObjectConversion::VirtualReference(const mem::CMemObj& record, const ObjectContext& context) {
+    Settings::CVirtualReference ref;
+    CUnit* unit = Load(ref, record, context.parentUnitType, ID_QVXVirtualRef, context, m_root);
+    ref.UnitType = ObjectTypeToDeviceType(context.parentUnitType);
+    if (!ref.IsValid()) {
+        LogInvalid(context.parentUnitType, context.unitId, u"Virtual Reference", context.index);
+    }
+    if (unit != nullptr) {
+        unit->VirtualReference[ref.key] = ref;
+    }
+}
+
+void CObjectConversion::GatingGroup(const mem::CMemObj& record, const ObjectContext& context) {
+    Settings::CGatingGroup group;
+    group.Index = static_cast<std::uint8_t>(context.index);
+    group.SetDefaults();
+    CUnit* unit = Load(group, record, context.parentUnitType, ID_QVXGatingGroup, context, m_root);
+    if (unit != nullptr && IsOneOf(context.parentUnitType, kGatingUnits)) {
+        unit->GatingGroup[group.key] = group;
+    }
+    if (!group.IsValid()) {
+        LogInvalid(context.parentUnitType, context.unitId, u"GatingGroup", context.index);
+    }
+}
+
+void CObjectConversion::EbusReference(const mem::CMemObj& record, const ObjectContext& context) {
+    Settings::CEbusReferenceChannel ref;
+    CUnit* unit = Load(ref, record, context.parentUnitType, ID_QVXERefChannel, context, m_root);
+    ref.UnitType = ObjectTypeToDeviceType(context.parentUnitType);
+    // Group 21 is the older number of the virtual references; a channel outside 1-64 follows
+    // nothing.
+    if (ref.Record.outputRefGroup == 21) {
+        ref.Record.outputRefGroup = 20;
+    }
+    if (ref.Record.outputRef == 0 || ref.Record.outputRef > 64) {
+        ref.Record.outputRef = 0;
+        ref.Record.outputRefGroup = 0;
+    }
+    if (unit != nullptr) {
+        unit->EbusReferenceChannel[ref.key] = ref;
+    }
+    if (!ref.IsValid()) {
+        LogInvalid(context.parentUnitType, context.unitId, u"EbusReferenceChannel", context.index);
+    }
+}
+
+void CObjectConversion::EbusAudio(const mem::CMemObj& record, const ObjectContext& context) {
+    Settings::CEbusAudioChannel bus;
+    CUnit* unit = Load(bus, record, context.parentUnitType, ID_QVXEAudioChannel, context, m_root);
+    std::uint8_t* toBus = record::AsBytes(bus.Record).data() + offsetof(sEAudioChannel, outputName);
+    std::u16string label = channel_record::GetText(toBus, record::kNameLength);
+    StripLabel(label);
+    channel_record::SetText(toBus, record::kNameLength, label);
+    if (unit != nullptr) {
+        unit->EbusAudioChannel[bus.key] = bus;
+    }
+    if (!bus.IsValid()) {
+        LogInvalid(context.parentUnitType, context.unitId, u"EbusAudioChannel", context.index);
+    }
+}
+
+void CObjectConversion::Filter(const mem::CMemObj& record, const ObjectContext& context) {
+    Settings::CFilter filter;
+    if (record.GetLength() > 0) {
+        std::memcpy(
+            &filter.Record, record.GetData(), std::min(record.GetLength(), sizeof filter.Record));
+    }
+    if (filter.Record.frequency == 0) {
+        return;
+    }
+    if (record.GetLength() > sizeof filter.Record) {
+        filter.Filtsel = record.GetData()[sizeof filter.Record];
+    }
+    const std::int32_t unitType = context.parentUnitType;
+    const std::int32_t settingsType = Settings::SettingsUnitType(unitType);
+    const auto unitId = static_cast<std::int32_t>(context.unitId);
+    const auto ownerIndex = static_cast<std::int32_t>(context.ownerIndex);
+    filter.key = Settings::MakeObjectKey(0,
+                                         settingsType,
+                                         unitId,
+                                         context.ownerType,
+                                         ownerIndex,
+                                         Settings::kFilterBand,
+                                         static_cast<std::int32_t>(context.filterNumber));
+    CUnit* unit = Settings::FindUnitSettings(unitType, unitId, m_root);
+    if (!filter.IsValid()) {
+        LogInvalid(unitType, context.unitId, u"Filter", context.filterNumber);
+    }
+    if (unit == nullptr || !IsOneOf(unitType, kGatingUnits)) {
+        return;
+    }
+    const std::uint64_t ownerKey =
+        Settings::MakeObjectKey(0, settingsType, unitId, context.ownerType, ownerIndex, 0, 0);
+    std::map<std::uint64_t, Settings::CFilter>* bands = nullptr;
+    std::u16string_view ownerName;
+    if (context.ownerType == ID_QVXProcBlock) {
+        ownerName = u" ProcessingChannel not found";
+        const auto owner = unit->ProcessingChannel.find(ownerKey);
+        bands = owner != unit->ProcessingChannel.end() ? &owner->second.Filter : nullptr;
+    } else if (context.ownerType == ID_QVXMIC) {
+        ownerName = u" Microphone not found";
+        const auto owner = unit->Microphone.find(ownerKey);
+        bands = owner != unit->Microphone.end() ? &owner->second.Filter : nullptr;
+    } else {
+        return;
+    }
+    if (bands == nullptr) {
+        // The owner's own conversion stored nothing; the band is reported and the walk goes on.
+        m_log.Error(unitType,
+                    context.unitId,
+                    u"Filter",
+                    context.filterNumber,
+                    u"CUnit_" + std::u16string(ModelWord(unitType)) + std::u16string(ownerName));
+        return;
+    }
+    (*bands)[filter.key] = filter;
+}
+
+void CObjectConversion::SignalGenerator(const mem::CMemObj& record, const ObjectContext& context) {
+    Settings::CSignalGenerator generator;
+    generator.UnitType = Settings::SettingsUnitType(context.parentUnitType);
+    generator.SetDefaults();
+    // The object's record is the settings record's first 14 bytes, without the sweep.
+    constexpr std::size_t kFirst = offsetof(fw::_SSignalGenerator, channel);
+    constexpr std::size_t kEnd = offsetof(fw::_SSignalGenerator, sweepStart);
+    if (record.GetLength() > kFirst) {
+        std::memcpy(record::AsBytes(generator.Record).data() + kFirst,
+                    record.GetData() + kFirst,
+                    std::min(record.GetLength(), kEnd) - kFirst);
+    }
+    generator.Record.size = sizeof(fw::_SSignalGenerator);
+    const auto unitId = static_cast<std::int32_t>(context.unitId);
+    generator.key =
+        Settings::MakeUnitKey(Settings::SettingsUnitType(ID_QVXSignalGenerator), unitId);
+    if (CUnit* unit = Settings::FindUnitSettings(context.parentUnitType, unitId, m_root)) {
+        unit->SignalGenerator = generator;
+    }
+    if (!generator.IsValid()) {
+        LogInvalid(context.parentUnitType, context.unitId, u"Signal Generator", context.index);
+    }
+}
+
+void CObjectConversion::PhoneBook(const mem::CMemObj& record, const ObjectContext& context) {
+    CUnit* unit = Settings::FindUnitSettings(
+        context.parentUnitType, static_cast<std::int32_t>(context.unitId), m_root);
+    constexpr std::size_t kEntries = 20;
+    const std::size_t whole = std::min(kEntries, record.GetLength() / sizeof(sPhoneBookEntry));
+    for (std::size_t i = 0; i < whole && unit != nullptr; ++i) {
+        Settings::CPhonebookEntry entry;
+        std::memcpy(
+            &entry.Record, record.GetData() + i * sizeof(sPhoneBookEntry), sizeof entry.Record);
+        if (entry.Record.number[0] == '\0') {
+            continue;
+        }
+        if (!entry.IsValid()) {
+            LogInvalid(context.parentUnitType, context.unitId, u"Phonebook Entry", context.index);
+        }
+        if (IsOneOf(context.parentUnitType, kPhoneBookUnits)) {
+            unit->Phonebook.push_back(entry);
+        }
+    }
+}
+
+void CObjectConversion::TimedEvents(const mem::CMemObj& record, const ObjectContext& context) {
+    CUnit* unit = Settings::FindUnitSettings(
+        context.parentUnitType, static_cast<std::int32_t>(context.unitId), m_root);
+    if (unit == nullptr) {
+        return;
+    }
+    std::map<std::uint64_t, Settings::CTimedEvent> events;
+    const std::size_t whole =
+        std::min(timed_event::kEvents, record.GetLength() / sizeof(sTimedEventRecord));
+    for (std::size_t i = 0; i < whole; ++i) {
+        sTimedEventRecord source;
+        std::memcpy(&source, record.GetData() + i * sizeof source, sizeof source);
+        if (source.command.command == 0) {
+            continue;
+        }
+        Settings::CTimedEvent event;
+        fw::_STimedEvent& target = event.Record;
+        target.startTime = static_cast<std::int32_t>(source.startTime);
+        target.endTime = static_cast<std::int32_t>(source.endTime);
+        target.endOccur = source.endOccur;
+        target.reoccurWeek = source.reoccurWeek;
+        target.reoccurDay = source.reoccurDay;
+        target.reoccurHour = source.reoccurHour;
+        target.reoccurMin = source.reoccurMin;
+        target.event = source.command;
+        target.numOccur = source.numOccur;
+        if (!event.IsValid()) {
+            LogInvalid(context.parentUnitType, context.unitId, u"Timed Event", context.index);
+            continue;
+        }
+        events[events.size() + 1] = event;
+    }
+    unit->TimedEvent = std::move(events);
+}
+
+}  // namespace conversion

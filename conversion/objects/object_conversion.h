@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "conversion/log/conversion_log.h"
+#include "conversion/settings/site_settings.h"
+#include "service/store/mem_obj.h"
+
+// Turns the document record of one object, as the service saves it, into its settings object
+// in the unit it belongs to, and logs what fails its test. Records are read with the service's
+// own record layouts; a short or damaged record is read only as far as it goes.
+namespace conversion {
+
+// What the walk of the object tree knows of an object beside its record.
+struct ObjectContext {
+    // The object's own unit type and that of its unit (object-model codes, 50 to 55). For a
+    // filter band the unit is its owner's parent.
+    std::int32_t unitType = 0;
+    std::int32_t parentUnitType = 0;
+    // The record's first two indexes: the unit's device id and the object's number.
+    std::uint32_t unitId = 0;
+    std::uint32_t index = 0;
+    // A filter band: its number and its owner's object type (7 or 16) and number.
+    std::uint32_t filterNumber = 0;
+    std::int32_t ownerType = 0;
+    std::uint32_t ownerIndex = 0;
+};
+
+// Removes every '^' and '|' from a label.
+void StripLabel(std::u16string& label);
+
+// One conversion run over a settings root and a log, both owned by the caller. Not
+// thread-safe: one walk at a time.
+class CObjectConversion {
+  public:
+    CObjectConversion(Settings::CSiteSettings& root, ConversionLog& log);
+
+    // Converts record (its type is the object type) into the settings tree. False for a type
+    // that converts nothing (meter views, reference selections, web designers, meters and
+    // every type this converter does not know).
+    bool Convert(const mem::CMemObj& record, const ObjectContext& context);
+
+  private:
+    void Microphone(const mem::CMemObj& record, const ObjectContext& context);
+    void LineInput(const mem::CMemObj& record, const ObjectContext& context);
+    void Output(const mem::CMemObj& record, const ObjectContext& context);
+    void Fader(const mem::CMemObj& record, const ObjectContext& context);
+    void ProcessingChannel(const mem::CMemObj& record, const ObjectContext& context);
+    void TelcoTx(const mem::CMemObj& record, const ObjectContext& context);
+    void TelcoRx(const mem::CMemObj& record, const ObjectContext& context);
+    void VirtualReference(const mem::CMemObj& record, const ObjectContext& context);
+    void GatingGroup(const mem::CMemObj& record, const ObjectContext& context);
+    void EbusReference(const mem::CMemObj& record, const ObjectContext& context);
+    void EbusAudio(const mem::CMemObj& record, const ObjectContext& context);
+    void Filter(const mem::CMemObj& record, const ObjectContext& context);
+    void SignalGenerator(const mem::CMemObj& record, const ObjectContext& context);
+    void PhoneBook(const mem::CMemObj& record, const ObjectContext& context);
+    void TimedEvents(const mem::CMemObj& record, const ObjectContext& context);
+
+    // Logs "Object is invalid" for the object named kind.
+    void LogInvalid(std::int32_t unitType,
+                    std::uint32_t unitId,
+                    std::u16string_view kind,
+                    std::uint32_t index);
+
+    Settings::CSiteSettings& m_root;
+    ConversionLog& m_log;
+};
+
+}  // namespace conversion

@@ -1,0 +1,329 @@
+#include "conversion/objects/object_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "conversion/settings/gpio_defaults.h"
+#include "conversion/settings/record_label.h"
+#include "service/idl/object_types.h"
+#include "service/records/expansion_record.h"
+#include "service/records/fader_record.h"
+#include "service/records/gating_group_record.h"
+#include "service/records/mic_record.h"
+#include "service/records/phone_book_record.h"
+#include "service/records/telco_rx_record.h"
+#include "service/records/timed_event_record.h"
+#include "service/records/virtual_ref_record.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using conversion::CObjectConversion;
+using conversion::ObjectContext;
+using Settings::MakeObjectKey;
+using Settings::MakeUnitKey;
+
+// Object-model unit types and the object types of the records below.
+constexpr std::int32_t kMerq = 50;
+constexpr std::int32_t kJyr = 51;
+constexpr std::int32_t kPlux = 52;
+constexpr std::int32_t kSarn = 54;
+
+template <typename R>
+mem::CMemObj Record(std::int32_t type, const R& record, std::uint32_t unitId, std::uint32_t index) {
+    mem::CMemObj object(static_cast<std::uint32_t>(type), unitId, index, 0, 0);
+    object.CopyData(reinterpret_cast<const std::uint8_t*>(&record), sizeof record);
+    return object;
+}
+
+mem::CMemObj Bytes(std::int32_t type, const std::vector<std::uint8_t>& bytes) {
+    mem::CMemObj object(static_cast<std::uint32_t>(type), 2, 1, 0, 0);
+    object.CopyData(bytes.data(), bytes.size());
+    return object;
+}
+
+class ObjectConversionTest : public ::testing::Test {
+  protected:
+    ObjectConversionTest() {
+        m_log.Open(m_path, "1.0.0.0");
+        m_root.Units_Jyr[MakeUnitKey(1, 2)] = Settings::CUnit_Jyr();
+        m_root.Units_Plux[MakeUnitKey(2, 3)] = Settings::CUnit_Plux();
+        m_root.Units_Merq[MakeUnitKey(3, 1)] = Settings::CUnit_Merq();
+        m_root.Units_Sarn[MakeUnitKey(13, 4)] = Settings::CUnit_Sarn();
+    }
+
+    Settings::CUnit& Jyr() { return m_root.Units_Jyr.begin()->second; }
+
+    // The lines of the log after its header.
+    std::vector<std::string> Errors() const {
+        std::ifstream file(m_path);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            if (line.rfind("ERROR", 0) == 0) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+
+    bool Convert(const mem::CMemObj& record, std::int32_t unitType, std::int32_t parent = 0) {
+        ObjectContext context;
+        context.unitType = unitType;
+        context.parentUnitType = parent == 0 ? unitType : parent;
+        context.unitId = record.GetIndex(0);
+        context.index = record.GetIndex(1);
+        return m_conversion.Convert(record, context);
+    }
+
+    test::TempDir m_dir;
+    std::filesystem::path m_path = m_dir.Path() / "convert.log";
+    conversion::ConversionLog m_log;
+    Settings::CSiteSettings m_root;
+    CObjectConversion m_conversion{m_root, m_log};
+};
+
+TEST_F(ObjectConversionTest, Microphone_LabelStrippedStoredAndInvalidOneLogged) {
+    sMic mic{};
+    InitMicRecord(mic, 3, 1);
+    Settings::SetLabel(mic, u"^Lobby|Mic");
+    ASSERT_TRUE(Convert(Record(ID_QVXMIC, mic, 2, 3), kJyr));
+    const std::uint64_t key = MakeObjectKey(0, 1, 2, 16, 3, 0, 0);
+    ASSERT_EQ(Jyr().Microphone.count(key), 1u);
+    EXPECT_EQ(Settings::Label(Jyr().Microphone.at(key).Record), u"LobbyMic");
+    EXPECT_EQ(Jyr().Microphone.at(key).UnitType, 1);
+    EXPECT_TRUE(Errors().empty());
+
+    mic.mixerSelect = 11;
+    Convert(Record(ID_QVXMIC, mic, 2, 3), kJyr);
+    EXPECT_EQ(Jyr().Microphone.at(key).Record.mixerSelect, 11);
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{
+                  "ERROR #1: Unit: 12, Object: Microphone, Index: 3 Object is invalid"});
+}
+
+TEST_F(ObjectConversionTest, ChannelRecords_EachInItsMapUnderItsKey) {
+    sChannelHead fader{};
+    InitFaderRecord(fader, 2);
+    Convert(Record(ID_QVXFader, fader, 2, 2), kJyr);
+    EXPECT_EQ(Settings::Label(Jyr().Fader.at(MakeObjectKey(0, 1, 2, 24, 2, 0, 0)).Record),
+              u"Fader 2");
+
+    sVirtualRef ref{};
+    InitVirtualRefRecord(ref, 1);
+    ref.trackingOutput = 12;
+    Convert(Record(ID_QVXVirtualRef, ref, 2, 1), 0, kJyr);
+    EXPECT_EQ(Jyr().VirtualReference.at(MakeObjectKey(0, 1, 2, 19, 1, 0, 0)).Record.trackingOutput,
+              12);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ObjectConversionTest, TelephoneReceive_CadenceKeepsTheSettingsValues) {
+    sTelcoRx telco{};
+    InitTelcoRxRecord(telco);
+    telco.hookLength = 600;
+    Settings::SetLabel(telco, u"Line|1");
+    std::memset(telco.callerId, 0x41, sizeof telco.callerId);
+    Jyr().TelcoRx.RingCadence = 1;
+    Convert(Record(ID_QVXTelcoRX, telco, 2, 1), kJyr);
+    const Settings::CTelcoRx& rx = Jyr().TelcoRx;
+    EXPECT_EQ(+rx.Record.hookLength, 600);
+    EXPECT_EQ(Settings::Label(rx.Record), u"Line1");
+    // A fresh settings object takes the place of the unit's: its cadence, not the unit's.
+    EXPECT_EQ(rx.RingCadence, 0);
+    EXPECT_EQ(rx.RingOnTime, Settings::CTelcoRx().RingOnTime);
+    const Settings::CTelcoRx fresh;
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const std::uint8_t*>(&rx.Record) + 133,
+                          reinterpret_cast<const std::uint8_t*>(&fresh.Record) + 133,
+                          sizeof rx.Record.callerId),
+              0);
+}
+
+TEST_F(ObjectConversionTest, GatingGroupOfPluxAndBandWithoutFrequency_NotStored) {
+    sGatingGroup group{};
+    InitGatingGroupRecord(group, 1);
+    Convert(Record(ID_QVXGatingGroup, group, 3, 1), 0, kPlux);
+    EXPECT_TRUE(m_root.Units_Plux.begin()->second.GatingGroup.empty());
+    Convert(Record(ID_QVXGatingGroup, group, 2, 1), 0, kJyr);
+    EXPECT_EQ(Jyr().GatingGroup.size(), 1u);
+
+    sMic mic{};
+    InitMicRecord(mic, 1, 1);
+    Convert(Record(ID_QVXMIC, mic, 2, 1), kJyr);
+    sFilterBand band{};
+    band.gainSlope = 300;
+    ObjectContext context{0, kJyr, 2, 1, 1, ID_QVXMIC, 1};
+    mem::CMemObj filter = Record(ID_QVXFilter, band, 2, 1);
+    EXPECT_TRUE(m_conversion.Convert(filter, context));
+    EXPECT_TRUE(Jyr().Microphone.begin()->second.Filter.empty());
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ObjectConversionTest, FilterBand_StoredWithItsOwnerOrLoggedWhenTheOwnerIsMissing) {
+    sMic mic{};
+    InitMicRecord(mic, 1, 1);
+    Convert(Record(ID_QVXMIC, mic, 2, 1), kJyr);
+
+    struct {
+        sFilterBand band;
+        std::uint8_t filtsel;
+    } __attribute__((packed)) stored{{100000, -300, 100, 2, 1}, 2};
+
+    mem::CMemObj filter(ID_QVXFilter, 2, 1, 3, 0);
+    filter.CopyData(reinterpret_cast<const std::uint8_t*>(&stored), sizeof stored);
+    m_conversion.Convert(filter, ObjectContext{0, kJyr, 2, 1, 3, ID_QVXMIC, 1});
+    const auto& bands = Jyr().Microphone.begin()->second.Filter;
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands.begin()->first, MakeObjectKey(0, 1, 2, 16, 1, 4, 3));
+    EXPECT_EQ(bands.begin()->second.Filtsel, 2);
+
+    // The same band of a microphone that was never stored, then the walk goes on.
+    m_conversion.Convert(filter, ObjectContext{0, kJyr, 2, 1, 3, ID_QVXMIC, 7});
+    sChannelHead fader{};
+    InitFaderRecord(fader, 1);
+    Convert(Record(ID_QVXFader, fader, 2, 1), kJyr);
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{
+                  "ERROR #1: Unit: 12, Object: Filter, Index: 3 CUnit_Jyr Microphone not found"});
+    EXPECT_EQ(Jyr().Fader.size(), 1u);
+}
+
+TEST_F(ObjectConversionTest, ExpansionReference_OlderGroupAndChannelsOutOfRange) {
+    struct Case {
+        std::uint8_t channel;
+        std::uint8_t group;
+        std::uint8_t expectedChannel;
+        std::uint8_t expectedGroup;
+    };
+
+    for (const Case& c :
+         {Case{3, 21, 3, 20}, Case{65, 2, 0, 0}, Case{0, 6, 0, 0}, Case{64, 6, 64, 6}}) {
+        sERefChannel ref{};
+        InitERefRecord(ref, 1);
+        ref.outputRef = c.channel;
+        ref.outputRefGroup = c.group;
+        Convert(Record(ID_QVXERefChannel, ref, 2, 1), 0, kJyr);
+        const sERefChannel& stored = Jyr().EbusReferenceChannel.begin()->second.Record;
+        EXPECT_EQ(stored.outputRef, c.expectedChannel) << +c.channel;
+        EXPECT_EQ(stored.outputRefGroup, c.expectedGroup) << +c.channel;
+    }
+}
+
+TEST_F(ObjectConversionTest, SignalGenerator_ThirtyByteRecordUnderAUnitKey) {
+    std::vector<std::uint8_t> bytes(14);
+    bytes[4] = 2;     // channel
+    bytes[5] = 3;     // group: microphones
+    bytes[6] = 1;     // on
+    bytes[7] = 3;     // tone
+    bytes[8] = 0x30;  // amplitude -2000
+    bytes[9] = 0xF8;
+    const std::uint32_t frequency = 100000;
+    std::memcpy(&bytes[10], &frequency, 4);
+    Convert(Bytes(ID_QVXSignalGenerator, bytes), 0, kJyr);
+    const Settings::CSignalGenerator& generator = Jyr().SignalGenerator;
+    EXPECT_EQ(+generator.Record.size, 30u);
+    EXPECT_EQ(generator.Record.channel, 2);
+    EXPECT_EQ(+generator.Record.amplitude, -2000);
+    EXPECT_EQ(+generator.Record.frequency, 100000u);
+    EXPECT_EQ(generator.key, MakeUnitKey(0, 2));
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ObjectConversionTest, PhoneBook_OnlyModelsWithOneAndEntriesWithANumber) {
+    std::vector<std::uint8_t> book(20 * sizeof(sPhoneBookEntry) + 4);
+    auto* entries = reinterpret_cast<sPhoneBookEntry*>(book.data());
+    std::strcpy(entries[0].number, "5551234");
+    std::strcpy(entries[2].number, "555-1");  // invalid: logged and kept
+
+    struct Case {
+        std::int32_t unitType;
+        std::uint32_t unitId;
+        std::size_t expected;
+    };
+
+    for (const Case& c :
+         {Case{kMerq, 1, 2}, Case{kPlux, 3, 2}, Case{kSarn, 4, 2}, Case{kJyr, 2, 0}}) {
+        mem::CMemObj record(ID_QVXPhoneBook, c.unitId, 1, 0, 0);
+        record.CopyData(book.data(), book.size());
+        Convert(record, 0, c.unitType);
+        const Settings::CUnit* unit =
+            Settings::FindUnitSettings(c.unitType, static_cast<std::int32_t>(c.unitId), m_root);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->Phonebook.size(), c.expected) << c.unitType;
+    }
+    EXPECT_EQ(Errors().size(), 4u);
+}
+
+TEST_F(ObjectConversionTest, TimedEvents_EmptySkippedInvalidDroppedKeysRenumbered) {
+    const fw::_sBinCmd1 mute = Settings::DefaultGpioCommand(1, 5, 1, 1);
+    ASSERT_NE(+mute.command, 0);
+    sTimedEventRecord events[10] = {};
+    for (int i = 0; i < 4; ++i) {
+        events[i].command = mute;
+        events[i].startTime = 100u * static_cast<std::uint32_t>(i + 1);
+    }
+    events[1].reoccurMin = 60;
+    events[5].command = mute;
+    events[5].startTime = 900;
+    Jyr().TimedEvent[77] = Settings::CTimedEvent();
+    Convert(Record(ID_QVXTimedEvents, events, 2, 1), 0, kJyr);
+    const auto& stored = Jyr().TimedEvent;
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(+stored.at(1).Record.startTime, 100);
+    EXPECT_EQ(+stored.at(2).Record.startTime, 300);
+    EXPECT_EQ(+stored.at(3).Record.startTime, 400);
+    EXPECT_EQ(+stored.at(4).Record.startTime, 900);
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{
+                  "ERROR #1: Unit: 12, Object: Timed Event, Index: 1 Object is invalid"});
+}
+
+TEST_F(ObjectConversionTest, UnitNotConverted_NothingStoredAndNothingThrown) {
+    sChannelHead fader{};
+    InitFaderRecord(fader, 1);
+    EXPECT_TRUE(Convert(Record(ID_QVXFader, fader, 9, 1), kJyr));
+    mem::CMemObj events(ID_QVXTimedEvents, 9, 1, 0, 0);
+    EXPECT_TRUE(Convert(events, 0, kJyr));
+    for (const auto& [key, unit] : m_root.Units_Jyr) {
+        EXPECT_TRUE(unit.Fader.empty());
+    }
+}
+
+TEST_F(ObjectConversionTest, DamagedRecords_ReadOnlyAsFarAsTheyGo) {
+    for (const std::int32_t type : std::initializer_list<std::int32_t>{ID_QVXMIC,
+                                                                       ID_QVXTelcoRX,
+                                                                       ID_QVXERefChannel,
+                                                                       ID_QVXFilter,
+                                                                       ID_QVXSignalGenerator,
+                                                                       ID_QVXPhoneBook,
+                                                                       ID_QVXTimedEvents}) {
+        for (const std::size_t length : {0u, 1u, 3u, 13u, 45u, 81u}) {
+            EXPECT_TRUE(Convert(Bytes(type, std::vector<std::uint8_t>(length, 0xFF)), kJyr, kJyr))
+                << type << " " << length;
+        }
+    }
+}
+
+TEST_F(ObjectConversionTest, IndexOutsideTheKey_LoggedNotThrown) {
+    sChannelHead fader{};
+    InitFaderRecord(fader, 1);
+    EXPECT_TRUE(Convert(Record(ID_QVXFader, fader, 2, 300), kJyr));
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{
+                  "ERROR #1: Unit: 12, Object: Fader, Index: 300 Invalid object ID"});
+}
+
+TEST_F(ObjectConversionTest, KindsThatConvertNothing_False) {
+    for (const std::int32_t type : std::initializer_list<std::int32_t>{
+             ID_QVXMeterView, ID_QVXSiteRefSel, ID_QVXWebDesigner, 99}) {
+        EXPECT_FALSE(Convert(Bytes(type, {1, 2, 3}), kJyr)) << type;
+    }
+}
+
+}  // namespace
