@@ -4,15 +4,22 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
+#include "conversion/objects/command_packets.h"
 #include "conversion/settings/record_label.h"
 #include "platform/text/code_page.h"
+#include "platform/text/hex.h"
 #include "service/codec/bin_packet.h"
 #include "service/idl/object_types.h"
+#include "service/records/macro_record.h"
 #include "service/records/phone_book_record.h"
+#include "service/records/preset_record.h"
+#include "service/records/text_field.h"
 #include "service/records/timed_event_record.h"
+#include "service/store/serialize.h"
 
 namespace conversion {
 
@@ -82,6 +89,36 @@ std::u16string_view ModelWord(std::int32_t unitType) {
     }
 }
 
+// The document form of a macro or a preset: its record, the length of its command bytes, the
+// bytes, then (a macro only) its description. Read with the service's serializer.
+template <typename R>
+struct CommandObject {
+    R record{};
+    std::vector<std::uint8_t> commands;
+    char description[256]{};
+};
+
+template <typename R>
+CommandObject<R> ReadCommandObject(const mem::CMemObj& record, bool hasDescription) {
+    CommandObject<R> object;
+    QVXSerialize serializer(
+        SerialDirection::Load, SerialTarget::DOC, record.GetData(), record.GetLength());
+    std::uint16_t length = 0;
+    if (serializer.SerializeBlock(true, false, &object.record, sizeof object.record) < 0 ||
+        serializer.SerializeShortField(true, false, length) < 0) {
+        return object;
+    }
+    object.commands.resize(length);
+    if (length > 0 && serializer.SerializeBlock(true, false, object.commands.data(), length) < 0) {
+        object.commands.clear();
+        return object;
+    }
+    if (hasDescription) {
+        serializer.SerializeStringField(true, false, object.description, sizeof object.description);
+    }
+    return object;
+}
+
 struct Conversion {
     std::int32_t objectType;
     const char16_t* kind;
@@ -115,6 +152,8 @@ bool CObjectConversion::Convert(const mem::CMemObj& record, const ObjectContext&
         {ID_QVXSignalGenerator, u"Signal Generator", &C::SignalGenerator},
         {ID_QVXPhoneBook, u"Phonebook Entry", &C::PhoneBook},
         {ID_QVXTimedEvents, u"Timed Event", &C::TimedEvents},
+        {ID_QVXMacro, u"Macro", &C::Macro},
+        {ID_QVXPreset, u"Preset", &C::Preset},
     };
     const auto type = static_cast<std::int32_t>(record.GetType());
     for (const Conversion& conversion : kConversions) {
@@ -438,6 +477,76 @@ void CObjectConversion::TimedEvents(const mem::CMemObj& record, const ObjectCont
         events[events.size() + 1] = event;
     }
     unit->TimedEvent = std::move(events);
+}
+
+void CObjectConversion::Macro(const mem::CMemObj& record, const ObjectContext& context) {
+    const auto stored = ReadCommandObject<sMacro>(record, true);
+    Settings::CMacro macro;
+    macro.FromRecord(stored.record);
+    macro.key = Settings::MakeObjectKey(0,
+                                        Settings::SettingsUnitType(context.unitType),
+                                        static_cast<std::int32_t>(context.unitId),
+                                        ID_QVXMacro,
+                                        static_cast<std::int32_t>(context.index),
+                                        0,
+                                        0);
+    CUnit* unit = Settings::FindUnitSettings(
+        context.unitType, static_cast<std::int32_t>(context.unitId), m_root);
+    macro.Description = unit_settings::FieldText(stored.description);
+    macro.Length = WordCount(stored.commands.size());
+    StripLabel(macro.Label);
+    for (const auto packet : SplitPackets(stored.commands)) {
+        macro.HexPackets.push_back(platform::text::FormatHex(packet));
+    }
+    if (!macro.IsValid()) {
+        LogInvalid(context.unitType, context.unitId, u"Macro", context.index);
+    }
+    if (unit != nullptr) {
+        unit->Macro[macro.key] = macro;
+    }
+}
+
+void CObjectConversion::Preset(const mem::CMemObj& record, const ObjectContext& context) {
+    const auto stored = ReadCommandObject<sPreset>(record, false);
+    if (stored.commands.empty()) {
+        return;
+    }
+    if (stored.commands.size() > kMaxPresetCommandBytes) {
+        // Too long for the settings document: left out, but not in silence.
+        LogInvalid(context.unitType, context.unitId, u"Preset", context.index);
+        return;
+    }
+    Settings::CPreset preset;
+    preset.FromRecord(stored.record);
+    preset.key = Settings::MakeObjectKey(0,
+                                         Settings::SettingsUnitType(context.unitType),
+                                         static_cast<std::int32_t>(context.unitId),
+                                         ID_QVXPreset,
+                                         static_cast<std::int32_t>(context.index),
+                                         0,
+                                         0);
+    CUnit* unit = Settings::FindUnitSettings(
+        context.unitType, static_cast<std::int32_t>(context.unitId), m_root);
+    preset.Version = context.olderFormat ? "5.0.6.0" : "1.1.5.0";
+    const auto& groups = context.matrixOutputGroups;
+    const auto shift = std::find_if(groups.begin(), groups.end(), [](std::uint8_t group) {
+        return group == 5 || group == 12 || group == 20;
+    });
+    std::optional<std::size_t> shiftPoint;
+    if (shift != groups.end()) {
+        shiftPoint = static_cast<std::size_t>(shift - groups.begin());
+    }
+    for (const auto packet : SplitPackets(stored.commands)) {
+        preset.HexPackets.push_back(PresetPacketText(packet, shiftPoint, groups.size()));
+    }
+    preset.Length = WordCount(stored.commands.size());
+    StripLabel(preset.Label);
+    if (!preset.IsValid()) {
+        LogInvalid(context.unitType, context.unitId, u"Preset", context.index);
+    }
+    if (unit != nullptr) {
+        unit->Preset[preset.key] = preset;
+    }
 }
 
 }  // namespace conversion

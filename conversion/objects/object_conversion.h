@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/log/conversion_log.h"
 #include "conversion/settings/site_settings.h"
@@ -26,7 +27,14 @@ struct ObjectContext {
     std::uint32_t filterNumber = 0;
     std::int32_t ownerType = 0;
     std::uint32_t ownerIndex = 0;
+    // The document that holds the object has the older format.
+    bool olderFormat = false;
+    // A preset: the group of each output of its unit's matrix, in column order.
+    std::vector<std::uint8_t> matrixOutputGroups;
 };
+
+// Presets of more command bytes than this are not converted.
+inline constexpr std::size_t kMaxPresetCommandBytes = 5183;
 
 // Removes every '^' and '|' from a label.
 void StripLabel(std::u16string& label);
@@ -58,6 +66,8 @@ class CObjectConversion {
     void SignalGenerator(const mem::CMemObj& record, const ObjectContext& context);
     void PhoneBook(const mem::CMemObj& record, const ObjectContext& context);
     void TimedEvents(const mem::CMemObj& record, const ObjectContext& context);
+    void Macro(const mem::CMemObj& record, const ObjectContext& context);
+    void Preset(const mem::CMemObj& record, const ObjectContext& context);
 
     // Logs "Object is invalid" for the object named kind.
     void LogInvalid(std::int32_t unitType,

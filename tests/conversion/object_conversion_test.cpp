@@ -10,17 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "conversion/objects/command_packets.h"
 #include "conversion/settings/gpio_defaults.h"
 #include "conversion/settings/record_label.h"
+#include "platform/text/hex.h"
+#include "service/codec/bin_packet.h"
+#include "service/codec/command_numbers.h"
 #include "service/idl/object_types.h"
 #include "service/records/expansion_record.h"
 #include "service/records/fader_record.h"
 #include "service/records/gating_group_record.h"
+#include "service/records/macro_record.h"
 #include "service/records/mic_record.h"
 #include "service/records/phone_book_record.h"
+#include "service/records/preset_record.h"
 #include "service/records/telco_rx_record.h"
 #include "service/records/timed_event_record.h"
 #include "service/records/virtual_ref_record.h"
+#include "service/store/serialize.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -47,6 +54,73 @@ mem::CMemObj Bytes(std::int32_t type, const std::vector<std::uint8_t>& bytes) {
     mem::CMemObj object(static_cast<std::uint32_t>(type), 2, 1, 0, 0);
     object.CopyData(bytes.data(), bytes.size());
     return object;
+}
+
+std::vector<std::uint8_t> MutePacket(std::uint8_t channel) {
+    CQVXBinPacket packet;
+    packet.InitSet(cmd::kMute, 1);
+    packet.SetAddress(channel, 3, 1);
+    return packet.Serialize();
+}
+
+// An MTRX2 packet with the same mask in its three mask pairs.
+std::vector<std::uint8_t> MatrixPacket(std::uint64_t mask) {
+    CQVXBinPacket packet;
+    packet.SetCommand(cmd::kMtrx2);
+    for (const std::size_t word : {1u, 3u, 5u}) {
+        packet.SetArgPair(
+            word, static_cast<std::uint32_t>(mask), static_cast<std::uint32_t>(mask >> 32));
+    }
+    return packet.Serialize();
+}
+
+// The document form of a macro or preset as the service saves it.
+template <typename R>
+mem::CMemObj CommandObject(std::int32_t type,
+                           R record,
+                           const std::vector<std::uint8_t>& commands,
+                           bool description) {
+    std::vector<std::uint8_t> buffer(sizeof record + 2 + commands.size() + 300);
+    QVXSerialize serializer(SerialDirection::Save, SerialTarget::DOC, buffer.data(), buffer.size());
+    auto length = static_cast<std::uint16_t>(commands.size());
+    std::vector<std::uint8_t> content = commands;
+    char text[256] = "Opens the room";
+    serializer.SerializeBlock(true, false, &record, sizeof record);
+    serializer.SerializeShortField(true, false, length);
+    if (!content.empty()) {
+        serializer.SerializeBlock(true, false, content.data(), content.size());
+    }
+    if (description) {
+        serializer.SerializeStringField(true, false, text, sizeof text);
+    }
+    buffer.resize(sizeof record + 2 + commands.size() + (description ? 2 + std::strlen(text) : 0));
+    mem::CMemObj object(static_cast<std::uint32_t>(type), 2, 4, 0, 0);
+    object.SetData(buffer);
+    return object;
+}
+
+std::vector<std::uint8_t> Join(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> joined;
+    for (const auto& part : parts) {
+        joined.insert(joined.end(), part.begin(), part.end());
+    }
+    return joined;
+}
+
+// A filter band of the owner's type and number on the unit.
+ObjectContext BandContext(std::int32_t unitType,
+                          std::uint32_t unitId,
+                          std::int32_t ownerType,
+                          std::uint32_t ownerIndex,
+                          std::uint32_t band) {
+    ObjectContext context;
+    context.parentUnitType = unitType;
+    context.unitId = unitId;
+    context.index = ownerIndex;
+    context.filterNumber = band;
+    context.ownerType = ownerType;
+    context.ownerIndex = ownerIndex;
+    return context;
 }
 
 class ObjectConversionTest : public ::testing::Test {
@@ -158,7 +232,7 @@ TEST_F(ObjectConversionTest, GatingGroupOfPluxAndBandWithoutFrequency_NotStored)
     Convert(Record(ID_QVXMIC, mic, 2, 1), kJyr);
     sFilterBand band{};
     band.gainSlope = 300;
-    ObjectContext context{0, kJyr, 2, 1, 1, ID_QVXMIC, 1};
+    const ObjectContext context = BandContext(kJyr, 2, ID_QVXMIC, 1, 1);
     mem::CMemObj filter = Record(ID_QVXFilter, band, 2, 1);
     EXPECT_TRUE(m_conversion.Convert(filter, context));
     EXPECT_TRUE(Jyr().Microphone.begin()->second.Filter.empty());
@@ -177,14 +251,14 @@ TEST_F(ObjectConversionTest, FilterBand_StoredWithItsOwnerOrLoggedWhenTheOwnerIs
 
     mem::CMemObj filter(ID_QVXFilter, 2, 1, 3, 0);
     filter.CopyData(reinterpret_cast<const std::uint8_t*>(&stored), sizeof stored);
-    m_conversion.Convert(filter, ObjectContext{0, kJyr, 2, 1, 3, ID_QVXMIC, 1});
+    m_conversion.Convert(filter, BandContext(kJyr, 2, ID_QVXMIC, 1, 3));
     const auto& bands = Jyr().Microphone.begin()->second.Filter;
     ASSERT_EQ(bands.size(), 1u);
     EXPECT_EQ(bands.begin()->first, MakeObjectKey(0, 1, 2, 16, 1, 4, 3));
     EXPECT_EQ(bands.begin()->second.Filtsel, 2);
 
     // The same band of a microphone that was never stored, then the walk goes on.
-    m_conversion.Convert(filter, ObjectContext{0, kJyr, 2, 1, 3, ID_QVXMIC, 7});
+    m_conversion.Convert(filter, BandContext(kJyr, 2, ID_QVXMIC, 7, 3));
     sChannelHead fader{};
     InitFaderRecord(fader, 1);
     Convert(Record(ID_QVXFader, fader, 2, 1), kJyr);
@@ -324,6 +398,94 @@ TEST_F(ObjectConversionTest, KindsThatConvertNothing_False) {
              ID_QVXMeterView, ID_QVXSiteRefSel, ID_QVXWebDesigner, 99}) {
         EXPECT_FALSE(Convert(Bytes(type, {1, 2, 3}), kJyr)) << type;
     }
+}
+
+TEST_F(ObjectConversionTest, Macro_LengthInWordsAndOneTextPerPacket) {
+    sMacro record{};
+    InitMacroRecord(record);
+    Settings::SetLabel(record, u"Open|All");
+    const std::vector<std::uint8_t> first = MutePacket(1);
+    const std::vector<std::uint8_t> second = MutePacket(2);
+
+    struct Case {
+        std::vector<std::uint8_t> commands;
+        std::int16_t length;
+        std::vector<std::string> packets;
+    };
+
+    const Case cases[] = {
+        {{}, 0, {}},
+        {{1, 2, 3}, 1, {}},
+        {{1, 2, 3, 4, 5}, 2, {}},
+        {Join({first, second}),
+         static_cast<std::int16_t>((first.size() + second.size()) / 4),
+         {platform::text::FormatHex(first), platform::text::FormatHex(second)}},
+        // A last header that announces more words than remain ends the split.
+        {Join({first, std::vector<std::uint8_t>(second.begin(), second.end() - 4)}),
+         static_cast<std::int16_t>((first.size() + second.size() - 4) / 4),
+         {platform::text::FormatHex(first)}},
+    };
+    for (const Case& c : cases) {
+        Convert(CommandObject(ID_QVXMacro, record, c.commands, true), kJyr);
+        const Settings::CMacro& macro = Jyr().Macro.at(MakeObjectKey(0, 1, 2, 12, 4, 0, 0));
+        EXPECT_EQ(macro.Length, c.length) << c.commands.size();
+        EXPECT_EQ(std::vector<std::string>(macro.HexPackets.begin(), macro.HexPackets.end()),
+                  c.packets);
+        EXPECT_EQ(macro.Label, u"OpenAll");
+        EXPECT_EQ(macro.Description, "Opens the room");
+    }
+}
+
+TEST_F(ObjectConversionTest, Preset_MatrixMasksMovedPastTheExpansionColumns) {
+    sPreset record{};
+    InitPresetRecord(record);
+    ObjectContext context;
+    context.unitType = kJyr;
+    context.unitId = 2;
+    context.index = 4;
+    // Outputs 0 to 9 are outputs, 10 on processing blocks: the shift point is output 10.
+    context.matrixOutputGroups.assign(10, 2);
+    context.matrixOutputGroups.insert(context.matrixOutputGroups.end(), 4, 5);
+    const std::uint64_t mask = (1u << 0) | (1u << 10) | (1u << 20);
+    const std::vector<std::uint8_t> commands = Join({MatrixPacket(mask), MutePacket(1)});
+    m_conversion.Convert(CommandObject(ID_QVXPreset, record, commands, false), context);
+    const Settings::CPreset& preset = Jyr().Preset.at(MakeObjectKey(0, 1, 2, 11, 4, 0, 0));
+    ASSERT_EQ(preset.HexPackets.size(), 2u);
+    EXPECT_EQ(preset.HexPackets.front(),
+              platform::text::FormatHex(MatrixPacket((1u << 0) | (1u << 16))));
+    EXPECT_EQ(preset.HexPackets.back(), platform::text::FormatHex(MutePacket(1)));
+    EXPECT_EQ(preset.Version, "1.1.5.0");
+    EXPECT_EQ(preset.Length, static_cast<std::int16_t>(commands.size() / 4));
+
+    // Without a shift point the packet stays; the older format gives its version.
+    context.matrixOutputGroups.assign(14, 2);
+    context.olderFormat = true;
+    m_conversion.Convert(CommandObject(ID_QVXPreset, record, commands, false), context);
+    const Settings::CPreset& kept = Jyr().Preset.at(MakeObjectKey(0, 1, 2, 11, 4, 0, 0));
+    EXPECT_EQ(kept.HexPackets.front(), platform::text::FormatHex(MatrixPacket(mask)));
+    EXPECT_EQ(kept.Version, "5.0.6.0");
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ObjectConversionTest, Preset_TooLongLoggedEmptySilentNeitherStored) {
+    sPreset record{};
+    InitPresetRecord(record);
+    Convert(CommandObject(ID_QVXPreset, record, {}, false), kJyr);
+    Convert(CommandObject(ID_QVXPreset,
+                          record,
+                          std::vector<std::uint8_t>(conversion::kMaxPresetCommandBytes + 1, 0),
+                          false),
+            kJyr);
+    EXPECT_TRUE(Jyr().Preset.empty());
+    EXPECT_EQ(
+        Errors(),
+        std::vector<std::string>{"ERROR #1: Unit: 12, Object: Preset, Index: 4 Object is invalid"});
+    Convert(CommandObject(ID_QVXPreset,
+                          record,
+                          std::vector<std::uint8_t>(conversion::kMaxPresetCommandBytes, 0),
+                          false),
+            kJyr);
+    EXPECT_EQ(Jyr().Preset.size(), 1u);
 }
 
 }  // namespace
