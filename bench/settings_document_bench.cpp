@@ -58,7 +58,9 @@ template <typename Map>
 void Fill(Map& map, std::int32_t unitType, int unitId, int objectType, int count, int bands = 0) {
     for (int i = 1; i <= count; ++i) {
         typename Map::mapped_type object;
-        object.Index = static_cast<std::uint8_t>(i);
+        if constexpr (requires { object.Index; }) {
+            object.Index = static_cast<std::uint8_t>(i);
+        }
         const std::uint64_t key = MakeObjectKey(0, unitType, unitId, objectType, i, 0, 0);
         if constexpr (requires { object.Filter; }) {
             for (int band = 1; band <= bands; ++band) {

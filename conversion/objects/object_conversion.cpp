@@ -17,6 +17,8 @@
 #include "service/records/macro_record.h"
 #include "service/records/phone_book_record.h"
 #include "service/records/preset_record.h"
+#include "service/records/site_record.h"
+#include "service/records/site_values_record.h"
 #include "service/records/text_field.h"
 #include "service/records/timed_event_record.h"
 #include "service/store/serialize.h"
@@ -127,6 +129,23 @@ struct Conversion {
 
 }  // namespace
 
+std::vector<std::uint8_t> DecodeFilePassword(std::u16string_view text) {
+    std::vector<std::uint8_t> reversed;
+    for (std::size_t end = text.size(); end > 0; end -= 2) {
+        const int low = platform::text::HexDigitValue(static_cast<char>(text[end - 1] & 0xFF));
+        const int high =
+            end >= 2 ? platform::text::HexDigitValue(static_cast<char>(text[end - 2] & 0xFF)) : 0;
+        if (low < 0 || high < 0) {
+            break;
+        }
+        reversed.push_back(static_cast<std::uint8_t>(high << 4 | low));
+        if (end < 2) {
+            break;
+        }
+    }
+    return {reversed.rbegin(), reversed.rend()};
+}
+
 void StripLabel(std::u16string& label) {
     std::erase_if(label, [](char16_t c) { return c == u'^' || c == u'|'; });
 }
@@ -154,6 +173,8 @@ bool CObjectConversion::Convert(const mem::CMemObj& record, const ObjectContext&
         {ID_QVXTimedEvents, u"Timed Event", &C::TimedEvents},
         {ID_QVXMacro, u"Macro", &C::Macro},
         {ID_QVXPreset, u"Preset", &C::Preset},
+        {ID_QVXSite, u"Site", &C::Site},
+        {ID_QVXSiteValues, u"Site Wide", &C::SiteValues},
     };
     const auto type = static_cast<std::int32_t>(record.GetType());
     for (const Conversion& conversion : kConversions) {
@@ -547,6 +568,56 @@ void CObjectConversion::Preset(const mem::CMemObj& record, const ObjectContext& 
     if (unit != nullptr) {
         unit->Preset[preset.key] = preset;
     }
+}
+
+void CObjectConversion::Site(const mem::CMemObj& record, const ObjectContext& context) {
+    SiteRecord site;
+    std::vector<std::uint8_t> bytes = record.GetBytes();
+    site.Serialize(SerialDirection::Load, SerialTarget::DOC, bytes.data(), bytes.size());
+    Settings::CSiteInfo& info = m_root.SiteInfo;
+    info.Name = FieldText(site.name, SiteRecord::kNameCapacity);
+    info.Author = FieldText(site.author, SiteRecord::kAuthorCapacity);
+    info.Description = FieldText(site.description, SiteRecord::kDescriptionCapacity);
+    info.TCP_Address = FieldText(site.tcpAddress, SiteRecord::kTcpAddressCapacity);
+    // The port the site connects with; 23 unless its user chose another.
+    info.TCP_Port = static_cast<std::int16_t>(site.tcpPort);
+    info.ProtocolVersion = context.olderFormat ? "5.0.6.0" : "1.1.5.0";
+    info.FilePassword.Bytes =
+        DecodeFilePassword(FieldText(site.filePassword, SiteRecord::kFilePasswordCapacity));
+    m_siteName = WideToAnsi(info.Name);
+}
+
+void CObjectConversion::SiteValues(const mem::CMemObj& record, const ObjectContext& context) {
+    Settings::CSiteWideValues values;
+    sSiteValues& target = values.Values;
+    // Everything after the size comes from the object's record; the mail server's name, which
+    // it lacks, keeps its default.
+    constexpr std::size_t kFirst = sizeof target.size;
+    if (record.GetLength() > kFirst) {
+        std::memcpy(record::AsBytes(target).data() + kFirst,
+                    record.GetData() + kFirst,
+                    std::min(record.GetLength(), sizeof target) - kFirst);
+    }
+    TerminateSiteValuesTexts(target);
+    for (const auto field : {&sSiteValues::userName,
+                             &sSiteValues::userPass,
+                             &sSiteValues::managerName,
+                             &sSiteValues::managerPass,
+                             &sSiteValues::adminName,
+                             &sSiteValues::adminPass}) {
+        const std::string plain = GetScrambled(target.*field, sizeof(target.*field));
+        unit_settings::SetFieldText(target.*field, plain);
+    }
+    if (m_siteName) {
+        unit_settings::SetFieldText(target.siteName,
+                                    m_siteName->substr(0, sizeof target.siteName - 1));
+    }
+    values.key = Settings::MakeUnitKey(Settings::SettingsUnitType(ID_QVXSiteValues),
+                                       static_cast<std::int32_t>(context.unitId));
+    if (!values.IsValid()) {
+        LogInvalid(context.parentUnitType, context.unitId, u"Site Wide", context.index);
+    }
+    m_root.SiteValues = values;
 }
 
 }  // namespace conversion

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,8 @@ struct ObjectContext {
     std::uint32_t filterNumber = 0;
     std::int32_t ownerType = 0;
     std::uint32_t ownerIndex = 0;
-    // The document that holds the object has the older format.
+    // The document that holds the object has the older format (the site's protocol version and
+    // every preset's version follow it).
     bool olderFormat = false;
     // A preset: the group of each output of its unit's matrix, in column order.
     std::vector<std::uint8_t> matrixOutputGroups;
@@ -38,6 +40,11 @@ inline constexpr std::size_t kMaxPresetCommandBytes = 5183;
 
 // Removes every '^' and '|' from a label.
 void StripLabel(std::u16string& label);
+
+// The bytes of a file-password text: each character narrowed to its low byte, read as
+// hexadecimal digit pairs from the end (an odd count as if a '0' stood in front); a character
+// that is no digit ends the reading, and the whole bytes read before it remain, in text order.
+std::vector<std::uint8_t> DecodeFilePassword(std::u16string_view text);
 
 // One conversion run over a settings root and a log, both owned by the caller. Not
 // thread-safe: one walk at a time.
@@ -68,6 +75,8 @@ class CObjectConversion {
     void TimedEvents(const mem::CMemObj& record, const ObjectContext& context);
     void Macro(const mem::CMemObj& record, const ObjectContext& context);
     void Preset(const mem::CMemObj& record, const ObjectContext& context);
+    void Site(const mem::CMemObj& record, const ObjectContext& context);
+    void SiteValues(const mem::CMemObj& record, const ObjectContext& context);
 
     // Logs "Object is invalid" for the object named kind.
     void LogInvalid(std::int32_t unitType,
@@ -77,6 +86,8 @@ class CObjectConversion {
 
     Settings::CSiteSettings& m_root;
     ConversionLog& m_log;
+    // The site's name once the site has converted; its site values take it.
+    std::optional<std::string> m_siteName;
 };
 
 }  // namespace conversion

@@ -24,7 +24,10 @@
 #include "service/records/mic_record.h"
 #include "service/records/phone_book_record.h"
 #include "service/records/preset_record.h"
+#include "service/records/site_record.h"
+#include "service/records/site_values_record.h"
 #include "service/records/telco_rx_record.h"
+#include "service/records/text_field.h"
 #include "service/records/timed_event_record.h"
 #include "service/records/virtual_ref_record.h"
 #include "service/store/serialize.h"
@@ -486,6 +489,83 @@ TEST_F(ObjectConversionTest, Preset_TooLongLoggedEmptySilentNeitherStored) {
                           false),
             kJyr);
     EXPECT_EQ(Jyr().Preset.size(), 1u);
+}
+
+TEST(FilePassword_Decode, PairsFromTheEndUntilANonDigit) {
+    struct Case {
+        const char16_t* text;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    for (const Case& c : {Case{u"0AFF", {0x0A, 0xFF}},
+                          Case{u"AFF", {0x0A, 0xFF}},
+                          Case{u"0AXFF", {0xFF}},
+                          Case{u"", {}},
+                          Case{u"f", {0x0F}},
+                          Case{u"\u01410A", {0x0A, 0x0A}},  // U+0141 narrows to the digit A
+                          Case{u"X", {}}}) {
+        EXPECT_EQ(conversion::DecodeFilePassword(c.text), c.bytes)
+            << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+    }
+}
+
+mem::CMemObj SiteObject(std::u16string_view name,
+                        std::u16string_view password,
+                        std::uint16_t port) {
+    SiteRecord site;
+    SetFieldText(site.name, SiteRecord::kNameCapacity, name);
+    SetFieldText(site.filePassword, SiteRecord::kFilePasswordCapacity, password);
+    site.tcpPort = port;
+    std::vector<std::uint8_t> bytes(4096);
+    site.Serialize(SerialDirection::Save, SerialTarget::DOC, bytes.data(), bytes.size());
+    mem::CMemObj object(ID_QVXSite, 0, 0, 0, 0);
+    object.SetData(bytes);
+    return object;
+}
+
+TEST_F(ObjectConversionTest, Site_TextsPortPasswordAndTheFormatsVersion) {
+    ObjectContext context;
+    m_conversion.Convert(SiteObject(u"Hall", u"0AFF", 2323), context);
+    EXPECT_EQ(m_root.SiteInfo.Name, u"Hall");
+    EXPECT_EQ(m_root.SiteInfo.TCP_Port, 2323);
+    EXPECT_EQ(m_root.SiteInfo.FilePassword.Bytes, (std::vector<std::uint8_t>{0x0A, 0xFF}));
+    EXPECT_EQ(m_root.SiteInfo.ProtocolVersion, "1.1.5.0");
+    context.olderFormat = true;
+    m_conversion.Convert(SiteObject(u"Hall", u"", 23), context);
+    EXPECT_EQ(m_root.SiteInfo.ProtocolVersion, "5.0.6.0");
+    EXPECT_TRUE(m_root.SiteInfo.FilePassword.Bytes.empty());
+}
+
+TEST_F(ObjectConversionTest, SiteValues_AccountsPlainMailServerDefaultLaterFieldsMoved) {
+    sSiteValues values{};
+    InitSiteValuesRecord(values);
+    PutScrambled(values.adminName, sizeof values.adminName, "ADMIN");
+    PutScrambled(values.adminPass, sizeof values.adminPass, "S3cret");
+    PutScrambled(values.userName, sizeof values.userName, "guest");
+    PutScrambled(values.userPass, sizeof values.userPass, "guest1");
+    PutScrambled(values.managerName, sizeof values.managerName, "boss");
+    PutScrambled(values.managerPass, sizeof values.managerPass, "boss1");
+    unit_settings::SetFieldText(values.smtpEmail, "a@b");
+    const std::uint32_t lastMail = 0x01020304;
+    std::memcpy(values.unused, &lastMail, 4);
+    values.size = 920;
+    m_conversion.Convert(SiteObject(u"Main Hall", u"", 23), ObjectContext{});
+    Convert(Record(ID_QVXSiteValues, values, 0, 1), 0);
+    const Settings::CSiteWideValues& converted = m_root.SiteValues;
+    EXPECT_EQ(unit_settings::FieldText(converted.Values.adminName), "ADMIN");
+    EXPECT_EQ(unit_settings::FieldText(converted.Values.adminPass), "S3cret");
+    EXPECT_EQ(unit_settings::FieldText(converted.Values.managerPass), "boss1");
+    EXPECT_EQ(unit_settings::FieldText(converted.Values.siteName), "Main Hall");
+    EXPECT_TRUE(converted.SMTPServer.empty());
+    EXPECT_EQ(+converted.Values.size, Settings::CSiteWideValues::kRecordSize);
+    fw::_SSiteWideValues bytes{};
+    converted.ToRecord(bytes);
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(&bytes);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw + 804)), "a@b");
+    std::uint32_t mailTime = 0;
+    std::memcpy(&mailTime, raw + 894, 4);
+    EXPECT_EQ(mailTime, lastMail);
+    EXPECT_TRUE(Errors().empty());
 }
 
 }  // namespace
