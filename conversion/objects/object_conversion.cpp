@@ -73,6 +73,17 @@ CUnit* Load(Object& object,
     return unit;
 }
 
+// Stores object in a unit's map under its key, or as the unit's one object of its kind.
+template <typename Object>
+void Place(std::map<std::uint64_t, Object>& map, const Object& object) {
+    map[object.key] = object;
+}
+
+template <typename Object>
+void Place(Object& member, const Object& object) {
+    member = object;
+}
+
 // The model word of a unit's settings class, for the message of a missing filter owner.
 std::u16string_view ModelWord(std::int32_t unitType) {
     switch (unitType) {
@@ -203,77 +214,48 @@ void CObjectConversion::LogInvalid(std::int32_t unitType,
     m_log.Error(unitType, unitId, kind, index, kInvalid);
 }
 
-void CObjectConversion::Microphone(const mem::CMemObj& record, const ObjectContext& context) {
-    Settings::CMicrophone mic;
-    CUnit* unit = Load(mic, record, context.unitType, ID_QVXMIC, context, m_root);
-    mic.UnitType = ObjectTypeToDeviceType(context.unitType);
+template <typename Object, typename Member>
+void CObjectConversion::OwnChannel(const mem::CMemObj& record,
+                                   const ObjectContext& context,
+                                   std::int32_t objectType,
+                                   std::u16string_view kind,
+                                   Member CUnit::*member) {
+    Object object;
+    CUnit* unit = Load(object, record, context.unitType, objectType, context, m_root);
+    object.UnitType = ObjectTypeToDeviceType(context.unitType);
     if (unit != nullptr) {
-        unit->Microphone[mic.key] = mic;
+        Place(unit->*member, object);
     }
-    if (!mic.IsValid()) {
-        LogInvalid(context.unitType, context.unitId, u"Microphone", context.index);
+    if (!object.IsValid()) {
+        LogInvalid(context.unitType, context.unitId, kind, context.index);
     }
+}
+
+void CObjectConversion::Microphone(const mem::CMemObj& record, const ObjectContext& context) {
+    OwnChannel<Settings::CMicrophone>(
+        record, context, ID_QVXMIC, u"Microphone", &CUnit::Microphone);
 }
 
 void CObjectConversion::LineInput(const mem::CMemObj& record, const ObjectContext& context) {
-    Settings::CLineInput input;
-    CUnit* unit = Load(input, record, context.unitType, ID_QVXInput, context, m_root);
-    input.UnitType = ObjectTypeToDeviceType(context.unitType);
-    if (unit != nullptr) {
-        unit->LineInput[input.key] = input;
-    }
-    if (!input.IsValid()) {
-        LogInvalid(context.unitType, context.unitId, u"LineInput", context.index);
-    }
+    OwnChannel<Settings::CLineInput>(record, context, ID_QVXInput, u"LineInput", &CUnit::LineInput);
 }
 
 void CObjectConversion::Output(const mem::CMemObj& record, const ObjectContext& context) {
-    Settings::COutput output;
-    CUnit* unit = Load(output, record, context.unitType, ID_QVXOutput, context, m_root);
-    output.UnitType = ObjectTypeToDeviceType(context.unitType);
-    if (unit != nullptr) {
-        unit->Output[output.key] = output;
-    }
-    if (!output.IsValid()) {
-        LogInvalid(context.unitType, context.unitId, u"Output", context.index);
-    }
+    OwnChannel<Settings::COutput>(record, context, ID_QVXOutput, u"Output", &CUnit::Output);
 }
 
 void CObjectConversion::Fader(const mem::CMemObj& record, const ObjectContext& context) {
-    Settings::CFader fader;
-    CUnit* unit = Load(fader, record, context.unitType, ID_QVXFader, context, m_root);
-    fader.UnitType = ObjectTypeToDeviceType(context.unitType);
-    if (unit != nullptr) {
-        unit->Fader[fader.key] = fader;
-    }
-    if (!fader.IsValid()) {
-        LogInvalid(context.unitType, context.unitId, u"Fader", context.index);
-    }
+    OwnChannel<Settings::CFader>(record, context, ID_QVXFader, u"Fader", &CUnit::Fader);
 }
 
 void CObjectConversion::ProcessingChannel(const mem::CMemObj& record,
                                           const ObjectContext& context) {
-    Settings::CProcessingChannel block;
-    CUnit* unit = Load(block, record, context.unitType, ID_QVXProcBlock, context, m_root);
-    block.UnitType = ObjectTypeToDeviceType(context.unitType);
-    if (unit != nullptr) {
-        unit->ProcessingChannel[block.key] = block;
-    }
-    if (!block.IsValid()) {
-        LogInvalid(context.unitType, context.unitId, u"Processing Channel", context.index);
-    }
+    OwnChannel<Settings::CProcessingChannel>(
+        record, context, ID_QVXProcBlock, u"Processing Channel", &CUnit::ProcessingChannel);
 }
 
 void CObjectConversion::TelcoTx(const mem::CMemObj& record, const ObjectContext& context) {
-    Settings::CTelcoTx tx;
-    CUnit* unit = Load(tx, record, context.unitType, ID_QVXTelcoTX, context, m_root);
-    tx.UnitType = ObjectTypeToDeviceType(context.unitType);
-    if (unit != nullptr) {
-        unit->TelcoTx = tx;
-    }
-    if (!tx.IsValid()) {
-        LogInvalid(context.unitType, context.unitId, u"TelcoTx", context.index);
-    }
+    OwnChannel<Settings::CTelcoTx>(record, context, ID_QVXTelcoTX, u"TelcoTx", &CUnit::TelcoTx);
 }
 
 void CObjectConversion::TelcoRx(const mem::CMemObj& record, const ObjectContext& context) {

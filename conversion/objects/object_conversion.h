@@ -78,6 +78,15 @@ class CObjectConversion {
     void Site(const mem::CMemObj& record, const ObjectContext& context);
     void SiteValues(const mem::CMemObj& record, const ObjectContext& context);
 
+    // The channels copied whole from their record, with their own unit type, stored in the
+    // unit's member and tested.
+    template <typename Object, typename Member>
+    void OwnChannel(const mem::CMemObj& record,
+                    const ObjectContext& context,
+                    std::int32_t objectType,
+                    std::u16string_view kind,
+                    Member Settings::CUnit::*member);
+
     // Logs "Object is invalid" for the object named kind.
     void LogInvalid(std::int32_t unitType,
                     std::uint32_t unitId,
