@@ -38,6 +38,7 @@ class CMatrix final : public CSerialize<fw::_SMatrixValues> {
   public:
     static constexpr char kClassName[] = "CMatrix";
 
+    // Writes GridData() as Data, whatever Data holds.
     void serialize(CXmlArchive& archive, unsigned int version);
 
     std::uint32_t Rows = 0;
