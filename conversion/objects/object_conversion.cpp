@@ -15,6 +15,7 @@
 #include "service/codec/bin_packet.h"
 #include "service/idl/object_types.h"
 #include "service/records/macro_record.h"
+#include "service/records/matrix_record.h"
 #include "service/records/phone_book_record.h"
 #include "service/records/preset_record.h"
 #include "service/records/site_record.h"
@@ -132,6 +133,24 @@ CommandObject<R> ReadCommandObject(const mem::CMemObj& record, bool hasDescripti
     return object;
 }
 
+// Processing blocks and faders come after the expansion bus's six rows; those and the virtual
+// references after its six columns.
+constexpr std::uint8_t kProcessingGroup = 5;
+constexpr std::uint8_t kFaderGroup = 12;
+constexpr std::uint8_t kVirtualRefGroup = 20;
+constexpr std::uint8_t kExpansionGroup = 6;
+constexpr std::uint8_t kFirstExpansionChannel = 13;
+constexpr std::size_t kExpansionEnds = 6;
+constexpr std::uint8_t kSelfStatus = 6;
+
+bool IsShiftedRow(const MatrixEnd& end) {
+    return end.group == kProcessingGroup || end.group == kFaderGroup;
+}
+
+bool IsShiftedColumn(const MatrixEnd& end) {
+    return IsShiftedRow(end) || end.group == kVirtualRefGroup;
+}
+
 struct Conversion {
     std::int32_t objectType;
     const char16_t* kind;
@@ -139,6 +158,67 @@ struct Conversion {
 };
 
 }  // namespace
+
+Settings::CMatrix MatrixSettings(std::span<const std::uint8_t> cells,
+                                 const ObjectContext& context,
+                                 bool& outside) {
+    Settings::CMatrix matrix;
+    matrix.UnitType = Settings::SettingsUnitType(context.unitType);
+    matrix.SetDefaults();
+    std::fill(matrix.Grid.begin(), matrix.Grid.end(), Settings::CMatrixElement());
+    outside = false;
+    const auto place = [&](std::size_t row, std::size_t column, Settings::CMatrixElement element) {
+        if (row >= matrix.Rows || column >= matrix.Columns) {
+            outside = true;
+            return;
+        }
+        element.row = static_cast<std::uint32_t>(row);
+        element.col = static_cast<std::uint32_t>(column);
+        matrix.Grid[row * matrix.Columns + column] = element;
+    };
+    const auto dimensions = matrix_record::DimensionsOf(ObjectTypeToDeviceType(context.unitType));
+    const std::size_t stride = dimensions ? dimensions->columns : context.matrixColumns.size();
+    std::optional<std::size_t> rowStart;
+    std::optional<std::size_t> columnStart;
+    for (std::size_t i = 0; i < context.matrixRows.size(); ++i) {
+        const MatrixEnd& input = context.matrixRows[i];
+        if (IsShiftedRow(input) && !rowStart) {
+            rowStart = i;
+        }
+        for (std::size_t j = 0; j < context.matrixColumns.size() && j < stride; ++j) {
+            const MatrixEnd& output = context.matrixColumns[j];
+            if (IsShiftedColumn(output) && !columnStart) {
+                columnStart = j;
+            }
+            const std::size_t at = (i * stride + j) * sizeof(sMatrixCell);
+            if (at + sizeof(sMatrixCell) > cells.size()) {
+                continue;
+            }
+            sMatrixCell cell;
+            std::memcpy(&cell, cells.data() + at, sizeof cell);
+            if (cell.state == 0 && cell.level == 0) {
+                continue;
+            }
+            Settings::CMatrixElement element;
+            element.SetEnds(input.group, input.channel, output.group, output.channel);
+            element.MatrixValues = {cell.state, cell.level};
+            place(i + (IsShiftedRow(input) ? kExpansionEnds : 0),
+                  j + (IsShiftedColumn(output) ? kExpansionEnds : 0),
+                  element);
+        }
+    }
+    const std::size_t firstRow = rowStart.value_or(context.matrixRows.size());
+    const std::size_t firstColumn = columnStart.value_or(context.matrixColumns.size());
+    for (std::size_t k = 0; k < kExpansionEnds; ++k) {
+        const auto channel = static_cast<std::uint8_t>(kFirstExpansionChannel + k);
+        Settings::CMatrixElement element;
+        element.SetEnds(kExpansionGroup, channel, kExpansionGroup, channel);
+        element.MatrixValues = {kSelfStatus, 0};
+        place(firstRow + k, firstColumn + k, element);
+    }
+    matrix.RebuildData();
+    return matrix;
+}
 
 std::vector<std::uint8_t> DecodeFilePassword(std::u16string_view text) {
     std::vector<std::uint8_t> reversed;
@@ -185,6 +265,7 @@ bool CObjectConversion::Convert(const mem::CMemObj& record, const ObjectContext&
         {ID_QVXMacro, u"Macro", &C::Macro},
         {ID_QVXPreset, u"Preset", &C::Preset},
         {ID_QVXSite, u"Site", &C::Site},
+        {ID_QVXMatrix, u"Matrix", &C::Matrix},
         {ID_QVXSiteValues, u"Site Wide", &C::SiteValues},
     };
     const auto type = static_cast<std::int32_t>(record.GetType());
@@ -531,16 +612,14 @@ void CObjectConversion::Preset(const mem::CMemObj& record, const ObjectContext& 
     CUnit* unit = Settings::FindUnitSettings(
         context.unitType, static_cast<std::int32_t>(context.unitId), m_root);
     preset.Version = context.olderFormat ? "5.0.6.0" : "1.1.5.0";
-    const auto& groups = context.matrixOutputGroups;
-    const auto shift = std::find_if(groups.begin(), groups.end(), [](std::uint8_t group) {
-        return group == 5 || group == 12 || group == 20;
-    });
+    const auto& columns = context.matrixColumns;
+    const auto shift = std::find_if(columns.begin(), columns.end(), IsShiftedColumn);
     std::optional<std::size_t> shiftPoint;
-    if (shift != groups.end()) {
-        shiftPoint = static_cast<std::size_t>(shift - groups.begin());
+    if (shift != columns.end()) {
+        shiftPoint = static_cast<std::size_t>(shift - columns.begin());
     }
     for (const auto packet : SplitPackets(stored.commands)) {
-        preset.HexPackets.push_back(PresetPacketText(packet, shiftPoint, groups.size()));
+        preset.HexPackets.push_back(PresetPacketText(packet, shiftPoint, columns.size()));
     }
     preset.Length = WordCount(stored.commands.size());
     StripLabel(preset.Label);
@@ -549,6 +628,25 @@ void CObjectConversion::Preset(const mem::CMemObj& record, const ObjectContext& 
     }
     if (unit != nullptr) {
         unit->Preset[preset.key] = preset;
+    }
+}
+
+void CObjectConversion::Matrix(const mem::CMemObj& record, const ObjectContext& context) {
+    bool outside = false;
+    Settings::CMatrix matrix = MatrixSettings(Bytes(record), context, outside);
+    const auto unitId = static_cast<std::int32_t>(context.unitId);
+    matrix.key = Settings::MakeObjectKey(0,
+                                         Settings::SettingsUnitType(context.unitType),
+                                         unitId,
+                                         ID_QVXMatrix,
+                                         static_cast<std::int32_t>(context.index),
+                                         0,
+                                         0);
+    if (outside) {
+        LogInvalid(context.unitType, context.unitId, u"Matrix", 0);
+    }
+    if (CUnit* unit = Settings::FindUnitSettings(context.unitType, unitId, m_root)) {
+        unit->Matrix = matrix;
     }
 }
 

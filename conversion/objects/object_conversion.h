@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,12 @@
 // in the unit it belongs to, and logs what fails its test. Records are read with the service's
 // own record layouts; a short or damaged record is read only as far as it goes.
 namespace conversion {
+
+// One end of the matrix: the group and channel of an input (a row) or an output (a column).
+struct MatrixEnd {
+    std::uint8_t group = 0;
+    std::uint8_t channel = 0;
+};
 
 // What the walk of the object tree knows of an object beside its record.
 struct ObjectContext {
@@ -31,8 +38,10 @@ struct ObjectContext {
     // The document that holds the object has the older format (the site's protocol version and
     // every preset's version follow it).
     bool olderFormat = false;
-    // A preset: the group of each output of its unit's matrix, in column order.
-    std::vector<std::uint8_t> matrixOutputGroups;
+    // The matrix and the presets: the inputs and outputs of the unit's matrix in row and
+    // column order.
+    std::vector<MatrixEnd> matrixRows;
+    std::vector<MatrixEnd> matrixColumns;
 };
 
 // Presets of more command bytes than this are not converted.
@@ -45,6 +54,16 @@ void StripLabel(std::u16string& label);
 // hexadecimal digit pairs from the end (an odd count as if a '0' stood in front); a character
 // that is no digit ends the reading, and the whole bytes read before it remain, in text order.
 std::vector<std::uint8_t> DecodeFilePassword(std::u16string_view text);
+
+// The settings matrix of a crosspoint table (cells in row order, as the service keeps them for
+// the unit's device type) and the ends of the context, for the model of context.unitType: the
+// grid cleared, each crosspoint with a value placed at its row and column (6 further on for
+// rows of processing blocks and faders and columns of those and of virtual references), then
+// the six expansion-bus crosspoints. outside is set when a crosspoint fell outside the model's
+// grid; it is left out.
+Settings::CMatrix MatrixSettings(std::span<const std::uint8_t> cells,
+                                 const ObjectContext& context,
+                                 bool& outside);
 
 // One conversion run over a settings root and a log, both owned by the caller. Not
 // thread-safe: one walk at a time.
@@ -76,6 +95,7 @@ class CObjectConversion {
     void Macro(const mem::CMemObj& record, const ObjectContext& context);
     void Preset(const mem::CMemObj& record, const ObjectContext& context);
     void Site(const mem::CMemObj& record, const ObjectContext& context);
+    void Matrix(const mem::CMemObj& record, const ObjectContext& context);
     void SiteValues(const mem::CMemObj& record, const ObjectContext& context);
 
     // The channels copied whole from their record, with their own unit type, stored in the

@@ -21,6 +21,7 @@
 #include "service/records/fader_record.h"
 #include "service/records/gating_group_record.h"
 #include "service/records/macro_record.h"
+#include "service/records/matrix_record.h"
 #include "service/records/mic_record.h"
 #include "service/records/phone_book_record.h"
 #include "service/records/preset_record.h"
@@ -447,8 +448,8 @@ TEST_F(ObjectConversionTest, Preset_MatrixMasksMovedPastTheExpansionColumns) {
     context.unitId = 2;
     context.index = 4;
     // Outputs 0 to 9 are outputs, 10 on processing blocks: the shift point is output 10.
-    context.matrixOutputGroups.assign(10, 2);
-    context.matrixOutputGroups.insert(context.matrixOutputGroups.end(), 4, 5);
+    context.matrixColumns.assign(10, {2, 1});
+    context.matrixColumns.insert(context.matrixColumns.end(), 4, {5, 1});
     const std::uint64_t mask = (1u << 0) | (1u << 10) | (1u << 20);
     const std::vector<std::uint8_t> commands = Join({MatrixPacket(mask), MutePacket(1)});
     m_conversion.Convert(CommandObject(ID_QVXPreset, record, commands, false), context);
@@ -461,7 +462,7 @@ TEST_F(ObjectConversionTest, Preset_MatrixMasksMovedPastTheExpansionColumns) {
     EXPECT_EQ(preset.Length, static_cast<std::int16_t>(commands.size() / 4));
 
     // Without a shift point the packet stays; the older format gives its version.
-    context.matrixOutputGroups.assign(14, 2);
+    context.matrixColumns.assign(14, {2, 1});
     context.olderFormat = true;
     m_conversion.Convert(CommandObject(ID_QVXPreset, record, commands, false), context);
     const Settings::CPreset& kept = Jyr().Preset.at(MakeObjectKey(0, 1, 2, 11, 4, 0, 0));
@@ -489,6 +490,105 @@ TEST_F(ObjectConversionTest, Preset_TooLongLoggedEmptySilentNeitherStored) {
                           false),
             kJyr);
     EXPECT_EQ(Jyr().Preset.size(), 1u);
+}
+
+// A crosspoint table of the device type, every cell off but the ones given (row, column, state,
+// level).
+struct Crosspoint {
+    std::size_t row;
+    std::size_t column;
+    std::uint8_t state;
+    std::int16_t level;
+};
+
+mem::CMemObj MatrixObject(std::uint8_t deviceType,
+                          std::uint32_t unitId,
+                          std::initializer_list<Crosspoint> crosspoints) {
+    const matrix_record::Dimensions dimensions = *matrix_record::DimensionsOf(deviceType);
+    std::vector<sMatrixCell> cells(dimensions.Cells());
+    for (const Crosspoint& c : crosspoints) {
+        cells[c.row * dimensions.columns + c.column] = {c.state, c.level};
+    }
+    mem::CMemObj object(ID_QVXMatrix, unitId, 1, 0, 0);
+    object.CopyData(reinterpret_cast<const std::uint8_t*>(cells.data()),
+                    cells.size() * sizeof(sMatrixCell));
+    return object;
+}
+
+ObjectContext MatrixContext(std::int32_t unitType,
+                            std::uint32_t unitId,
+                            std::vector<conversion::MatrixEnd> rows,
+                            std::vector<conversion::MatrixEnd> columns) {
+    ObjectContext context;
+    context.unitType = unitType;
+    context.unitId = unitId;
+    context.index = 1;
+    context.matrixRows = std::move(rows);
+    context.matrixColumns = std::move(columns);
+    return context;
+}
+
+std::vector<conversion::MatrixEnd> Ends(std::uint8_t group, std::uint8_t count) {
+    std::vector<conversion::MatrixEnd> ends;
+    for (std::uint8_t channel = 1; channel <= count; ++channel) {
+        ends.push_back({group, channel});
+    }
+    return ends;
+}
+
+std::vector<conversion::MatrixEnd> operator+(std::vector<conversion::MatrixEnd> a,
+                                             const std::vector<conversion::MatrixEnd>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(ObjectConversionTest, Matrix_CrosspointsShiftedPastTheSixExpansionEnds) {
+    // Eight microphones and two processing blocks by twelve outputs and two processing blocks.
+    const ObjectContext context =
+        MatrixContext(kJyr, 2, Ends(3, 8) + Ends(5, 2), Ends(2, 12) + Ends(5, 2));
+    m_conversion.Convert(MatrixObject(1, 2, {{0, 0, 1, -600}, {8, 12, 1, 0}}), context);
+    const Settings::CMatrix& matrix = Jyr().Matrix;
+    ASSERT_EQ(matrix.Data.size(), 8u);
+    const Settings::CMatrixElement& first = matrix.At(1, 1);
+    EXPECT_EQ(first.UniqueId, (3u << 24) | (1u << 16) | (2u << 8) | 1u);
+    EXPECT_EQ(+first.MatrixValues.gain, -600);
+    const Settings::CMatrixElement& shifted = matrix.At(15, 19);
+    EXPECT_EQ(shifted.SrcGroup, 5);
+    EXPECT_EQ(shifted.DstChannel, 1);
+    EXPECT_EQ(shifted.row, 14u);
+    EXPECT_EQ(shifted.col, 18u);
+    for (std::uint32_t k = 0; k < 6; ++k) {
+        const Settings::CMatrixElement& bus = matrix.At(9 + k, 13 + k);
+        EXPECT_EQ(bus.SrcChannel, 13 + k);
+        EXPECT_EQ(bus.MatrixValues.status, 6);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ObjectConversionTest, Matrix_WithoutShiftedEndsAndWithoutItsUnit) {
+    bool outside = true;
+    const ObjectContext context = MatrixContext(kJyr, 9, Ends(3, 10), Ends(2, 12));
+    const mem::CMemObj record = MatrixObject(1, 9, {{2, 3, 4, 0}});
+    const Settings::CMatrix alone = conversion::MatrixSettings(record.GetBytes(), context, outside);
+    EXPECT_FALSE(outside);
+    // The crosspoint stays although no unit takes the matrix; the bus follows the last ends.
+    EXPECT_EQ(alone.Data.size(), 7u);
+    EXPECT_EQ(alone.At(3, 4).MatrixValues.status, 4);
+    for (std::uint32_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(alone.At(11 + k, 13 + k).DstChannel, 13 + k);
+    }
+    EXPECT_TRUE(Convert(MatrixObject(1, 9, {{2, 3, 4, 0}}), kJyr));
+}
+
+TEST_F(ObjectConversionTest, Matrix_CrosspointOutsideTheModelsGrid_LeftOutAndLoggedOnce) {
+    // Plux has 21 by 21 crosspoints: with 18 inputs named, the bus's last three rows fall
+    // past them.
+    const ObjectContext context = MatrixContext(kPlux, 3, Ends(3, 18), Ends(2, 14));
+    m_conversion.Convert(MatrixObject(2, 3, {{0, 0, 1, 0}}), context);
+    EXPECT_EQ(m_root.Units_Plux.begin()->second.Matrix.At(1, 1).MatrixValues.status, 1);
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Object: Matrix Object is invalid"), std::string::npos) << errors[0];
 }
 
 TEST(FilePassword_Decode, PairsFromTheEndUntilANonDigit) {
