@@ -10,6 +10,7 @@
 
 #include "conversion/objects/command_packets.h"
 #include "conversion/settings/record_label.h"
+#include "conversion/settings/settings_writer.h"
 #include "platform/text/code_page.h"
 #include "platform/text/hex.h"
 #include "service/codec/bin_packet.h"
@@ -288,6 +289,61 @@ bool CObjectConversion::Convert(const mem::CMemObj& record, const ObjectContext&
     return false;
 }
 
+bool CObjectConversion::ExportSettings(const mem::CMemObj& record,
+                                       std::span<const mem::CMemObj> filters,
+                                       const ObjectContext& context,
+                                       const std::filesystem::path& path) {
+    m_export = PendingExport{path, filters, false};
+    Convert(record, context);
+    const bool written = m_export->written;
+    m_export.reset();
+    return written;
+}
+
+template <typename Object>
+void CObjectConversion::Export(Object& object,
+                               std::u16string_view kind,
+                               const ObjectContext& context) {
+    if (!m_export) {
+        return;
+    }
+    if constexpr (requires { object.Filter; }) {
+        object.Filter.clear();
+        std::int32_t band = 0;
+        for (const mem::CMemObj& child : m_export->filters) {
+            if (++band > 255) {
+                break;  // a band number is one byte of the key
+            }
+            Settings::CFilter filter;
+            if (child.GetLength() > 0) {
+                std::memcpy(&filter.Record,
+                            child.GetData(),
+                            std::min(child.GetLength(), sizeof filter.Record));
+            }
+            if (child.GetLength() > sizeof filter.Record) {
+                filter.Filtsel = child.GetData()[sizeof filter.Record];
+            }
+            const sFilterBand& r = filter.Record;
+            if (r.frequency == 0 && r.gainSlope == 0 && r.bandwidth == 0 && r.type == 0) {
+                continue;
+            }
+            const std::uint64_t ownerKey = object.key;
+            filter.key = (ownerKey & ~std::uint64_t{0xFFFF}) |
+                         static_cast<std::uint64_t>(Settings::kFilterBand) << 8 |
+                         static_cast<std::uint8_t>(band);
+            object.Filter[filter.key] = filter;
+        }
+    }
+    m_export->written = Settings::WriteSettingsFile(m_export->path, object);
+    if (!m_export->written) {
+        m_log.Error(context.unitType,
+                    context.unitId,
+                    kind,
+                    context.index,
+                    u"Unable to write settings file.");
+    }
+}
+
 void CObjectConversion::LogInvalid(std::int32_t unitType,
                                    std::uint32_t unitId,
                                    std::u16string_view kind,
@@ -310,6 +366,7 @@ void CObjectConversion::OwnChannel(const mem::CMemObj& record,
     if (!object.IsValid()) {
         LogInvalid(context.unitType, context.unitId, kind, context.index);
     }
+    Export(object, kind, context);
 }
 
 void CObjectConversion::Microphone(const mem::CMemObj& record, const ObjectContext& context) {
@@ -363,6 +420,7 @@ void CObjectConversion::TelcoRx(const mem::CMemObj& record, const ObjectContext&
     if (!rx.IsValid()) {
         LogInvalid(context.unitType, context.unitId, u"TelcoRx", context.index);
     }
+    Export(rx, u"TelcoRx", context);
 }
 
 void CObjectConversion::VirtualReference(const mem::CMemObj& record, const ObjectContext& context) {
@@ -588,6 +646,7 @@ void CObjectConversion::Macro(const mem::CMemObj& record, const ObjectContext& c
     if (unit != nullptr) {
         unit->Macro[macro.key] = macro;
     }
+    Export(macro, u"Macro", context);
 }
 
 void CObjectConversion::Preset(const mem::CMemObj& record, const ObjectContext& context) {
@@ -629,6 +688,7 @@ void CObjectConversion::Preset(const mem::CMemObj& record, const ObjectContext& 
     if (unit != nullptr) {
         unit->Preset[preset.key] = preset;
     }
+    Export(preset, u"Preset", context);
 }
 
 void CObjectConversion::Matrix(const mem::CMemObj& record, const ObjectContext& context) {
@@ -648,6 +708,7 @@ void CObjectConversion::Matrix(const mem::CMemObj& record, const ObjectContext& 
     if (CUnit* unit = Settings::FindUnitSettings(context.unitType, unitId, m_root)) {
         unit->Matrix = matrix;
     }
+    Export(matrix, u"Matrix", context);
 }
 
 void CObjectConversion::Site(const mem::CMemObj& record, const ObjectContext& context) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,6 +77,16 @@ class CObjectConversion {
     // every type this converter does not know).
     bool Convert(const mem::CMemObj& record, const ObjectContext& context);
 
+    // Converts record as Convert does and writes its settings object alone to path (owner-only,
+    // the old file replaced only by a whole document). A microphone or processing block takes
+    // the bands of filters (its filter children in order, band n from 1) that have a frequency,
+    // level, bandwidth or type. False, with "Unable to write settings file." logged, when the
+    // file could not be written; false without a line for a kind that is not exported.
+    bool ExportSettings(const mem::CMemObj& record,
+                        std::span<const mem::CMemObj> filters,
+                        const ObjectContext& context,
+                        const std::filesystem::path& path);
+
   private:
     void Microphone(const mem::CMemObj& record, const ObjectContext& context);
     void LineInput(const mem::CMemObj& record, const ObjectContext& context);
@@ -107,6 +118,10 @@ class CObjectConversion {
                     std::u16string_view kind,
                     Member Settings::CUnit::*member);
 
+    // While exporting: writes object to the export path, its filter bands attached first.
+    template <typename Object>
+    void Export(Object& object, std::u16string_view kind, const ObjectContext& context);
+
     // Logs "Object is invalid" for the object named kind.
     void LogInvalid(std::int32_t unitType,
                     std::uint32_t unitId,
@@ -115,6 +130,15 @@ class CObjectConversion {
 
     Settings::CSiteSettings& m_root;
     ConversionLog& m_log;
+
+    // The export under way: its path, the owner's filter children and whether it was written.
+    struct PendingExport {
+        std::filesystem::path path;
+        std::span<const mem::CMemObj> filters;
+        bool written = false;
+    };
+
+    std::optional<PendingExport> m_export;
     // The site's name once the site has converted; its site values take it.
     std::optional<std::string> m_siteName;
 };

@@ -20,18 +20,23 @@
 #include "service/records/expansion_record.h"
 #include "service/records/fader_record.h"
 #include "service/records/gating_group_record.h"
+#include "service/records/input_record.h"
 #include "service/records/macro_record.h"
 #include "service/records/matrix_record.h"
 #include "service/records/mic_record.h"
+#include "service/records/output_record.h"
 #include "service/records/phone_book_record.h"
 #include "service/records/preset_record.h"
+#include "service/records/proc_block_record.h"
 #include "service/records/site_record.h"
 #include "service/records/site_values_record.h"
 #include "service/records/telco_rx_record.h"
+#include "service/records/telco_tx_record.h"
 #include "service/records/text_field.h"
 #include "service/records/timed_event_record.h"
 #include "service/records/virtual_ref_record.h"
 #include "service/store/serialize.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -589,6 +594,111 @@ TEST_F(ObjectConversionTest, Matrix_CrosspointOutsideTheModelsGrid_LeftOutAndLog
     const std::vector<std::string> errors = Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Object: Matrix Object is invalid"), std::string::npos) << errors[0];
+}
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(ObjectConversionTest, Export_EachKindWritesItsRoot) {
+    sMic mic{};
+    InitMicRecord(mic, 1, 1);
+    sInput input{};
+    InitInputRecord(input, 1);
+    sOutput output{};
+    InitOutputRecord(output, 1, 1);
+    sChannelHead fader{};
+    InitFaderRecord(fader, 1);
+    sProcBlock block{};
+    InitProcBlockRecord(block, 1);
+    sTelcoRx rx{};
+    InitTelcoRxRecord(rx);
+    sTelcoTx tx{};
+    InitTelcoTxRecord(tx);
+    sMacro macro{};
+    InitMacroRecord(macro);
+    sPreset preset{};
+    InitPresetRecord(preset);
+    const std::pair<mem::CMemObj, std::string> cases[] = {
+        {Record(ID_QVXMIC, mic, 5, 1), "CMicrophone"},
+        {Record(ID_QVXInput, input, 5, 1), "CLineInput"},
+        {Record(ID_QVXOutput, output, 5, 1), "COutput"},
+        {Record(ID_QVXFader, fader, 5, 1), "CFader"},
+        {Record(ID_QVXProcBlock, block, 5, 1), "CProcessingChannel"},
+        {Record(ID_QVXTelcoRX, rx, 5, 1), "CTelcoRx"},
+        {Record(ID_QVXTelcoTX, tx, 5, 1), "CTelcoTx"},
+        {CommandObject(ID_QVXMacro, macro, MutePacket(1), true), "CMacro"},
+        {CommandObject(ID_QVXPreset, preset, MutePacket(1), false), "CPreset"},
+        {MatrixObject(1, 5, {}), "CMatrix"},
+    };
+    for (const auto& [record, root] : cases) {
+        const std::filesystem::path path = m_dir.Path() / (root + ".xml");
+        ObjectContext context = MatrixContext(kJyr, 5, Ends(3, 8), Ends(2, 12));
+        context.index = record.GetIndex(1);
+        EXPECT_TRUE(m_conversion.ExportSettings(record, {}, context, path)) << root;
+        EXPECT_NE(FileText(path).find("<" + root + " class_id=\"0\""), std::string::npos) << root;
+    }
+    // No unit 5 was converted: every file holds its object alone and the tree stays empty.
+    EXPECT_EQ(m_root.Units_Jyr.size(), 1u);
+    EXPECT_TRUE(Jyr().Microphone.empty());
+}
+
+TEST_F(ObjectConversionTest, Export_BandsWithAnyValueAttached) {
+    sMic mic{};
+    InitMicRecord(mic, 1, 1);
+    const sFilterBand levelOnly{0, 3, 0, 0, 0};
+    const sFilterBand empty{};
+    const sFilterBand full{100000, 0, 100, 2, 1};
+    const mem::CMemObj filters[] = {Record(ID_QVXFilter, levelOnly, 5, 1),
+                                    Record(ID_QVXFilter, empty, 5, 1),
+                                    Record(ID_QVXFilter, full, 5, 1)};
+    const std::filesystem::path path = m_dir.Path() / "Mic_imp.CM1";
+    ObjectContext context;
+    context.unitType = kJyr;
+    context.unitId = 5;
+    context.index = 1;
+    ASSERT_TRUE(m_conversion.ExportSettings(Record(ID_QVXMIC, mic, 5, 1), filters, context, path));
+    const std::string document = FileText(path);
+    EXPECT_NE(document.find("<count>2</count>"), std::string::npos);
+    EXPECT_NE(
+        document.find("<first>" + std::to_string(MakeObjectKey(0, 1, 5, 16, 1, 4, 1)) + "</first>"),
+        std::string::npos);
+    EXPECT_NE(
+        document.find("<first>" + std::to_string(MakeObjectKey(0, 1, 5, 16, 1, 4, 3)) + "</first>"),
+        std::string::npos);
+    EXPECT_NE(document.find("<Level>3</Level>"), std::string::npos);
+}
+
+TEST_F(ObjectConversionTest, Export_ReadOnlyFolder_FalseLoggedOldFileKept) {
+    const std::filesystem::path folder = m_dir.Path() / "locked";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path path = folder / "Fader_imp.CF1";
+    std::ofstream(path) << "old";
+    sChannelHead fader{};
+    InitFaderRecord(fader, 1);
+    ObjectContext context;
+    context.unitType = kJyr;
+    context.unitId = 2;
+    context.index = 1;
+    bool written = true;
+    {
+        test::BlockedFolder block(folder);
+        if (!block.Blocks()) {
+            GTEST_SKIP() << "the folder cannot be made read-only here";
+        }
+        written = m_conversion.ExportSettings(Record(ID_QVXFader, fader, 2, 1), {}, context, path);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(FileText(path), "old");
+
+    // A target below a file cannot be written either; the log (writable here) names it.
+    const std::filesystem::path below = m_dir.Path() / "convert.log" / "Fader_imp.CF1";
+    EXPECT_FALSE(m_conversion.ExportSettings(Record(ID_QVXFader, fader, 2, 1), {}, context, below));
+    const std::vector<std::string> errors = Errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().substr(errors.back().find(':')),
+              ": Unit: 12, Object: Fader, Index: 1 Unable to write settings file.");
 }
 
 TEST(FilePassword_Decode, PairsFromTheEndUntilANonDigit) {
