@@ -7,10 +7,14 @@
 // The settings classes of the amplifier models' power-amplifier channels and channel groups.
 namespace Settings {
 
+class CXmlArchive;
+
 // A power-amplifier channel. Its defaults and rule cover the record only; the delay display
 // keeps its values.
 class CPowerAmp final : public CSerialize<fw::_SPowerAmp>, public CDelayMembers {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CPowerAmp() { CPowerAmp::SetDefaults(); }
 
     // "PowerAmp <Index>" and the record's defaults.
@@ -21,6 +25,8 @@ class CPowerAmp final : public CSerialize<fw::_SPowerAmp>, public CDelayMembers 
 // A group of amplifier channels; valid only on an amplifier model.
 class CMultiChannel final : public CSerialize<fw::_SMultiChannel> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CMultiChannel() { CMultiChannel::SetDefaults(); }
 
     void SetDefaults() override;

@@ -113,8 +113,12 @@ static_assert(record::IsWellFormed(kLayout));
 
 namespace Settings {
 
+class CXmlArchive;
+
 class CTimedEvent final : public CSerialize<fw::_STimedEvent> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CTimedEvent() { CTimedEvent::SetDefaults(); }
 
     // Every time and repetition 0, the blank command.
@@ -125,6 +129,8 @@ class CTimedEvent final : public CSerialize<fw::_STimedEvent> {
 
 class CGatingGroup final : public CSerialize<sGatingGroup> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CGatingGroup() { CGatingGroup::SetDefaults(); }
 
     // "Group <Index>" for groups 1 to 4, "Group A" from group 5 on.
@@ -135,6 +141,8 @@ class CGatingGroup final : public CSerialize<sGatingGroup> {
 // The unit's signal generator; its group and channel follow UnitType.
 class CSignalGenerator final : public CSerialize<fw::_SSignalGenerator> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CSignalGenerator() { CSignalGenerator::SetDefaults(); }
 
     void SetDefaults() override;
@@ -145,6 +153,10 @@ class CSignalGenerator final : public CSerialize<fw::_SSignalGenerator> {
 // and commands.
 class CMacro final : public CSerializeBase {
   public:
+    static constexpr char kClassName[] = "CMacro";
+
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     static constexpr const char* kDefaultVersion = "2.0.0";
 
     std::uint32_t Size = 0;

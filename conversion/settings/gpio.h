@@ -10,10 +10,14 @@
 
 namespace Settings {
 
+class CXmlArchive;
+
 // The commands of one pin state of a GPIO port: 2 ports by 25 pins of stored commands, both
 // counted from 1.
 class CGPIOCommands final : public CSerialize<fw::_sBinCmd1> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     static constexpr int kPorts = 2;
     static constexpr int kPins = 25;
 
@@ -44,6 +48,10 @@ class CGPIOCommands final : public CSerialize<fw::_sBinCmd1> {
 // when it goes to state 0 (High).
 class CGPIO : public CSerializeBase {
   public:
+    static constexpr char kClassName[] = "CGPIO";
+
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CGPIOCommands Low;
     CGPIOCommands High;
     // The record unit type code of the unit; set through SetUnitType.

@@ -19,9 +19,13 @@ using _SAgc = sAGCSubRecord;
 
 namespace Settings {
 
+class CXmlArchive;
+
 // The device entry of an input or output (144 bytes): all zero by default, always valid.
 class CDataBaseInfo final : public CSerialize<sIOSubRecord> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CDataBaseInfo() { CDataBaseInfo::SetDefaults(); }
 
     void SetDefaults() override;
@@ -31,6 +35,8 @@ class CDataBaseInfo final : public CSerialize<sIOSubRecord> {
 // One filter band of a microphone or processing block, with the owner's filter selection.
 class CFilter final : public CSerialize<sFilterBand> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     // Filter selection of the owner: 0 to 2.
     std::uint8_t Filtsel = 1;
 
@@ -44,6 +50,10 @@ class CFilter final : public CSerialize<sFilterBand> {
 // A microphone input; its defaults and rule follow UnitType.
 class CMicrophone final : public CSerialize<sMic> {
   public:
+    static constexpr char kClassName[] = "CMicrophone";
+
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     // The four bands, keyed by the microphone's key with filter type 4 and the band number.
     std::map<std::uint64_t, CFilter> Filter;
 
@@ -56,6 +66,10 @@ class CMicrophone final : public CSerialize<sMic> {
 
 class CLineInput final : public CSerialize<sInput> {
   public:
+    static constexpr char kClassName[] = "CLineInput";
+
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CLineInput() { CLineInput::SetDefaults(); }
 
     // "Input <Index>"; the same model-independent defaults as a microphone's first 196 bytes.

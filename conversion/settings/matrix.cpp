@@ -54,13 +54,18 @@ bool CMatrix::ValidateAndClamp() {
     return valid;
 }
 
-void CMatrix::RebuildData() {
-    Data.clear();
+std::map<std::uint32_t, CMatrixElement> CMatrix::GridData() const {
+    std::map<std::uint32_t, CMatrixElement> data;
     for (const CMatrixElement& element : Grid) {
         if (element.MatrixValues.status != 0 || element.MatrixValues.gain != 0) {
-            Data[element.UniqueId] = element;
+            data[element.UniqueId] = element;
         }
     }
+    return data;
+}
+
+void CMatrix::RebuildData() {
+    Data = GridData();
 }
 
 CMatrixElement& CMatrix::At(std::uint32_t row, std::uint32_t column) {

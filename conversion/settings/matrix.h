@@ -9,9 +9,13 @@
 
 namespace Settings {
 
+class CXmlArchive;
+
 // One crosspoint as the document carries it. A new element is all zero.
 class CMatrixElement {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     std::uint32_t row = 0;
     std::uint32_t col = 0;
     std::uint32_t UniqueId = 0;
@@ -32,6 +36,11 @@ class CMatrixElement {
 // SetDefaults.
 class CMatrix final : public CSerialize<fw::_SMatrixValues> {
   public:
+    static constexpr char kClassName[] = "CMatrix";
+
+    // Writes GridData() as Data, whatever Data holds.
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     std::uint32_t Rows = 0;
     std::uint32_t Columns = 0;
     // The crosspoints row by row.
@@ -50,7 +59,9 @@ class CMatrix final : public CSerialize<fw::_SMatrixValues> {
     // ends); false, the grid unchanged, for a grid not sized for the model.
     virtual bool ValidateAndClamp();
 
-    // Data becomes every crosspoint of the grid with a status or gain, under its UniqueId.
+    // Every crosspoint of the grid with a status or gain, under its UniqueId.
+    std::map<std::uint32_t, CMatrixElement> GridData() const;
+    // Data becomes GridData().
     void RebuildData();
 
     // The crosspoint of row and column, both from 1; throws std::out_of_range outside the grid.

@@ -20,9 +20,15 @@ using _SCompressor = sCompressor;
 
 namespace Settings {
 
+class CXmlArchive;
+
 // Output <Index>, or "Speaker" at -10 dB on the model's loudspeaker output.
 class COutput final : public CSerialize<sOutput> {
   public:
+    static constexpr char kClassName[] = "COutput";
+
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     COutput() { COutput::SetDefaults(); }
 
     void SetDefaults() override;
@@ -31,6 +37,10 @@ class COutput final : public CSerialize<sOutput> {
 
 class CFader final : public CSerialize<sChannelHead> {
   public:
+    static constexpr char kClassName[] = "CFader";
+
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CFader() { CFader::SetDefaults(); }
 
     // "Fader <Index>".
@@ -57,6 +67,10 @@ struct CDelayMembers {
 
 class CProcessingChannel final : public CSerialize<sProcBlock>, public CDelayMembers {
   public:
+    static constexpr char kClassName[] = "CProcessingChannel";
+
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CProcessingChannel() { CProcessingChannel::SetDefaults(); }
 
     // "Process <letter>" ('A' for Index 1), and the delay display's defaults.
@@ -68,6 +82,8 @@ class CProcessingChannel final : public CSerialize<sProcBlock>, public CDelayMem
 // A reference that follows one output; only models with virtual references take one.
 class CVirtualReference final : public CSerialize<sVirtualRef> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CVirtualReference() { CVirtualReference::SetDefaults(); }
 
     // "Virtual Ref. <Index>", output 0.
@@ -78,6 +94,8 @@ class CVirtualReference final : public CSerialize<sVirtualRef> {
 // The amplifier models' virtual reference: the same record, outputs below 9.
 class CPAVirtualReference final : public CSerialize<sVirtualRef> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CPAVirtualReference() { CPAVirtualReference::SetDefaults(); }
 
     // "PA Virt. Ref. <Index>", output 0.

@@ -9,11 +9,17 @@
 
 namespace Settings {
 
+class CXmlArchive;
+
 // A preset of the settings model keeps the fields of the unit's preset record as members of its
 // own, beside its description, version and commands as hexadecimal packets. `Length` is the
 // record's content length field, `YesMask` and `NoMask` its pin conditions high and low.
 class CPreset final : public CSerializeBase {
   public:
+    static constexpr char kClassName[] = "CPreset";
+
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     static constexpr const char* kDefaultVersion = "2.0.0";
 
     std::uint32_t Size = 0;

@@ -5,7 +5,9 @@
 
 // The common base of every object of the settings tree, and the base of every object that
 // wraps one packed device record. Settings objects are values: copying one copies its key, its
-// record and every member.
+// record and every member. Each class written to the settings document declares
+// serialize(CXmlArchive&, unsigned int), which names its elements in the document's order; they
+// are defined in the *_elements.cpp files, the only ones that see the archive.
 namespace Settings {
 
 class CSerializeBase {

@@ -10,9 +10,13 @@
 // The site-level objects of the settings tree that wrap no device record.
 namespace Settings {
 
+class CXmlArchive;
+
 // What the site document says of itself. Construction gives the reset values.
 class CSiteInfo : public CSerializeBase {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     std::string ProtocolVersion = "3.0.0.0";
     std::u16string Name;
     std::u16string Author;
@@ -23,17 +27,25 @@ class CSiteInfo : public CSerializeBase {
 };
 
 // The site's reference selection: nothing but its key.
-class CSiteRefSel : public CSerializeBase {};
+class CSiteRefSel : public CSerializeBase {
+  public:
+    // Writes no element.
+    void serialize(CXmlArchive& /*archive*/, unsigned int /*version*/) {}
+};
 
 // The web designer's page modifiers: page name -> (key -> value), in text order.
 class CWebDesigner : public CSerializeBase {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     std::map<std::string, std::map<std::string, std::string>> PageModifier;
 };
 
 // One meter of the site meter view; all zero when new.
 class CMeterViewItem : public CSerializeBase {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     std::int32_t UnitType = 0;
     std::int32_t UnitDeviceID = 0;
     std::int32_t Group = 0;  // a group code

@@ -15,11 +15,15 @@
 
 namespace Settings {
 
+class CXmlArchive;
+
 // The root of the settings tree: the site-level objects and one map of units per model, keyed
 // by unit key. A conversion fills one root and the writer writes it whole. Not thread-safe: one
 // caller at a time.
 class CSiteSettings : public CSerializeBase {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CSiteInfo SiteInfo;
     CSiteWideValues SiteValues;
     CWebDesigner WebDesigner;
@@ -61,7 +65,9 @@ CUnit* CopyRecordToSettings(Object& object,
                             CSiteSettings& root) {
     decltype(object.Record) scratch;
     object.ToRecord(scratch);
-    std::memcpy(&scratch, record.data(), std::min(record.size(), sizeof scratch));
+    if (!record.empty()) {
+        std::memcpy(&scratch, record.data(), std::min(record.size(), sizeof scratch));
+    }
     object.FromRecord(scratch);
     object.key = MakeObjectKey(0,
                                SettingsUnitType(objectModelUnitType),

@@ -30,10 +30,14 @@ static_assert(offsetof(_SSiteWideValues, smtpServer) == 626);
 
 namespace Settings {
 
+class CXmlArchive;
+
 // The site-wide values (element "SiteValues"): the service's record, with its accounts in plain
 // text, and the mail server's name.
 class CSiteWideValues final : public CSerializeBase {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     static constexpr std::uint32_t kRecordSize = sizeof(fw::_SSiteWideValues);
 
     sSiteValues Values{};

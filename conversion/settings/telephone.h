@@ -34,9 +34,13 @@ static_assert(offsetof(_STelcoRx, ringCadence) == 133);
 
 namespace Settings {
 
+class CXmlArchive;
+
 // One entry of the unit's phone book.
 class CPhonebookEntry final : public CSerialize<sPhoneBookEntry> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CPhonebookEntry() { CPhonebookEntry::SetDefaults(); }
 
     // A number that is not empty, not marked erased (two 0xFF bytes first) and a phone number;
@@ -48,6 +52,10 @@ class CPhonebookEntry final : public CSerialize<sPhoneBookEntry> {
 // cadence, which the service does not keep.
 class CTelcoRx final : public CSerialize<sTelcoRx> {
   public:
+    static constexpr char kClassName[] = "CTelcoRx";
+
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     static constexpr std::uint32_t kRecordSize = sizeof(fw::_STelcoRx);
 
     std::uint8_t RingCadence = 0;
@@ -71,6 +79,8 @@ class CTelcoRx final : public CSerialize<sTelcoRx> {
 // The transmit channels of the telephone and of VoIP share the service's 46-byte record.
 class CTransmitChannel : public CSerialize<sTelcoTx> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     bool IsValid() const override;
 
   protected:
@@ -79,6 +89,8 @@ class CTransmitChannel : public CSerialize<sTelcoTx> {
 
 class CTelcoTx final : public CTransmitChannel {
   public:
+    static constexpr char kClassName[] = "CTelcoTx";
+
     CTelcoTx() { CTelcoTx::SetDefaults(); }
 
     void SetDefaults() override { LoadDefaults(u"Telco TX"); }

@@ -15,16 +15,22 @@
 #include "conversion/settings/preset.h"
 #include "conversion/settings/serialize_base.h"
 #include "conversion/settings/telephone.h"
+#include "conversion/settings/unit_members.h"
 #include "conversion/settings/unit_values.h"
 #include "conversion/settings/voip.h"
 
 namespace Settings {
+
+class CXmlArchive;
 
 // One unit of the settings tree: the layout that the nine unit classes share. Every map is
 // keyed by object key; every unit carries every member, whatever its model writes
 // (unit_members.h). Units are values: copying one copies every map and list.
 class CUnit : public CSerializeBase {
   public:
+    // The common members, then the model's own (unit_members.h).
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CGPIO GPIO;
     CMatrix Matrix;
     CSignalGenerator SignalGenerator;
@@ -59,6 +65,9 @@ class CUnit : public CSerializeBase {
     // The common initialisation: the model's code handed to the members that follow the model,
     // and their defaults applied.
     explicit CUnit(eRecordUnitType model);
+
+  private:
+    void PutMember(CXmlArchive& archive, eUnitMember member);
 };
 
 // The nine unit classes: one type per model over the one layout.

@@ -177,7 +177,7 @@ bool CUnitValues::IsValid() const {
 void CUnitValues::ToRecord(fw::_SUnitValues& record) const {
     record = Record;
     for (std::size_t number = 0; number < kSysConfigEntries; ++number) {
-        const auto found = SysConfig.find(static_cast<std::uint32_t>(number));
+        const auto found = SysConfig.find(static_cast<std::int16_t>(number));
         record.sysConfig[number] =
             found == SysConfig.end() ? unit_settings::sSysConfigEntry{} : found->second.Record;
     }
@@ -193,7 +193,7 @@ void CUnitValues::FromRecord(const fw::_SUnitValues& record) {
         const auto& entry = record.sysConfig[number];
         if (entry.testState != 0 || entry.deviceType != 0 || entry.deviceId != 0 ||
             entry.channel != 0) {
-            SysConfig[static_cast<std::uint32_t>(number)].Record = entry;
+            SysConfig[static_cast<std::int16_t>(number)].Record = entry;
         }
     }
     IPMask.clear();

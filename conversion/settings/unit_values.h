@@ -158,9 +158,13 @@ static_assert(record::IsWellFormed(kLayout));
 
 namespace Settings {
 
+class CXmlArchive;
+
 // The network values of a unit (element "NetConfig").
 class CEnetValues final : public CSerialize<unit_settings::sNetworkSettings> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CEnetValues() { CEnetValues::SetDefaults(); }
 
     explicit CEnetValues(const unit_settings::sNetworkSettings& record) { Record = record; }
@@ -175,11 +179,15 @@ class CEnetValues final : public CSerialize<unit_settings::sNetworkSettings> {
 // One system-check entry; every entry is valid.
 class CSysConfigValues final : public CSerialize<unit_settings::sSysConfigEntry> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     bool IsValid() const override { return true; }
 };
 
 class CUnitValues final : public CSerialize<fw::_SUnitValues> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     static constexpr std::size_t kSysConfigEntries = 14;
     static constexpr std::size_t kIpMasks = 8;
 
@@ -191,7 +199,7 @@ class CUnitValues final : public CSerialize<fw::_SUnitValues> {
     std::uint32_t StackPosition = 0;
     // Copies of the record's entries: the system checks that are not all zero, by number, and
     // the eight address entries.
-    std::map<std::uint32_t, CSysConfigValues> SysConfig;
+    std::map<std::int16_t, CSysConfigValues> SysConfig;
     std::vector<std::uint32_t> IPMask = std::vector<std::uint32_t>(kIpMasks);
 
     CUnitValues() { CUnitValues::SetDefaults(); }

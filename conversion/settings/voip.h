@@ -14,8 +14,12 @@
 // The settings classes of the Nirv model's VoIP interface.
 namespace Settings {
 
+class CXmlArchive;
+
 class CVoipRx final : public CSerialize<fw::_SVoipRx> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     CVoipRx() { CVoipRx::SetDefaults(); }
 
     // "Voip RX" and the table's defaults.
@@ -27,6 +31,8 @@ class CVoipRx final : public CSerialize<fw::_SVoipRx> {
 
 class CVoipCommon final : public CSerialize<fw::_SVoipCommon> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     static constexpr std::size_t kCodecs = sizeof(fw::_SVoipCommon::codecPriority);
 
     // A copy of the record's codec list, which the document writes as a sequence.
@@ -52,6 +58,8 @@ bool BuildDefaultDialPlan(std::span<char> buffer, std::string_view domain);
 
 class CVoipDialPlan final : public CSerialize<fw::_SVoipDialPlan> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     // The dial plan document, each byte as two hexadecimal digits.
     std::string DialPlanData;
 
@@ -70,6 +78,8 @@ class CVoipDialPlan final : public CSerialize<fw::_SVoipDialPlan> {
 // A certificate file carried whole.
 class CGetTLSChunkType final : public CSerializeBase {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     std::string fileName;
     std::uint32_t fileSize = 0;
     std::string fileData;
@@ -85,6 +95,8 @@ class CGetTLSChunkType final : public CSerializeBase {
 
 class CVoipProxy final : public CSerialize<fw::_SVoipProxy> {
   public:
+    void serialize(CXmlArchive& archive, unsigned int version);
+
     static constexpr std::size_t kCaCerts = 5;
     static constexpr std::size_t kCertificateFiles = 7;
 
