@@ -1,0 +1,124 @@
+#include "keypad/plain_prompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+namespace keypad {
+
+namespace {
+
+constexpr int kIconError = 16;
+constexpr int kIconQuestion = 32;
+constexpr int kIconWarning = 48;
+constexpr int kIconInformation = 64;
+constexpr int kButtonsYesNoCancel = 3;
+constexpr int kButtonsYesNo = 4;
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+constexpr int kIdYes = 6;
+constexpr int kIdNo = 7;
+constexpr int kIdNotModal = -1;
+
+QMessageBox::Icon IconOf(int flags) {
+    for (const auto& [code, icon] : {std::pair{kIconInformation, QMessageBox::Information},
+                                     std::pair{kIconWarning, QMessageBox::Warning},
+                                     std::pair{kIconQuestion, QMessageBox::Question}}) {
+        if (flags >= code && flags - code < kIconError) {
+            return icon;
+        }
+    }
+    return flags >= kIconError ? QMessageBox::Critical : QMessageBox::NoIcon;
+}
+
+// A carriage return, alone or before a line feed, is one line break.
+QString WithLineBreaks(QString text) {
+    text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+}  // namespace
+
+PlainPrompter::PlainPrompter() {
+    const QString platform = QGuiApplication::platformName();
+    m_showsWindows = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+int PlainPrompter::MessageForm(const QString& text, const QString& caption, int flags, bool modal) {
+    const int buttons = flags % kIconError;
+    if (!m_showsWindows) {
+        std::fprintf(stderr, "%s\n", qPrintable(WithLineBreaks(text)));
+        return !modal                                                         ? kIdNotModal
+               : (buttons == kButtonsYesNo || buttons == kButtonsYesNoCancel) ? kIdYes
+                                                                              : kIdOk;
+    }
+    QMessageBox box(IconOf(flags - buttons),
+                    caption.isEmpty() ? QApplication::applicationName() : caption,
+                    WithLineBreaks(text),
+                    QMessageBox::NoButton,
+                    m_window);
+    if (buttons == kButtonsYesNoCancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    } else if (buttons == kButtonsYesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    if (!modal) {
+        auto* shown = new QMessageBox(
+            box.icon(), box.windowTitle(), box.text(), box.standardButtons(), m_window);
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->show();
+        return kIdNotModal;
+    }
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return kIdYes;
+        case QMessageBox::No:
+            return kIdNo;
+        case QMessageBox::Cancel:
+            return kIdCancel;
+        default:
+            return kIdOk;
+    }
+}
+
+bool PlainPrompter::UserPasswordDialog(const QString&, QString& user, QString& password) {
+    user.clear();
+    password = QStringLiteral("{CANCEL}");
+    return false;
+}
+
+QString PlainPrompter::OpenFileDialog(const controls::FileDialogRequest& request) {
+    if (!m_showsWindows) {
+        return {};
+    }
+    return QFileDialog::getOpenFileName(m_window, request.caption, request.folder, request.filter);
+}
+
+QString PlainPrompter::SaveFileDialog(const controls::FileDialogRequest& request) {
+    if (!m_showsWindows) {
+        return {};
+    }
+    QFileDialog dialog(m_window, request.caption, request.folder, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    dialog.selectFile(request.fileName);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().front()
+               : QString();
+}
+
+std::optional<QString> PlainPrompter::PasswordPrompt(const QString&, const QString&) {
+    return std::nullopt;
+}
+
+void PlainPrompter::Beep() {
+    QApplication::beep();
+}
+
+}  // namespace keypad
