@@ -381,7 +381,7 @@ void TfrmQVXController::UpdateControls() {
         if (edit->text() != state.LCDText(context)) {
             edit->setText(state.LCDText(context));
         }
-        edit->setEnabled(state.LCDTextsEnabled());
+        edit->setEnabled(state.LCDTextEnabled(context));
     }
     if (m_txtCommandDescription->toPlainText() != state.CommandDescription()) {
         m_txtCommandDescription->setPlainText(state.CommandDescription());

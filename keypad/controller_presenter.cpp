@@ -15,6 +15,7 @@ constexpr int kMbIconQuestion = 32;
 constexpr int kIdYes = 6;
 constexpr int kIdNo = 7;
 
+constexpr int kValueFieldCount = 5;
 constexpr int kDialCommandSet = 0;
 constexpr int kDialUnitType = 5;
 constexpr int kBoundProductLine = 0;
@@ -112,6 +113,8 @@ ControllerPresenter::ControllerPresenter(com::ComPtr<IQVXControllerPacket> packe
       m_trace(trace),
       m_postRefresh(std::move(postRefresh)),
       m_onChanged(std::move(onChanged)) {
+    m_coordinator = std::make_unique<KeyCoordinator>(
+        m_editors, m_packet, static_cast<KeyCoordinatorHost&>(*this), m_trace);
     KeyEditor& press = *m_editors[kPress];
     press.OnCommandDescription = [this](const std::string& text) {
         m_commandDescription = QString::fromStdString(text);
@@ -121,6 +124,24 @@ ControllerPresenter::ControllerPresenter(com::ComPtr<IQVXControllerPacket> packe
         m_argumentDescription = QString::fromStdString(text);
         Changed();
     };
+}
+
+ControllerPresenter::~ControllerPresenter() {
+    m_editors[kPress]->OnCommandDescription = nullptr;
+    m_editors[kPress]->OnArgumentDescription = nullptr;
+}
+
+void ControllerPresenter::RecordWritten() {
+    m_modified = true;
+    ChangedWhileConnected();
+}
+
+void ControllerPresenter::SetLCDTextEnabled(KeyContext context, bool enabled) {
+    m_lcdEnabled[context] = enabled;
+    if (!enabled) {
+        m_lcdTexts[context].clear();
+    }
+    Changed();
 }
 
 void ControllerPresenter::Start(QString documentFolder,
@@ -224,10 +245,15 @@ void ControllerPresenter::SelectKey(int key) {
     } else {
         m_editors[kPress]->SetEditorEnabled(true);
     }
-    m_lcdEnabled = known && IsUserKey(key);
-    if (!m_lcdEnabled) {
-        m_lcdTexts[kActive].clear();
-        m_lcdTexts[kInactive].clear();
+    // Value fields a previous key's rules switched off are allowed again; the rules of this
+    // key switch them off where they apply.
+    for (KeyEditor* editor : m_editors) {
+        for (int field = 0; field < kValueFieldCount; ++field) {
+            editor->SetValueFieldAllowed(field, true);
+        }
+    }
+    for (const Editor context : {kActive, kInactive}) {
+        SetLCDTextEnabled(static_cast<KeyContext>(context), known && IsUserKey(key));
     }
     Changed();
     m_postRefresh();
@@ -323,7 +349,7 @@ void ControllerPresenter::StoreInactiveLCDText() {
 }
 
 void ControllerPresenter::StoreLCDText(Editor context) {
-    if (m_currentKey == kNoKey || !m_lcdEnabled) {
+    if (m_currentKey == kNoKey || !m_lcdEnabled[context]) {
         return;
     }
     com::ComPtr<IQVXControllerUserKey> key;

@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/shell/controls/prompter.h"
 #include "dictionary/cmd_dictionary_interfaces.h"
+#include "keypad/key_coordinator.h"
 #include "keypad/key_editor.h"
 #include "keypad/keys.h"
 #include "platform/com/com_ptr.h"
@@ -23,7 +25,7 @@ namespace keypad {
 // four records and two LCD texts into the editors, the LCD texts, the dial settings and the
 // keypad files. Every value is read from the image object and every change written straight
 // back into it. The window shows what the getters say after each `onChanged`. GUI thread.
-class ControllerPresenter {
+class ControllerPresenter final : private KeyCoordinatorHost {
   public:
     // The editors of a key by context: press, release, active, inactive.
     enum Editor { kPress = 0, kRelease = 1, kActive = 2, kInactive = 3 };
@@ -44,6 +46,9 @@ class ControllerPresenter {
                         const platform::log::Logger& trace,
                         std::function<void()> postRefresh,
                         std::function<void()> onChanged);
+    ~ControllerPresenter() override;
+    ControllerPresenter(const ControllerPresenter&) = delete;
+    ControllerPresenter& operator=(const ControllerPresenter&) = delete;
 
     // The start: document folder, each editor bound to its dictionary (none: left unbound),
     // the dial dictionary loaded, view 0, the dial unit types.
@@ -125,7 +130,9 @@ class ControllerPresenter {
 
     const QString& LCDText(Editor context) const;
 
-    bool LCDTextsEnabled() const { return m_lcdEnabled; }
+    bool LCDTextEnabled(Editor context) const { return m_lcdEnabled[context]; }
+
+    bool LCDTextsEnabled() const { return m_lcdEnabled[kActive] && m_lcdEnabled[kInactive]; }
 
     const QString& CommandDescription() const { return m_commandDescription; }
 
@@ -150,6 +157,15 @@ class ControllerPresenter {
     static constexpr const char* kDefaultDocument = "default.qcf";
 
   private:
+    int CurrentKeyIndex() const override { return m_currentKey; }
+
+    bool ChangingKeyFlag() const override { return m_changingKey; }
+
+    int CurrentView() const override { return m_view; }
+
+    void RecordWritten() override;
+    void SetLCDTextEnabled(KeyContext context, bool enabled) override;
+
     void BindEditor(Editor context, ICmdDictionary* dictionary);
     void SetEditorCommandSet(Editor context, int cmdSet);
     void LoadKeyRecord(Editor context);
@@ -191,13 +207,15 @@ class ControllerPresenter {
     QString m_documentFolder;
 
     std::array<QString, 4> m_lcdTexts;
-    bool m_lcdEnabled = false;
+    std::array<bool, 4> m_lcdEnabled{};
     QString m_commandDescription;
     QString m_argumentDescription;
     QStringList m_dialUnitTypes;
     int m_dialUnitTypeIndex = -1;
     QStringList m_dialDeviceIds;
     int m_dialDeviceIdIndex = -1;
+    // Last: it is wired to the editors' events and reads this state.
+    std::unique_ptr<KeyCoordinator> m_coordinator;
 };
 
 }  // namespace keypad

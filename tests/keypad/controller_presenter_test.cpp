@@ -571,3 +571,42 @@ TEST_F(ControllerPresenterTest, FailingSave_ShowsTheErrorKeepsModifiedAndTheFile
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControllerPresenterTest, EditorWrite_ModifiesAndClearsInSyncOnlyWhileConnected) {
+    for (const bool connected : {false, true}) {
+        Start();
+        Select(2, 3);
+        m_presenter.SetConnected(connected);
+        m_presenter.SetInSync(true);
+        m_press.OnCeSetArgCmdEditor(5, "7", 1);
+        EXPECT_TRUE(m_presenter.Modified());
+        EXPECT_EQ(m_presenter.InSync(), !connected);
+        EXPECT_EQ(m_presenter.ApplyEnabled(), connected);
+        m_presenter.SetConnected(false);
+        m_prompter.QueueAnswer(kIdNo);
+        ASSERT_TRUE(m_presenter.NewDocument());
+        RunRefresh();
+    }
+}
+
+TEST_F(ControllerPresenterTest, ValueFieldsSwitchedOffForMcgainComeBackOnAnotherKey) {
+    Start();
+    Select(1, 1);
+    m_press.SetCurrentCmd("MCGAIN");
+    m_active.OnCeEndPopulateCmdEditor(2, "MCGAIN", 0);
+    ASSERT_FALSE(m_active.ValueFieldAllowed(1));
+    Select(2, 3);
+    for (FakeKeyEditor* editor : {&m_press, &m_release, &m_active, &m_inactive}) {
+        for (int field = 0; field < 5; ++field) {
+            EXPECT_TRUE(editor->ValueFieldAllowed(field)) << editor->Name() << " " << field;
+        }
+    }
+    Select(1, 1);
+    m_active.OnCeEndPopulateCmdEditor(2, "MCGAIN", 0);
+    EXPECT_FALSE(m_active.ValueFieldAllowed(1));
+    EXPECT_FALSE(m_active.ValueFieldAllowed(2));
+}
+
+}  // namespace
