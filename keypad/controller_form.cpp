@@ -30,6 +30,9 @@ namespace {
 
 constexpr int kLCDTextLength = 16;
 constexpr int kDialDeviceIdsShown = 17;
+// A command editor's row: its captions above its fields.
+constexpr QSize kEditorSize(750, 52);
+constexpr int kLCDEditWidth = 180;
 constexpr QSize kKeypadSize(240, 440);
 const QColor kSelectedPen(255, 255, 255);
 const QColor kOtherPen(255, 255, 0);
@@ -179,6 +182,7 @@ QWidget* TfrmQVXController::BuildControls() {
         auto* edit = new QLineEdit(panel);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setMaxLength(kLCDTextLength);
+        edit->setFixedWidth(kLCDEditWidth);
         edit->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^#]*")), edit));
         connect(edit, &QLineEdit::inputRejected, this, [this] { m_deps.prompter.Beep(); });
@@ -192,18 +196,21 @@ QWidget* TfrmQVXController::BuildControls() {
     m_edtActiveLCDText = lcdEdit("edtActiveLCDText", ControllerPresenter::kActive);
     m_edtInactiveLCDText = lcdEdit("edtInactiveLCDText", ControllerPresenter::kInactive);
 
-    auto* editors = new QGridLayout;
+    auto* editors = new QVBoxLayout;
     for (int context = 0; context < 4; ++context) {
         auto editor = std::make_unique<KeypadCommandEditor>(
             kEditorNames[context], m_deps.prompter, m_deps.timers, m_deps.trace, panel);
-        editors->addWidget(
-            new QLabel(QString::fromLatin1(kEditorLabels[context]), panel), context * 2, 0);
-        editors->addWidget(&editor->Control(), context * 2 + 1, 0);
-        if (context == ControllerPresenter::kActive) {
-            editors->addWidget(m_edtActiveLCDText, context * 2 + 1, 1);
-        } else if (context == ControllerPresenter::kInactive) {
-            editors->addWidget(m_edtInactiveLCDText, context * 2 + 1, 1);
+        editor->Control().setMinimumSize(kEditorSize);
+        auto* caption = new QHBoxLayout;
+        caption->addWidget(new QLabel(QString::fromLatin1(kEditorLabels[context]), panel));
+        if (context == ControllerPresenter::kActive || context == ControllerPresenter::kInactive) {
+            caption->addStretch();
+            caption->addWidget(new QLabel(QStringLiteral("LCD Text"), panel));
+            caption->addWidget(context == ControllerPresenter::kActive ? m_edtActiveLCDText
+                                                                       : m_edtInactiveLCDText);
         }
+        editors->addLayout(caption);
+        editors->addWidget(&editor->Control());
         m_editors[static_cast<std::size_t>(context)] = std::move(editor);
     }
     layout->addLayout(editors);

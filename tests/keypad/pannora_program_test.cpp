@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include "console/shell/about.h"
+#include "platform/version/file_version.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -80,6 +82,16 @@ TEST(PannoraProgram, RegistersItsLibrariesOnce_SecondStartEndsWith0) {
     EXPECT_EQ(fourth.exitCode(), 0);
     EXPECT_EQ(ReadWhole(classes), registered);
     Stop(third);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PannoraProgram, CarriesTheVersionItsAboutBoxShows) {
+    const QString text = shell::VersionText(platform::version::ReadFileVersion(TESSARYN_PANNORA));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Version "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" (Build "))) << text.toStdString();
 }
 
 }  // namespace
