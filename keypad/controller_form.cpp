@@ -23,6 +23,7 @@
 
 #include "console/shell/about.h"
 #include "keypad/controller_shape.h"
+#include "keypad/message_box.h"
 
 namespace keypad {
 
@@ -438,7 +439,7 @@ void TfrmQVXController::ShowHelp() {
 void TfrmQVXController::StartWarnings() {
     if (!m_helpInstalled) {
         m_deps.prompter.MessageForm(
-            QStringLiteral("Html Help is not installed"), QString(), 0, true);
+            QStringLiteral("Html Help is not installed"), QString(), kMbOk, true);
     }
 }
 

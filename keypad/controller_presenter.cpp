@@ -3,17 +3,12 @@
 #include <QFileInfo>
 
 #include "keypad/code_tables.h"
+#include "keypad/message_box.h"
 #include "platform/com/bstr.h"
 
 namespace keypad {
 
 namespace {
-
-constexpr int kMbYesNoCancel = 3;
-constexpr int kMbIconError = 16;
-constexpr int kMbIconQuestion = 32;
-constexpr int kIdYes = 6;
-constexpr int kIdNo = 7;
 
 constexpr int kValueFieldCount = 5;
 constexpr int kDialCommandSet = 0;

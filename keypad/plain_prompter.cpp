@@ -6,31 +6,21 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "keypad/message_box.h"
+
 namespace keypad {
 
 namespace {
 
-constexpr int kIconError = 16;
-constexpr int kIconQuestion = 32;
-constexpr int kIconWarning = 48;
-constexpr int kIconInformation = 64;
-constexpr int kButtonsYesNoCancel = 3;
-constexpr int kButtonsYesNo = 4;
-constexpr int kIdOk = 1;
-constexpr int kIdCancel = 2;
-constexpr int kIdYes = 6;
-constexpr int kIdNo = 7;
-constexpr int kIdNotModal = -1;
-
 QMessageBox::Icon IconOf(int flags) {
-    for (const auto& [code, icon] : {std::pair{kIconInformation, QMessageBox::Information},
-                                     std::pair{kIconWarning, QMessageBox::Warning},
-                                     std::pair{kIconQuestion, QMessageBox::Question}}) {
-        if (flags >= code && flags - code < kIconError) {
+    for (const auto& [code, icon] : {std::pair{kMbIconInformation, QMessageBox::Information},
+                                     std::pair{kMbIconWarning, QMessageBox::Warning},
+                                     std::pair{kMbIconQuestion, QMessageBox::Question}}) {
+        if (flags >= code && flags - code < kMbIconError) {
             return icon;
         }
     }
-    return flags >= kIconError ? QMessageBox::Critical : QMessageBox::NoIcon;
+    return flags >= kMbIconError ? QMessageBox::Critical : QMessageBox::NoIcon;
 }
 
 // A carriage return, alone or before a line feed, is one line break.
@@ -49,21 +39,21 @@ PlainPrompter::PlainPrompter() {
 }
 
 int PlainPrompter::MessageForm(const QString& text, const QString& caption, int flags, bool modal) {
-    const int buttons = flags % kIconError;
+    const int buttons = flags % kMbIconError;
     if (!m_showsWindows) {
         std::fprintf(stderr, "%s\n", qPrintable(WithLineBreaks(text)));
-        return !modal                                                         ? kIdNotModal
-               : (buttons == kButtonsYesNo || buttons == kButtonsYesNoCancel) ? kIdYes
-                                                                              : kIdOk;
+        return !modal                                               ? kIdNotModal
+               : (buttons == kMbYesNo || buttons == kMbYesNoCancel) ? kIdYes
+                                                                    : kIdOk;
     }
     QMessageBox box(IconOf(flags - buttons),
                     caption.isEmpty() ? QApplication::applicationName() : caption,
                     WithLineBreaks(text),
                     QMessageBox::NoButton,
                     m_window);
-    if (buttons == kButtonsYesNoCancel) {
+    if (buttons == kMbYesNoCancel) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    } else if (buttons == kButtonsYesNo) {
+    } else if (buttons == kMbYesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
