@@ -424,7 +424,8 @@ void TfrmQVXController::closeEvent(QCloseEvent* event) {
 void TfrmQVXController::ShowAbout() {
     shell::AboutCard card{QStringLiteral("About Pannora"),
                           Picture(QStringLiteral(":/pannora/about.svg"), QSize(320, 120)),
-                          {{shell::ProgramVersionText(), shell::AboutLine::Style::Bold}}};
+                          {{shell::ProgramVersionText(), shell::AboutLine::Style::Bold}},
+                          QString()};
     auto* about = new shell::TfrmAbout(card, {}, this);
     about->setObjectName(QStringLiteral("frmAbout"));
     about->show();

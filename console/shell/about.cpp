@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QMovie>
 #include <QVBoxLayout>
 #include <fstream>
 #include <limits>
@@ -125,7 +126,8 @@ TfrmAbout::TfrmAbout(const AboutCard& card,
                      std::function<void(const QString&)> openLink,
                      QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
-      m_openLink(std::move(openLink)) {
+      m_openLink(std::move(openLink)),
+      m_creditsFile(card.creditsAnimation) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(card.caption);
     auto* layout = new QVBoxLayout(this);
@@ -160,6 +162,10 @@ TfrmAbout::TfrmAbout(const AboutCard& card,
         m_lines.push_back(label);
     }
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_credits = new QLabel(this);
+    m_credits->setStyleSheet(QStringLiteral("background: black"));
+    m_credits->setAlignment(Qt::AlignCenter);
+    m_credits->hide();
 }
 
 bool TfrmAbout::event(QEvent* event) {
@@ -171,7 +177,29 @@ bool TfrmAbout::event(QEvent* event) {
 
 void TfrmAbout::mousePressEvent(QMouseEvent* event) {
     event->accept();
+    if (event->button() == Qt::RightButton &&
+        event->modifiers() == (Qt::ControlModifier | Qt::AltModifier)) {
+        PlayCredits();
+        return;
+    }
     close();
+}
+
+void TfrmAbout::PlayCredits() {
+    if (m_creditsFile.isEmpty() || m_credits->isVisible()) {
+        return;
+    }
+    auto* movie = new QMovie(m_creditsFile, QByteArray(), m_credits);
+    m_credits->setGeometry(rect());
+    m_credits->setMovie(movie);
+    m_credits->show();
+    m_credits->raise();
+    connect(movie, &QMovie::finished, this, [this, movie] {
+        m_credits->hide();
+        m_credits->setMovie(nullptr);
+        movie->deleteLater();
+    });
+    movie->start();
 }
 
 }  // namespace shell

@@ -43,16 +43,19 @@ struct AboutLine {
     Style style = Style::Normal;
 };
 
-// What the About box shows: its caption, a picture at the top and lines below it.
+// What the About box shows: its caption, a picture at the top and lines below it, and a
+// hidden credits animation (a movie file Qt can read; none when empty).
 struct AboutCard {
     QString caption;
     QPixmap picture;
     std::vector<AboutLine> lines;
+    QString creditsAnimation;
 };
 
 // The About box of the console and of the keypad editor: a picture and its lines. A click on a
-// link line opens it through `openLink`; any other click or the loss of activation closes the
-// box, which frees itself on close. Not modal. GUI thread.
+// link line opens it through `openLink`; the right button with Ctrl and Alt alone plays the
+// credits over the whole card once, hidden again when it stops; any other click or the loss of
+// activation closes the box, which frees itself on close. Not modal. GUI thread.
 class TfrmAbout final : public QDialog {
     Q_OBJECT
 
@@ -64,13 +67,20 @@ class TfrmAbout final : public QDialog {
     // The label of line `index`, for tests and the screenshots.
     QLabel* Line(std::size_t index) const { return m_lines.at(index); }
 
+    // The credits' surface: visible while they play.
+    QLabel* Credits() const { return m_credits; }
+
   protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    void PlayCredits();
+
     std::function<void(const QString&)> m_openLink;
     std::vector<QLabel*> m_lines;
+    QString m_creditsFile;
+    QLabel* m_credits = nullptr;
 };
 
 }  // namespace shell

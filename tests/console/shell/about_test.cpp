@@ -92,7 +92,8 @@ shell::AboutCard Card() {
     return {QStringLiteral("About Pannora"),
             QPixmap(),
             {{QStringLiteral("Version 1.2.3 (Build 4)"), shell::AboutLine::Style::Bold},
-             {QStringLiteral("https://example.invalid/"), shell::AboutLine::Style::Link}}};
+             {QStringLiteral("https://example.invalid/"), shell::AboutLine::Style::Link}},
+            QString()};
 }
 
 TEST(AboutBox, ShowsItsLinesAndClosesWhenDeactivated) {
@@ -119,6 +120,22 @@ TEST(AboutBox, ClickOnTheCardCloses_LinkOpensThroughTheSeam) {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, 2));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(box.isNull());
+}
+
+TEST(AboutBox, CtrlAltRightClick_PlaysTheCreditsInsteadOfClosing) {
+    shell::AboutCard card = Card();
+    card.creditsAnimation = QStringLiteral("/nonexistent/credits.gif");
+    QPointer<shell::TfrmAbout> box = new shell::TfrmAbout(card, {});
+    box->show();
+    QTest::mouseClick(box, Qt::RightButton, Qt::ControlModifier, QPoint(2, 2));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(box.isNull());
+    box = new shell::TfrmAbout(card, {});
+    box->show();
+    QTest::mouseClick(box, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier, QPoint(2, 2));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(box.isNull());
+    box->close();
 }
 
 }  // namespace
