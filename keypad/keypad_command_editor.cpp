@@ -5,12 +5,11 @@
 #include <exception>
 
 #include "console/cmdedit/command_editor_error.h"
+#include "keypad/message_box.h"
 
 namespace keypad {
 
 namespace {
-
-constexpr int kMbIconError = 16;
 
 QString FromUtf8(const std::string& text) {
     return QString::fromStdString(text);

@@ -1,6 +1,8 @@
 #include "console/cmdedit/cantorel_activation.h"
 
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "console/cmdedit/command_editor_error.h"
 #include "platform/com/activation.h"
@@ -10,30 +12,39 @@ namespace cmdedit {
 
 namespace {
 
-void RegisterOwnCantorel() {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        const std::filesystem::path library =
-            platform::paths::ExecutablePath().parent_path().parent_path() / "lib" /
-            "libcantorel.so";
-        com::RegisterServerLibrary(library);
-    });
+void RegisterOwnServer(std::string_view library) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> registered;
+    const std::lock_guard lock(mutex);
+    if (!registered.emplace(library).second) {
+        return;
+    }
+    com::RegisterServerLibrary(platform::paths::ExecutablePath().parent_path().parent_path() /
+                               "lib" / library);
 }
 
 template <typename I>
 com::ComPtr<I> Create(const CLSID& clsid) {
-    com::Activator activator;
-    com::ComPtr<I> object;
-    HRESULT result = activator.CreateInstance(clsid, &object, CLSCTX_INPROC_SERVER);
-    if (result == REGDB_E_CLASSNOTREG) {
-        RegisterOwnCantorel();
-        result = activator.CreateInstance(clsid, &object, CLSCTX_INPROC_SERVER);
-    }
+    void* raw = nullptr;
+    const HRESULT result = CreateWithOwnServer(clsid, I::kIid, "libcantorel.so", &raw);
     Check(result);
-    return object;
+    return com::ComPtr<I>::Adopt(static_cast<I*>(raw));
 }
 
 }  // namespace
+
+HRESULT CreateWithOwnServer(const CLSID& clsid,
+                            const IID& iid,
+                            std::string_view library,
+                            void** object) {
+    com::Activator activator;
+    HRESULT result = activator.CreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object);
+    if (result == REGDB_E_CLASSNOTREG) {
+        RegisterOwnServer(library);
+        result = activator.CreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object);
+    }
+    return result;
+}
 
 com::ComPtr<ICmdEditor> CreateCmdEditor() {
     return Create<ICmdEditor>(kCmdEditorClass);

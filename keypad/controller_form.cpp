@@ -1,0 +1,447 @@
+#include "keypad/controller_form.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStatusBar>
+#include <QSvgRenderer>
+#include <QTabBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "console/shell/about.h"
+#include "keypad/controller_shape.h"
+#include "keypad/message_box.h"
+
+namespace keypad {
+
+namespace {
+
+constexpr int kLCDTextLength = 16;
+constexpr int kDialDeviceIdsShown = 17;
+// A command editor's row: its captions above its fields.
+constexpr QSize kEditorSize(750, 52);
+constexpr int kLCDEditWidth = 180;
+constexpr QSize kKeypadSize(240, 440);
+const QColor kSelectedPen(255, 255, 255);
+const QColor kOtherPen(255, 255, 0);
+
+// Where each key's outline lies over the keypad picture.
+constexpr std::array<QRect, kKeyCount> kShapeRects = {{
+    {28, 108, 60, 44},
+    {152, 108, 60, 44},
+    {90, 108, 60, 44},
+    {28, 168, 184, 42},
+    {28, 216, 184, 42},
+    {28, 264, 184, 42},
+    {28, 312, 184, 42},
+    {28, 360, 184, 42},
+}};
+constexpr QRect kDialKeysRect(28, 168, 184, 234);
+
+constexpr const char* kViewNames[] = {"Dial Keys", "Room Audio Keys", "User Defined Keys"};
+constexpr const char* kEditorNames[] = {
+    "pnEditorPress", "pnEditorRelease", "pnEditorActive", "pnEditorInactive"};
+constexpr const char* kEditorLabels[] = {"Press", "Release", "Active State", "Inactive State"};
+
+QPixmap Picture(const QString& resource, QSize size) {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(resource);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    return pixmap;
+}
+
+QStringList Items(const QComboBox& box) {
+    QStringList items;
+    for (int i = 0; i < box.count(); ++i) {
+        items << box.itemText(i);
+    }
+    return items;
+}
+
+}  // namespace
+
+TfrmQVXController::TfrmQVXController(ControllerFormDeps deps, QWidget* parent)
+    : QMainWindow(parent), m_deps(std::move(deps)) {
+    setObjectName(QStringLiteral("TfrmQVXController"));
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->addWidget(BuildKeypad(), 0, Qt::AlignTop);
+    layout->addWidget(BuildControls(), 1);
+    setCentralWidget(central);
+    BuildMenus();
+    BuildStatusBar();
+
+    const com::ComPtr<ICmdDictionary> dial = m_deps.createDictionary();
+    std::array<ICmdDictionary*, 4> dictionaries{};
+    for (std::size_t i = 0; i < m_dictionaries.size(); ++i) {
+        m_dictionaries[i] = m_deps.createDictionary();
+        dictionaries[i] = m_dictionaries[i].Get();
+    }
+    m_presenter = std::make_unique<ControllerPresenter>(
+        m_deps.packet,
+        ControllerPresenter::Editors{
+            m_editors[0].get(), m_editors[1].get(), m_editors[2].get(), m_editors[3].get()},
+        dial,
+        m_deps.prompter,
+        m_deps.trace,
+        [this] { PostRefresh(); },
+        [this] { UpdateControls(); });
+    m_helpInstalled = std::filesystem::exists(m_deps.helpFile);
+    m_presenter->Start(QString::fromStdString(m_deps.documentFolder.string()), dictionaries);
+    m_status->setText(QStringLiteral("Status : Initializing..."));
+    UpdateControls();
+}
+
+TfrmQVXController::~TfrmQVXController() {
+    // The presenter's callbacks reach the controls: it goes first.
+    m_presenter.reset();
+}
+
+QWidget* TfrmQVXController::BuildKeypad() {
+    auto* keypad = new QLabel;
+    keypad->setObjectName(QStringLiteral("imgKeypad"));
+    keypad->setFixedSize(kKeypadSize);
+    keypad->setPixmap(Picture(QStringLiteral(":/pannora/keypad.svg"), kKeypadSize));
+    m_imgDialKeys = new QLabel(keypad);
+    m_imgDialKeys->setObjectName(QStringLiteral("imgDialKeys"));
+    m_imgDialKeys->setGeometry(kDialKeysRect);
+    m_imgDialKeys->setPixmap(
+        Picture(QStringLiteral(":/pannora/dial_keys.svg"), kDialKeysRect.size()));
+    for (const KeyInfo& info : kKeys) {
+        auto* shape = new TQvxControllerShape(QString::fromLatin1(info.caption), keypad);
+        shape->setObjectName(QString::fromLatin1(info.shape));
+        shape->setGeometry(kShapeRects[static_cast<std::size_t>(info.index)]);
+        shape->SetTag(MakeKeyTag(info.view, info.index));
+        connect(shape, &TQvxControllerShape::clicked, this, [this](std::int32_t tag) {
+            m_presenter->ClickKeyShape(tag);
+        });
+        m_shapes[static_cast<std::size_t>(info.index)] = shape;
+    }
+    return keypad;
+}
+
+QWidget* TfrmQVXController::BuildControls() {
+    auto* panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+
+    m_tcViews = new QTabBar(panel);
+    m_tcViews->setObjectName(QStringLiteral("tcViews"));
+    for (const char* name : kViewNames) {
+        m_tcViews->addTab(QString::fromLatin1(name));
+    }
+    connect(m_tcViews, &QTabBar::currentChanged, this, [this](int index) {
+        if (!m_updating && index >= 0) {
+            m_presenter->ChangeViewTab(index);
+        }
+    });
+    layout->addWidget(m_tcViews);
+
+    auto* choices = new QGridLayout;
+    m_lblKey = new QLabel(QStringLiteral("Select Key"), panel);
+    m_cboKey = new QComboBox(panel);
+    m_cboKey->setObjectName(QStringLiteral("cboKey"));
+    connect(m_cboKey, &QComboBox::activated, this, [this](int index) {
+        m_presenter->SelectKeyByTag(m_cboKey->itemData(index).toInt());
+    });
+    m_lblDialUnitType = new QLabel(QStringLiteral("Unit to dial with"), panel);
+    m_cboDialUnitType = new QComboBox(panel);
+    m_cboDialUnitType->setObjectName(QStringLiteral("cboDialUnitType"));
+    connect(m_cboDialUnitType, &QComboBox::activated, this, [this](int index) {
+        m_presenter->DialUnitTypeChosen(m_cboDialUnitType->itemText(index));
+    });
+    m_lblDialUnitId = new QLabel(QStringLiteral("DID"), panel);
+    m_cboDialUnitId = new QComboBox(panel);
+    m_cboDialUnitId->setObjectName(QStringLiteral("cboDialUnitId"));
+    m_cboDialUnitId->setMaxVisibleItems(kDialDeviceIdsShown);
+    connect(m_cboDialUnitId, &QComboBox::activated, this, [this](int index) {
+        m_presenter->DialDeviceIdChosen(m_cboDialUnitId->itemText(index));
+    });
+    choices->addWidget(m_lblKey, 0, 0);
+    choices->addWidget(m_cboKey, 0, 1);
+    choices->addWidget(m_lblDialUnitType, 1, 0);
+    choices->addWidget(m_cboDialUnitType, 1, 1);
+    choices->addWidget(m_lblDialUnitId, 1, 2);
+    choices->addWidget(m_cboDialUnitId, 1, 3);
+    layout->addLayout(choices);
+
+    const auto lcdEdit = [this, panel](const char* name, ControllerPresenter::Editor context) {
+        auto* edit = new QLineEdit(panel);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setMaxLength(kLCDTextLength);
+        edit->setFixedWidth(kLCDEditWidth);
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^#]*")), edit));
+        connect(edit, &QLineEdit::inputRejected, this, [this] { m_deps.prompter.Beep(); });
+        connect(edit, &QLineEdit::textEdited, this, [this, context](const QString& text) {
+            m_presenter->LCDKeyTyped();
+            m_presenter->SetLCDEditText(context, text);
+        });
+        edit->installEventFilter(this);
+        return edit;
+    };
+    m_edtActiveLCDText = lcdEdit("edtActiveLCDText", ControllerPresenter::kActive);
+    m_edtInactiveLCDText = lcdEdit("edtInactiveLCDText", ControllerPresenter::kInactive);
+
+    auto* editors = new QVBoxLayout;
+    for (int context = 0; context < 4; ++context) {
+        auto editor = std::make_unique<KeypadCommandEditor>(
+            kEditorNames[context], m_deps.prompter, m_deps.timers, m_deps.trace, panel);
+        editor->Control().setMinimumSize(kEditorSize);
+        auto* caption = new QHBoxLayout;
+        caption->addWidget(new QLabel(QString::fromLatin1(kEditorLabels[context]), panel));
+        if (context == ControllerPresenter::kActive || context == ControllerPresenter::kInactive) {
+            caption->addStretch();
+            caption->addWidget(new QLabel(QStringLiteral("LCD Text"), panel));
+            caption->addWidget(context == ControllerPresenter::kActive ? m_edtActiveLCDText
+                                                                       : m_edtInactiveLCDText);
+        }
+        editors->addLayout(caption);
+        editors->addWidget(&editor->Control());
+        m_editors[static_cast<std::size_t>(context)] = std::move(editor);
+    }
+    layout->addLayout(editors);
+
+    const auto pane = [panel, layout](const char* caption, const char* name) {
+        layout->addWidget(new QLabel(QString::fromLatin1(caption), panel));
+        auto* text = new QPlainTextEdit(panel);
+        text->setObjectName(QString::fromLatin1(name));
+        text->setReadOnly(true);
+        text->setMaximumHeight(60);
+        layout->addWidget(text);
+        return text;
+    };
+    m_txtCommandDescription = pane("Command Description", "txtCommandDescription");
+    m_txtArgumentDescription = pane("Argument Description", "txtArgumentDescription");
+
+    m_btnApply = new QPushButton(QStringLiteral("Apply"), panel);
+    m_btnApply->setObjectName(QStringLiteral("btnApply"));
+    layout->addWidget(m_btnApply, 0, Qt::AlignRight);
+    layout->addStretch();
+    return panel;
+}
+
+void TfrmQVXController::BuildMenus() {
+    const auto action =
+        [this](QMenu* menu, const char* name, const char* text, const char* hint = nullptr) {
+            auto* item = menu->addAction(QString::fromLatin1(text));
+            item->setObjectName(QString::fromLatin1(name));
+            if (hint) {
+                item->setToolTip(QString::fromLatin1(hint));
+                item->setStatusTip(QString::fromLatin1(hint));
+            }
+            return item;
+        };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* newAction = action(file, "actNew", "&New", "Create a new file");
+    newAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    connect(newAction, &QAction::triggered, this, [this] { m_presenter->NewDocument(); });
+    QAction* open = action(file, "actOpen", "&Open...", "Open an existing file");
+    open->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    connect(open, &QAction::triggered, this, [this] { m_presenter->OpenDocument(); });
+    QAction* save = action(file, "actSave", "&Save", "Save the current file");
+    save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    connect(save, &QAction::triggered, this, [this] { m_presenter->SaveDocument(); });
+    connect(action(file, "actSaveAs", "Save &As..."), &QAction::triggered, this, [this] {
+        m_presenter->SaveDocumentAs();
+    });
+    file->addSeparator();
+    connect(action(file, "actExit", "E&xit"), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    m_viewActions = new QActionGroup(this);
+    for (int index = 0; index < 3; ++index) {
+        QAction* item = view->addAction(QString::fromLatin1(kViewNames[index]));
+        item->setObjectName(QStringLiteral("actView%1").arg(index));
+        item->setCheckable(true);
+        item->setData(index);
+        m_viewActions->addAction(item);
+        connect(item, &QAction::triggered, this, [this, index] { m_presenter->SelectView(index); });
+    }
+
+    QMenu* connection = menuBar()->addMenu(QStringLiteral("&Connect"));
+    QAction* connect = action(connection, "actConnect", "Connect...", "Connect to Controller");
+    QAction* disconnect =
+        action(connection, "actDisconnect", "Disconnect", "Disconnect from device");
+    QMenu* transfer = menuBar()->addMenu(QStringLiteral("&Transfer"));
+    QAction* from = action(
+        transfer, "actFromController", "From Controller", "Upload document from the controller");
+    QAction* to =
+        action(transfer, "actToController", "To Controller", "Download document to the controller");
+    QAction* defaults = action(transfer, "actDefaultUnit", "Default Unit");
+    for (QAction* item : {connect, disconnect, from, to, defaults}) {
+        item->setEnabled(false);
+    }
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QObject::connect(action(help, "actAbout", "About"),
+                     &QAction::triggered,
+                     this,
+                     &TfrmQVXController::ShowAbout);
+    QAction* helpAction = action(help, "actHelp", "Help", "Help");
+    QObject::connect(helpAction, &QAction::triggered, this, &TfrmQVXController::ShowHelp);
+
+    QToolBar* tools = addToolBar(QStringLiteral("Tools"));
+    tools->setObjectName(QStringLiteral("tbTools"));
+    for (QAction* item : {newAction, open, save}) {
+        tools->addAction(item);
+    }
+    tools->addSeparator();
+    for (QAction* item : {connect, disconnect}) {
+        tools->addAction(item);
+    }
+    tools->addSeparator();
+    for (QAction* item : {from, to}) {
+        tools->addAction(item);
+    }
+    tools->addSeparator();
+    tools->addAction(helpAction);
+}
+
+void TfrmQVXController::BuildStatusBar() {
+    m_status = new QLabel(this);
+    m_error = new QLabel(QStringLiteral("Error : No error"), this);
+    m_readCount = new QLabel(QStringLiteral("R : 0"), this);
+    m_writeCount = new QLabel(QStringLiteral("W : 0"), this);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("Progress"));
+    m_progress->setTextVisible(false);
+    m_progress->setValue(0);
+    statusBar()->addWidget(m_status, 2);
+    statusBar()->addWidget(m_error, 2);
+    statusBar()->addWidget(m_readCount, 1);
+    statusBar()->addWidget(m_writeCount, 1);
+    statusBar()->addWidget(m_progress, 2);
+}
+
+QLineEdit* TfrmQVXController::LCDEdit(ControllerPresenter::Editor context) const {
+    return context == ControllerPresenter::kActive ? m_edtActiveLCDText : m_edtInactiveLCDText;
+}
+
+QAction* TfrmQVXController::Action(const QString& objectName) const {
+    return findChild<QAction*>(objectName);
+}
+
+void TfrmQVXController::PostRefresh() {
+    QMetaObject::invokeMethod(
+        this, [this] { m_presenter->WmRefresh(); }, Qt::QueuedConnection);
+}
+
+void TfrmQVXController::UpdateControls() {
+    if (!m_presenter || m_updating) {
+        return;
+    }
+    m_updating = true;
+    const ControllerPresenter& state = *m_presenter;
+    setWindowTitle(state.Caption());
+    const int view = state.View();
+    if (view >= 0 && view < 3) {
+        m_tcViews->setCurrentIndex(view);
+        m_viewActions->actions().at(view)->setChecked(true);
+    }
+    for (const KeyInfo& info : kKeys) {
+        TQvxControllerShape* shape = m_shapes[static_cast<std::size_t>(info.index)];
+        shape->setVisible(state.ShapeVisible(info.index));
+        shape->SetPenColor(state.ShapeSelected(info.index) ? kSelectedPen : kOtherPen);
+    }
+    m_imgDialKeys->setVisible(state.DialPictureVisible());
+
+    m_cboKey->clear();
+    for (const auto& entry : state.KeyList()) {
+        m_cboKey->addItem(entry.text, entry.tag);
+    }
+    m_cboKey->setCurrentIndex(m_cboKey->findData(state.SelectedListTag()));
+    m_cboKey->setEnabled(state.KeyListEnabled());
+    m_lblKey->setEnabled(state.KeyListEnabled());
+
+    if (Items(*m_cboDialUnitType) != state.DialUnitTypes()) {
+        m_cboDialUnitType->clear();
+        m_cboDialUnitType->addItems(state.DialUnitTypes());
+    }
+    m_cboDialUnitType->setCurrentIndex(state.DialUnitTypeIndex());
+    if (Items(*m_cboDialUnitId) != state.DialDeviceIds()) {
+        m_cboDialUnitId->clear();
+        m_cboDialUnitId->addItems(state.DialDeviceIds());
+    }
+    m_cboDialUnitId->setCurrentIndex(state.DialDeviceIdIndex());
+    for (QWidget* dial : std::initializer_list<QWidget*>{
+             m_cboDialUnitType, m_cboDialUnitId, m_lblDialUnitType, m_lblDialUnitId}) {
+        dial->setEnabled(state.DialBoxesEnabled());
+    }
+
+    for (QLineEdit* edit : {m_edtActiveLCDText, m_edtInactiveLCDText}) {
+        const auto context = edit == m_edtActiveLCDText ? ControllerPresenter::kActive
+                                                        : ControllerPresenter::kInactive;
+        if (edit->text() != state.LCDText(context)) {
+            edit->setText(state.LCDText(context));
+        }
+        edit->setEnabled(state.LCDTextEnabled(context));
+    }
+    if (m_txtCommandDescription->toPlainText() != state.CommandDescription()) {
+        m_txtCommandDescription->setPlainText(state.CommandDescription());
+    }
+    if (m_txtArgumentDescription->toPlainText() != state.ArgumentDescription()) {
+        m_txtArgumentDescription->setPlainText(state.ArgumentDescription());
+    }
+    m_btnApply->setEnabled(state.ApplyEnabled());
+    m_updating = false;
+}
+
+bool TfrmQVXController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == m_edtActiveLCDText) {
+            m_presenter->StoreActiveLCDText();
+        } else if (watched == m_edtInactiveLCDText) {
+            m_presenter->StoreInactiveLCDText();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmQVXController::closeEvent(QCloseEvent* event) {
+    m_presenter->StoreLCDTexts();
+    if (!m_presenter->CanClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TfrmQVXController::ShowAbout() {
+    shell::AboutCard card{QStringLiteral("About Pannora"),
+                          Picture(QStringLiteral(":/pannora/about.svg"), QSize(320, 120)),
+                          {{shell::ProgramVersionText(), shell::AboutLine::Style::Bold}},
+                          QString()};
+    auto* about = new shell::TfrmAbout(card, {}, this);
+    about->setObjectName(QStringLiteral("frmAbout"));
+    about->show();
+}
+
+void TfrmQVXController::ShowHelp() {
+    if (m_helpInstalled && m_deps.openHelp) {
+        m_deps.openHelp(m_deps.helpFile);
+    }
+}
+
+void TfrmQVXController::StartWarnings() {
+    if (!m_helpInstalled) {
+        m_deps.prompter.MessageForm(
+            QStringLiteral("Html Help is not installed"), QString(), kMbOk, true);
+    }
+}
+
+}  // namespace keypad

@@ -1,0 +1,114 @@
+#include "keypad/plain_prompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+#include "keypad/message_box.h"
+
+namespace keypad {
+
+namespace {
+
+QMessageBox::Icon IconOf(int flags) {
+    for (const auto& [code, icon] : {std::pair{kMbIconInformation, QMessageBox::Information},
+                                     std::pair{kMbIconWarning, QMessageBox::Warning},
+                                     std::pair{kMbIconQuestion, QMessageBox::Question}}) {
+        if (flags >= code && flags - code < kMbIconError) {
+            return icon;
+        }
+    }
+    return flags >= kMbIconError ? QMessageBox::Critical : QMessageBox::NoIcon;
+}
+
+// A carriage return, alone or before a line feed, is one line break.
+QString WithLineBreaks(QString text) {
+    text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+}  // namespace
+
+PlainPrompter::PlainPrompter() {
+    const QString platform = QGuiApplication::platformName();
+    m_showsWindows = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+int PlainPrompter::MessageForm(const QString& text, const QString& caption, int flags, bool modal) {
+    const int buttons = flags % kMbIconError;
+    if (!m_showsWindows) {
+        std::fprintf(stderr, "%s\n", qPrintable(WithLineBreaks(text)));
+        return !modal                                               ? kIdNotModal
+               : (buttons == kMbYesNo || buttons == kMbYesNoCancel) ? kIdYes
+                                                                    : kIdOk;
+    }
+    QMessageBox box(IconOf(flags - buttons),
+                    caption.isEmpty() ? QApplication::applicationName() : caption,
+                    WithLineBreaks(text),
+                    QMessageBox::NoButton,
+                    m_window);
+    if (buttons == kMbYesNoCancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    } else if (buttons == kMbYesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    if (!modal) {
+        auto* shown = new QMessageBox(
+            box.icon(), box.windowTitle(), box.text(), box.standardButtons(), m_window);
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->show();
+        return kIdNotModal;
+    }
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return kIdYes;
+        case QMessageBox::No:
+            return kIdNo;
+        case QMessageBox::Cancel:
+            return kIdCancel;
+        default:
+            return kIdOk;
+    }
+}
+
+bool PlainPrompter::UserPasswordDialog(const QString&, QString& user, QString& password) {
+    user.clear();
+    password = QStringLiteral("{CANCEL}");
+    return false;
+}
+
+QString PlainPrompter::OpenFileDialog(const controls::FileDialogRequest& request) {
+    if (!m_showsWindows) {
+        return {};
+    }
+    return QFileDialog::getOpenFileName(m_window, request.caption, request.folder, request.filter);
+}
+
+QString PlainPrompter::SaveFileDialog(const controls::FileDialogRequest& request) {
+    if (!m_showsWindows) {
+        return {};
+    }
+    QFileDialog dialog(m_window, request.caption, request.folder, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    dialog.selectFile(request.fileName);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().front()
+               : QString();
+}
+
+std::optional<QString> PlainPrompter::PasswordPrompt(const QString&, const QString&) {
+    return std::nullopt;
+}
+
+void PlainPrompter::Beep() {
+    QApplication::beep();
+}
+
+}  // namespace keypad

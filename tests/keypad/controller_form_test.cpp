@@ -1,0 +1,185 @@
+#include "keypad/controller_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTabBar>
+#include <QTest>
+
+#include "console/cmdedit/cantorel_activation.h"
+#include "console/shell/about.h"
+#include "keypad/controller_shape.h"
+#include "platform/com/object.h"
+#include "serial/controller_packet.h"
+#include "tests/keypad/keypad_fixture.h"
+#include "tests/support/screenshot.h"
+
+namespace {
+
+using keypad::ControllerPresenter;
+using keypad::TfrmQVXController;
+using keypad::TQvxControllerShape;
+
+class ControllerFormTest : public test::KeypadFixture {
+  protected:
+    ControllerFormTest() {
+        m_form.show();
+        QCoreApplication::processEvents();
+    }
+
+    void ShowView(int view) {
+        m_form.Views()->setCurrentIndex(view);
+        QCoreApplication::processEvents();
+    }
+
+    com::ComPtr<serial::QVXControllerPacket> m_packet = com::Make<serial::QVXControllerPacket>();
+    std::vector<std::filesystem::path> m_helpOpened;
+    TfrmQVXController m_form{
+        {.prompter = m_prompter,
+         .timers = m_timers,
+         .trace = m_trace,
+         .packet = m_packet,
+         .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
+         .documentFolder = m_env.Root(),
+         .helpFile = m_env.Root() / "missing.html",
+         .openHelp = [this](const auto& file) { m_helpOpened.push_back(file); }}};
+};
+
+TEST_F(ControllerFormTest, ThreeViews_OutlinesListAndDialBoxes) {
+    test::SaveScreenshot(m_form, QStringLiteral("pannora_view_dial"));
+    EXPECT_TRUE(m_form.DialUnitTypes()->isEnabled());
+    EXPECT_FALSE(m_form.KeyList()->isEnabled());
+    EXPECT_GT(m_form.DialUnitTypes()->count(), 0);
+    for (int key = 0; key < keypad::kKeyCount; ++key) {
+        EXPECT_FALSE(m_form.Shape(key)->isVisible()) << key;
+    }
+    ShowView(1);
+    test::SaveScreenshot(m_form, QStringLiteral("pannora_view_room_audio"));
+    EXPECT_EQ(m_form.KeyList()->currentText(), QStringLiteral("Mute"));
+    EXPECT_EQ(m_form.Shape(0)->PenColor(), QColor(255, 255, 255));
+    EXPECT_EQ(m_form.Shape(1)->PenColor(), QColor(255, 255, 0));
+    EXPECT_FALSE(m_form.DialUnitTypes()->isEnabled());
+    QTest::mouseClick(m_form.Shape(1), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_form.KeyList()->currentText(), QStringLiteral("Volume Up"));
+    EXPECT_EQ(m_form.Shape(1)->PenColor(), QColor(255, 255, 255));
+    ShowView(2);
+    test::SaveScreenshot(m_form, QStringLiteral("pannora_view_user"));
+    EXPECT_EQ(m_form.KeyList()->currentText(), QStringLiteral("User 1"));
+    EXPECT_TRUE(m_form.LCDEdit(ControllerPresenter::kActive)->isEnabled());
+    // No box came up: the editors load every key quietly.
+    EXPECT_TRUE(m_prompter.Prompts().empty());
+}
+
+TEST_F(ControllerFormTest, LCDText_SixteenCharactersAndNoHash) {
+    ShowView(2);
+    QLineEdit* edit = m_form.LCDEdit(ControllerPresenter::kActive);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("ABCDEFGHIJKLMNOPQ"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ABCDEFGHIJKLMNOP"));
+    edit->clear();
+    const int beeps = m_prompter.Beeps();
+    QTest::keyClicks(edit, QStringLiteral("A#B"));
+    EXPECT_EQ(edit->text(), QStringLiteral("AB"));
+    EXPECT_EQ(m_prompter.Beeps(), beeps + 1);
+    // A paste that holds '#' is refused whole, with the beep.
+    QApplication::clipboard()->setText(QStringLiteral("X#Y"));
+    edit->paste();
+    EXPECT_EQ(edit->text(), QStringLiteral("AB"));
+    EXPECT_EQ(m_prompter.Beeps(), beeps + 2);
+    EXPECT_FALSE(m_form.Presenter().InSync());
+}
+
+TEST_F(ControllerFormTest, LCDText_StoredWhenTheEditLosesTheFocus) {
+    ShowView(2);
+    QLineEdit* edit = m_form.LCDEdit(ControllerPresenter::kActive);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("HELLO"));
+    EXPECT_FALSE(m_form.Presenter().Modified());
+    QFocusEvent focusOut(QEvent::FocusOut);
+    QApplication::sendEvent(edit, &focusOut);
+    EXPECT_TRUE(m_form.Presenter().Modified());
+    com::ComPtr<IQVXControllerUserKey> key;
+    com::ComPtr<IQVXControllerCmdResponse> active;
+    m_packet->get_QVXControllerUserKey(QVXControllerUserKey_User1, key.ReleaseAndGetAddressOf());
+    key->get_QVXControllerCmdResponseEnable(active.ReleaseAndGetAddressOf());
+    BSTR text;
+    active->get_LCDText(&text);
+    EXPECT_EQ(text, u"HELLO");
+}
+
+TEST_F(ControllerFormTest, HelpMissing_WarnsAtStartAndHelpDoesNothing) {
+    m_prompter.QueueAnswer(1);
+    m_form.StartWarnings();
+    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
+    EXPECT_EQ(m_prompter.Prompts()[0].text, QStringLiteral("Html Help is not installed"));
+    m_form.ShowHelp();
+    EXPECT_TRUE(m_helpOpened.empty());
+}
+
+TEST_F(ControllerFormTest, About_ShowsTheVersionLabel) {
+    m_form.ShowAbout();
+    auto* about = m_form.findChild<shell::TfrmAbout*>(QStringLiteral("frmAbout"));
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About Pannora"));
+    // A test binary carries no version note: the label is empty.
+    EXPECT_EQ(about->Line(0)->text(), shell::ProgramVersionText());
+    test::SaveScreenshot(*about, QStringLiteral("pannora_about"));
+    about->close();
+}
+
+// The outline drawn on black: which rows hold the caption's pixels.
+QImage RenderShape(const QString& caption) {
+    TQvxControllerShape shape(caption);
+    shape.resize(120, 60);
+    QImage image(shape.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    shape.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+int LitPixelsInside(const QImage& image) {
+    int lit = 0;
+    const int margin = TQvxControllerShape::kPenWidth + 3;
+    for (int y = margin; y < image.height() - margin; ++y) {
+        for (int x = margin; x < image.width() - margin; ++x) {
+            lit += qGray(image.pixel(x, y)) > 60 ? 1 : 0;
+        }
+    }
+    return lit;
+}
+
+TEST(KeyOutline, CaptionBottomCentredAbovePen_EmptyDrawsOnlyTheRectangle) {
+    const QImage empty = RenderShape(QString());
+    EXPECT_EQ(LitPixelsInside(empty), 0);
+    EXPECT_GT(qGray(empty.pixel(60, 1)), 60);
+    const QImage captioned = RenderShape(QStringLiteral("User 1"));
+    ASSERT_GT(LitPixelsInside(captioned), 0);
+    int top = captioned.height();
+    int bottom = 0;
+    int left = captioned.width();
+    int right = 0;
+    const int margin = TQvxControllerShape::kPenWidth + 3;
+    for (int y = margin; y < captioned.height() - margin; ++y) {
+        for (int x = margin; x < captioned.width() - margin; ++x) {
+            if (qGray(captioned.pixel(x, y)) > 60) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    // In the lower half, ending above the pen, and centred within a pixel or two.
+    EXPECT_GT(top, captioned.height() / 3);
+    EXPECT_LE(bottom, captioned.height() - 1 - TQvxControllerShape::kPenWidth - 1);
+    EXPECT_NEAR((left + right) / 2.0, captioned.width() / 2.0, 3.0);
+}
+
+}  // namespace

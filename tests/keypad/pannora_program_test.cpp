@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "console/shell/about.h"
+#include "platform/version/file_version.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int kStartMs = 60000;
+constexpr int kPollMs = 100;
+
+std::string ReadWhole(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The built program, offscreen, in this process's (isolated) environment.
+void Start(QProcess& process) {
+    process.setProgram(QStringLiteral(TESSARYN_PANNORA));
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(kStartMs));
+}
+
+// Waits, bounded, until `path` holds `text`; false when the process ended first or time ran out.
+bool WaitForText(QProcess& process, const std::filesystem::path& path, const std::string& text) {
+    for (int waited = 0; waited < kStartMs; waited += kPollMs) {
+        if (ReadWhole(path).find(text) != std::string::npos) {
+            return true;
+        }
+        if (process.waitForFinished(kPollMs)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+void Stop(QProcess& process) {
+    process.terminate();
+    if (!process.waitForFinished(kStartMs)) {
+        process.kill();
+        process.waitForFinished(kStartMs);
+    }
+}
+
+TEST(PannoraProgram, RegistersItsLibrariesOnce_SecondStartEndsWith0) {
+    test::IsolatedEnvironment env;
+    const std::filesystem::path classes = env.RegistryDir() / "HKCR.reg";
+    const std::filesystem::path user = env.RegistryDir() / "HKCU.reg";
+    QProcess first;
+    Start(first);
+    // Cantorel is registered when the window makes its dictionaries, after Pellitor.
+    ASSERT_TRUE(WaitForText(first, classes, "libcantorel.so"));
+    ASSERT_TRUE(WaitForText(first, user, "FlowControl"));
+    const std::string registered = ReadWhole(classes);
+    EXPECT_NE(registered.find("libpellitor.so"), std::string::npos);
+    EXPECT_NE(registered.find("libcantorel.so"), std::string::npos);
+
+    QProcess second;
+    Start(second);
+    ASSERT_TRUE(second.waitForFinished(kStartMs));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    Stop(first);
+
+    // Started again, it finds both registered and changes nothing there.
+    QProcess third;
+    Start(third);
+    std::filesystem::remove(user);
+    ASSERT_TRUE(WaitForText(third, user, "FlowControl"));
+    QProcess fourth;
+    Start(fourth);
+    ASSERT_TRUE(fourth.waitForFinished(kStartMs));
+    EXPECT_EQ(fourth.exitCode(), 0);
+    EXPECT_EQ(ReadWhole(classes), registered);
+    Stop(third);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PannoraProgram, CarriesTheVersionItsAboutBoxShows) {
+    const QString text = shell::VersionText(platform::version::ReadFileVersion(TESSARYN_PANNORA));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Version "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" (Build "))) << text.toStdString();
+}
+
+}  // namespace
