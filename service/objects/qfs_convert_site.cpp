@@ -4,6 +4,8 @@
 #include <array>
 #include <span>
 
+#include "service/store/byte_order.h"
+
 namespace {
 
 constexpr OldField TextField(std::uint16_t size) {
@@ -15,10 +17,10 @@ constexpr OldField kByte{OldFieldKind::Byte, 1};
 constexpr OldField kLong{OldFieldKind::Block, 4};
 
 constexpr auto kRequired = std::to_array<OldField>({
-    TextField(64),   // name
-    TextField(64),   // author
-    TextField(64),   // company
-    TextField(64),   // building
+    TextField(64),  // name
+    TextField(64),  // author
+    TextField(64),  // company
+    TextField(64),  // building
     TextField(64),
     TextField(512),  // description
     kWord,
@@ -46,13 +48,28 @@ constexpr auto kOptional = std::to_array<OldField>({
     TextField(32),  // version text
     kByte,
     TextField(64),  // TCP address
-    kWord,     // TCP port
+    kWord,          // TCP port
     kByte,
 });
 
 constexpr std::size_t kVersion = 2;
 constexpr std::size_t kTcpAddress = 4;
 constexpr std::size_t kTcpPort = 5;
+
+// The bytes a field that was read took in the record: a string its length and characters.
+std::size_t SizeInRecord(const OldField& field, const std::uint8_t* at) {
+    switch (field.kind) {
+        case OldFieldKind::String:
+            return 2 + byte_order::LoadLe16(at);
+        case OldFieldKind::Word:
+            return 2;
+        case OldFieldKind::Byte:
+            return 1;
+        case OldFieldKind::Block:
+            break;
+    }
+    return field.size;
+}
 
 // Version and address texts that do not begin with a digit are not taken.
 std::string IfNumeric(std::string text) {
@@ -62,15 +79,27 @@ std::string IfNumeric(std::string text) {
 }  // namespace
 
 int CQfsConvertSite::ConvertFromBuffer(const std::uint8_t* data, std::size_t length) {
-    std::size_t done = static_cast<std::size_t>(std::max(0, ReadFields(kRequired, data, length)));
+    int count = ReadFields(kRequired, data, length);
     TakeRequired();
-    for (std::size_t i = 0; i < kOptional.size() && done < length; ++i) {
-        const int read =
-            ReadFields(std::span(&kOptional[i], 1), data + done, length - done);
-        done += static_cast<std::size_t>(std::max(0, read));
-        TakeOptional(i);
+    if (IsIncomplete()) {
+        return count;
     }
-    return static_cast<int>(done);
+    std::size_t done = 0;
+    for (const OldField& field : kRequired) {
+        done += SizeInRecord(field, data + done);
+    }
+    // Each later field is read only when the record goes on; one that is there must be whole.
+    for (std::size_t i = 0; i < kOptional.size() && done < length; ++i) {
+        const OldField& field = kOptional[i];
+        const int read = ReadFields(std::span(&field, 1), data + done, length - done);
+        if (IsIncomplete()) {
+            break;
+        }
+        count += read;
+        TakeOptional(i);
+        done += SizeInRecord(field, data + done);
+    }
+    return count;
 }
 
 void CQfsConvertSite::TakeRequired() {

@@ -15,13 +15,20 @@ class CQfsConvertSite final : public CQfsBase {
 
     // Narrow texts as the record holds them, each within its field's size less one.
     const std::string& Name() const { return m_name; }
+
     const std::string& Author() const { return m_author; }
+
     const std::string& Company() const { return m_company; }
+
     const std::string& Building() const { return m_building; }
+
     const std::string& Description() const { return m_description; }
+
     // Empty unless the record's text begins with a digit.
     const std::string& VersionText() const { return m_version; }
+
     const std::string& TcpAddress() const { return m_tcpAddress; }
+
     // The signed 16-bit field as the port it encodes.
     std::uint16_t TcpPort() const { return m_tcpPort; }
 

@@ -53,9 +53,9 @@ void CCOMQVXUnitObj::ImportFromOld(CQfsBase& importer) {
     for (std::size_t i = 0; i < m_programStrings.size(); ++i) {
         const unit_settings::ProgramString& text = m_programStrings[i];
         if (text[0] != '\0') {
-            put_ProgramString(static_cast<short>(i + 1),
-                              AnsiToWide(std::string_view(text.data(), strnlen(text.data(),
-                                                                                text.size()))));
+            put_ProgramString(
+                static_cast<short>(i + 1),
+                AnsiToWide(std::string_view(text.data(), strnlen(text.data(), text.size()))));
         }
     }
 }
