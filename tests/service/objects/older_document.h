@@ -16,6 +16,7 @@
 #include "service/codec/unit_models.h"
 #include "service/idl/object_types.h"
 #include "service/model/base_obj.h"
+#include "service/objects/site_unit_table.h"
 #include "service/objects/unit_settings.h"
 #include "service/store/mem_obj.h"
 #include "service/store/mem_obj_collection.h"
@@ -296,21 +297,6 @@ inline constexpr std::uint32_t kOldSiteKind = 5;
 inline constexpr std::uint32_t kOldMatrixKind = 7;
 inline constexpr std::uint32_t kOldMatrixCompanionKind = 32;
 
-inline std::uint32_t OldUnitKind(eObjectType type) {
-    switch (type) {
-        case ID_QVXTykUnit:
-            return 28;
-        case ID_QVXQarUnit:
-            return 22;
-        case ID_QVXPluxUnit:
-            return 25;
-        case ID_DovranceMorkUnit:
-            return 6;
-        default:
-            return static_cast<std::uint32_t>(type);
-    }
-}
-
 // The records of an older document in their order.
 class OldDocument {
   public:
@@ -329,7 +315,8 @@ class OldDocument {
     OldDocument& Site(const OldSite& site) { return Add(kOldSiteKind, site.Bytes()); }
 
     OldDocument& Unit(eObjectType type, std::uint32_t deviceId, const OldUnit& unit) {
-        return Add(OldUnitKind(type), unit.Bytes(), deviceId);
+        return Add(
+            static_cast<std::uint32_t>(site_units::OlderRecordType(type)), unit.Bytes(), deviceId);
     }
 
     // A zero-filled record for every object below `unit` (a unit of a live site) that has an
