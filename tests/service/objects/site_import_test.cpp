@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -383,6 +385,58 @@ TEST_F(SiteImportTest, InvalidImportedRecord_ReportedOnceAndKept) {
     Unit(ID_QVXQarUnit, 1)->get_Name(&name);
     EXPECT_EQ(name, u"Rm_2");
     EXPECT_TRUE(Unit(ID_QVXTykUnit, 2)->IsDataValid());
+}
+
+TEST_F(SiteImportTest, ImporterOfAnotherModel_IsIgnored) {
+    com::ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(m_site->get_AddUnit(ID_QVXTykUnit, 0, dispatch.ReleaseAndGetAddressOf()), S_OK);
+    CCOMQVXUnitObj* unit = Unit(ID_QVXTykUnit, 0);
+    const std::vector<std::uint8_t> bytes =
+        OldUnit(ID_QVXQarUnit).Name("Other").Description("other").Bytes();
+    CQfsConvertWexlinUnit importer;
+    importer.ConvertFromBuffer(bytes.data(), bytes.size());
+    const sUnitSettings before = unit->GetSettings();
+    {
+        CQVXBaseObj::Guard guard(*unit);
+        unit->ImportFromOld(importer);
+    }
+    EXPECT_EQ(std::memcmp(&before, &unit->GetSettings(), sizeof before), 0);
+    EXPECT_EQ(unit->GetDescription(), u"");
+}
+
+// Damaged records: cut anywhere or with bytes changed, they are read within their bounds.
+TEST(QfsConvertUnit, DamagedRecords_ReadWithinBounds) {
+    std::mt19937 random(34);
+    std::vector<std::vector<std::uint8_t>> records{OldSite{}.Bytes()};
+    for (const oldertest::OldLayout& layout : oldertest::Layouts()) {
+        records.push_back(OldUnit(layout.type)
+                              .Name("Unit")
+                              .Description("A description")
+                              .ProgramString(8, "last")
+                              .Bytes());
+    }
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        for (int round = 0; round < 200; ++round) {
+            std::vector<std::uint8_t> bytes = records[r];
+            bytes.resize(random() % (bytes.size() + 1));
+            for (int flips = 0; flips < 4 && !bytes.empty(); ++flips) {
+                bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+            }
+            std::unique_ptr<CQfsBase> importer;
+            if (r == 0) {
+                importer = std::make_unique<CQfsConvertSite>();
+            } else {
+                importer = qfs::MakeUnitImporter(oldertest::Layouts()[r - 1].type);
+            }
+            importer->ConvertFromBuffer(bytes.data(), bytes.size());
+            std::vector<std::uint8_t> image(sizeof(sUnitSettings), 0);
+            importer->ApplyTo(image);
+            if (auto* unit = dynamic_cast<CQfsConvertUnit*>(importer.get())) {
+                EXPECT_LE(unit->Description().size(), 255u);
+                EXPECT_LE(unit->PhoneBook().size(), 10u);
+            }
+        }
+    }
 }
 
 // The whole document.
