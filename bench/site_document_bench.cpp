@@ -80,9 +80,8 @@ void BM_SaveSite(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(size);
 }
 
-void BM_OpenSite(benchmark::State& state) {
-    const fs::path path = Folder() / "open.dvn";
-    FullSite()->SaveDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE);
+// Opens the document into a new site, once per iteration; the site's release is not timed.
+void OpenEach(benchmark::State& state, const fs::path& path) {
     for (auto _ : state) {
         com::ComPtr<CCOMQVXSite> site = NewSite();
         if (site->OpenDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE) != S_OK) {
@@ -93,7 +92,16 @@ void BM_OpenSite(benchmark::State& state) {
         site.Reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
+    if (!state.error_occurred()) {
+        state.SetBytesProcessed(state.iterations() *
+                                static_cast<std::int64_t>(fs::file_size(path)));
+    }
+}
+
+void BM_OpenSite(benchmark::State& state) {
+    const fs::path path = Folder() / "open.dvn";
+    FullSite()->SaveDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE);
+    OpenEach(state, path);
 }
 
 // The floor: the saved document's bytes in one write() to a new file (argument 1: then fsync).
@@ -152,20 +160,6 @@ SitePair OlderAndCurrent(int count) {
     converted->OpenDocument(Wide(pair.older), VARIANT_TRUE, VARIANT_TRUE);
     converted->SaveDocument(Wide(pair.current), VARIANT_TRUE, VARIANT_TRUE);
     return pair;
-}
-
-void OpenEach(benchmark::State& state, const fs::path& path) {
-    for (auto _ : state) {
-        com::ComPtr<CCOMQVXSite> site = NewSite();
-        if (site->OpenDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE) != S_OK) {
-            state.SkipWithError("open failed");
-            break;
-        }
-        state.PauseTiming();
-        site.Reset();
-        state.ResumeTiming();
-    }
-    state.counters["units"] = static_cast<double>(state.range(0));
 }
 
 void BM_OpenOlderSite(benchmark::State& state) {
