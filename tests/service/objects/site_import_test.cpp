@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -441,20 +442,18 @@ TEST(QfsConvertUnit, DamagedRecords_ReadWithinBounds) {
 
 // The whole document.
 
-// Walks two trees side by side: every object's record the same.
-void ExpectSameTrees(CQVXBaseObj& a, CQVXBaseObj& b) {
+// The objects of two trees of the same shape, walked side by side, whose records differ.
+int CountDifferent(CQVXBaseObj& a, CQVXBaseObj& b) {
     VARIANT_BOOL different = VARIANT_TRUE;
     com::ComPtr<IDispatch> other = b.GetDispatch();
     com::ComPtr<IQVXBaseObj> self = com::QueryAs<IQVXBaseObj>(a.GetDispatch().Get());
-    ASSERT_EQ(self->get_IsObjectDifferent(other.Get(), &different), S_OK);
-    std::u16string name;
-    eObjectType type = ID_QVXNone;
-    a.GetObjectTypeName(name, type);
-    EXPECT_EQ(different, VARIANT_FALSE) << std::string(name.begin(), name.end());
-    ASSERT_EQ(a.GetChildren().size(), b.GetChildren().size());
-    for (std::size_t i = 0; i < a.GetChildren().size(); ++i) {
-        ExpectSameTrees(*a.GetChildren()[i], *b.GetChildren()[i]);
+    EXPECT_EQ(self->get_IsObjectDifferent(other.Get(), &different), S_OK);
+    int count = different == VARIANT_TRUE ? 1 : 0;
+    EXPECT_EQ(a.GetChildren().size(), b.GetChildren().size());
+    for (std::size_t i = 0; i < std::min(a.GetChildren().size(), b.GetChildren().size()); ++i) {
+        count += CountDifferent(*a.GetChildren()[i], *b.GetChildren()[i]);
     }
+    return count;
 }
 
 TEST_F(SiteImportTest, WholeOlderDocument_SavesAndReopensIdentically) {
@@ -480,7 +479,14 @@ TEST_F(SiteImportTest, WholeOlderDocument_SavesAndReopensIdentically) {
 
     com::ComPtr<CCOMQVXSite> reopened = NewSite();
     ASSERT_EQ(reopened->OpenDocument(Wide(saved), VARIANT_TRUE, VARIANT_FALSE), S_OK);
-    ExpectSameTrees(*m_site, *reopened);
+    EXPECT_EQ(CountDifferent(*m_site, *reopened), 0);
+    // Objects below each unit found their older records: they left their defaults.
+    id = 0;
+    for (const auto& unit : units) {
+        EXPECT_GT(CountDifferent(*UnitOf(*model, unit.first, id), *Unit(unit.first, id)), 5)
+            << unit.second;
+        ++id;
+    }
     const fs::path again = m_dir.Path() / "again.dvn";
     ASSERT_EQ(reopened->SaveDocument(Wide(again), VARIANT_TRUE, VARIANT_TRUE), S_OK);
     EXPECT_EQ(test::FileBytes(saved), test::FileBytes(again));
