@@ -2,6 +2,8 @@
 // 8 Jyr, with every object the service gives them today) written through the site's own save
 // (the tree into the store, the image, a temporary file flushed and renamed) and read back into
 // a new site; beside them, the same bytes written with one write(), with and without the flush.
+// Then older documents of 8 and 32 units opened (converted) beside the same sites saved as
+// current documents.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "service/model/live_objects.h"
+#include "service/objects/object_kinds.h"
 #include "service/objects/site.h"
+#include "tests/service/objects/older_document.h"
 
 namespace {
 
@@ -75,9 +80,8 @@ void BM_SaveSite(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(size);
 }
 
-void BM_OpenSite(benchmark::State& state) {
-    const fs::path path = Folder() / "open.dvn";
-    FullSite()->SaveDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE);
+// Opens the document into a new site, once per iteration; the site's release is not timed.
+void OpenEach(benchmark::State& state, const fs::path& path) {
     for (auto _ : state) {
         com::ComPtr<CCOMQVXSite> site = NewSite();
         if (site->OpenDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE) != S_OK) {
@@ -88,7 +92,16 @@ void BM_OpenSite(benchmark::State& state) {
         site.Reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
+    if (!state.error_occurred()) {
+        state.SetBytesProcessed(state.iterations() *
+                                static_cast<std::int64_t>(fs::file_size(path)));
+    }
+}
+
+void BM_OpenSite(benchmark::State& state) {
+    const fs::path path = Folder() / "open.dvn";
+    FullSite()->SaveDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE);
+    OpenEach(state, path);
 }
 
 // The floor: the saved document's bytes in one write() to a new file (argument 1: then fsync).
@@ -109,8 +122,58 @@ void BM_OneWrite(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
+// A site of `count` units of the three older models in the proportions of FullSite (half Plux,
+// a quarter each Merq and Jyr) as an older document, every object with an older kind holding a
+// record, and the same site converted and saved as a current document.
+struct SitePair {
+    fs::path older;
+    fs::path current;
+};
+
+SitePair OlderAndCurrent(int count) {
+    RegisterServerObjectKinds();
+    const std::pair<eObjectType, int> ranges[] = {
+        {ID_QVXPluxUnit, count / 2}, {ID_QVXTykUnit, count / 4}, {ID_QVXQarUnit, count / 4}};
+    com::ComPtr<CCOMQVXSite> model = NewSite();
+    oldertest::OldDocument document;
+    document.Site(oldertest::OldSite{});
+    for (auto [type, units] : ranges) {
+        for (short id = 0; id < units; ++id) {
+            com::ComPtr<IDispatch> unit;
+            model->get_AddUnit(type, id, unit.ReleaseAndGetAddressOf());
+            CQVXBaseObj* object = core::LiveObjects::FindByDispatch(unit.Get());
+            if (object == nullptr) {
+                return {};
+            }
+            document.Unit(type,
+                          static_cast<std::uint32_t>(id),
+                          oldertest::OldUnit(type)
+                              .Name("Unit" + std::to_string(id))
+                              .DeviceId(static_cast<std::uint8_t>(id)));
+            document.ObjectsOf(*object);
+        }
+    }
+    const std::string size = std::to_string(count);
+    SitePair pair{Folder() / ("older" + size + ".qfs"), Folder() / ("current" + size + ".dvn")};
+    document.Write(pair.older);
+    com::ComPtr<CCOMQVXSite> converted = NewSite();
+    converted->OpenDocument(Wide(pair.older), VARIANT_TRUE, VARIANT_TRUE);
+    converted->SaveDocument(Wide(pair.current), VARIANT_TRUE, VARIANT_TRUE);
+    return pair;
+}
+
+void BM_OpenOlderSite(benchmark::State& state) {
+    OpenEach(state, OlderAndCurrent(static_cast<int>(state.range(0))).older);
+}
+
+void BM_OpenConvertedSite(benchmark::State& state) {
+    OpenEach(state, OlderAndCurrent(static_cast<int>(state.range(0))).current);
+}
+
 BENCHMARK(BM_SaveSite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenSite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenOlderSite)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenConvertedSite)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

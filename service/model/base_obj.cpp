@@ -455,7 +455,8 @@ void CQVXBaseObj::LoadFromStore(int level,
         }
     }
     SetDirty(false);
-    m_documentData = true;
+    // A converted older document is not the site's own document until it is saved again.
+    m_documentData = !(convert && m_parent == nullptr);
     if (withChildren) {
         for (CQVXBaseObj* child : m_children) {
             child->LoadFromStore(level, true, store, convert, suppressDataChanged);

@@ -241,6 +241,10 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
                   SerialTarget target,
                   std::uint8_t* buffer,
                   std::size_t size) override;
+    // The site's own record of an older document (site_import.cpp).
+    int GetOldFormatKind() override;
+    std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
+    void ImportFromOld(CQfsBase& importer) override;
 
   private:
     class EngineLink;

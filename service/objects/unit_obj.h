@@ -184,6 +184,10 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
                   SerialTarget target,
                   std::uint8_t* buffer,
                   std::size_t size) override;
+    // The unit's record of an older document (unit_import.cpp).
+    int GetOldFormatKind() override;
+    std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
+    void ImportFromOld(CQfsBase& importer) override;
 
     bool IsRecordingPreset() override { return m_presetMode; }
 
