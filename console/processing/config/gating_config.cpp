@@ -426,7 +426,8 @@ void TfrmGatingConfig::SetGatingMode(GatingKind kind) {
         }
     }
     if (kind != kGroupManual && m_mic) {
-        shell::Check(m_mic->put_GatingMode(static_cast<eAutoManual>(AM_AUTO + kind)));
+        shell::Check(
+            m_mic->put_GatingMode(static_cast<eAutoManual>(AM_AUTO + static_cast<int>(kind))));
         shell::Check(m_mic->FireDataChanged(PRP_GATINGMODE));
     }
     ShowGatingKind(kind);
