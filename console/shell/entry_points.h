@@ -37,7 +37,6 @@ struct EntryPoints {
     std::function<bool(IQVXUnitObj& unit, bool newUnit, int& deviceId)> ShowUnitProperties;
     std::function<void(IQVXSite& site)> ShowLabelEditor;
     std::function<void(IQVXSite& site)> ShowFirmwareLoader;
-    std::function<void()> ShowAbout;
     std::function<void(IQVXSite& site)> PrintSiteReport;
     // The event-log and conversion-log reports, in preview.
     std::function<void()> PrintEventLog;

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "console/shell/console_about.h"
 #include "console/shell/console_context.h"
 #include "console/shell/controls/lamp.h"
 #include "console/shell/conversion_log.h"
@@ -184,7 +185,6 @@ std::bitset<kMainActionCount> MissingTools(const EntryPoints& entries) {
     mark(static_cast<bool>(entries.SelectMacroToRecord), {A::MacroMacroRecorder});
     mark(static_cast<bool>(entries.ShowLabelEditor), {A::LabelEditor});
     mark(static_cast<bool>(entries.ShowFirmwareLoader), {A::FirmwareLoader});
-    mark(static_cast<bool>(entries.ShowAbout), {A::About});
     mark(static_cast<bool>(entries.PrintSiteReport), {A::SitePrint});
     mark(static_cast<bool>(entries.PrintUnitReport), {A::UnitReport});
     mark(static_cast<bool>(entries.ShowChannelRouting), {A::Routing});
@@ -302,6 +302,22 @@ void TfrmMain::Run(MainAction action, std::function<void()> command) {
     });
 }
 
+void TfrmMain::ShowAbout() {
+    if (m_about) {
+        return;
+    }
+    auto* about = new TfrmAbout(
+        ConsoleAboutCard(m_context.dllRes),
+        [this](const QString& link) { m_options.openHelp(QUrl::fromUserInput(link)); },
+        this);
+    about->setObjectName(QStringLiteral("frmAbout"));
+    m_about = about;
+    about->show();
+    if (TQVXSiteItem* site = m_siteMan->SelectedSite()) {
+        site->Site().TestQuality();
+    }
+}
+
 void TfrmMain::CreateActions() {
     for (const ActionLook& look : kActionLooks) {
         auto* action = new QAction(QString::fromLatin1(look.caption), this);
@@ -405,7 +421,7 @@ void TfrmMain::CreateActions() {
     Run(A::FirmwareLoader,
         withSite([this](IQVXSite& s) { m_context.entryPoints.ShowFirmwareLoader(s); }));
     Run(A::EventLog, [this] { TfrmLogViewer::ShowEventLog(m_context, this); });
-    Run(A::About, [this] { m_context.entryPoints.ShowAbout(); });
+    Run(A::About, [this] { ShowAbout(); });
     Run(A::ConnectToSite, [this] {
         if (m_siteMan->IsSiteConnected()) {
             return;

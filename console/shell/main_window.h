@@ -136,6 +136,9 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The About box: one at a time, not modal; showing it asks the selected site to test its
+    // link.
+    void ShowAbout();
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
@@ -215,6 +218,7 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     QWidget* m_viewPanel = nullptr;
     TfrmQVXView* m_currentView = nullptr;
     com::ComPtr<IDispatch> m_viewContext;
+    QPointer<QWidget> m_about;
     QImage m_background;
     std::unique_ptr<ConsoleTimer> m_placementTimer;
     std::unique_ptr<ConsoleTimer> m_sigGenTimer;

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "console/shell/about.h"
 #include "console/shell/console_registry.h"
 #include "console/shell/data_folder.h"
 #include "console/shell/dll_res.h"
@@ -124,7 +125,7 @@ TEST_F(MainWindowTest, CreatedWithoutSiteShowsTitleStatusAndDisabledCommands) {
     EXPECT_FALSE(window.Action(A::CloseSite)->isEnabled());
     // Tools of other libraries are not in this program.
     EXPECT_FALSE(window.Action(A::NewSite)->isEnabled());
-    EXPECT_FALSE(window.Action(A::About)->isEnabled());
+    EXPECT_TRUE(window.Action(A::About)->isEnabled());
     EXPECT_FALSE(window.ViewPanel()->isVisible());
     EXPECT_FALSE(window.TabButton(9)->isVisibleTo(&window));
     EXPECT_EQ(window.TabButton(0)->maximumWidth(),
@@ -135,6 +136,25 @@ TEST_F(MainWindowTest, CreatedWithoutSiteShowsTitleStatusAndDisabledCommands) {
     EXPECT_EQ(m_help[0].fragment(), QStringLiteral("context-1"));
     EXPECT_TRUE(fs::is_regular_file(m_help[0].toLocalFile().toStdString()));
     test::SaveScreenshot(window, QStringLiteral("console-main-window-empty"));
+}
+
+TEST_F(MainWindowTest, AboutShowsTheResourceTextsOnceAndItsLinkOpensThroughTheHelpRoad) {
+    TfrmMain& window = Window();
+    window.show();
+    window.Action(A::About)->trigger();
+    window.Action(A::About)->trigger();
+    const QList<TfrmAbout*> boxes = window.findChildren<TfrmAbout*>();
+    ASSERT_EQ(boxes.size(), 1);
+    TfrmAbout& about = *boxes.front();
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About ") + m_res.LoadStr(121));
+    EXPECT_EQ(about.Line(0)->text(), ProgramVersionText());
+    EXPECT_EQ(about.Line(1)->text(), m_res.LoadStr(119));
+    const QString link = m_res.LoadStr(142);
+    ASSERT_FALSE(link.isEmpty());
+    EXPECT_TRUE(about.Line(2)->text().contains(link.toHtmlEscaped()));
+    emit about.Line(2)->linkActivated(link);
+    ASSERT_EQ(m_help.size(), 1u);
+    EXPECT_EQ(m_help[0], QUrl::fromUserInput(link));
 }
 
 TEST_F(MainWindowTest, HelpNotInstalledIsSaidOnceAndHelpDoesNothing) {
