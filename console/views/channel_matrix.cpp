@@ -5,29 +5,18 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QStyleOptionButton>
 #include <algorithm>
 
 namespace views {
-
-namespace {
-
-QFont ArialPoints(int points) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(points);
-    return font;
-}
-
-}  // namespace
 
 TChannelMatrix::TChannelMatrix(controls::Prompter& prompter,
                                controls::TimerSource& timers,
                                QWidget* parent)
     : TCoreGrid(prompter, timers, parent),
       m_buttonBrush(QApplication::palette().color(QPalette::Button)),
-      m_buttonFont(ArialPoints(6)) {
-    m_cellInfo.font = ArialPoints(6);
+      m_buttonFont(ArialFont(6)) {
+    m_cellInfo.font = ArialFont(6);
     setFont(QFont(QStringLiteral("Arial")));
     resize(675, 150);
     setMouseTracking(true);
@@ -208,9 +197,7 @@ void TChannelMatrix::ShowCrosspointEditor() {
         return;
     }
     const QRect cell = Geometry().CellRect(m_current);
-    const QRect onScreen(mapToGlobal(cell.topLeft()), cell.size());
-    const QSize screenSize = screen() ? screen()->geometry().size() : QSize(1024, 768);
-    OpenLevelEditor(CrosspointEditorPlacement(onScreen, screenSize));
+    OpenLevelEditorBeside(cell);
 }
 
 void TChannelMatrix::CrosspointClick(int partner) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScreen>
 
 #include "console/shell/service_error.h"
 #include "console/views/crosspoint_editor.h"
@@ -142,6 +143,12 @@ void TCoreGrid::PaintLegend(QPainter& painter, QPoint at, QSize sample, int rowH
         top += rowHeight + gap;
     }
     painter.restore();
+}
+
+void TCoreGrid::OpenLevelEditorBeside(const QRect& cell) {
+    const QRect onScreen(mapToGlobal(cell.topLeft()), cell.size());
+    const QSize screenSize = screen() ? screen()->geometry().size() : QSize(1024, 768);
+    OpenLevelEditor(CrosspointEditorPlacement(onScreen, screenSize));
 }
 
 void TCoreGrid::OpenLevelEditor(QPoint screenPoint) {

@@ -74,6 +74,9 @@ class TCoreGrid : public QWidget, public MatrixGridProtocol {
     // Opens a level editor with its top-left corner at `screenPoint`; it frees itself.
     void OpenLevelEditor(QPoint screenPoint);
 
+    // Opens a level editor where it fits beside a cell given in the grid's coordinates.
+    void OpenLevelEditorBeside(const QRect& cell);
+
     // The editor opened last, while it is open.
     TfrmCrosspointEditor* LastEditor() const { return m_lastEditor; }
 

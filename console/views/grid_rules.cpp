@@ -98,6 +98,12 @@ QString ShortenToHeight(const QString& text, const QFontMetrics& metrics, int he
     return shortened + dots;
 }
 
+QFont ArialFont(int points) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(points);
+    return font;
+}
+
 QColor ShadedColor(const QColor& color, int percent) {
     return QColor(
         color.red() * percent / 100, color.green() * percent / 100, color.blue() * percent / 100);

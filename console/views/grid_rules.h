@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QFontMetrics>
 #include <QPoint>
 #include <QString>
@@ -41,6 +42,9 @@ QString ChannelButtonText(int group, int channel);
 // A column name written along a label band of `height` pixels: when it is longer, characters
 // go from its end until it and "..." fit.
 QString ShortenToHeight(const QString& text, const QFontMetrics& metrics, int height);
+
+// Arial at a point size: the grids' fonts.
+QFont ArialFont(int points);
 
 // A colour with each byte scaled to `percent` of itself, rounded down.
 QColor ShadedColor(const QColor& color, int percent);

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QStyleOptionButton>
 #include <QWheelEvent>
 #include <algorithm>
@@ -14,25 +13,15 @@
 
 namespace views {
 
-namespace {
-
-QFont ArialPoints(int points) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(points);
-    return font;
-}
-
-}  // namespace
-
 TScrollMatrix::TScrollMatrix(controls::Prompter& prompter,
                              controls::TimerSource& timers,
                              QWidget* parent)
     : TCoreGrid(prompter, timers, parent),
       m_buttonBrush(QApplication::palette().color(QPalette::Button)),
-      m_buttonFont(ArialPoints(6)),
+      m_buttonFont(ArialFont(6)),
       m_hBar(Qt::Horizontal, this),
       m_vBar(Qt::Vertical, this) {
-    m_cellInfo.font = ArialPoints(6);
+    m_cellInfo.font = ArialFont(6);
     setFont(QFont(QStringLiteral("Arial")));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -256,9 +245,7 @@ void TScrollMatrix::ShowCrosspointEditor() {
         return;
     }
     const QRect cell = CellRect(m_selected);
-    const QRect onScreen(mapToGlobal(cell.topLeft()), cell.size());
-    const QSize screenSize = screen() ? screen()->geometry().size() : QSize(1024, 768);
-    OpenLevelEditor(CrosspointEditorPlacement(onScreen, screenSize));
+    OpenLevelEditorBeside(cell);
 }
 
 void TScrollMatrix::CrosspointClick(MatrixCell cell) {

@@ -2,44 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "console/shell/site_events.h"
 #include "console/views/matrix_view.h"
-#include "tests/console/support/sim_site_fixture.h"
+#include "tests/console/views/connected_site_test.h"
 
 namespace views {
 namespace {
 
 constexpr sim::UnitAddress kSarn{13, 0};  // unit type 54, device id 0
 
-class FinishReceiver final : public shell::SiteEventHandler {
-  public:
-    void AsyncFinish(eAsyncFinish code) override { finishes.push_back(code); }
-
-    std::vector<eAsyncFinish> finishes;
-};
-
-class MatrixViewE2eTest : public test::SimSiteFixture {
+class MatrixViewE2eTest : public ConnectedSiteTest {
   protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(StartSim({{kSarn}}));
-        m_site = CreateSite();
-        ASSERT_TRUE(m_site);
-        m_unit = AddUnit(*m_site, ID_DovranceSarnUnit, kSarn.deviceId);
-        ASSERT_TRUE(m_unit);
-        m_events = std::make_unique<shell::SiteEvents>(*m_site, m_finishes, m_timers);
-        PointSite(*m_site);
-        ASSERT_EQ(m_site->AsyncConnect(), S_OK);
-        ASSERT_TRUE(ProcessEventsUntil([&] { return !m_finishes.finishes.empty(); }));
-        ASSERT_EQ(m_finishes.finishes.front(), ASYNCFINISH_OPEN);
-    }
-
-    void TearDown() override { m_events.reset(); }
-
-    FinishReceiver m_finishes;
-    com::ComPtr<IQVXSite> m_site;
-    com::ComPtr<IQVXUnitObj> m_unit;
-    std::unique_ptr<shell::SiteEvents> m_events;
-    shell::TUserInterface m_ui;
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Connect(kSarn, ID_DovranceSarnUnit)); }
 };
 
 TEST_F(MatrixViewE2eTest, RowReportOfTheUnitReachesItsRow) {
