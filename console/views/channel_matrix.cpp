@@ -166,22 +166,6 @@ void TChannelMatrix::Validate() {
 
 // Operations
 
-bool TChannelMatrix::CopySelected() {
-    return MatrixAdapter() && MatrixAdapter()->CopyCell(CrosspointOf(m_current));
-}
-
-bool TChannelMatrix::PasteSelected() {
-    bool pasted = false;
-    Guarded(
-        [&] { pasted = MatrixAdapter() && MatrixAdapter()->PasteCell(CrosspointOf(m_current)); });
-    UpdatePartnerCell(m_current);
-    return pasted;
-}
-
-bool TChannelMatrix::CanPasteSelected() {
-    return MatrixAdapter() && MatrixAdapter()->CanPaste(CrosspointOf(m_current));
-}
-
 bool TChannelMatrix::CanEditSelected() {
     TMatrixAdapterBase* source = MatrixAdapter();
     if (!source) {
@@ -219,18 +203,6 @@ void TChannelMatrix::CrosspointClick(int partner) {
 }
 
 // Grid protocol
-
-double TChannelMatrix::GetSelectedLevel() {
-    const MatrixCell cell = CrosspointOf(m_current);
-    return MatrixAdapter() ? MatrixAdapter()->Level(cell.col, cell.row) : 0.0;
-}
-
-void TChannelMatrix::SetSelectedLevel(double value) {
-    if (MatrixAdapter()) {
-        const MatrixCell cell = CrosspointOf(m_current);
-        MatrixAdapter()->SetLevel(cell.col, cell.row, value);
-    }
-}
 
 int TChannelMatrix::HitTest(QPoint point) {
     return Geometry().HitTest(point).zone;
@@ -527,10 +499,6 @@ void TChannelMatrix::UpdateCursor(QPoint point) {
     setCursor(shape);
 }
 
-bool TChannelMatrix::focusNextPrevChild(bool) {
-    return false;
-}
-
 void TChannelMatrix::keyPressEvent(QKeyEvent* event) {
     if (!LiveAdapter()) {
         QWidget::keyPressEvent(event);
@@ -555,22 +523,10 @@ void TChannelMatrix::keyPressEvent(QKeyEvent* event) {
     } else if (key == Qt::Key_Space) {
         SetCurrent(m_current, true);
     } else if (pad && (key == Qt::Key_Plus || key == Qt::Key_Minus)) {
-        StepLevel(key == Qt::Key_Plus);
+        StepSelectedLevel(m_increment, key == Qt::Key_Plus);
     } else {
         QWidget::keyPressEvent(event);
     }
-}
-
-void TChannelMatrix::StepLevel(bool up) {
-    TMatrixAdapterBase& source = *MatrixAdapter();
-    const MatrixCell cell = CrosspointOf(m_current);
-    const int status = source.Status(cell.col, cell.row);
-    if (status < MTRX_ENABLED || status > MTRX_PREAEC) {
-        return;
-    }
-    const double level = SteppedLevel(source.Level(cell.col, cell.row), m_increment, up);
-    Guarded([&] { source.SetLevel(cell.col, cell.row, level); });
-    UpdatePartnerCell(m_current);
 }
 
 }  // namespace views

@@ -63,17 +63,14 @@ class TChannelMatrix : public TCoreGrid {
 
     ChannelMatrixGeometry Geometry();
 
-    bool CopySelected();
-    bool PasteSelected();
-    bool CanPasteSelected();
     bool CanEditSelected();
     void ShowCrosspointEditor();
     void CrosspointClick(int partner);
 
-    double GetSelectedLevel() override;
+    MatrixCell SelectedCell() override { return CrosspointOf(m_current); }
+
     int HitTest(QPoint point) override;
     void Validate() override;
-    void SetSelectedLevel(double value) override;
     void StyleChanged() override;
     void CellEnableChanged(int col, int row) override;
     void RepaintCells() override;
@@ -91,7 +88,8 @@ class TChannelMatrix : public TCoreGrid {
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
+
+    void UpdateSelectedCell() override { UpdatePartnerCell(m_current); }
 
   private:
     bool IsSource() const { return !m_isDestination; }
@@ -102,7 +100,6 @@ class TChannelMatrix : public TCoreGrid {
     void UpdatePartnerCell(int partner);
     void UpdateCursor(QPoint point);
     void FitSize();
-    void StepLevel(bool up);
     void PaintCell(QPainter& painter, const ChannelMatrixGeometry& g, int partner, bool framed);
     void PaintButtons(QPainter& painter, const ChannelMatrixGeometry& g);
     void PaintNames(QPainter& painter, const ChannelMatrixGeometry& g);

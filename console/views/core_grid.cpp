@@ -6,6 +6,7 @@
 
 #include "console/shell/service_error.h"
 #include "console/views/crosspoint_editor.h"
+#include "console/views/grid_rules.h"
 
 namespace views {
 
@@ -96,6 +97,48 @@ void TCoreGrid::SetShowDisabledStatus(bool show) {
 void TCoreGrid::SetStateBrush(TStateBrush index, const QBrush& brush) {
     m_stateBrushes[index] = brush;
     StyleChanged();
+}
+
+bool TCoreGrid::CopySelected() {
+    return m_adapter && m_adapter->CopyCell(SelectedCell());
+}
+
+bool TCoreGrid::PasteSelected() {
+    bool pasted = false;
+    Guarded([&] { pasted = m_adapter && m_adapter->PasteCell(SelectedCell()); });
+    UpdateSelectedCell();
+    return pasted;
+}
+
+bool TCoreGrid::CanPasteSelected() {
+    return m_adapter && m_adapter->CanPaste(SelectedCell());
+}
+
+double TCoreGrid::GetSelectedLevel() {
+    const MatrixCell cell = SelectedCell();
+    return m_adapter ? m_adapter->Level(cell.col, cell.row) : 0.0;
+}
+
+void TCoreGrid::SetSelectedLevel(double value) {
+    if (m_adapter) {
+        const MatrixCell cell = SelectedCell();
+        m_adapter->SetLevel(cell.col, cell.row, value);
+    }
+}
+
+void TCoreGrid::StepSelectedLevel(double increment, bool up) {
+    const MatrixCell cell = SelectedCell();
+    const int status = m_adapter->Status(cell.col, cell.row);
+    if (status < MTRX_ENABLED || status > MTRX_PREAEC) {
+        return;
+    }
+    const double level = SteppedLevel(m_adapter->Level(cell.col, cell.row), increment, up);
+    Guarded([&] { m_adapter->SetLevel(cell.col, cell.row, level); });
+    UpdateSelectedCell();
+}
+
+bool TCoreGrid::focusNextPrevChild(bool) {
+    return false;
 }
 
 TMatrixAdapterBase* TCoreGrid::LiveAdapter() const {

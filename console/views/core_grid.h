@@ -80,13 +80,20 @@ class TCoreGrid : public QWidget, public MatrixGridProtocol {
     // The editor opened last, while it is open.
     TfrmCrosspointEditor* LastEditor() const { return m_lastEditor; }
 
-    // The grid protocol.
-    virtual double GetSelectedLevel() = 0;
+    // The crosspoint the grid has selected, as a matrix cell.
+    virtual MatrixCell SelectedCell() = 0;
+
+    bool CopySelected();
+    bool PasteSelected();
+    bool CanPasteSelected();
+
+    // The grid protocol; the level operations act on the selected crosspoint.
+    virtual double GetSelectedLevel();
     virtual int HitTest(QPoint point) = 0;
 
     virtual void Validate() {}
 
-    virtual void SetSelectedLevel(double value) = 0;
+    virtual void SetSelectedLevel(double value);
     virtual void StyleChanged() = 0;
     virtual void RepaintCells() = 0;
 
@@ -98,6 +105,12 @@ class TCoreGrid : public QWidget, public MatrixGridProtocol {
 
   protected:
     controls::Prompter& GridPrompter() const { return m_prompter; }
+
+    virtual void UpdateSelectedCell() = 0;
+    // A routed crosspoint's level one keyboard step up or down.
+    void StepSelectedLevel(double increment, bool up);
+    // The arrow keys and Tab belong to the grid.
+    bool focusNextPrevChild(bool next) override;
 
     // The data source when it knows its model (the grids are inert before).
     TMatrixAdapterBase* LiveAdapter() const;

@@ -219,21 +219,6 @@ MatrixCell TScrollMatrix::CellAt(const MatrixHit& hit) {
 
 // Operations
 
-bool TScrollMatrix::CopySelected() {
-    return MatrixAdapter() && MatrixAdapter()->CopyCell(m_selected);
-}
-
-bool TScrollMatrix::PasteSelected() {
-    bool pasted = false;
-    Guarded([&] { pasted = MatrixAdapter() && MatrixAdapter()->PasteCell(m_selected); });
-    UpdateCell(m_selected);
-    return pasted;
-}
-
-bool TScrollMatrix::CanPasteSelected() {
-    return MatrixAdapter() && MatrixAdapter()->CanPaste(m_selected);
-}
-
 bool TScrollMatrix::CanEditSelected() {
     TMatrixAdapterBase* source = MatrixAdapter();
     return source && !m_showVirtual && source->Status(m_selected.col, m_selected.row) < 6 &&
@@ -265,16 +250,6 @@ void TScrollMatrix::CrosspointClick(MatrixCell cell) {
 }
 
 // Grid protocol
-
-double TScrollMatrix::GetSelectedLevel() {
-    return MatrixAdapter() ? MatrixAdapter()->Level(m_selected.col, m_selected.row) : 0.0;
-}
-
-void TScrollMatrix::SetSelectedLevel(double value) {
-    if (MatrixAdapter()) {
-        MatrixAdapter()->SetLevel(m_selected.col, m_selected.row, value);
-    }
-}
 
 int TScrollMatrix::HitTest(QPoint point) {
     return Geometry().HitTest(point).zone;
@@ -670,11 +645,6 @@ void TScrollMatrix::UpdateCursor(QPoint point) {
     setCursor(shape);
 }
 
-bool TScrollMatrix::focusNextPrevChild(bool) {
-    // The arrow keys and Tab belong to the grid.
-    return false;
-}
-
 void TScrollMatrix::keyPressEvent(QKeyEvent* event) {
     if (!LiveAdapter()) {
         QWidget::keyPressEvent(event);
@@ -716,7 +686,9 @@ void TScrollMatrix::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space) {
         LeftButtonUp(CellRect(m_selected).topLeft());
     } else if (pad && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Minus)) {
-        StepLevel(event->key() == Qt::Key_Plus);
+        if (!m_showVirtual) {
+            StepSelectedLevel(m_increment, event->key() == Qt::Key_Plus);
+        }
     } else {
         QWidget::keyPressEvent(event);
     }
@@ -750,18 +722,6 @@ void TScrollMatrix::MoveSelection(int dx, int dy) {
     }
     Select(cell);
     Hover(cell);
-}
-
-void TScrollMatrix::StepLevel(bool up) {
-    TMatrixAdapterBase& source = *MatrixAdapter();
-    const int status = source.Status(m_selected.col, m_selected.row);
-    if (m_showVirtual || status < MTRX_ENABLED || status > MTRX_PREAEC) {
-        return;
-    }
-    const double level =
-        SteppedLevel(source.Level(m_selected.col, m_selected.row), m_increment, up);
-    Guarded([&] { source.SetLevel(m_selected.col, m_selected.row, level); });
-    UpdateCell(m_selected);
 }
 
 void TScrollMatrix::wheelEvent(QWheelEvent* event) {

@@ -105,18 +105,15 @@ class TScrollMatrix : public TCoreGrid {
     ScrollMatrixGeometry Geometry() const;
     QRect CellRect(MatrixCell cell) const;
 
-    bool CopySelected();
-    bool PasteSelected();
-    bool CanPasteSelected();
     bool CanEditSelected();
     void ShowCrosspointEditor();
 
     // The crosspoint click on a cell: its status moves on.
     void CrosspointClick(MatrixCell cell);
 
-    double GetSelectedLevel() override;
+    MatrixCell SelectedCell() override { return m_selected; }
+
     int HitTest(QPoint point) override;
-    void SetSelectedLevel(double value) override;
     void StyleChanged() override;
     void CellEnableChanged(int col, int row) override;
     void RepaintCells() override;
@@ -138,7 +135,8 @@ class TScrollMatrix : public TCoreGrid {
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
+
+    void UpdateSelectedCell() override { UpdateCell(m_selected); }
 
   private:
     enum class WheelBar { None, Horizontal, Vertical };
@@ -157,7 +155,6 @@ class TScrollMatrix : public TCoreGrid {
     void Hover(MatrixCell cell);
     void UpdateCursor(QPoint point);
     void MoveSelection(int dx, int dy);
-    void StepLevel(bool up);
     void UpdateCell(MatrixCell cell);
     void UpdateRow(int row);
 

@@ -29,6 +29,10 @@ class PaintingGrid final : public TCoreGrid {
         return {(col - 1) * kCell, (row - 1) * kCell, kCell, kCell};
     }
 
+    MatrixCell SelectedCell() override { return {1, 1}; }
+
+    void UpdateSelectedCell() override { update(); }
+
     double GetSelectedLevel() override { return level; }
 
     int HitTest(QPoint) override { return 0; }
