@@ -11,6 +11,7 @@
 #include "console/shell/qt_prompter.h"
 #include "console/shell/qvx_directories.h"
 #include "console/shell/termination_signals.h"
+#include "console/views/register_views.h"
 #include "platform/log/logger.h"
 #include "platform/paths/paths.h"
 #include "service/server/in_process_server.h"
@@ -56,14 +57,16 @@ int main(int argc, char** argv) {
                               .dllRes = &resources,
                               .arguments = arguments,
                               .termination = &termination,
-                              .onMainWindow = [&](QWidget& window) {
-                                  prompter.SetMainWindow(&window);
-                                  processing::InstallChannelConfig(
-                                      static_cast<shell::TfrmMain&>(window));
-                                  instance.SetOnActivate([&window] {
-                                      window.showNormal();
-                                      window.raise();
-                                      window.activateWindow();
-                                  });
-                              }});
+                              .onMainWindow =
+                                  [&](QWidget& window) {
+                                      prompter.SetMainWindow(&window);
+                                      processing::InstallChannelConfig(
+                                          static_cast<shell::TfrmMain&>(window));
+                                      instance.SetOnActivate([&window] {
+                                          window.showNormal();
+                                          window.raise();
+                                          window.activateWindow();
+                                      });
+                                  },
+                              .registerViews = views::RegisterViews});
 }

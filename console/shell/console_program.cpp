@@ -50,6 +50,9 @@ int RunConsole(const ProgramOptions& options) {
     }
     int exitCode = 0;
     const bool ran = Guarded(options.prompter, [&] {
+        if (options.registerViews) {
+            options.registerViews(context);
+        }
         MainWindowOptions windowOptions;
         windowOptions.arguments = options.arguments;
         TfrmMain window(context, std::move(windowOptions));

@@ -12,6 +12,8 @@ class QWidget;
 
 namespace shell {
 
+class ConsoleContext;
+
 class TDLLRes;
 class TerminationSignals;
 
@@ -29,6 +31,9 @@ struct ProgramOptions {
     TerminationSignals* termination = nullptr;
     // Told the main window once it exists (the boxes centre on it, a second start raises it).
     std::function<void(QWidget& mainWindow)> onMainWindow;
+    // Registers the views of the higher libraries, once the settings exist and before the main
+    // window makes its views.
+    std::function<void(ConsoleContext& context)> registerViews;
 };
 
 // Sets what the whole program shares: the Fusion style, numbers in the C locale and the

@@ -45,6 +45,8 @@ struct EntryPoints {
     std::function<void(IQVXUnitObj& unit)> ShowChannelRouting;
     // The site navigation renames its selected channel.
     std::function<void()> RenameSelectedChannel;
+    // The expansion-bus names of a unit; modal.
+    std::function<void(IQVXUnitObj& unit)> ShowEBusLabels;
 };
 
 }  // namespace shell

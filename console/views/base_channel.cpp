@@ -11,12 +11,13 @@
 
 #include "console/shell/console_context.h"
 #include "console/shell/dll_res.h"
+#include "console/shell/drag_objects.h"
 #include "console/shell/form_bases.h"
 #include "console/shell/prompter.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
-#include "console/views/object_node_data.h"
 #include "console/views/unit_notice.h"
+#include "service/idl/site_interfaces.h"
 
 namespace views {
 
@@ -31,6 +32,18 @@ BSTR ToBstr(const QString& text) {
 }
 
 constexpr int kNameLength = 16;
+
+// A macro records while the unit's site has a macro number to record into.
+bool SiteRecordsMacro(IQVXUnitObj& unit) {
+    com::ComPtr<IDispatch> parent;
+    shell::Check(unit.get_Parent(parent.ReleaseAndGetAddressOf()));
+    const com::ComPtr<IQVXSite> site = parent ? parent.As<IQVXSite>() : nullptr;
+    int macro = 0;
+    if (site) {
+        shell::Check(site->get_MacroRecord(&macro));
+    }
+    return macro > 0;
+}
 
 }  // namespace
 
@@ -370,12 +383,10 @@ void TfrmBaseChannel::RefreshPresetInclude() {
     if (typeId >= ID_QVXTykUnit && typeId <= ID_DovranceMorkUnit) {
         short listener = -1;
         shell::Check(m_unit->get_PresetListener(&listener));
-        com::ComPtr<IDispatch> preset;
-        // The service answers no preset while none is being edited.
-        if (SUCCEEDED(
-                m_unit->get_GetChannelObject(listener, grp_S, preset.ReleaseAndGetAddressOf())) &&
-            preset) {
-            m_preset = preset.As<IQVXMatrix>();
+        // While the unit saves itself as a preset the listener names none (-1).
+        m_preset = nullptr;
+        if (listener > 0) {
+            shell::Check(m_unit->get_QVXPreset(listener, m_preset.ReleaseAndGetAddressOf()));
         }
     }
     const bool included = IsIncludedInPreset();
@@ -467,6 +478,7 @@ void TfrmBaseChannel::CommitName() {
 
 void TfrmBaseChannel::PreparePopupMenu() {
     m_applyToAll->setVisible(OffersApplyToAll(m_group));
+    m_applyToAll->setEnabled(!m_unit || !SiteRecordsMacro(*m_unit));
     m_export->setVisible(!m_preset && static_cast<bool>(m_context.entryPoints.ShowExportChannel));
 }
 
@@ -514,7 +526,7 @@ bool TfrmBaseChannel::AcceptsDrag(const QMimeData* mime) const {
     if (!m_channelObject) {
         return false;
     }
-    const std::optional<TQVXObjectTreeNodeData> node = ObjectNodeData(mime);
+    const std::optional<shell::TQVXObjectTreeNodeData> node = shell::ChannelObjectFromMime(mime);
     LONG typeId = 0;
     return node && SUCCEEDED(m_channelObject->get_TypeID(&typeId)) && node->ObjectType == typeId;
 }
@@ -575,7 +587,7 @@ void TfrmBaseChannel::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    const QString fileName = ObjectNodeData(event->mimeData())->FileName;
+    const QString fileName = shell::ChannelObjectFromMime(event->mimeData())->FileName;
     Guarded([&] { DropObjectFile(fileName); });
 }
 

@@ -17,7 +17,7 @@
 #include "console/views/suspended_handler.h"
 #include "platform/com/com_ptr.h"
 #include "service/idl/channel_interfaces.h"
-#include "service/idl/matrix_interfaces.h"
+#include "service/idl/preset_interfaces.h"
 #include "service/idl/unit_interfaces.h"
 
 namespace shell {
@@ -85,6 +85,9 @@ class TfrmBaseChannel : public QWidget {
     // Fills the popup menu's items for the strip's group, mode and entry points.
     void PreparePopupMenu();
     bool IsIncludedInPreset() const;
+
+    IQVXPreset* Preset() const { return m_preset.Get(); }
+
     // The write path of a user edit with its error shown in the box (see WriteProperty).
     void WriteGuarded(ePropertyOrd propId, const std::function<void()>& put);
 
@@ -197,8 +200,8 @@ class TfrmBaseChannel : public QWidget {
     eGroup m_group = grp_UNKNOWN;
     TStripRole m_role = srDestination;
     TModeType m_mode = mtConfig;
-    // The matrix face of the preset being edited.
-    com::ComPtr<IQVXMatrix> m_preset;
+    // The preset being edited while the unit is in preset mode.
+    com::ComPtr<IQVXPreset> m_preset;
     com::ComPtr<IQVXUnitObj> m_unit;
     bool m_active = false;
 };

@@ -93,6 +93,8 @@ void TMatrixAdapterCom::SetQvxUnit(IQVXUnitObj* unit) {
     }
     m_unit = unit;
     m_matrix = nullptr;
+    m_preset = nullptr;
+    m_rowIncluded.fill(false);
     ClearCopy();
     EmptyCaches();
     m_listener.Clear();
@@ -269,10 +271,115 @@ bool TMatrixAdapterCom::CanCopyTo(MatrixCell source, MatrixCell target) {
     return (RowGroup(source.row) == grp_M) == (RowGroup(target.row) == grp_M);
 }
 
+bool TMatrixAdapterCom::RowIncluded(int row) {
+    return m_preset && row >= 1 && row <= m_rowCount && m_rowIncluded[row - 1];
+}
+
 void TMatrixAdapterCom::BindPreset() {
-    // The service offers no preset face to bind yet: with preset mode on, rows stay excluded
-    // (the enable rules), and nothing is bound.
+    if (m_unit) {
+        if (!PresetMode()) {
+            m_preset = nullptr;
+        } else {
+            short listener = 0;
+            shell::Check(m_unit->get_PresetListener(&listener));
+            if (listener > 0) {
+                shell::Check(m_unit->get_QVXPreset(listener, m_preset.ReleaseAndGetAddressOf()));
+                LoadFromPreset();
+            }
+        }
+    }
     TMatrixAdapterBase::BindPreset();
+}
+
+IQVXMatrix& TMatrixAdapterCom::Target() const {
+    return m_preset ? *m_preset : *m_matrix;
+}
+
+void TMatrixAdapterCom::LoadFromPreset() {
+    if (!m_matrix || !m_preset) {
+        return;
+    }
+    ReadMatrix();
+    for (int row = 1; row <= m_rowCount; ++row) {
+        ReadPresetRow(row);
+    }
+}
+
+void TMatrixAdapterCom::ReadPresetRow(int row) {
+    const auto index = static_cast<short>(row - 1);
+    VARIANT_BOOL included = VARIANT_FALSE;
+    shell::Check(m_preset->get_PresetInclude(index, &included));
+    m_rowIncluded[row - 1] = included != VARIANT_FALSE;
+    if (!m_rowIncluded[row - 1]) {
+        return;
+    }
+    sCrossPoint record{};
+    shell::Check(m_preset->get_CrossPointRow(index, &record));
+    VARIANT_BOOL gateable = VARIANT_FALSE;
+    shell::Check(m_preset->get_GetRowGateable(index, &gateable));
+    auto& statuses = m_cells->Status[row - 1];
+    for (int col = 0; col < m_colCount; ++col) {
+        statuses[col] = static_cast<eMatrixStatus>(
+            StatusFromCrossPoint(record, col, gateable != VARIANT_FALSE, statuses[col]));
+    }
+    const int rowChannel = RowChannel(row);
+    const auto rowGroup = static_cast<eGroup>(RowGroup(row));
+    const int cols = std::min(ColCount(), m_colCount);
+    for (int col = 1; col <= cols; ++col) {
+        // A crosspoint the model lacks has no level to read.
+        if (statuses[col - 1] != MTRX_INVALID) {
+            shell::Check(m_preset->get_Level(rowChannel,
+                                             rowGroup,
+                                             ColChannel(col),
+                                             static_cast<eGroup>(ColGroup(col)),
+                                             &m_cells->Level[row - 1][col - 1]));
+        }
+    }
+}
+
+void TMatrixAdapterCom::SetRowIncluded(int row, bool included) {
+    if (m_matrix && m_preset && row >= 1 && row <= m_rowCount) {
+        const auto index = static_cast<short>(row - 1);
+        VARIANT_BOOL current = VARIANT_FALSE;
+        shell::Check(m_preset->get_PresetInclude(index, &current));
+        if ((current != VARIANT_FALSE) != included) {
+            const SuspendedHandler suspended(m_listener);
+            shell::Check(
+                m_preset->put_PresetInclude(index, included ? VARIANT_TRUE : VARIANT_FALSE));
+            m_rowIncluded[row - 1] = included;
+            if (included) {
+                WriteCrossPointRow(row);
+            }
+            Notify([row](MatrixGridProtocol& grid) { grid.RowChanged(row); });
+        }
+    }
+    ApplyEnableRules(row);
+}
+
+void TMatrixAdapterCom::WriteCrossPointRow(int row) {
+    const auto index = static_cast<short>(row - 1);
+    auto presetCells = std::make_unique<sMatrixArray>();
+    shell::Check(m_preset->get_MatrixArray(presetCells.get()));
+    std::array<int, kMatrixColumns> statuses{};
+    std::array<int, kMatrixColumns> presetStatuses{};
+    for (int col = 0; col < kMatrixColumns; ++col) {
+        statuses[col] = m_cells->Status[row - 1][col];
+        presetStatuses[col] = presetCells->Status[row - 1][col];
+    }
+    VARIANT_BOOL gateable = VARIANT_FALSE;
+    shell::Check(m_preset->get_GetRowGateable(index, &gateable));
+    const sCrossPoint record =
+        CrossPointFromStatuses(statuses, presetStatuses, gateable != VARIANT_FALSE);
+    shell::Check(m_preset->put_CrossPointRow(index, &record));
+}
+
+void TMatrixAdapterCom::PresetRowChanged(int row) {
+    if (!m_preset || row < 1 || row > m_rowCount) {
+        return;
+    }
+    ReadPresetRow(row);
+    ApplyEnableRules(row);
+    Notify([row](MatrixGridProtocol& grid) { grid.RowChanged(row); });
 }
 
 void TMatrixAdapterCom::SetPresetMode(bool on) {
@@ -291,11 +398,11 @@ void TMatrixAdapterCom::SetStatus(int col, int row, int status) {
         return;
     }
     const SuspendedHandler suspended(m_listener);
-    shell::Check(m_matrix->put_Status(RowChannel(row),
-                                      static_cast<eGroup>(RowGroup(row)),
-                                      ColChannel(col),
-                                      static_cast<eGroup>(ColGroup(col)),
-                                      static_cast<eMatrixStatus>(status)));
+    shell::Check(Target().put_Status(RowChannel(row),
+                                     static_cast<eGroup>(RowGroup(row)),
+                                     ColChannel(col),
+                                     static_cast<eGroup>(ColGroup(col)),
+                                     static_cast<eMatrixStatus>(status)));
     m_cells->Status[row - 1][col - 1] = static_cast<eMatrixStatus>(status);
     Announce(col - 1, row - 1, PRP_STATUS);
 }
@@ -306,11 +413,11 @@ void TMatrixAdapterCom::SetLevel(int col, int row, double level) {
     }
     {
         const SuspendedHandler suspended(m_listener);
-        shell::Check(m_matrix->put_Level(RowChannel(row),
-                                         static_cast<eGroup>(RowGroup(row)),
-                                         ColChannel(col),
-                                         static_cast<eGroup>(ColGroup(col)),
-                                         level));
+        shell::Check(Target().put_Level(RowChannel(row),
+                                        static_cast<eGroup>(RowGroup(row)),
+                                        ColChannel(col),
+                                        static_cast<eGroup>(ColGroup(col)),
+                                        level));
         m_cells->Level[row - 1][col - 1] = level;
         Notify([col, row](MatrixGridProtocol& grid) { grid.CellValueChanged(col, row); });
         Announce(col - 1, row - 1, PRP_LEVEL);
@@ -348,18 +455,28 @@ void TMatrixAdapterCom::Clear() {
 
 void TMatrixAdapterCom::Reload() {
     if (m_matrix) {
-        shell::Check(m_matrix->get_MatrixArray(m_cells.get()));
-        sMatrixLabels labels;
-        shell::Check(m_matrix->get_MatrixLabels(&labels));
-        for (int col = 0; col < kMatrixColumns; ++col) {
-            m_colNames[col] = FromBstr(labels.ColLabel[col]);
+        // With a preset bound the caches come from the preset again, so that they never keep
+        // what the unit's matrix held before.
+        if (m_preset) {
+            LoadFromPreset();
+        } else {
+            ReadMatrix();
+            BindPreset();
         }
-        for (int row = 0; row < kMatrixRows; ++row) {
-            m_rowNames[row] = FromBstr(labels.RowLabel[row]);
-        }
-        BindPreset();
     }
     Notify([](MatrixGridProtocol& grid) { grid.Reloaded(); });
+}
+
+void TMatrixAdapterCom::ReadMatrix() {
+    shell::Check(m_matrix->get_MatrixArray(m_cells.get()));
+    sMatrixLabels labels;
+    shell::Check(m_matrix->get_MatrixLabels(&labels));
+    for (int col = 0; col < kMatrixColumns; ++col) {
+        m_colNames[col] = FromBstr(labels.ColLabel[col]);
+    }
+    for (int row = 0; row < kMatrixRows; ++row) {
+        m_rowNames[row] = FromBstr(labels.RowLabel[row]);
+    }
 }
 
 void TMatrixAdapterCom::ReadStatusRow(int row) {
@@ -393,19 +510,26 @@ void TMatrixAdapterCom::DataChanged(const shell::ListenerNotice& notice, eProper
             const auto rowGroup = static_cast<eGroup>(RowGroup(row));
             const int colChannel = ColChannel(col);
             const auto colGroup = static_cast<eGroup>(ColGroup(col));
+            IQVXMatrix& source = Target();
             if (propId == PRP_STATUS) {
-                shell::Check(m_matrix->get_Status(rowChannel,
-                                                  rowGroup,
-                                                  colChannel,
-                                                  colGroup,
-                                                  &m_cells->Status[row - 1][col - 1]));
+                shell::Check(source.get_Status(rowChannel,
+                                               rowGroup,
+                                               colChannel,
+                                               colGroup,
+                                               &m_cells->Status[row - 1][col - 1]));
             } else {
-                shell::Check(m_matrix->get_Level(
+                shell::Check(source.get_Level(
                     rowChannel, rowGroup, colChannel, colGroup, &m_cells->Level[row - 1][col - 1]));
             }
             Notify([col, row](MatrixGridProtocol& grid) { grid.CellChanged(col, row); });
         }
+    } else if (propId == PRP_PRESETROW) {
+        PresetRowChanged(row);
     } else if (propId == PRP_STATUSROW) {
+        // A preset being edited keeps its own rows: the unit's row reports do not show.
+        if (m_preset) {
+            return;
+        }
         if (wholeMatrix) {
             Reload();
         } else if (m_matrix && row >= 1 && row <= m_rowCount) {

@@ -8,6 +8,7 @@
 #include "console/views/matrix_adapter.h"
 #include "platform/com/com_ptr.h"
 #include "service/idl/matrix_interfaces.h"
+#include "service/idl/preset_interfaces.h"
 #include "service/idl/unit_interfaces.h"
 
 namespace views {
@@ -36,7 +37,9 @@ class TMatrixAdapterCom : public TMatrixAdapterBase {
     int FirstChannel(eGroup group) override;
     double Level(int col, int row) override;
 
-    bool HasPreset() override { return false; }
+    bool HasPreset() override { return static_cast<bool>(m_preset); }
+
+    bool RowIncluded(int row) override;
 
     int RowIndex(int channel, eGroup group) override;
     int RowChannel(int row) override;
@@ -58,12 +61,15 @@ class TMatrixAdapterCom : public TMatrixAdapterBase {
     void SetModel(int) override {}
 
     void SetPresetMode(bool on) override;
+    void SetRowIncluded(int row, bool included) override;
     void SetRowName(int row, const QString& name) override;
     void SetStatus(int col, int row, int status) override;
     void Clear() override;
     void Reload() override;
 
     shell::TkwQVXListener& Listener() { return m_listener; }
+
+    IQVXPreset* Preset() const { return m_preset.Get(); }
 
   private:
     using IndexCache = std::map<std::pair<int, int>, int>;
@@ -73,6 +79,15 @@ class TMatrixAdapterCom : public TMatrixAdapterBase {
     void DataChanged(const shell::ListenerNotice& notice, ePropertyOrd propId);
     void ReadNames(eGroup group, short channel);
     void ReadStatusRow(int row);
+    void ReadMatrix();
+    void LoadFromPreset();
+    // The row's included flag and, for an included row, its statuses and levels.
+    void ReadPresetRow(int row);
+    void PresetRowChanged(int row);
+    // The row's record in the preset, built from the cached statuses.
+    void WriteCrossPointRow(int row);
+    // Where the grids' edits go: the preset being edited, else the unit's matrix.
+    IQVXMatrix& Target() const;
     void Announce(int col, int row, ePropertyOrd propId);
     int LookupIndex(IndexCache& cache, int channel, eGroup group, bool row);
     bool ValidCell(int col, int row) const;
@@ -84,6 +99,8 @@ class TMatrixAdapterCom : public TMatrixAdapterBase {
     shell::TkwQVXListener m_listener;
     com::ComPtr<IQVXUnitObj> m_unit;
     com::ComPtr<IQVXMatrix> m_matrix;
+    com::ComPtr<IQVXPreset> m_preset;
+    std::array<bool, kMatrixRows> m_rowIncluded{};
     int m_colCount = 0;
     int m_rowCount = 0;
     int m_virtualCount = 0;

@@ -77,10 +77,16 @@ TEST_F(UnregisteredServiceTest, DormaneBesideTheProgramRegistersOnceThenActivati
 TEST_F(UnregisteredServiceTest, WithoutDormaneTheRunEndsWithTheBoxAndCode1) {
     test::TempDir empty;
     m_prompter.QueueAnswer(kIdOk);
-    EXPECT_EQ(
-        RunConsole(
-            {m_prompter, m_timers, empty.Path(), m_context.directories, nullptr, {}, nullptr, {}}),
-        1);
+    EXPECT_EQ(RunConsole({m_prompter,
+                          m_timers,
+                          empty.Path(),
+                          m_context.directories,
+                          nullptr,
+                          {},
+                          nullptr,
+                          {},
+                          {}}),
+              1);
     ASSERT_EQ(m_prompter.Prompts().size(), 1u);
     EXPECT_EQ(m_prompter.Prompts()[0].caption, QStringLiteral("Dovrance Console Error"));
     EXPECT_EQ(m_prompter.Prompts()[0].text,

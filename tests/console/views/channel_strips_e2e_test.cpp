@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "console/shell/site_events.h"
 #include "console/views/mic_channel.h"
 #include "console/views/output_channel.h"
-#include "tests/console/support/sim_site_fixture.h"
+#include "tests/console/views/connected_site_test.h"
 #include "tests/sim/command_traits.h"
 
 namespace views {
@@ -15,26 +14,10 @@ constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50, device id 1
 constexpr short kOutput = 3;
 constexpr platform::sync::Tick kWaitMs = 20'000;
 
-class FinishReceiver final : public shell::SiteEventHandler {
-  public:
-    void AsyncFinish(eAsyncFinish code) override { finishes.push_back(code); }
-
-    std::vector<eAsyncFinish> finishes;
-};
-
-class ChannelStripsE2eTest : public test::SimSiteFixture {
+class ChannelStripsE2eTest : public ConnectedSiteTest {
   protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(StartSim({{kMerq}}));
-        m_site = CreateSite();
-        ASSERT_TRUE(m_site);
-        m_unit = AddUnit(*m_site, ID_QVXTykUnit, kMerq.deviceId);
-        ASSERT_TRUE(m_unit);
-        m_events = std::make_unique<shell::SiteEvents>(*m_site, m_finishes, m_timers);
-        PointSite(*m_site);
-        ASSERT_EQ(m_site->AsyncConnect(), S_OK);
-        ASSERT_TRUE(ProcessEventsUntil([&] { return !m_finishes.finishes.empty(); }));
-        ASSERT_EQ(m_finishes.finishes.front(), ASYNCFINISH_OPEN);
+        ASSERT_NO_FATAL_FAILURE(Connect(kMerq, ID_QVXTykUnit));
         const auto output = Output(*m_unit, kOutput);
         eQuality quality = QUALITY_UNKNOWN;
         ASSERT_TRUE(ProcessEventsUntil([&] {
@@ -42,14 +25,6 @@ class ChannelStripsE2eTest : public test::SimSiteFixture {
             return quality == QUALITY_CURRENT;
         }));
     }
-
-    void TearDown() override { m_events.reset(); }
-
-    FinishReceiver m_finishes;
-    com::ComPtr<IQVXSite> m_site;
-    com::ComPtr<IQVXUnitObj> m_unit;
-    std::unique_ptr<shell::SiteEvents> m_events;
-    shell::TUserInterface m_ui;
 };
 
 TEST_F(ChannelStripsE2eTest, GainRoadFromTheStripToTheUnitAndBack) {

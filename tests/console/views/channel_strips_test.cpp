@@ -9,16 +9,17 @@
 #include <QMimeData>
 #include <algorithm>
 
+#include "console/shell/drag_objects.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/views/level_channels.h"
 #include "console/views/mic_channel.h"
-#include "console/views/object_node_data.h"
 #include "console/views/output_channel.h"
 #include "console/views/telco_channels.h"
 #include "service/idl/filter_interfaces.h"
 #include "service/idl/input_interfaces.h"
 #include "service/idl/mixer_interfaces.h"
+#include "service/idl/preset_interfaces.h"
 #include "service/idl/telco_interfaces.h"
 #include "tests/console/support/recording_listener.h"
 #include "tests/console/support/service_site_fixture.h"
@@ -395,18 +396,16 @@ TEST_F(ChannelStripsTest, DropsOfTheStripsObjectTypeAreAcceptedOthersRefused) {
     BSTR before;
     ASSERT_EQ(strip.ChannelObject()->get_Name(&before), S_OK);
 
-    QMimeData wrongType;
-    SetObjectNodeData(wrongType, {ID_QVXMIC, false, "out.dvo", -1});
-    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &wrongType, Qt::LeftButton, {});
+    const auto wrongType = shell::ChannelObjectDragData({ID_QVXMIC, false, "out.dvo", -1});
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, wrongType.get(), Qt::LeftButton, {});
     QCoreApplication::sendEvent(&strip, &refused);
     EXPECT_FALSE(refused.isAccepted());
 
-    QMimeData output;
-    SetObjectNodeData(output, {ID_QVXOutput, false, "out.dvo", -1});
-    QDragEnterEvent accepted(QPoint(5, 5), Qt::CopyAction, &output, Qt::LeftButton, {});
+    const auto output = shell::ChannelObjectDragData({ID_QVXOutput, false, "out.dvo", -1});
+    QDragEnterEvent accepted(QPoint(5, 5), Qt::CopyAction, output.get(), Qt::LeftButton, {});
     QCoreApplication::sendEvent(&strip, &accepted);
     EXPECT_TRUE(accepted.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &output, Qt::LeftButton, {});
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, output.get(), Qt::LeftButton, {});
     QCoreApplication::sendEvent(&strip, &drop);
     EXPECT_TRUE(m_prompter.Prompts().empty());
     double gain = 0;
@@ -415,6 +414,113 @@ TEST_F(ChannelStripsTest, DropsOfTheStripsObjectTypeAreAcceptedOthersRefused) {
     ASSERT_EQ(strip.ChannelObject()->get_Name(&after), S_OK);
     EXPECT_EQ(gain, -3);
     EXPECT_EQ(after, before);
+}
+
+// A unit editing preset 1, as the preset navigation starts it.
+class PresetStripsTest : public ChannelStripsTest {
+  protected:
+    void SetUp() override {
+        ChannelStripsTest::SetUp();
+        ASSERT_EQ(m_jyr->get_QVXPreset(1, m_preset.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(m_preset->BeginTrans(), S_OK);
+    }
+
+    void TearDown() override {
+        short mode = 0;
+        if (m_preset && m_preset->get_PresetMode(&mode) == S_OK && mode) {
+            m_preset->RollBack();
+        }
+    }
+
+    short RowOf(eGroup group, short channel) {
+        short row = -1;
+        EXPECT_EQ(m_preset->get_GetRowIndex(channel, group, &row), S_OK);
+        return row;
+    }
+
+    com::ComPtr<IQVXPreset> m_preset;
+};
+
+TEST_F(PresetStripsTest, SourceStripFollowsItsRowsInclusion) {
+    TfrmMicChannel strip(m_context, m_ui);
+    strip.Rebind(m_jyr.Get(), grp_M, srSource, 1, true);
+    ASSERT_TRUE(strip.Preset());
+    EXPECT_FALSE(strip.IncludeInPresetBox().isHidden());
+    EXPECT_FALSE(strip.IncludeInPresetBox().isChecked());
+    EXPECT_TRUE(strip.IncludeInPresetBox().isEnabled());
+    EXPECT_FALSE(strip.NameEdit().isEnabled());
+    EXPECT_FALSE(strip.Gain().slider.isEnabled()) << "group boxes' children too";
+
+    test::RecordingListener recorder(*m_site);
+    strip.IncludeInPresetBox().click();
+    VARIANT_BOOL included = VARIANT_FALSE;
+    ASSERT_EQ(m_preset->get_PresetInclude(RowOf(grp_M, 1), &included), S_OK);
+    EXPECT_NE(included, VARIANT_FALSE);
+    EXPECT_TRUE(strip.NameEdit().isEnabled());
+    EXPECT_TRUE(strip.Gain().slider.isEnabled());
+    std::vector<ePropertyOrd> presetNotices;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        presetNotices.clear();
+        for (const auto& change : recorder.Changes()) {
+            if (change.group == grp_S &&
+                (change.propertyOrd == PRP_STATUS || change.propertyOrd == PRP_STATUSROW)) {
+                presetNotices.push_back(change.propertyOrd);
+            }
+        }
+        return presetNotices.size() >= 2;
+    }));
+    EXPECT_EQ(presetNotices, (std::vector<ePropertyOrd>{PRP_STATUS, PRP_STATUSROW}));
+
+    m_context.entryPoints.ShowExportChannel = [](IDispatch&, int) {};
+    strip.PreparePopupMenu();
+    EXPECT_FALSE(strip.ExportAction().isVisible()) << "no export while a preset is edited";
+}
+
+TEST_F(PresetStripsTest, DestinationStripIsEnabledWhenAnIncludedRowRoutesToIt) {
+    TfrmOutputChannel strip(m_context, m_ui);
+    strip.Rebind(m_jyr.Get(), grp_O, srDestination, 2, true);
+    EXPECT_TRUE(strip.IncludeInPresetBox().isHidden());
+    EXPECT_FALSE(strip.MuteButton().isEnabled());
+
+    // A line input's row included and routed to output 2 (the preset's own edit).
+    short first = 0;
+    ASSERT_EQ(m_jyr->get_FirstChannel(grp_L, &first), S_OK);
+    ASSERT_EQ(m_preset->put_PresetInclude(RowOf(grp_L, first), VARIANT_TRUE), S_OK);
+    ASSERT_EQ(m_preset->FireDataChanged(PRP_STATUS), S_OK);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(strip.MuteButton().isEnabled()) << "included, but not routed to it";
+    ASSERT_EQ(m_preset->put_Status(first, grp_L, 2, grp_O, MTRX_ENABLED), S_OK);
+    ASSERT_EQ(m_preset->FireDataChanged(PRP_STATUS), S_OK);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return strip.MuteButton().isEnabled(); }));
+    EXPECT_TRUE(strip.IncludeInPresetBox().isHidden());
+
+    // Leaving preset mode enables everything and hides the box of a source strip.
+    TfrmLineChannel line(m_context, m_ui);
+    line.Rebind(m_jyr.Get(), grp_L, srSource, static_cast<short>(first + 1), true);
+    EXPECT_FALSE(line.IncludeInPresetBox().isHidden());
+    ASSERT_EQ(m_preset->RollBack(), S_OK);
+    com::ComPtr<IQVXListener> listener;
+    ASSERT_EQ(m_site->get_GetListener(listener.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(listener->FireDataChanged(ID_QVXQarUnit, 0, grp_S, 255, 255, nullptr, PRP_QVXPRESET),
+              S_OK);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return line.IncludeInPresetBox().isHidden(); }));
+    EXPECT_TRUE(line.NameEdit().isEnabled());
+    EXPECT_EQ(line.Preset(), nullptr);
+    EXPECT_TRUE(strip.MuteButton().isEnabled());
+}
+
+TEST_F(ChannelStripsTest, ApplyToAllIsDisabledWhileAMacroRecords) {
+    TfrmOutputChannel strip(m_context, m_ui);
+    strip.Rebind(m_jyr.Get(), grp_O, srDestination, 1, true);
+    strip.PreparePopupMenu();
+    EXPECT_TRUE(strip.ApplyToAllAction().isEnabled());
+    ASSERT_EQ(m_site->put_MacroRecord(3), S_OK);
+    strip.PreparePopupMenu();
+    EXPECT_TRUE(strip.ApplyToAllAction().isVisible());
+    EXPECT_FALSE(strip.ApplyToAllAction().isEnabled());
+    ASSERT_EQ(m_site->put_MacroRecord(0), S_OK);
+    strip.PreparePopupMenu();
+    EXPECT_TRUE(strip.ApplyToAllAction().isEnabled());
 }
 
 TEST_F(ChannelStripsTest, UnitWithoutTheGroupBindsNothing) {

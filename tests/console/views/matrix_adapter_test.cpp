@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "console/shell/service_error.h"
 #include "console/views/matrix_adapter_com.h"
 #include "service/idl/listener_interfaces.h"
 #include "tests/console/support/recording_listener.h"
@@ -227,6 +228,141 @@ TEST_F(MatrixAdapterTest, DestroyedSourceClearsItsGrids) {
         source.AttachGrid(grid);
     }
     EXPECT_EQ(grid.notices, std::vector<QString>{"destroyed 0,0"});
+}
+
+TEST_F(MatrixAdapterTest, PresetRowNoticeWithoutABoundPresetChangesNothing) {
+    m_source.SetPresetMode(true);
+    EXPECT_FALSE(m_source.HasPreset()) << "the unit edits no preset";
+    com::ComPtr<IQVXListener> listener;
+    ASSERT_EQ(m_site->get_GetListener(listener.ReleaseAndGetAddressOf()), S_OK);
+    m_grid.notices.clear();
+    m_grid.enableChanges = 0;
+    ASSERT_EQ(listener->FireDataChanged(ID_QVXQarUnit, 0, grp_S, 1, 2, nullptr, PRP_PRESETROW),
+              S_OK);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_grid.notices.empty());
+    EXPECT_EQ(m_grid.enableChanges, 0);
+}
+
+// The unit edits preset 1 while the data sources bind it.
+class PresetMatrixTest : public MatrixAdapterTest {
+  protected:
+    void SetUp() override {
+        MatrixAdapterTest::SetUp();
+        ASSERT_EQ(m_jyr->get_QVXPreset(1, m_preset.ReleaseAndGetAddressOf()), S_OK);
+        m_mic = CellOf(grp_M);
+        m_line = CellOf(grp_L);
+        ASSERT_NE(m_mic, MatrixCell{});
+        // The live matrix before the preset is edited.
+        m_source.SetStatus(m_mic.col, m_mic.row, MTRX_NONGATED);
+        m_source.SetLevel(m_mic.col, m_mic.row, -4);
+        ASSERT_EQ(m_preset->BeginTrans(), S_OK);
+    }
+
+    void TearDown() override {
+        short mode = 0;
+        if (m_preset->get_PresetMode(&mode) == S_OK && mode) {
+            m_preset->RollBack();
+        }
+    }
+
+    eMatrixStatus LiveStatus(MatrixCell cell) {
+        eMatrixStatus status = MTRX_INVALID;
+        EXPECT_EQ(m_matrix->get_Status(m_source.RowChannel(cell.row),
+                                       static_cast<eGroup>(m_source.RowGroup(cell.row)),
+                                       m_source.ColChannel(cell.col),
+                                       static_cast<eGroup>(m_source.ColGroup(cell.col)),
+                                       &status),
+                  S_OK);
+        return status;
+    }
+
+    com::ComPtr<IQVXPreset> m_preset;
+    MatrixCell m_mic;
+    MatrixCell m_line;
+};
+
+TEST_F(PresetMatrixTest, IncludingARowWritesItsRecordAndEditsGoToThePreset) {
+    RecordingGrid otherGrid;
+    TMatrixAdapterCom other(m_prompter);
+    other.AttachGrid(otherGrid);
+    other.SetQvxUnit(m_jyr.Get());
+    other.SetPresetMode(true);
+    m_source.SetPresetMode(true);
+    ASSERT_TRUE(m_source.HasPreset());
+    EXPECT_FALSE(m_source.RowIncluded(m_mic.row));
+    EXPECT_TRUE(m_source.IsDisabled(m_mic.col, m_mic.row));
+    EXPECT_THROW(m_source.SetStatus(m_mic.col, m_mic.row, MTRX_GATED), shell::ServiceError)
+        << "Row not included in preset.";
+    EXPECT_FALSE(m_source.Listener().DataHandlerSuspended());
+
+    m_grid.notices.clear();
+    m_source.SetRowIncluded(m_mic.row, true);
+    EXPECT_TRUE(m_source.RowIncluded(m_mic.row));
+    EXPECT_FALSE(m_source.IsDisabled(m_mic.col, m_mic.row));
+    EXPECT_EQ(m_grid.notices, std::vector<QString>{QStringLiteral("row 0,%1").arg(m_mic.row)});
+    sCrossPoint record{};
+    ASSERT_EQ(m_preset->get_CrossPointRow(static_cast<short>(m_mic.row - 1), &record), S_OK);
+    EXPECT_TRUE(!record.Cross1[m_mic.col - 1] && record.Cross2[m_mic.col - 1])
+        << "the cached non-gated status becomes the record's second flag";
+    ASSERT_TRUE(ProcessEventsUntil([&] { return other.RowIncluded(m_mic.row); }));
+    EXPECT_EQ(otherGrid.Count("row"), 1);
+    EXPECT_FALSE(other.IsDisabled(m_mic.col, m_mic.row));
+
+    // An edit now reaches the preset and the other source, never the live matrix.
+    m_source.SetStatus(m_mic.col, m_mic.row, MTRX_PREAEC);
+    EXPECT_EQ(LiveStatus(m_mic), MTRX_NONGATED);
+    eMatrixStatus inPreset = MTRX_DISABLED;
+    ASSERT_EQ(m_preset->get_Status(m_source.RowChannel(m_mic.row),
+                                   grp_M,
+                                   m_source.ColChannel(m_mic.col),
+                                   static_cast<eGroup>(m_source.ColGroup(m_mic.col)),
+                                   &inPreset),
+              S_OK);
+    EXPECT_EQ(inPreset, MTRX_PREAEC);
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return other.Status(m_mic.col, m_mic.row) == MTRX_PREAEC; }));
+
+    // Excluding it again disables the row's cells.
+    m_source.SetRowIncluded(m_mic.row, false);
+    EXPECT_TRUE(m_source.IsDisabled(m_mic.col, m_mic.row));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !other.RowIncluded(m_mic.row); }));
+}
+
+TEST_F(PresetMatrixTest, BindingLoadsThePresetsRowsAndLeavingReadsTheUnitAgain) {
+    // The preset routes a line input that the live matrix leaves alone.
+    ASSERT_NE(m_line, MatrixCell{});
+    const short lineRow = static_cast<short>(m_line.row - 1);
+    ASSERT_EQ(m_preset->put_PresetInclude(lineRow, VARIANT_TRUE), S_OK);
+    ASSERT_EQ(m_preset->put_Status(m_source.RowChannel(m_line.row),
+                                   grp_L,
+                                   m_source.ColChannel(m_line.col),
+                                   static_cast<eGroup>(m_source.ColGroup(m_line.col)),
+                                   MTRX_ENABLED),
+              S_OK);
+    ASSERT_EQ(LiveStatus(m_line), MTRX_DISABLED);
+
+    m_source.SetPresetMode(true);
+    EXPECT_TRUE(m_source.RowIncluded(m_line.row));
+    EXPECT_EQ(m_source.Status(m_line.col, m_line.row), MTRX_ENABLED);
+    EXPECT_EQ(m_source.Status(m_mic.col, m_mic.row), MTRX_NONGATED)
+        << "a row outside the preset keeps the unit's value";
+
+    // The unit's own row reports do not reach a source that edits a preset.
+    com::ComPtr<IQVXListener> listener;
+    ASSERT_EQ(m_site->get_GetListener(listener.ReleaseAndGetAddressOf()), S_OK);
+    m_grid.notices.clear();
+    ASSERT_EQ(
+        listener->FireDataChanged(ID_QVXQarUnit, 0, grp_X, 0, lineRow, nullptr, PRP_STATUSROW),
+        S_OK);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_grid.notices.empty());
+    EXPECT_EQ(m_source.Status(m_line.col, m_line.row), MTRX_ENABLED);
+
+    m_source.SetPresetMode(false);
+    EXPECT_FALSE(m_source.HasPreset());
+    EXPECT_EQ(m_source.Status(m_line.col, m_line.row), MTRX_DISABLED);
+    EXPECT_FALSE(m_source.IsDisabled(m_line.col, m_line.row));
 }
 
 TEST(PresetCrossPoints, RecordsAndStatuses) {

@@ -1,0 +1,19 @@
+#include "console/views/register_views.h"
+
+#include "console/shell/console_context.h"
+#include "console/shell/system_settings.h"
+#include "console/shell/view_manager.h"
+#include "console/views/matrix_view.h"
+
+namespace views {
+
+void RegisterViews(shell::ConsoleContext& context) {
+    context.ViewManager().RegisterView(
+        [&context](QWidget* parent) {
+            return new TfrmMatrixView(context, context.SystemSettings().UserInterface(), parent);
+        },
+        QStringLiteral("Matrix"),
+        TfrmMatrixView::kViewIndex);
+}
+
+}  // namespace views

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace shell {
+class ConsoleContext;
+}
+
+namespace views {
+
+// Registers this library's views with the context's view manager: 2 "Matrix". Once per
+// context, before the main window makes its views.
+void RegisterViews(shell::ConsoleContext& context);
+
+}  // namespace views
