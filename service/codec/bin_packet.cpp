@@ -811,6 +811,14 @@ std::unique_ptr<CQVXBinPacket> CreateSetPacket(std::uint16_t command, std::int32
     return packet;
 }
 
+std::unique_ptr<CQVXBinPacket> CreateValueSetPacket(std::uint16_t command, std::int32_t value) {
+    std::unique_ptr<CQVXBinPacket> packet = CreateSetPacket(command, 0);
+    if (packet) {
+        packet->SetValue(static_cast<std::int16_t>(value));
+    }
+    return packet;
+}
+
 std::unique_ptr<CQVXBinPacket> CreateBlockQueryPacket(std::uint8_t channel,
                                                       std::uint8_t group,
                                                       std::uint32_t chunk,

@@ -305,6 +305,8 @@ class CQVXBinPacket {
 std::unique_ptr<CQVXBinPacket> CreateQueryPacket(std::uint16_t command);
 // A set (InitSet).
 std::unique_ptr<CQVXBinPacket> CreateSetPacket(std::uint16_t command, std::int32_t value);
+// A set that carries a 16-bit value in its address word, where the unit reads and reports it.
+std::unique_ptr<CQVXBinPacket> CreateValueSetPacket(std::uint16_t command, std::int32_t value);
 // A PUTGET query for chunk (1 when 0 is given) of count.
 std::unique_ptr<CQVXBinPacket> CreateBlockQueryPacket(std::uint8_t channel,
                                                       std::uint8_t group,

@@ -21,15 +21,6 @@ bool InGainRange(double value) {
     return hundredths >= kGainMin && hundredths <= kGainMax;
 }
 
-// A packet of `command` carrying a 16-bit value in its address word.
-std::unique_ptr<CQVXBinPacket> ValuePacket(std::uint16_t command, std::int32_t value) {
-    std::unique_ptr<CQVXBinPacket> packet = CreateSetPacket(command, 0);
-    if (packet) {
-        packet->SetValue(static_cast<std::int16_t>(value));
-    }
-    return packet;
-}
-
 // A packet of `command` carrying `characters` wide characters of `text` from word 1.
 std::unique_ptr<CQVXBinPacket> TextPacket(std::uint16_t command,
                                           const void* field,
@@ -216,20 +207,21 @@ std::unique_ptr<CQVXBinPacket> CreatePropertyPacket(ePropertyOrd propertyOrd,
             return TextPacket(
                 cmd::kLabel, head.name, channel_record::kTextCapacity, kNameCharacters);
         case PRP_MUTE:
-            return ValuePacket(cmd::kMute, head.mute);
+            return CreateValueSetPacket(cmd::kMute, head.mute);
         case PRP_MIN:
-            return ValuePacket(cmd::kMin, head.minGain);
+            return CreateValueSetPacket(cmd::kMin, head.minGain);
         case PRP_MAX:
-            return ValuePacket(cmd::kMax, head.maxGain);
+            return CreateValueSetPacket(cmd::kMax, head.maxGain);
         case PRP_MINMAX: {
-            std::unique_ptr<CQVXBinPacket> packet = ValuePacket(cmd::kMinMax, head.minGain);
+            std::unique_ptr<CQVXBinPacket> packet =
+                CreateValueSetPacket(cmd::kMinMax, head.minGain);
             if (packet) {
                 packet->SetArg(1, static_cast<std::uint32_t>(std::int32_t{head.maxGain}));
             }
             return packet;
         }
         case PRP_GAIN:
-            return ValuePacket(cmd::kGain, head.gain);
+            return CreateValueSetPacket(cmd::kGain, head.gain);
         default:
             break;
     }
@@ -238,9 +230,9 @@ std::unique_ptr<CQVXBinPacket> CreatePropertyPacket(ePropertyOrd propertyOrd,
     }
     switch (propertyOrd) {
         case PRP_EXTTYPE:
-            return ValuePacket(cmd::kDeviceType, io->extType);
+            return CreateValueSetPacket(cmd::kDeviceType, io->extType);
         case PRP_EXTSUBTYPE:
-            return ValuePacket(cmd::kDeviceSubType, io->extSubType);
+            return CreateValueSetPacket(cmd::kDeviceSubType, io->extSubType);
         case PRP_EXTNAME:
             return TextPacket(
                 cmd::kDeviceName, io->extName, channel_record::kTextCapacity, kNameCharacters);

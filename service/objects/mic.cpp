@@ -83,14 +83,6 @@ void Write(const Field& field, std::span<std::uint8_t> record, std::int32_t valu
     }
 }
 
-std::unique_ptr<CQVXBinPacket> ValuePacket(std::uint16_t command, std::int32_t value) {
-    std::unique_ptr<CQVXBinPacket> packet = CreateSetPacket(command, 0);
-    if (packet) {
-        packet->SetValue(static_cast<std::int16_t>(value));
-    }
-    return packet;
-}
-
 // Older-format record kinds of a microphone: the Mork's, and the other models'.
 constexpr int kMorkOldFormatKind = 8;
 constexpr int kOldFormatKind = 23;
@@ -546,9 +538,10 @@ std::unique_ptr<CQVXBinPacket> CCOMQVXMIC::CreateClassPacket(ePropertyOrd proper
     }
     switch (propertyOrd) {
         case PRP_AMBIENTLEVEL:
-            return ValuePacket(cmd::kAmbLvl, -std::int32_t{m_record.ambientLevel});
+            return CreateValueSetPacket(cmd::kAmbLvl, -std::int32_t{m_record.ambientLevel});
         case PRP_PAADAPTIVEREF:
-            return ValuePacket(cmd::kRefSel, (m_record.paRefGroup << 8) | m_record.paRefChannel);
+            return CreateValueSetPacket(cmd::kRefSel,
+                                        (m_record.paRefGroup << 8) | m_record.paRefChannel);
         default:
             break;
     }
@@ -556,7 +549,7 @@ std::unique_ptr<CQVXBinPacket> CCOMQVXMIC::CreateClassPacket(ePropertyOrd proper
     if (field == nullptr || (field->echoCanceller && IsMork())) {
         return nullptr;
     }
-    return ValuePacket(field->command, Read(*field, RecordBytes()));
+    return CreateValueSetPacket(field->command, Read(*field, RecordBytes()));
 }
 
 channel::Received CCOMQVXMIC::ApplyClassPacket(CQVXBinPacket& packet) {

@@ -21,14 +21,6 @@ constexpr double kMaxAttackMs = 100.0;
 constexpr int kMinRelease = 100;
 constexpr int kMaxRelease = 2000;
 
-std::unique_ptr<CQVXBinPacket> ValuePacket(std::uint16_t command, std::int32_t value) {
-    std::unique_ptr<CQVXBinPacket> packet = CreateSetPacket(command, 0);
-    if (packet) {
-        packet->SetValue(static_cast<std::int16_t>(value));
-    }
-    return packet;
-}
-
 }  // namespace
 
 CCOMQVXProcBlock::CCOMQVXProcBlock() : TQVXChannel(grp_P) {}
@@ -317,19 +309,19 @@ std::unique_ptr<CQVXBinPacket> CCOMQVXProcBlock::CreateClassPacket(ePropertyOrd 
     const sCompressor& c = m_record.compressor;
     switch (propertyOrd) {
         case PRP_DELAY:
-            return ValuePacket(cmd::kDelay, m_record.delay);
+            return CreateValueSetPacket(cmd::kDelay, m_record.delay);
         case PRP_DELAYSELECT:
-            return ValuePacket(cmd::kDelaySel, m_record.delaySelect);
+            return CreateValueSetPacket(cmd::kDelaySel, m_record.delaySelect);
         case PRP_COMPGROUP:
-            return ValuePacket(cmd::kCgroup, c.group);
+            return CreateValueSetPacket(cmd::kCgroup, c.group);
         case PRP_COMPSELECT:
-            return ValuePacket(cmd::kCompSel, c.select);
+            return CreateValueSetPacket(cmd::kCompSel, c.select);
         case PRP_COMPGAIN:
         case PRP_THRESHOLD:
         case PRP_RATIO:
         case PRP_ATTACK:
         case PRP_RELEASE: {
-            std::unique_ptr<CQVXBinPacket> packet = ValuePacket(
+            std::unique_ptr<CQVXBinPacket> packet = CreateValueSetPacket(
                 cmd::kCompress, (static_cast<std::uint8_t>(c.threshold) << 8) | c.ratio);
             if (packet) {
                 packet->SetArg(1, (std::uint32_t{c.attack} << 16) | c.release);

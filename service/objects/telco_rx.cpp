@@ -546,12 +546,12 @@ std::unique_ptr<CQVXBinPacket> CCOMQVXTelcoRX::CreateClassPacket(ePropertyOrd pr
         if (propertyOrd == PRP_TELCOENABLE && m_record.telcoEnable != 0) {
             StartCall();
         }
-        return CreateSetPacket(row->command, m_record.*(row->field));
+        return CreateValueSetPacket(row->command, m_record.*(row->field));
     }
     if (const LevelRow* row = FindRow<LevelRow>(kLevelRows, [propertyOrd](const LevelRow& r) {
             return r.propertyOrd == propertyOrd;
         })) {
-        return CreateSetPacket(row->command, LoadLevel(m_record, row->field));
+        return CreateValueSetPacket(row->command, LoadLevel(m_record, row->field));
     }
     if (const ActionRow* row = FindRow<ActionRow>(kActionRows, [propertyOrd](const ActionRow& r) {
             return r.propertyOrd == propertyOrd;
@@ -561,9 +561,9 @@ std::unique_ptr<CQVXBinPacket> CCOMQVXTelcoRX::CreateClassPacket(ePropertyOrd pr
     std::unique_ptr<CQVXBinPacket> packet;
     switch (propertyOrd) {
         case PRP_HOOKLENGTH:
-            return CreateSetPacket(cmd::kHookD, m_record.hookLength);
+            return CreateValueSetPacket(cmd::kHookD, m_record.hookLength);
         case PRP_SPEEDDIAL:
-            return CreateSetPacket(cmd::kSpeedDial, m_speedDial);
+            return CreateValueSetPacket(cmd::kSpeedDial, m_speedDial);
         case PRP_DIAL:
             packet = CreateSetPacket(cmd::kDial, 0);
             packet->SetArgString(kTextArg, m_dialBuffer, telco_rx_record::kLastNumberCharacters);

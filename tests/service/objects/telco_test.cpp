@@ -162,6 +162,69 @@ TEST_F(TelcoTest, Puts_RefusedOutsideWhatTheRecordHolds) {
     EXPECT_EQ(sent[1].args.at(1), 0x41310000u) << "\"A1\"";
 }
 
+// The unit reads these values from the address word and reports them there, so a value sent
+// anywhere else comes back as 0 and overwrites what was put.
+TEST_F(TelcoTest, ValuePuts_TravelInTheAddressWordAndSurviveTheirEcho) {
+    struct Case {
+        const char* name;
+        std::function<HRESULT()> put;
+        std::uint16_t command;
+        std::int16_t value;
+        std::function<std::int32_t()> read;
+    };
+
+    const Case cases[] = {
+        {"AutoAnswerRings",
+         [&] { return m_rx->put_AutoAnswerRings(3); },
+         cmd::kAaRings,
+         3,
+         [&] {
+             short v = 0;
+             m_rx->get_AutoAnswerRings(&v);
+             return std::int32_t{v};
+         }},
+        {"AutoAnswer",
+         [&] { return m_rx->put_AutoAnswer(1); },
+         cmd::kAa,
+         1,
+         [&] {
+             std::int32_t v = 0;
+             m_rx->get_AutoAnswer(&v);
+             return v;
+         }},
+        {"HookLength",
+         [&] { return m_rx->put_HookLength(500); },
+         cmd::kHookD,
+         500,
+         [&] {
+             short v = 0;
+             m_rx->get_HookLength(&v);
+             return std::int32_t{v};
+         }},
+        {"RingerLevel",
+         [&] { return m_rx->put_RingerLevel(-10.5); },
+         cmd::kRingerLvl,
+         -1050,
+         [&] {
+             double v = 0;
+             m_rx->get_RingerLevel(&v);
+             return static_cast<std::int32_t>(v * 100);
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.put(), S_OK) << c.name;
+        const auto sent = m_engine->TakeSent();
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        EXPECT_EQ(sent[0].command, c.command) << c.name;
+        ASSERT_FALSE(sent[0].args.empty()) << c.name;
+        EXPECT_EQ(static_cast<std::int16_t>(sent[0].args[0] & 0xFFFF), c.value) << c.name;
+        // The unit echoes the words it was sent.
+        Deliver(RxReport(
+            c.command, sent[0].args[0] & 0xFFFF, {sent[0].args.begin() + 1, sent[0].args.end()}));
+        EXPECT_EQ(c.read(), c.value) << c.name;
+    }
+}
+
 TEST_F(TelcoTest, Methods_SendTheirCommands) {
     EXPECT_EQ(m_rx->HookFlash(), S_OK);
     EXPECT_EQ(m_rx->Null(), S_OK);
