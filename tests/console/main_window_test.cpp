@@ -155,6 +155,7 @@ TEST_F(MainWindowTest, AboutShowsTheResourceTextsOnceAndItsLinkOpensThroughTheHe
     emit about.Line(2)->linkActivated(link);
     ASSERT_EQ(m_help.size(), 1u);
     EXPECT_EQ(m_help[0], QUrl::fromUserInput(link));
+    test::SaveScreenshot(about, QStringLiteral("console-about"));
 }
 
 TEST_F(MainWindowTest, HelpNotInstalledIsSaidOnceAndHelpDoesNothing) {
