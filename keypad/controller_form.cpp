@@ -22,8 +22,8 @@
 #include <QVBoxLayout>
 
 #include "console/shell/about.h"
+#include "console/shell/controls/prompter.h"
 #include "keypad/controller_shape.h"
-#include "keypad/message_box.h"
 
 namespace keypad {
 
@@ -440,7 +440,7 @@ void TfrmQVXController::ShowHelp() {
 void TfrmQVXController::StartWarnings() {
     if (!m_helpInstalled) {
         m_deps.prompter.MessageForm(
-            QStringLiteral("Html Help is not installed"), QString(), kMbOk, true);
+            QStringLiteral("Html Help is not installed"), QString(), controls::kMbOk, true);
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 
+#include "console/shell/controls/prompter.h"
 #include "keypad/code_tables.h"
-#include "keypad/message_box.h"
 #include "platform/com/bstr.h"
 
 namespace keypad {
@@ -495,12 +495,12 @@ bool ControllerPresenter::AskToSave() {
     }
     const int answer = m_prompter.MessageForm(QStringLiteral("Save the current file?"),
                                               QStringLiteral("Confirm"),
-                                              kMbYesNoCancel | kMbIconQuestion,
+                                              controls::kMbYesNoCancel | controls::kMbIconQuestion,
                                               true);
-    if (answer == kIdYes) {
+    if (answer == controls::kIdYes) {
         return SaveDocument();
     }
-    return answer == kIdNo;
+    return answer == controls::kIdNo;
 }
 
 bool ControllerPresenter::NewDocument() {
@@ -532,7 +532,7 @@ bool ControllerPresenter::OpenDocument() {
         m_prompter.MessageForm(
             QStringLiteral("An error occured during open:\n\r") + LoadFailureReason(result),
             QString(),
-            kMbIconError,
+            controls::kMbIconError,
             true);
         return false;
     }
@@ -552,7 +552,7 @@ bool ControllerPresenter::SaveTo(const QString& fileName) {
         m_prompter.MessageForm(
             QStringLiteral("An error occured during save:\n\r") + SaveFailureReason(result),
             QString(),
-            kMbIconError,
+            controls::kMbIconError,
             true);
         return false;
     }

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "console/cmdedit/command_editor_error.h"
-#include "keypad/message_box.h"
+#include "console/shell/controls/prompter.h"
 
 namespace keypad {
 
@@ -35,7 +35,8 @@ KeypadCommandEditor::KeypadCommandEditor(std::string name,
         try {
             body();
         } catch (const std::exception& error) {
-            prompter.MessageForm(QString::fromUtf8(error.what()), QString(), kMbIconError, true);
+            prompter.MessageForm(
+                QString::fromUtf8(error.what()), QString(), controls::kMbIconError, true);
         }
     };
     m_control = new cmdedit::TvnSingleCommandEditor(m_policy, prompter, timers, guard, parent);

@@ -6,21 +6,22 @@
 #include <QMessageBox>
 #include <cstdio>
 
-#include "keypad/message_box.h"
+#include "console/shell/controls/prompter.h"
 
 namespace keypad {
 
 namespace {
 
 QMessageBox::Icon IconOf(int flags) {
-    for (const auto& [code, icon] : {std::pair{kMbIconInformation, QMessageBox::Information},
-                                     std::pair{kMbIconWarning, QMessageBox::Warning},
-                                     std::pair{kMbIconQuestion, QMessageBox::Question}}) {
-        if (flags >= code && flags - code < kMbIconError) {
+    for (const auto& [code, icon] :
+         {std::pair{controls::kMbIconInformation, QMessageBox::Information},
+          std::pair{controls::kMbIconWarning, QMessageBox::Warning},
+          std::pair{controls::kMbIconQuestion, QMessageBox::Question}}) {
+        if (flags >= code && flags - code < controls::kMbIconError) {
             return icon;
         }
     }
-    return flags >= kMbIconError ? QMessageBox::Critical : QMessageBox::NoIcon;
+    return flags >= controls::kMbIconError ? QMessageBox::Critical : QMessageBox::NoIcon;
 }
 
 // A carriage return, alone or before a line feed, is one line break.
@@ -39,21 +40,22 @@ PlainPrompter::PlainPrompter() {
 }
 
 int PlainPrompter::MessageForm(const QString& text, const QString& caption, int flags, bool modal) {
-    const int buttons = flags % kMbIconError;
+    const int buttons = flags % controls::kMbIconError;
     if (!m_showsWindows) {
         std::fprintf(stderr, "%s\n", qPrintable(WithLineBreaks(text)));
-        return !modal                                               ? kIdNotModal
-               : (buttons == kMbYesNo || buttons == kMbYesNoCancel) ? kIdYes
-                                                                    : kIdOk;
+        return !modal ? controls::kIdNotModal
+               : (buttons == controls::kMbYesNo || buttons == controls::kMbYesNoCancel)
+                   ? controls::kIdYes
+                   : controls::kIdOk;
     }
     QMessageBox box(IconOf(flags - buttons),
                     caption.isEmpty() ? QApplication::applicationName() : caption,
                     WithLineBreaks(text),
                     QMessageBox::NoButton,
                     m_window);
-    if (buttons == kMbYesNoCancel) {
+    if (buttons == controls::kMbYesNoCancel) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    } else if (buttons == kMbYesNo) {
+    } else if (buttons == controls::kMbYesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
@@ -63,17 +65,17 @@ int PlainPrompter::MessageForm(const QString& text, const QString& caption, int 
             box.icon(), box.windowTitle(), box.text(), box.standardButtons(), m_window);
         shown->setAttribute(Qt::WA_DeleteOnClose);
         shown->show();
-        return kIdNotModal;
+        return controls::kIdNotModal;
     }
     switch (box.exec()) {
         case QMessageBox::Yes:
-            return kIdYes;
+            return controls::kIdYes;
         case QMessageBox::No:
-            return kIdNo;
+            return controls::kIdNo;
         case QMessageBox::Cancel:
-            return kIdCancel;
+            return controls::kIdCancel;
         default:
-            return kIdOk;
+            return controls::kIdOk;
     }
 }
 

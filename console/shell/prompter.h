@@ -6,22 +6,19 @@
 
 namespace shell {
 
-// Message-box flags, with the values of the system's message box: one button code plus one
-// icon code.
-inline constexpr int kMbOk = 0;
-inline constexpr int kMbYesNoCancel = 3;
-inline constexpr int kMbYesNo = 4;
-inline constexpr int kMbIconError = 16;
-inline constexpr int kMbIconQuestion = 32;
-inline constexpr int kMbIconWarning = 48;
-inline constexpr int kMbIconInformation = 64;
-
-// The buttons' results, and the result of a box that is not modal.
-inline constexpr int kIdOk = 1;
-inline constexpr int kIdCancel = 2;
-inline constexpr int kIdYes = 6;
-inline constexpr int kIdNo = 7;
-inline constexpr int kIdNotModal = -1;
+// The message-box codes belong to the Prompter's contract.
+using controls::kIdCancel;
+using controls::kIdNo;
+using controls::kIdNotModal;
+using controls::kIdOk;
+using controls::kIdYes;
+using controls::kMbIconError;
+using controls::kMbIconInformation;
+using controls::kMbIconQuestion;
+using controls::kMbIconWarning;
+using controls::kMbOk;
+using controls::kMbYesNo;
+using controls::kMbYesNoCancel;
 
 enum class MessageIcon { None, Error, Question, Warning, Information };
 enum class MessageButtons { Ok, YesNo, YesNoCancel };

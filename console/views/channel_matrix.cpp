@@ -193,12 +193,7 @@ void TChannelMatrix::CrosspointClick(int partner) {
     if (source->PresetMode() && !source->RowIncluded(cell.row)) {
         return;
     }
-    const int status = source->Status(cell.col, cell.row);
-    const int next =
-        NextCrosspointStatus(status, source->RowGroup(cell.row) == grp_M, source->Model());
-    if (next != status) {
-        Guarded([&] { source->SetStatus(cell.col, cell.row, next); });
-    }
+    StepCrosspointStatus(*source, cell.col, cell.row);
     UpdatePartnerCell(partner);
 }
 

@@ -149,6 +149,14 @@ void TCoreGrid::Guarded(const std::function<void()>& action) const {
     shell::Guarded(m_prompter, action);
 }
 
+void TCoreGrid::StepCrosspointStatus(TMatrixAdapterBase& source, int col, int row) const {
+    const int status = source.Status(col, row);
+    const int next = NextCrosspointStatus(status, source.RowGroup(row) == grp_M, source.Model());
+    if (next != status) {
+        Guarded([&] { source.SetStatus(col, row, next); });
+    }
+}
+
 void TCoreGrid::PaintLegend(QPainter& painter, QPoint at, QSize sample, int rowHeight) const {
     struct Key {
         TStateBrush brush;

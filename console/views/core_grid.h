@@ -122,6 +122,10 @@ class TCoreGrid : public QWidget, public MatrixGridProtocol {
     // Runs a user action on the data source; a service error is shown and ends it.
     void Guarded(const std::function<void()>& action) const;
 
+    // A click on crosspoint (`col`, `row`) of `source`: its status moves to the next one of its
+    // cycle, and the source is told only when that differs.
+    void StepCrosspointStatus(TMatrixAdapterBase& source, int col, int row) const;
+
   private:
     controls::Prompter& m_prompter;
     controls::TimerSource& m_timers;

@@ -239,12 +239,7 @@ void TScrollMatrix::CrosspointClick(MatrixCell cell) {
         return;
     }
     if (!(m_showVirtual && source->ColGroup(cell.col) != grp_V)) {
-        const int status = source->Status(cell.col, cell.row);
-        const int next =
-            NextCrosspointStatus(status, source->RowGroup(cell.row) == grp_M, source->Model());
-        if (next != status) {
-            Guarded([&] { source->SetStatus(cell.col, cell.row, next); });
-        }
+        StepCrosspointStatus(*source, cell.col, cell.row);
     }
     UpdateCell(cell);
 }

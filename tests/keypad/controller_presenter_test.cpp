@@ -21,10 +21,10 @@ using keypad::ControllerPresenter;
 using keypad::MakeKeyTag;
 using test::FakeKeyEditor;
 
-constexpr int kIdOk = 1;
-constexpr int kIdYes = 6;
-constexpr int kIdNo = 7;
-constexpr int kIdCancel = 2;
+using controls::kIdCancel;
+using controls::kIdNo;
+using controls::kIdOk;
+using controls::kIdYes;
 
 TEST(KeypadCodeTables, EachTableWithItsFallback) {
     const std::pair<int, int> typeIdOfUnitType[] = {{0, 5},

@@ -5,6 +5,23 @@
 
 namespace controls {
 
+// Message-box flags, with the values of the system's message box: one button code plus one
+// icon code.
+inline constexpr int kMbOk = 0;
+inline constexpr int kMbYesNoCancel = 3;
+inline constexpr int kMbYesNo = 4;
+inline constexpr int kMbIconError = 16;
+inline constexpr int kMbIconQuestion = 32;
+inline constexpr int kMbIconWarning = 48;
+inline constexpr int kMbIconInformation = 64;
+
+// The buttons' results, and the result of a box that is not modal.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr int kIdYes = 6;
+inline constexpr int kIdNo = 7;
+inline constexpr int kIdNotModal = -1;
+
 // What a file dialog starts with: its caption, the folder it opens in, the file name it
 // offers, the filter ("Site Files (*.dvn)") and the extension added to a name without one.
 struct FileDialogRequest {
