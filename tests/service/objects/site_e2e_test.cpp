@@ -241,7 +241,8 @@ TEST_F(SiteEndToEndTest, NameChangedOnTheUnit_DataChangedAfterResync) {
         return value == u"StageLeft";
     });
     ASSERT_TRUE(renamed) << std::string(value.begin(), value.end());
-    EXPECT_GE(sink->Count(), 1u);
+    // The event is raised on the reader thread after the name is stored.
+    EXPECT_TRUE(WaitFor([&] { return sink->Count() >= 1; }));
     point->Unadvise(cookie);
 }
 
