@@ -46,6 +46,8 @@ class TfrmDeviceLog final : public TfrmBasePopup {
 
     QPushButton& RefreshButton() const { return *m_refresh; }
 
+    QPushButton& PrintButton() const { return *m_print; }
+
   private:
     void ShowMask();
     void MaskBoxClicked(int bit, bool on);
@@ -62,6 +64,7 @@ class TfrmDeviceLog final : public TfrmBasePopup {
     QPushButton* m_refresh = nullptr;
     QPushButton* m_clear = nullptr;
     QPushButton* m_save = nullptr;
+    QPushButton* m_print = nullptr;
     int m_previousHelp = 0;
 };
 

@@ -31,16 +31,14 @@ struct EntryPoints {
     std::function<void(IQVXSite& site)> ShowWebBuilder;
     // The macro to record for a unit (0 or less: cancelled), then its recorder.
     std::function<int(IQVXUnitObj& unit)> SelectMacroToRecord;
-    // The property dialogs of a site or unit, new or existing: true on OK. A new unit's device
-    // id comes back in `deviceId`.
-    std::function<bool(IQVXSite& site, bool newSite)> ShowSiteProperties;
-    std::function<bool(IQVXUnitObj& unit, bool newUnit, int& deviceId)> ShowUnitProperties;
     std::function<void(IQVXSite& site)> ShowLabelEditor;
     std::function<void(IQVXSite& site)> ShowFirmwareLoader;
     std::function<void(IQVXSite& site)> PrintSiteReport;
     // The event-log and conversion-log reports, in preview.
     std::function<void()> PrintEventLog;
     std::function<void(const QString& lines)> PrintConversionLog;
+    // A unit's own event log as the device-log window shows it.
+    std::function<void(const QString& caption, const QString& lines)> PrintDeviceLog;
     std::function<void(IQVXSite& site, IQVXUnitObj& unit)> PrintUnitReport;
     std::function<void(IQVXUnitObj& unit)> ShowChannelRouting;
     // The site navigation renames its selected channel.

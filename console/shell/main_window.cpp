@@ -37,11 +37,13 @@
 #include "console/shell/qvx_view.h"
 #include "console/shell/service_error.h"
 #include "console/shell/site_item.h"
+#include "console/shell/site_properties.h"
 #include "console/shell/startup_splash.h"
 #include "console/shell/status_display.h"
 #include "console/shell/system_settings.h"
 #include "console/shell/timed_notice.h"
 #include "console/shell/unit_item.h"
+#include "console/shell/unit_properties.h"
 #include "console/shell/view_manager.h"
 #include "console/shell/window_placement.h"
 
@@ -160,6 +162,15 @@ bool ReadFlag(Object* object, Getter getter) {
     return object && SUCCEEDED((object->*getter)(&value)) && IsTrue(value);
 }
 
+// The unit objects of a site item, in its order.
+std::vector<com::ComPtr<IQVXUnitObj>> UnitsOf(const TQVXSiteItem& site) {
+    std::vector<com::ComPtr<IQVXUnitObj>> units;
+    for (int i = 0; i < site.Units().Count(); ++i) {
+        units.emplace_back(site.Units().GetItem(i)->Unit());
+    }
+    return units;
+}
+
 // The commands whose tool lives in a library this program may not have.
 std::bitset<kMainActionCount> MissingTools(const EntryPoints& entries) {
     std::bitset<kMainActionCount> missing;
@@ -168,15 +179,6 @@ std::bitset<kMainActionCount> MissingTools(const EntryPoints& entries) {
             missing.set(static_cast<std::size_t>(action), !present);
         }
     };
-    mark(static_cast<bool>(entries.ShowSiteProperties), {A::NewSite, A::SiteProperties});
-    mark(static_cast<bool>(entries.ShowUnitProperties),
-         {A::AddQVXTyk,
-          A::AddQVXQar,
-          A::AddQVXWyz,
-          A::AddQVXQZ,
-          A::AddQVXSarn,
-          A::AddQVXKasdre,
-          A::UnitProperties});
     mark(static_cast<bool>(entries.ShowDialer), {A::Dialer});
     mark(static_cast<bool>(entries.ShowPhonebookEdit), {A::PhoneBook});
     mark(static_cast<bool>(entries.ShowExecutePresetMacro), {A::ExecutePreset, A::RunMacro});
@@ -375,14 +377,23 @@ void TfrmMain::CreateActions() {
     Run(A::HelpContext, [this] { ShowHelp(true); });
     Run(A::SiteProperties, [this] {
         TQVXSiteItem* site = m_siteMan->SelectedSite();
-        if (site && m_context.entryPoints.ShowSiteProperties(site->Site(), false)) {
+        if (site && TfrmSiteProperties::ShowSiteProperties(
+                        m_context, site->Site(), false, UnitsOf(*site), this)) {
             Check(site->Site().FireDataChanged(PRP_ALL));
         }
     });
     Run(A::UnitProperties, [this] {
-        if (TQVXUnitItem* unit = m_siteMan->SelectedUnit()) {
+        TQVXSiteItem* site = m_siteMan->SelectedSite();
+        TQVXUnitItem* unit = m_siteMan->SelectedUnit();
+        if (site && unit) {
             int deviceId = unit->GetDeviceID();
-            m_context.entryPoints.ShowUnitProperties(*unit->Unit(), false, deviceId);
+            TfrmUnitProperties::ShowUnitProperties(m_context,
+                                                   *unit->Unit(),
+                                                   false,
+                                                   &site->Site(),
+                                                   site->FreeDeviceIDs(unit->TypeID()),
+                                                   deviceId,
+                                                   this);
             UpdateStatusText();
         }
     });
@@ -1352,6 +1363,19 @@ bool TfrmMain::ModeChangeQuery(TModeType /*mode*/) {
         UpdateAllActions();
     }
     return canChange;
+}
+
+bool TfrmMain::SiteCreate(IQVXSite& site) {
+    return TfrmSiteProperties::ShowSiteProperties(m_context, site, true, {}, this);
+}
+
+bool TfrmMain::UnitCreate(IQVXUnitObj& unit, int unitType, int& deviceId) {
+    TQVXSiteItem* site = m_siteMan->SelectedSite();
+    if (unitType < 50 || unitType > 55 || !site) {
+        return false;
+    }
+    return TfrmUnitProperties::ShowUnitProperties(
+        m_context, unit, true, &site->Site(), site->FreeDeviceIDs(unitType), deviceId, this);
 }
 
 bool TfrmMain::PassWordQuery(const QString& caption, const QString& password) {

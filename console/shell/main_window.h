@@ -122,6 +122,8 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     bool ModeChangeQuery(TModeType mode) override;
     bool PassWordQuery(const QString& caption, const QString& password) override;
     TSyncType SyncTypeQuery(TSyncType syncType) override;
+    bool SiteCreate(IQVXSite& site) override;
+    bool UnitCreate(IQVXUnitObj& unit, int unitType, int& deviceId) override;
     QString DeviceNameRequest(int deviceType) override;
     bool SiteChangeQuery() override;
     bool UnitChangeQuery() override;

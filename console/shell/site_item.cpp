@@ -15,15 +15,10 @@
 
 namespace shell {
 
-namespace {
-
-// The author of a site made without a document.
 QString LoginName() {
     const passwd* user = getpwuid(getuid());
     return user && user->pw_name ? QString::fromLocal8Bit(user->pw_name) : QString();
 }
-
-}  // namespace
 
 TQVXSiteItem::TQVXSiteItem(TQVXSites& sites, com::ComPtr<IQVXSite> site)
     : m_sites(sites), m_site(std::move(site)), m_units(*this) {}

@@ -15,6 +15,9 @@ namespace shell {
 class TQVXSiteManager;
 class TQVXSites;
 
+// The name the user logged on with: the author of a site made without a document.
+QString LoginName();
+
 // One open site document: the service's site object, its unit items, its caption, its
 // connection state and selection. Made and freed by the collection. GUI thread.
 class TQVXSiteItem {

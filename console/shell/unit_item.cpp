@@ -217,7 +217,11 @@ QString TQVXUnits::DefaultUnitName(int type) const {
 }
 
 QString TQVXUnits::UniqueDefaultName(int type) const {
-    const QString base = LimitOf(type) ? DefaultUnitName(type) : QStringLiteral("Unknown");
+    // The display name ("Jyr Unit") becomes a network name: only letters, digits and '-'.
+    QString base = LimitOf(type) ? DefaultUnitName(type) : QStringLiteral("Unknown");
+    base.removeIf([](QChar c) {
+        return !(c.unicode() < 128 && c.isLetterOrNumber()) && c != QLatin1Char('-');
+    });
     for (int n = 0;; ++n) {
         const QString number = QStringLiteral("-%1").arg(n);
         const QString name = base.left(kMaxUnitNameLength - number.size()) + number;

@@ -123,8 +123,8 @@ TEST_F(MainWindowTest, CreatedWithoutSiteShowsTitleStatusAndDisabledCommands) {
     EXPECT_EQ(window.Progress().State(), 1);
     EXPECT_TRUE(window.Action(A::OpenSite)->isEnabled());
     EXPECT_FALSE(window.Action(A::CloseSite)->isEnabled());
-    // Tools of other libraries are not in this program.
-    EXPECT_FALSE(window.Action(A::NewSite)->isEnabled());
+    // The shell's own dialogs make new sites.
+    EXPECT_TRUE(window.Action(A::NewSite)->isEnabled());
     EXPECT_TRUE(window.Action(A::About)->isEnabled());
     EXPECT_FALSE(window.ViewPanel()->isVisible());
     EXPECT_FALSE(window.TabButton(9)->isVisibleTo(&window));
