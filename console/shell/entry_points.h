@@ -32,7 +32,6 @@ struct EntryPoints {
     // The macro to record for a unit (0 or less: cancelled), then its recorder.
     std::function<int(IQVXUnitObj& unit)> SelectMacroToRecord;
     std::function<void(IQVXSite& site)> ShowLabelEditor;
-    std::function<void(IQVXSite& site)> ShowFirmwareLoader;
     std::function<void(IQVXSite& site)> PrintSiteReport;
     // The event-log and conversion-log reports, in preview.
     std::function<void()> PrintEventLog;

@@ -28,6 +28,7 @@
 #include "console/shell/device_connection.h"
 #include "console/shell/device_log.h"
 #include "console/shell/dll_res.h"
+#include "console/shell/firmware_loader.h"
 #include "console/shell/form_bases.h"
 #include "console/shell/global_texts.h"
 #include "console/shell/log_viewer.h"
@@ -186,7 +187,6 @@ std::bitset<kMainActionCount> MissingTools(const EntryPoints& entries) {
     mark(static_cast<bool>(entries.ShowDebugConsole), {A::DebugConsole, A::SystemChecks});
     mark(static_cast<bool>(entries.SelectMacroToRecord), {A::MacroMacroRecorder});
     mark(static_cast<bool>(entries.ShowLabelEditor), {A::LabelEditor});
-    mark(static_cast<bool>(entries.ShowFirmwareLoader), {A::FirmwareLoader});
     mark(static_cast<bool>(entries.PrintSiteReport), {A::SitePrint});
     mark(static_cast<bool>(entries.PrintUnitReport), {A::UnitReport});
     mark(static_cast<bool>(entries.ShowChannelRouting), {A::Routing});
@@ -429,8 +429,9 @@ void TfrmMain::CreateActions() {
     Run(A::WebBuilder, withSite([this](IQVXSite& s) { m_context.entryPoints.ShowWebBuilder(s); }));
     Run(A::LabelEditor,
         withSite([this](IQVXSite& s) { m_context.entryPoints.ShowLabelEditor(s); }));
-    Run(A::FirmwareLoader,
-        withSite([this](IQVXSite& s) { m_context.entryPoints.ShowFirmwareLoader(s); }));
+    Run(A::FirmwareLoader, withSite([this](IQVXSite& s) {
+            TQVXFirmLoaderFrm::ShowFirmwareLoader(m_context, s, this);
+        }));
     Run(A::EventLog, [this] { TfrmLogViewer::ShowEventLog(m_context, this); });
     Run(A::About, [this] { ShowAbout(); });
     Run(A::ConnectToSite, [this] {

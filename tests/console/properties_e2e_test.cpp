@@ -1,5 +1,6 @@
 // The site and unit property dialogs over the real service objects, offline and against the
-// simulated site; new sites and units through the main window.
+// simulated site; new sites and units through the main window; the firmware loader against the
+// simulated site.
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,14 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QTreeWidget>
+#include <fstream>
 
 #include "console/shell/console_registry.h"
 #include "console/shell/controls/ip_address_edit.h"
 #include "console/shell/data_folder.h"
 #include "console/shell/dll_res.h"
+#include "console/shell/firmware_loader.h"
 #include "console/shell/main_window.h"
 #include "console/shell/site_item.h"
 #include "console/shell/site_properties.h"
@@ -41,6 +45,23 @@ using A = MainAction;
 constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50, device id 1
 constexpr sim::UnitAddress kJyr{1, 0};   // unit type 51, device id 0
 constexpr std::uint16_t kClock = 17;
+constexpr std::uint16_t kUploadProgress = 79;
+constexpr std::uint32_t kFirmwareChannel = 3;
+
+// A unit's upload progress as the unit reports it: status, percent and its message.
+sim::Frame UploadReport(sim::UnitAddress unit,
+                        std::uint32_t status,
+                        std::uint32_t percent,
+                        const std::string& message) {
+    sim::Frame frame;
+    frame.command = kUploadProgress;
+    frame.deviceType = unit.deviceType;
+    frame.deviceId = unit.deviceId;
+    frame.SetWord(0, kFirmwareChannel << 24 | status << 8 | percent);
+    frame.payload.insert(frame.payload.end(), message.begin(), message.end());
+    frame.payload.resize((frame.payload.size() + 4) / 4 * 4, 0);
+    return frame;
+}
 
 QString Text(IQVXSiteValues& values, HRESULT (IQVXSiteValues::*getter)(BSTR*)) {
     com::Bstr value;
@@ -558,6 +579,60 @@ TEST_F(PropertiesE2eTest, NewSiteAndNewUnitThroughTheMainWindow) {
     EXPECT_EQ(item.Units().GetItem(0)->TypeID(), 51);
     EXPECT_EQ(item.Units().GetItem(0)->GetDeviceID(), 3);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(PropertiesE2eTest, FirmwareLoaderResetsOnceWhenEveryUnitHasFinished) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}, {kMerq}}));
+    TfrmMain& window = Window();
+    TQVXSiteItem& item = ConnectedSite(2);
+    const std::filesystem::path file = m_env.Root() / "update.mdo";
+    std::ofstream(file) << "DOVRANCE FIRMWARE 20081231\nVERSION 4.2, 17\nbody\n";
+
+    QPointer<TQVXFirmLoaderFrm> loader = new TQVXFirmLoaderFrm(m_context, &window);
+    ASSERT_TRUE(loader->SetSite(item.Site()));
+    EXPECT_EQ(loader->Units().topLevelItemCount(), 2);
+    loader->ChooseFile(QString::fromStdString(file.string()));
+    EXPECT_EQ(loader->VersionLabel().text(),
+              QStringLiteral("Firmware File: 4.2 17 \"Date 12/31/2008\""));
+    loader->show();
+    m_prompter.QueueAnswer(kIdYes);
+    loader->Upload();
+    EXPECT_EQ(loader->Presenter().Pending(), 2);
+    EXPECT_FALSE(loader->UploadButton().isEnabled());
+
+    // Reports of the units: one finishes twice while the other still programs its flash.
+    const std::uint64_t from = m_sim->NextSequence();
+    m_sim->SendReport(kJyr, UploadReport(kJyr, 1, 40, "Upload"));
+    // The Upload cell of a unit's row, found by its device id.
+    const auto cell = [&loader](sim::UnitAddress unit) {
+        const QList<QTreeWidgetItem*> rows =
+            loader->Units().findItems(QString::number(unit.deviceId), Qt::MatchExactly, 2);
+        return rows.size() == 1 ? rows[0]->text(4) : QStringLiteral("<no row>");
+    };
+    ASSERT_TRUE(ProcessEventsUntil([&] { return cell(kJyr) == QStringLiteral("40%"); }));
+    test::SaveScreenshot(*loader, QStringLiteral("console-firmware-loader-uploading"));
+    m_sim->SendReport(kJyr, UploadReport(kJyr, 255, 100, "FLASH"));
+    m_sim->SendReport(kJyr, UploadReport(kJyr, 255, 100, "FLASH"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return loader->Presenter().Pending() == 1; }));
+    m_sim->SendReport(kMerq, UploadReport(kMerq, 1, 100, "Flash"));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return cell(kMerq) == QStringLiteral("Programming Flash"); }));
+    EXPECT_FALSE(m_sim->WaitForFrame(sim::cmd::kReset, 0, -1, from).has_value());
+    m_sim->SendReport(kMerq, UploadReport(kMerq, 255, 100, "NotCompatible"));
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return m_sim->WaitForFrame(sim::cmd::kReset, 0, -1, from).has_value(); }));
+    EXPECT_EQ(cell(kJyr), QStringLiteral("Finished/Upgraded"));
+    EXPECT_EQ(cell(kMerq), QStringLiteral("Not Compatible"));
+    EXPECT_EQ(loader->Presenter().Pending(), 0);
+
+    // The connected unit leaves: the loader says so and closes.
+    m_prompter.QueueAnswer(kIdOk);
+    Disconnect(item);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !loader || !loader->isVisible(); }));
+    EXPECT_EQ(LastPrompt(),
+              QStringLiteral("The Connected unit has disconnected.  Closing the Firmware Loader."));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(TQVXFirmLoaderFrm::Instance());
 }
 
 }  // namespace
