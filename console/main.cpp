@@ -11,7 +11,6 @@
 #include "console/shell/qt_prompter.h"
 #include "console/shell/qvx_directories.h"
 #include "console/shell/termination_signals.h"
-#include "console/views/channel_view.h"
 #include "console/views/register_views.h"
 #include "platform/log/logger.h"
 #include "platform/paths/paths.h"
@@ -62,8 +61,6 @@ int main(int argc, char** argv) {
                                   [&](QWidget& window) {
                                       prompter.SetMainWindow(&window);
                                       processing::InstallChannelConfig(
-                                          static_cast<shell::TfrmMain&>(window));
-                                      views::InstallChannelView(
                                           static_cast<shell::TfrmMain&>(window));
                                       instance.SetOnActivate([&window] {
                                           window.showNormal();

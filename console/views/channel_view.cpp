@@ -6,7 +6,6 @@
 #include "console/shell/service_error.h"
 #include "console/shell/site_manager.h"
 #include "console/shell/startup_splash.h"
-#include "console/shell/view_manager.h"
 #include "console/views/strip_placement.h"
 
 namespace views {
@@ -65,7 +64,7 @@ void TfrmChannelView::ViewDeactivated() {
 }
 
 void TfrmChannelView::SelectChannel(int group, int channel) {
-    const SelectedChannel selected = SelectedUnit ? SelectedUnit() : SelectedChannel{};
+    const SelectedChannel selected = CurrentSelection();
     if (!selected.unit) {
         return;
     }
@@ -82,8 +81,18 @@ void TfrmChannelView::SelectChannel(int group, int channel) {
     }
 }
 
+SelectedChannel TfrmChannelView::CurrentSelection() {
+    if (SelectedUnit) {
+        return SelectedUnit();
+    }
+    auto* mainWindow = dynamic_cast<shell::TfrmMain*>(window());
+    shell::TQVXUnitItem* item = mainWindow ? mainWindow->SiteMan().SelectedUnit() : nullptr;
+    return item ? SelectedChannel{item->Unit(), &item->SelectedGroup, &item->SelectedChannel}
+                : SelectedChannel{};
+}
+
 void TfrmChannelView::ShowSelectedChannel() {
-    const SelectedChannel selected = SelectedUnit ? SelectedUnit() : SelectedChannel{};
+    const SelectedChannel selected = CurrentSelection();
     if (!Active() || !selected.unit || !Unit()) {
         return;
     }
@@ -129,20 +138,6 @@ void TfrmChannelView::showEvent(QShowEvent* event) {
     if (ViewMode() == shell::mtConfig) {
         m_context.CurrentHelpContext = kHelpContext;
     }
-}
-
-void InstallChannelView(shell::TfrmMain& mainWindow) {
-    auto* view = dynamic_cast<TfrmChannelView*>(
-        mainWindow.Context().ViewManager().Form(TfrmChannelView::kViewIndex));
-    if (!view) {
-        return;
-    }
-    shell::TQVXSiteManager* manager = &mainWindow.SiteMan();
-    view->SelectedUnit = [manager] {
-        shell::TQVXUnitItem* item = manager->SelectedUnit();
-        return item ? SelectedChannel{item->Unit(), &item->SelectedGroup, &item->SelectedChannel}
-                    : SelectedChannel{};
-    };
 }
 
 }  // namespace views

@@ -9,8 +9,7 @@
 
 namespace shell {
 class ConsoleContext;
-class TfrmMain;
-}  // namespace shell
+}
 
 namespace views {
 
@@ -47,7 +46,8 @@ class TfrmChannelView : public shell::TfrmQVXView {
     // Shows the selected unit item's channel while the view is active.
     void ShowSelectedChannel();
 
-    // The site manager's selected unit item; nothing selected when empty.
+    // The selected unit item; when empty, the site manager's of the main window the view
+    // lies in.
     std::function<SelectedChannel()> SelectedUnit;
 
     TfrmBaseChannel* Strip() const { return m_strip; }
@@ -56,6 +56,7 @@ class TfrmChannelView : public shell::TfrmQVXView {
     void showEvent(QShowEvent* event) override;
 
   private:
+    SelectedChannel CurrentSelection();
     void ReplaceStrip(eGroup group, short channel);
     void CloseStrip();
 
@@ -65,8 +66,5 @@ class TfrmChannelView : public shell::TfrmQVXView {
     shell::TModeType m_mode = shell::mtConfig;
     com::ComPtr<IQVXUnitObj> m_lastUnit;
 };
-
-// Points the channel view (once made) at the main window's site manager.
-void InstallChannelView(shell::TfrmMain& mainWindow);
 
 }  // namespace views

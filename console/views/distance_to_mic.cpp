@@ -43,8 +43,9 @@ void TfrmDistanceToMic::Fill(const TMicDistanceGains& gains) {
     m_distance->clear();
     for (std::size_t i = 0; i < gains.size(); ++i) {
         if (gains[i].Use) {
-            m_distance->addItem(QString::fromLatin1(kFeet[i]),
-                                QVariant::fromValue(QPoint(gains[i].CoarseGain, gains[i].FineGain)));
+            m_distance->addItem(
+                QString::fromLatin1(kFeet[i]),
+                QVariant::fromValue(QPoint(gains[i].CoarseGain, gains[i].FineGain)));
         }
     }
     m_distance->setCurrentIndex(m_distance->count() > 0 ? 0 : -1);

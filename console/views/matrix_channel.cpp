@@ -62,7 +62,8 @@ TfrmMatrixChannel::TfrmMatrixChannel(shell::ConsoleContext& context,
     m_menu.addSeparator();
     QAction* copy = m_menu.addAction(QStringLiteral("Copy"));
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    connect(copy, &QAction::triggered, this, [this] { Guarded([this] { m_grid.CopySelected(); }); });
+    connect(
+        copy, &QAction::triggered, this, [this] { Guarded([this] { m_grid.CopySelected(); }); });
     m_paste = m_menu.addAction(QStringLiteral("Paste"));
     m_paste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
     connect(m_paste, &QAction::triggered, this, [this] {
@@ -129,8 +130,7 @@ void TfrmMatrixChannel::OpenPartnerStrip(TcgChannels group, int channel) {
     TfrmBaseChannel* strip = MakeStrip(m_context, m_ui, partnerGroup, parentWidget());
     m_opened = strip;
     strip->move(x(), PlacedTop(Role(), y(), height(), strip->height()));
-    strip->Rebind(
-        Unit(), partnerGroup, OppositeRole(Role()), static_cast<short>(channel), false);
+    strip->Rebind(Unit(), partnerGroup, OppositeRole(Role()), static_cast<short>(channel), false);
     strip->SetMode(Mode());
     strip->show();
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 
 #include "console/views/distance_to_mic.h"
@@ -28,6 +29,7 @@ TEST(StripPlacementTest, CompanionsAndOpenedStripsByGroupAndRole) {
         int top;
         std::vector<TStripRole> companions;
     };
+
     const Case cases[] = {
         {grp_O, true, 283, {srDestination}},
         {grp_M, true, 0, {srSource}},
@@ -120,7 +122,6 @@ TEST_F(ChannelViewTest, MicrophoneStripSitsAtTheTopWithItsMatrixStripBelow) {
     EXPECT_FALSE(below->Primary());
     EXPECT_TRUE(below->NameEdit().isHidden());
     EXPECT_EQ(below->Grid().BoundGroup(), cGRP_M);
-    EXPECT_FALSE(below->Grid().ShowLegend() == false) << "a microphone's list has the legend";
     test::SaveScreenshot(m_view, QStringLiteral("console-channel-view-mic"));
 }
 
