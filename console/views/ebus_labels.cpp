@@ -113,14 +113,7 @@ void TfrmEBusLabels::Setup(IQVXUnitObj& unit) {
     m_unit = &unit;
     EnableForPreset();
     LoadNames();
-    m_listener.ConnectTo(unit);
-    m_listener.Clear();
-    const UnitAddress address = AddressOf(unit);
-    for (const auto& [propId, name] :
-         {std::pair{PRP_NAME, "LEdtFrm: NAME"}, std::pair{PRP_CHILDNAME, "LEdtFrm: CNAME"}}) {
-        m_listener.AddDataFilterS(
-            address.typeId, address.deviceId, grp_E, 255, 255, propId, QString::fromLatin1(name));
-    }
+    ListenToChannelNames(m_listener, unit, grp_E);
 }
 
 void TfrmEBusLabels::EnableForPreset() {

@@ -106,19 +106,7 @@ void TfrmLabelEditorForm::Setup(IQVXUnitObj& unit) {
     m_typed = false;
     Build();
     LoadNames();
-    m_listener.ConnectTo(unit);
-    m_listener.Clear();
-    const UnitAddress address = AddressOf(unit);
-    for (const auto& [propId, name] :
-         {std::pair{PRP_NAME, "LEdtFrm: NAME"}, std::pair{PRP_CHILDNAME, "LEdtFrm: CNAME"}}) {
-        m_listener.AddDataFilterS(address.typeId,
-                                  address.deviceId,
-                                  static_cast<eGroup>(255),
-                                  255,
-                                  255,
-                                  propId,
-                                  QString::fromLatin1(name));
-    }
+    ListenToChannelNames(m_listener, unit, grp_ALL);
     m_unitName->setFocus();
 }
 
