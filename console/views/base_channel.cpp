@@ -16,6 +16,8 @@
 #include "console/shell/prompter.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
+#include "console/views/matrix_channel.h"
+#include "console/views/strip_placement.h"
 #include "console/views/unit_notice.h"
 #include "service/idl/site_interfaces.h"
 
@@ -106,6 +108,7 @@ TfrmBaseChannel::~TfrmBaseChannel() {
         TfrmBaseChannel::ClearFilters();
         m_active = false;
     }
+    CloseCompanions();
     m_listener.Disconnect();
 }
 
@@ -155,6 +158,7 @@ void TfrmBaseChannel::Rebind(
         m_active = true;
         CreateChannel(unit, group, role, channel, primary);
         DoActivate();
+        ActivateCompanions(true);
         return;
     }
     Deactivate();
@@ -168,11 +172,13 @@ void TfrmBaseChannel::Activate() {
     }
     m_active = true;
     DoActivate();
+    ActivateCompanions(true);
 }
 
 void TfrmBaseChannel::Deactivate() {
     if (m_active) {
         DoDeactivate();
+        ActivateCompanions(false);
         m_active = false;
     }
 }
@@ -180,6 +186,11 @@ void TfrmBaseChannel::Deactivate() {
 void TfrmBaseChannel::SetMode(TModeType mode) {
     m_mode = mode;
     m_nameEdit->setReadOnly(mode == mtMacro || m_isLibraryObject);
+    for (const QPointer<TfrmBaseChannel>& companion : m_companions) {
+        if (companion) {
+            companion->SetMode(mode);
+        }
+    }
 }
 
 void TfrmBaseChannel::RefreshAll() {
@@ -224,6 +235,42 @@ void TfrmBaseChannel::SetupControls() {
     m_nameEdit->setVisible(!m_isMatrixStrip);
     if (m_isLibraryObject) {
         ShowAsObject();
+    }
+    SetupCompanions();
+}
+
+void TfrmBaseChannel::SetupCompanions() {
+    if (!m_primary) {
+        CloseCompanions();
+        return;
+    }
+    const std::vector<TStripRole> roles = CompanionRoles(m_group);
+    m_companions.resize(roles.size());
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        if (!m_companions[i]) {
+            m_companions[i] = new TfrmMatrixChannel(m_context, m_ui, parentWidget());
+        }
+        TfrmBaseChannel& companion = *m_companions[i];
+        companion.move(x(), PlacedTop(roles[i], y(), height(), companion.height()));
+        companion.CreateChannel(m_unit.Get(), m_group, roles[i], m_channel, false);
+        companion.show();
+    }
+}
+
+void TfrmBaseChannel::CloseCompanions() {
+    for (const QPointer<TfrmBaseChannel>& companion : m_companions) {
+        delete companion.data();
+    }
+    m_companions.clear();
+}
+
+void TfrmBaseChannel::ActivateCompanions(bool activate) {
+    for (const QPointer<TfrmBaseChannel>& companion : m_companions) {
+        if (companion && activate) {
+            companion->Activate();
+        } else if (companion) {
+            companion->Deactivate();
+        }
     }
 }
 

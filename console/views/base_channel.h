@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "console/shell/controls/led_switch.h"
 #include "console/shell/kw_qvx_listener.h"
@@ -123,6 +125,9 @@ class TfrmBaseChannel : public QWidget {
 
     QAction& ExportAction() { return *m_export; }
 
+    // The matrix strips a primary strip places beside itself, in the order of CompanionRoles.
+    const std::vector<QPointer<TfrmBaseChannel>>& Companions() const { return m_companions; }
+
   protected:
     virtual void DoActivate();
     virtual void DoDeactivate();
@@ -181,6 +186,11 @@ class TfrmBaseChannel : public QWidget {
     void OpenConfiguration(QAbstractButton& lamp, bool state, ePropertyOrd propId);
     bool AcceptsDrag(const QMimeData* mime) const;
     void DropObjectFile(const QString& fileName);
+    // Creates (once) and binds the companions of a primary strip; a strip that is not primary
+    // has none.
+    void SetupCompanions();
+    void CloseCompanions();
+    void ActivateCompanions(bool activate);
 
     QLabel* m_nameLabel;
     QCheckBox* m_includeInPreset;
@@ -204,6 +214,7 @@ class TfrmBaseChannel : public QWidget {
     com::ComPtr<IQVXPreset> m_preset;
     com::ComPtr<IQVXUnitObj> m_unit;
     bool m_active = false;
+    std::vector<QPointer<TfrmBaseChannel>> m_companions;
 };
 
 }  // namespace views

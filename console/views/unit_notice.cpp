@@ -1,5 +1,7 @@
 #include "console/views/unit_notice.h"
 
+#include <utility>
+
 #include "console/shell/service_error.h"
 
 namespace views {
@@ -26,6 +28,17 @@ void AnnounceChange(shell::TkwQVXListener& listener,
     const UnitAddress address = AddressOf(unit);
     shell::Check(site->FireDataChanged(
         address.typeId, address.deviceId, group, channel, item, nullptr, propId));
+}
+
+void ListenToChannelNames(shell::TkwQVXListener& listener, IQVXUnitObj& unit, eGroup group) {
+    listener.ConnectTo(unit);
+    listener.Clear();
+    const UnitAddress address = AddressOf(unit);
+    for (const auto& [propId, name] :
+         {std::pair{PRP_NAME, "LEdtFrm: NAME"}, std::pair{PRP_CHILDNAME, "LEdtFrm: CNAME"}}) {
+        listener.AddDataFilterS(
+            address.typeId, address.deviceId, group, 255, 255, propId, QString::fromLatin1(name));
+    }
 }
 
 }  // namespace views

@@ -23,4 +23,8 @@ void AnnounceChange(shell::TkwQVXListener& listener,
                     short item,
                     ePropertyOrd propId);
 
+// Connects `listener` to `unit` alone and subscribes it to the names of the unit's channels of
+// `group` (255: every group). Throws ServiceError.
+void ListenToChannelNames(shell::TkwQVXListener& listener, IQVXUnitObj& unit, eGroup group);
+
 }  // namespace views

@@ -59,6 +59,18 @@ class ChannelStripsTest : public test::ServiceSiteFixture {
     shell::TUserInterface m_ui;
 };
 
+TEST_F(ChannelStripsTest, LibraryObjectStripShowsTheObjectWithoutListening) {
+    TfrmMicChannel strip(m_context, m_ui);
+    strip.CreateObjectChannel(*m_jyr, grp_M, 1, true);
+    EXPECT_TRUE(strip.IsLibraryObject());
+    EXPECT_FALSE(strip.FiltersRegistered());
+    EXPECT_EQ(strip.Role(), srDestination);
+    EXPECT_TRUE(strip.Companions().empty());
+    EXPECT_EQ(strip.NameEdit().text(), shell::GroupName(grp_M));
+    strip.show();
+    test::SaveScreenshot(strip, "console-strip-library-object");
+}
+
 TEST_F(ChannelStripsTest, SliderMoveWritesTheRoundedGainOnceAndIsNotReadBack) {
     TfrmOutputChannel strip(m_context, m_ui);
     strip.Rebind(m_jyr.Get(), grp_O, srDestination, 3, true);
@@ -450,6 +462,8 @@ TEST_F(PresetStripsTest, SourceStripFollowsItsRowsInclusion) {
     EXPECT_TRUE(strip.IncludeInPresetBox().isEnabled());
     EXPECT_FALSE(strip.NameEdit().isEnabled());
     EXPECT_FALSE(strip.Gain().slider.isEnabled()) << "group boxes' children too";
+    strip.show();
+    test::SaveScreenshot(strip, "console-strip-mic-preset-excluded");
 
     test::RecordingListener recorder(*m_site);
     strip.IncludeInPresetBox().click();

@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTest>
 
 #include "console/shell/drag_objects.h"
 #include "service/idl/listener_interfaces.h"
@@ -156,6 +157,10 @@ TEST_F(MatrixViewTest, LargestUnitInConfigurationAndPresetMode) {
     EXPECT_EQ(m_view.Adapter().ColCount() + m_view.Adapter().VirtualColCount(), 42);
     m_view.Grid().CrosspointClick({1, 1});
     m_view.show();
+    const MatrixCell hovered{5, 7};
+    QTest::mouseMove(&m_view.Grid(), m_view.Grid().CellRect(hovered).center());
+    EXPECT_EQ(m_view.Grid().Hovered().col, hovered.col);
+    EXPECT_EQ(m_view.Grid().Hovered().row, hovered.row);
     test::SaveScreenshot(m_view, "console-matrix-view-config");
     m_view.SetMode(shell::mtPreset);
     test::SaveScreenshot(m_view, "console-matrix-view-preset");

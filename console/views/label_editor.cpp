@@ -1,0 +1,86 @@
+#include "console/views/label_editor.h"
+
+#include <QPointer>
+
+#include "console/shell/console_context.h"
+#include "console/shell/controls/color_button.h"
+#include "console/shell/qvx_utilities.h"
+#include "console/shell/service_error.h"
+
+namespace views {
+
+namespace {
+
+// The units a site's pages show, by model from the first.
+constexpr eObjectType kUnitTypes[] = {ID_QVXTykUnit,
+                                      ID_QVXQarUnit,
+                                      ID_QVXPluxUnit,
+                                      ID_DovranceQZUnit,
+                                      ID_DovranceSarnUnit,
+                                      ID_DovranceMorkUnit};
+
+}  // namespace
+
+TfrmLabelEditor::TfrmLabelEditor(shell::ConsoleContext& context,
+                                 const shell::TUserInterface& ui,
+                                 QWidget* owner)
+    : shell::TfrmBasePopup(ui, owner), m_context(context), m_ui(ui), m_pages(new QTabWidget(this)) {
+    setWindowTitle(QStringLiteral("Label Editor"));
+    setSizeGripEnabled(true);
+    setMinimumHeight(600);
+    resize(810, 605);
+    auto* ok = new controls::TColorButton(QStringLiteral("Ok"), this);
+    ok->setObjectName(QStringLiteral("cmdOk"));
+    connect(ok, &QPushButton::clicked, this, [this, ok] {
+        // The edit that had the focus is left first, so its name is written.
+        ok->setFocus();
+        close();
+    });
+    const auto place = [this, ok] {
+        m_pages->setGeometry(4, 4, width() - 8, height() - 44);
+        ok->setGeometry(width() - 90, height() - 34, 75, 25);
+    };
+    place();
+    connect(m_pages, &QTabWidget::currentChanged, this, place);
+}
+
+void TfrmLabelEditor::Build(IQVXSite& site) {
+    m_site = &site;
+    for (const eObjectType type : kUnitTypes) {
+        com::ComPtr<IDispatch> unit;
+        shell::Check(site.get_GetFirstUnit(type, unit.ReleaseAndGetAddressOf()));
+        while (unit) {
+            const auto unitObj = unit.As<IQVXUnitObj>();
+            auto* page = new TfrmLabelEditorForm(m_context, m_ui, m_pages);
+            page->Setup(*unitObj);
+            m_pages->addTab(page, shell::UnitCaption(unitObj.Get()));
+            com::ComPtr<IDispatch> next;
+            shell::Check(site.get_GetNextUnit(type, unit.Get(), next.ReleaseAndGetAddressOf()));
+            unit = next;
+        }
+    }
+}
+
+TfrmLabelEditorForm* TfrmLabelEditor::Page(int index) const {
+    return dynamic_cast<TfrmLabelEditorForm*>(m_pages->widget(index));
+}
+
+TfrmLabelEditor* ShowLabelEditor(shell::ConsoleContext& context,
+                                 const shell::TUserInterface& ui,
+                                 IQVXSite& site) {
+    static QPointer<TfrmLabelEditor> open;
+    if (!open) {
+        auto* editor = new TfrmLabelEditor(context, ui);
+        if (!shell::Guarded(context.prompter, [&] { editor->Build(site); })) {
+            delete editor;
+            return nullptr;
+        }
+        open = editor;
+    }
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return open;
+}
+
+}  // namespace views

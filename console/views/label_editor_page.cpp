@@ -1,0 +1,323 @@
+#include "console/views/label_editor_page.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QValidator>
+
+#include "console/shell/console_context.h"
+#include "console/shell/dll_res.h"
+#include "console/shell/qvx_utilities.h"
+#include "console/shell/service_error.h"
+#include "console/views/name_key_filter.h"
+#include "console/views/strip_rules.h"
+#include "console/views/unit_notice.h"
+#include "service/idl/site_interfaces.h"
+
+namespace views {
+
+namespace {
+
+constexpr int kChannelNameLength = 16;
+constexpr int kUnitNameLength = 15;
+constexpr int kWheelStep = 36;
+
+// A network name: upper-case letters, digits and '-'; lower case is raised, anything else
+// refused, typed or pasted.
+class UnitNameValidator final : public QValidator {
+  public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        for (const QChar c : input) {
+            if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-')) {
+                return Invalid;
+            }
+        }
+        return Acceptable;
+    }
+};
+
+QString FromBstr(const BSTR& text) {
+    return QString::fromStdU16String(text);
+}
+
+}  // namespace
+
+// Sets a flag of the page for its life.
+class TfrmLabelEditorForm::FlagGuard {
+  public:
+    explicit FlagGuard(bool& flag) : m_flag(flag) { m_flag = true; }
+
+    ~FlagGuard() { m_flag = false; }
+
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+  private:
+    bool& m_flag;
+};
+
+QString UnitNameError(const QString& name) {
+    if (name.isEmpty()) {
+        return QStringLiteral("Device Name cannot be blank.");
+    }
+    if (name.front().isDigit()) {
+        return QStringLiteral("Numbers are not allowed in the first position of a network name.");
+    }
+    if (name.front() == u'-') {
+        return QStringLiteral(
+            "A minus sign (-) in the first position of a network name is only for gateway use.");
+    }
+    return {};
+}
+
+TfrmLabelEditorForm::TfrmLabelEditorForm(shell::ConsoleContext& context,
+                                         const shell::TUserInterface& ui,
+                                         QWidget* parent)
+    : QWidget(parent),
+      m_context(context),
+      m_ui(ui),
+      m_scroll(new QScrollArea(this)),
+      m_box(new QWidget) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    m_box->setFont(font);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidget(m_box);
+    m_scroll->verticalScrollBar()->setSingleStep(kWheelStep / 3);
+    connect(&m_listener,
+            &shell::TkwQVXListener::DataChanged,
+            this,
+            [this](const shell::ListenerNotice& notice, ePropertyOrd propId) {
+                shell::Guarded(m_context.prompter, [&] { DataChanged(notice, propId); });
+            });
+}
+
+TfrmLabelEditorForm::~TfrmLabelEditorForm() {
+    m_listener.Clear();
+    m_listener.Disconnect();
+}
+
+void TfrmLabelEditorForm::Setup(IQVXUnitObj& unit) {
+    m_unit = &unit;
+    m_writing = false;
+    m_refreshing = false;
+    m_typed = false;
+    Build();
+    LoadNames();
+    ListenToChannelNames(m_listener, unit, grp_ALL);
+    m_unitName->setFocus();
+}
+
+void TfrmLabelEditorForm::Build() {
+    const auto count = [this](eGroup group) {
+        short value = 0;
+        shell::Check(m_unit->get_ChannelCount(group, &value));
+        return std::max<int>(0, value);
+    };
+    const LabelChannelCounts counts{count(grp_M),
+                                    count(grp_L),
+                                    count(grp_TELCORX),
+                                    count(grp_E),
+                                    count(grp_P),
+                                    count(grp_F),
+                                    count(grp_O),
+                                    count(grp_TELCOTX)};
+    const UnitAddress address = AddressOf(*m_unit);
+    const int s = m_ui.Spacing;
+    m_layout = LayoutLabelPage(address.typeId, counts, s, kRowHeight);
+    const auto& columns = m_layout.columns;
+    const int width = columns[1] - columns[0] - s;
+    QFont bold = m_box->font();
+    bold.setBold(true);
+
+    auto* model = new QLabel(
+        m_context.dllRes ? m_context.dllRes->UnitTypeName(address.typeId) : QString(), m_box);
+    model->move(columns[1], 0);
+    model->adjustSize();
+    const int headerTop = model->height() + s;
+    const auto addLabel = [&](const QString& text, QRect rect, bool isBold) {
+        auto* label = new QLabel(text, m_box);
+        label->setGeometry(rect);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (isBold) {
+            label->setFont(bold);
+        }
+        return label;
+    };
+    const auto addEdit = [&](QRect rect, int maxLength) {
+        auto* edit = new QLineEdit(m_box);
+        edit->setGeometry(rect);
+        edit->setMaxLength(maxLength);
+        return edit;
+    };
+    addLabel(QStringLiteral("Site Name"), QRect(columns[0], headerTop, width, kRowHeight), true);
+    m_siteName = addEdit(QRect(columns[1], headerTop, width, kRowHeight), kUnitNameLength);
+    m_siteName->setObjectName(QStringLiteral("edtSiteName"));
+    m_siteName->setReadOnly(true);
+    m_siteName->setEnabled(false);
+    addLabel(QStringLiteral("Unit Name"), QRect(columns[2], headerTop, width, kRowHeight), true);
+    m_unitName = addEdit(QRect(columns[3], headerTop, width, kRowHeight), kUnitNameLength);
+    m_unitName->setObjectName(QStringLiteral("edtUnitName"));
+    m_unitName->setValidator(new UnitNameValidator(m_unitName));
+    m_unitName->installEventFilter(this);
+    connect(m_unitName, &QLineEdit::editingFinished, this, [this] {
+        shell::Guarded(m_context.prompter, [this] { LeaveUnitName(); });
+    });
+
+    for (const LabelSectionHeading& heading : m_layout.headings) {
+        addLabel(heading.text, heading.rect, true);
+    }
+    auto* separators = new SeparatorKeyFilter(m_box);
+    for (const LabelRow& row : m_layout.rows) {
+        addLabel(row.caption, row.label, false);
+        QLineEdit* edit = addEdit(row.edit, kChannelNameLength);
+        edit->installEventFilter(separators);
+        const eGroup group = row.group;
+        const short channel = row.channel;
+        connect(edit, &QLineEdit::editingFinished, this, [this, group, channel] {
+            shell::Guarded(m_context.prompter, [&] { LeaveChannelEdit(group, channel); });
+        });
+        m_edits[{group, channel}] = edit;
+    }
+    m_box->resize(columns[3] + width + s, m_layout.bottom + s);
+    m_scroll->setGeometry(rect());
+}
+
+void TfrmLabelEditorForm::LoadNames() {
+    const FlagGuard refreshing(m_refreshing);
+    com::ComPtr<IDispatch> parent;
+    shell::Check(m_unit->get_Parent(parent.ReleaseAndGetAddressOf()));
+    if (const auto site = parent ? parent.As<IQVXSite>() : nullptr) {
+        BSTR name;
+        shell::Check(site->get_Name(&name));
+        m_siteName->setText(FromBstr(name));
+    }
+    BSTR unitName;
+    shell::Check(m_unit->get_Name(&unitName));
+    m_unitName->setText(FromBstr(unitName));
+    for (const auto& [key, edit] : m_edits) {
+        LoadChannel(static_cast<eGroup>(key.first), static_cast<short>(key.second));
+    }
+}
+
+void TfrmLabelEditorForm::LoadChannel(eGroup group, short channel) {
+    QLineEdit* edit = ChannelEdit(group, channel);
+    if (!edit) {
+        return;
+    }
+    BSTR name;
+    shell::Check(m_unit->get_ChildLookup(group, channel, &name));
+    m_loaded[{group, channel}] = FromBstr(name);
+    edit->setText(m_loaded[{group, channel}]);
+}
+
+QLineEdit* TfrmLabelEditorForm::ChannelEdit(eGroup group, short channel) const {
+    const auto found = m_edits.find({group, channel});
+    return found == m_edits.end() ? nullptr : found->second;
+}
+
+void TfrmLabelEditorForm::LeaveChannelEdit(eGroup group, short channel) {
+    QLineEdit* edit = ChannelEdit(group, channel);
+    if (m_refreshing || !edit || !m_unit) {
+        return;
+    }
+    QString& loaded = m_loaded[{group, channel}];
+    const QString name = edit->text();
+    if (name == loaded) {
+        return;
+    }
+    if (!IsValidChannelName(name)) {
+        edit->setText(loaded);
+        m_context.prompter.MessageForm(QString::fromLatin1(kSeparatorInNameText),
+                                       QStringLiteral("Error"),
+                                       shell::kMbOk | shell::kMbIconError,
+                                       true);
+        return;
+    }
+    const FlagGuard writing(m_writing);
+    shell::Check(m_unit->put_ChildLookup(group, channel, name.toStdU16String()));
+    loaded = name;
+    // The names going to the bus are announced as the bus channel they name.
+    const auto row = std::find_if(m_layout.rows.begin(), m_layout.rows.end(), [&](const auto& r) {
+        return r.group == group && r.channel == channel;
+    });
+    AnnounceChange(m_listener, *m_unit, group, row->announced, 0, PRP_CHILDNAME);
+}
+
+void TfrmLabelEditorForm::LeaveUnitName() {
+    if (m_refreshing || !m_unit) {
+        return;
+    }
+    const QString name = m_unitName->text();
+    if (const QString error = UnitNameError(name); !error.isEmpty()) {
+        m_unitName->setFocus();
+        m_context.prompter.MessageForm(
+            error, QStringLiteral("Error"), shell::kMbOk | shell::kMbIconError, true);
+        return;
+    }
+    shell::Check(m_unit->put_Name(name.toStdU16String()));
+    VARIANT_BOOL hasComm = VARIANT_FALSE;
+    shell::Check(m_unit->get_HasComm(&hasComm));
+    if (!hasComm || !m_typed) {
+        return;
+    }
+    m_typed = false;
+    if (m_context.prompter.MessageForm(QStringLiteral("This Unit will need to be restarted for "
+                                                      "the change to take effect.  Do you want "
+                                                      "to Restart it now?"),
+                                       QStringLiteral("Confirm"),
+                                       shell::kMbYesNo | shell::kMbIconQuestion,
+                                       true) != shell::kIdYes) {
+        return;
+    }
+    const UnitAddress address = AddressOf(*m_unit);
+    com::ComPtr<IDispatch> parent;
+    shell::Check(m_unit->get_Parent(parent.ReleaseAndGetAddressOf()));
+    if (const auto site = parent ? parent.As<IQVXSite>() : nullptr) {
+        const QString command = QStringLiteral("#%1%2 RESET")
+                                    .arg(shell::UnitTypeLetter(address.typeId))
+                                    .arg(address.deviceId, 0, 16)
+                                    .toUpper();
+        shell::Check(site->SiteCommand(command.toStdU16String()));
+    }
+}
+
+void TfrmLabelEditorForm::DataChanged(const shell::ListenerNotice& notice, ePropertyOrd propId) {
+    if (m_writing || !m_unit) {
+        return;
+    }
+    if (propId == PRP_ALL) {
+        LoadNames();
+        return;
+    }
+    const FlagGuard refreshing(m_refreshing);
+    if (notice.group == grp_UNKNOWN) {
+        BSTR name;
+        shell::Check(m_unit->get_Name(&name));
+        m_unitName->setText(FromBstr(name));
+    } else if (LabelSectionOfGroup(notice.group) >= 0) {
+        LoadChannel(notice.group, notice.channel);
+    }
+}
+
+bool TfrmLabelEditorForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_unitName && event->type() == QEvent::KeyPress) {
+        m_typed = true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmLabelEditorForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_context.CurrentHelpContext = kHelpContext;
+    m_scroll->setGeometry(rect());
+}
+
+void TfrmLabelEditorForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_scroll->setGeometry(rect());
+}
+
+}  // namespace views

@@ -1,0 +1,244 @@
+// The label editor: its page geometry without a display, and its pages on real units of the
+// service (what leaving an edit writes and announces, the unit-name rules, names changed
+// elsewhere, one window at a time).
+
+#include "console/views/label_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "service/idl/listener_interfaces.h"
+#include "tests/console/support/recording_listener.h"
+#include "tests/console/support/service_site_fixture.h"
+#include "tests/support/screenshot.h"
+
+namespace views {
+namespace {
+
+struct RowSummary {
+    int section;
+    int group;
+    int channel;
+    int announced;
+    QString caption;
+    int top;
+    int editLeft;
+    friend bool operator==(const RowSummary&, const RowSummary&) = default;
+};
+
+std::vector<RowSummary> Rows(const LabelPageLayout& page) {
+    std::vector<RowSummary> rows;
+    for (const LabelRow& row : page.rows) {
+        rows.push_back({row.section,
+                        row.group,
+                        row.channel,
+                        row.announced,
+                        row.caption,
+                        row.label.top(),
+                        row.edit.left()});
+    }
+    return rows;
+}
+
+std::vector<int> Headings(const LabelPageLayout& page) {
+    std::vector<int> sections;
+    for (const LabelSectionHeading& heading : page.headings) {
+        sections.push_back(heading.section);
+    }
+    return sections;
+}
+
+TEST(LabelEditorLayoutTest, SectionsColumnsAndTheSpacerRow) {
+    // Spacing 6, rows 19: columns 0, 162, 312, 474; a heading takes 19, a row 25; the top 38.
+    const LabelChannelCounts small{2, 1, 1, 0, 1, 0, 2, 1};
+    const LabelPageLayout merq = LayoutLabelPage(ID_QVXTykUnit, small, 6, 19);
+    EXPECT_EQ(merq.columns, (std::array<int, 4>{0, 162, 312, 474}));
+    EXPECT_EQ(merq.sectionTops, (std::array<int, 9>{38, 107, 170, 214, 214, 258, 38, 170, 214}))
+        << "an empty row after the line inputs of a Merq";
+    EXPECT_EQ(Headings(merq), (std::vector<int>{0, 1, 2, 4, 6, 7})) << "no empty sections";
+    EXPECT_EQ(Rows(merq),
+              (std::vector<RowSummary>{{0, grp_M, 1, 1, "Mic 1", 57, 162},
+                                       {0, grp_M, 2, 2, "Mic 2", 82, 162},
+                                       {1, grp_L, 3, 3, "Input 3", 126, 162},
+                                       {2, grp_TELCORX, 1, 1, "Telco RX 1", 189, 162},
+                                       {4, grp_P, 1, 1, "Process A", 233, 162},
+                                       {6, grp_O, 1, 1, "Output 1", 57, 474},
+                                       {6, grp_O, 2, 2, "Output 2", 82, 474},
+                                       {7, grp_TELCOTX, 1, 1, "Telco Tx 1", 189, 474}}));
+    EXPECT_EQ(merq.bottom, 258);
+
+    const LabelPageLayout qz = LayoutLabelPage(ID_DovranceQZUnit, small, 6, 19);
+    EXPECT_EQ(qz.sectionTops[2], 151) << "no empty row on a Qz";
+
+    // A Plux: no microphones, line inputs from 1, no outputs; the bus on both sides.
+    const LabelChannelCounts plux{0, 2, 1, 2, 0, 0, 0, 1};
+    const LabelPageLayout page = LayoutLabelPage(ID_QVXPluxUnit, plux, 6, 19);
+    EXPECT_EQ(Headings(page), (std::vector<int>{1, 2, 3, 7, 8}));
+    EXPECT_EQ(Rows(page),
+              (std::vector<RowSummary>{{1, grp_L, 1, 1, "Input 1", 57, 162},
+                                       {1, grp_L, 2, 2, "Input 2", 82, 162},
+                                       {2, grp_TELCORX, 1, 1, "Telco RX 1", 126, 162},
+                                       {3, grp_E, 1, 1, "From EBus O", 170, 162},
+                                       {3, grp_E, 2, 2, "From EBus P", 195, 162},
+                                       {7, grp_TELCOTX, 1, 1, "Telco Tx 1", 126, 474},
+                                       {8, grp_E, 13, 1, "To EBus O", 170, 474},
+                                       {8, grp_E, 14, 2, "To EBus P", 195, 474}}));
+}
+
+TEST(LabelEditorLayoutTest, UnitNameRules) {
+    struct Case {
+        const char* name;
+        const char* error;
+    };
+
+    const Case cases[] = {
+        {"", "Device Name cannot be blank."},
+        {"7ROOM", "Numbers are not allowed in the first position of a network name."},
+        {"-ROOM",
+         "A minus sign (-) in the first position of a network name is only for gateway use."},
+        {"ROOM-7", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UnitNameError(QString::fromLatin1(c.name)), QString::fromLatin1(c.error));
+    }
+}
+
+class LabelEditorTest : public test::ServiceSiteFixture {
+  protected:
+    void SetUp() override {
+        m_site = CreateSite();
+        ASSERT_TRUE(m_site);
+        m_jyr = AddUnit(*m_site, ID_QVXQarUnit, 0);
+        ASSERT_TRUE(m_jyr);
+        m_page.Setup(*m_jyr);
+    }
+
+    QString Name(eGroup group, short channel) {
+        BSTR name;
+        EXPECT_EQ(m_jyr->get_ChildLookup(group, channel, &name), S_OK);
+        return QString::fromStdU16String(name);
+    }
+
+    std::vector<std::pair<int, int>> Notices(const test::RecordingListener& recorder) {
+        std::vector<std::pair<int, int>> notices;
+        for (const auto& change : recorder.Changes()) {
+            if (change.propertyOrd == PRP_CHILDNAME) {
+                notices.emplace_back(change.group, change.channel);
+            }
+        }
+        return notices;
+    }
+
+    com::ComPtr<IQVXSite> m_site;
+    com::ComPtr<IQVXUnitObj> m_jyr;
+    shell::TUserInterface m_ui;
+    TfrmLabelEditorForm m_page{m_context, m_ui};
+};
+
+TEST_F(LabelEditorTest, LeavingAChangedEditWritesAndAnnouncesIt) {
+    test::RecordingListener recorder(*m_site);
+    QLineEdit* line9 = m_page.ChannelEdit(grp_L, 9);
+    QLineEdit* toBus5 = m_page.ChannelEdit(grp_E, 17);
+    ASSERT_TRUE(line9 && toBus5);
+    EXPECT_EQ(line9->text(), Name(grp_L, 9));
+
+    m_page.LeaveChannelEdit(grp_L, 9);  // unchanged: nothing
+    line9->setText("Lectern");
+    m_page.LeaveChannelEdit(grp_L, 9);
+    toBus5->setText("Annex");
+    m_page.LeaveChannelEdit(grp_E, 17);
+
+    EXPECT_EQ(Name(grp_L, 9), "Lectern");
+    EXPECT_EQ(Name(grp_E, 17), "Annex");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Notices(recorder).size() >= 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Notices(recorder), (std::vector<std::pair<int, int>>{{grp_L, 9}, {grp_E, 5}}));
+}
+
+TEST_F(LabelEditorTest, ANameWithASeparatorIsRefused) {
+    QLineEdit* mic2 = m_page.ChannelEdit(grp_M, 2);
+    ASSERT_TRUE(mic2);
+    const QString before = mic2->text();
+    m_prompter.QueueAnswer(shell::kIdOk);
+    mic2->setText("A^B");
+    m_page.LeaveChannelEdit(grp_M, 2);
+    EXPECT_EQ(Name(grp_M, 2), before);
+    EXPECT_EQ(mic2->text(), before);
+    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
+    EXPECT_EQ(m_prompter.Prompts()[0].text, "'^' or '|' not allowed in name");
+}
+
+TEST_F(LabelEditorTest, UnitNameIsCheckedRaisedAndKeptOnError) {
+    BSTR before;
+    ASSERT_EQ(m_jyr->get_Name(&before), S_OK);
+    for (const char* bad : {"", "7ROOM", "-ROOM"}) {
+        m_prompter.QueueAnswer(shell::kIdOk);
+        m_page.UnitNameEdit().setText(QString::fromLatin1(bad));
+        m_page.LeaveUnitName();
+        BSTR now;
+        ASSERT_EQ(m_jyr->get_Name(&now), S_OK);
+        EXPECT_EQ(now, before) << bad;
+    }
+    EXPECT_EQ(m_prompter.Prompts().size(), 3u);
+
+    m_page.UnitNameEdit().clear();
+    QTest::keyClicks(&m_page.UnitNameEdit(), "room-1 x");
+    EXPECT_EQ(m_page.UnitNameEdit().text(), "ROOM-1X") << "raised; the space refused";
+    m_page.UnitNameEdit().selectAll();
+    m_page.UnitNameEdit().insert("lobby.2");
+    EXPECT_EQ(m_page.UnitNameEdit().text(), "ROOM-1X") << "a pasted name obeys the same rule";
+    m_page.LeaveUnitName();
+    BSTR after;
+    ASSERT_EQ(m_jyr->get_Name(&after), S_OK);
+    EXPECT_EQ(QString::fromStdU16String(after), "ROOM-1X");
+    EXPECT_EQ(m_prompter.Prompts().size(), 3u) << "no restart question without communication";
+}
+
+TEST_F(LabelEditorTest, NamesChangedElsewhereReachTheirEdits) {
+    ASSERT_EQ(m_jyr->put_ChildLookup(grp_M, 2, u"Pulpit"), S_OK);
+    com::ComPtr<IQVXListener> listener;
+    ASSERT_EQ(m_site->get_GetListener(listener.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(listener->FireDataChanged(ID_QVXQarUnit, 0, grp_M, 2, 0, nullptr, PRP_CHILDNAME),
+              S_OK);
+    EXPECT_TRUE(
+        ProcessEventsUntil([&] { return m_page.ChannelEdit(grp_M, 2)->text() == "Pulpit"; }));
+}
+
+TEST_F(LabelEditorTest, ASarnsThirteenthOutputHasItsOwnEdit) {
+    const auto sarn = AddUnit(*m_site, ID_DovranceSarnUnit, 0);
+    TfrmLabelEditorForm page(m_context, m_ui);
+    page.Setup(*sarn);
+    short outputs = 0;
+    ASSERT_EQ(sarn->get_ChannelCount(grp_O, &outputs), S_OK);
+    ASSERT_GE(outputs, 13);
+    QLineEdit* output13 = page.ChannelEdit(grp_O, 13);
+    ASSERT_TRUE(output13);
+    for (const auto& [group, channel] : {std::pair{grp_TELCOTX, 1}, std::pair{grp_E, 13}}) {
+        EXPECT_NE(page.ChannelEdit(group, static_cast<short>(channel)), output13);
+    }
+    output13->setText("Foyer");
+    page.LeaveChannelEdit(grp_O, 13);
+    BSTR name;
+    ASSERT_EQ(sarn->get_ChildLookup(grp_O, 13, &name), S_OK);
+    EXPECT_EQ(QString::fromStdU16String(name), "Foyer");
+}
+
+TEST_F(LabelEditorTest, OneWindowAtATimeOnItsFirstSite) {
+    AddUnit(*m_site, ID_DovranceSarnUnit, 0);
+    const auto other = CreateSite();
+    TfrmLabelEditor* editor = ShowLabelEditor(m_context, m_ui, *m_site);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->Pages().count(), 2);
+    EXPECT_EQ(ShowLabelEditor(m_context, m_ui, *other), editor);
+    EXPECT_EQ(editor->Site(), m_site.Get());
+    editor->Pages().setCurrentIndex(1);
+    test::SaveScreenshot(*editor, "console-label-editor-sarn");
+    const QPointer<TfrmLabelEditor> closing = editor;
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull()) << "freed on closing";
+}
+
+}  // namespace
+}  // namespace views
