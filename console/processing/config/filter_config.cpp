@@ -1,6 +1,5 @@
 #include "console/processing/config/filter_config.h"
 
-#include <QHeaderView>
 #include <algorithm>
 
 #include "console/shell/console_context.h"
@@ -15,7 +14,7 @@ constexpr int kMicrophoneMaxNodes = 4;
 constexpr int kProcessingMaxFilters = 8;
 constexpr int kProcessingMaxNodes = 15;
 constexpr int kPeq = 6;
-constexpr int kPlotColumns[] = {103, 98, 83, 56, 108, 122};
+constexpr int kTableColumns[] = {103, 98, 83, 56, 108, 122};
 
 QColor ColorOf(std::uint32_t rgb) {
     return QColor::fromRgb(static_cast<QRgb>(rgb));
@@ -149,9 +148,9 @@ void TfrmFilterConfig::BuildControls() {
     m_lvTable->setGeometry(m_panel->rect());
     m_lvTable->setHeaderHidden(true);
     m_lvTable->setRootIsDecorated(false);
-    m_lvTable->setColumnCount(static_cast<int>(std::size(kPlotColumns)));
+    m_lvTable->setColumnCount(static_cast<int>(std::size(kTableColumns)));
     for (int column = 0; column < m_lvTable->columnCount(); ++column) {
-        m_lvTable->setColumnWidth(column, kPlotColumns[column]);
+        m_lvTable->setColumnWidth(column, kTableColumns[column]);
     }
     m_lvTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lvTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
