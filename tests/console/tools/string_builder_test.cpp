@@ -40,37 +40,37 @@ class StringBuilderTest : public test::ServiceSiteFixture {
     void SetUp() override {
         m_site = CreateSite();
         ASSERT_TRUE(m_site);
-        m_jyr = AddUnit(*m_site, ID_QVXQarUnit, 0);
-        ASSERT_TRUE(m_jyr);
+        m_qar = AddUnit(*m_site, ID_QVXQarUnit, 0);
+        ASSERT_TRUE(m_qar);
     }
 
     com::ComPtr<IQVXSite> m_site;
-    com::ComPtr<IQVXUnitObj> m_jyr;
+    com::ComPtr<IQVXUnitObj> m_qar;
     shell::TUserInterface m_ui;
 };
 
 TEST_F(StringBuilderTest, LinesShowTheStringsAndALeftLineWritesItsString) {
-    ASSERT_EQ(m_jyr->put_ProgramString(2, u"MUTE 1"), S_OK);
+    ASSERT_EQ(m_qar->put_ProgramString(2, u"MUTE 1"), S_OK);
     TQVXStringBuilder view(m_context, m_ui);
     view.resize(500, 420);
-    view.Activate(m_jyr.Get(), nullptr);
+    view.Activate(m_qar.Get(), nullptr);
     for (int k = 0; k < kProgramStringCount; ++k) {
         EXPECT_EQ(view.Caption(k).text(), QStringLiteral("Command %1").arg(k));
     }
     EXPECT_EQ(view.Line(1).text(), QStringLiteral("MUTE 1"));
-    EXPECT_EQ(view.Line(0).text(), Read(*m_jyr, 1));
+    EXPECT_EQ(view.Line(0).text(), Read(*m_qar, 1));
     EXPECT_EQ(m_context.CurrentHelpContext, TQVXStringBuilder::kHelpContext);
 
     view.Line(3).setText(QStringLiteral("PRESET 4"));
     emit view.Line(3).editingFinished();
-    EXPECT_EQ(Read(*m_jyr, 4), QStringLiteral("PRESET 4"));
-    EXPECT_EQ(Read(*m_jyr, 3), view.Line(2).text()) << "no other string touched";
+    EXPECT_EQ(Read(*m_qar, 4), QStringLiteral("PRESET 4"));
+    EXPECT_EQ(Read(*m_qar, 3), view.Line(2).text()) << "no other string touched";
     EXPECT_FALSE(view.QVXListener.DataHandlerSuspended());
 }
 
 TEST_F(StringBuilderTest, AnEightyFirstCharacterIsNeitherTypedNorPasted) {
     TQVXStringBuilder view(m_context, m_ui);
-    view.Activate(m_jyr.Get(), nullptr);
+    view.Activate(m_qar.Get(), nullptr);
     QLineEdit& line = view.Line(0);
     line.clear();
     QTest::keyClicks(&line, QString(81, QChar('a')));
@@ -82,13 +82,13 @@ TEST_F(StringBuilderTest, AnEightyFirstCharacterIsNeitherTypedNorPasted) {
 
 TEST_F(StringBuilderTest, AChangeMadeElsewhereReloadsEveryLine) {
     TQVXStringBuilder view(m_context, m_ui);
-    view.Activate(m_jyr.Get(), nullptr);
+    view.Activate(m_qar.Get(), nullptr);
     view.Line(0).setText(QStringLiteral("typed, not left"));
-    ASSERT_EQ(m_jyr->put_ProgramString(6, u"GAIN 3"), S_OK);
-    ASSERT_EQ(m_jyr->FireDataChanged(PRP_PROGRAMSTRING), S_OK);
+    ASSERT_EQ(m_qar->put_ProgramString(6, u"GAIN 3"), S_OK);
+    ASSERT_EQ(m_qar->FireDataChanged(PRP_PROGRAMSTRING), S_OK);
     ASSERT_TRUE(
         ProcessEventsUntil([&] { return view.Line(5).text() == QStringLiteral("GAIN 3"); }));
-    EXPECT_EQ(view.Line(0).text(), Read(*m_jyr, 1)) << "all eight reloaded";
+    EXPECT_EQ(view.Line(0).text(), Read(*m_qar, 1)) << "all eight reloaded";
     view.show();
     QCoreApplication::processEvents();
     test::SaveScreenshot(view, QStringLiteral("string-builder"));
