@@ -11,6 +11,7 @@
 #include "console/shell/qt_prompter.h"
 #include "console/shell/qvx_directories.h"
 #include "console/shell/termination_signals.h"
+#include "console/tools/register_views.h"
 #include "console/views/register_views.h"
 #include "platform/log/logger.h"
 #include "platform/paths/paths.h"
@@ -68,5 +69,9 @@ int main(int argc, char** argv) {
                                           window.activateWindow();
                                       });
                                   },
-                              .registerViews = views::RegisterViews});
+                              .registerViews =
+                                  [](shell::ConsoleContext& context) {
+                                      views::RegisterViews(context);
+                                      tools::RegisterViews(context);
+                                  }});
 }

@@ -51,6 +51,8 @@ class TfrmBaseConfig : public QWidget {
   protected:
     using Updating = PageProtocol::Updating;
 
+    PageProtocol& Protocol() { return m_protocol; }
+
     // Data and quality filters of the page, and its meters switched on.
     virtual void RegisterFilters();
     virtual void LoadAll() = 0;

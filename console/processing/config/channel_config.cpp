@@ -6,6 +6,7 @@
 #include "console/processing/config/agc_config.h"
 #include "console/processing/config/compressor_config.h"
 #include "console/processing/config/delay_config.h"
+#include "console/processing/config/filter_config.h"
 #include "console/processing/config/gating_config.h"
 #include "console/processing/config/nc_config.h"
 #include "console/processing/config/telco_config.h"
@@ -30,7 +31,7 @@ std::unique_ptr<TfrmBaseConfig> Make(shell::ConsoleContext& context) {
 constexpr std::array<PageFactory, kConfigTabCount> kPageFactories = {
     &Make<TfrmAECConfig>,          // AEC
     &Make<TfrmNCConfig>,           // NC
-    nullptr,                       // Filter
+    &Make<TfrmFilterConfig>,       // Filter
     &Make<TfrmAGCConfig>,          // AGC/ALC
     &Make<TfrmGatingConfig>,       // Gating
     &Make<TfrmDelayConfig>,        // Delay

@@ -22,25 +22,26 @@ struct MeterPlace {
 // By `MeterIndex`.
 constexpr std::array<MeterPlace, 7> kMeters = {{
     {"TERL", false, MT_ERL, -30, 20, {8, 8}},
-    {"TERLE", false, MT_ERLE, -30, 20, {84, 8}},
-    {"TTER", false, MT_ERL_ERLE, -50, 0, {160, 8}},
-    {"Transmit Input", true, MT_INPUT, -30, 20, {236, 8}},
-    {"Transmit Output", true, MT_POSTGAIN, -30, 20, {312, 8}},
-    {" Recv Input ", false, MT_INPUT, -30, 20, {236, 250}},
-    {" Recv Output ", false, MT_POSTGAIN, -30, 20, {312, 250}},
+    {"TERLE", false, MT_ERLE, -30, 20, {100, 8}},
+    {"TTER", false, MT_ERL_ERLE, -50, 0, {192, 8}},
+    {"Transmit Input", true, MT_INPUT, -30, 20, {284, 8}},
+    {"Transmit Output", true, MT_POSTGAIN, -30, 20, {376, 8}},
+    {" Recv Input ", false, MT_INPUT, -30, 20, {284, 250}},
+    {" Recv Output ", false, MT_POSTGAIN, -30, 20, {376, 250}},
 }};
 
 }  // namespace
 
 TfrmTelcoMetersConfig::TfrmTelcoMetersConfig(shell::ConsoleContext& context, QWidget* parent)
-    : TfrmBaseConfig(context, QSize(392, 490), parent) {
+    : TfrmBaseConfig(context, QSize(472, 490), parent) {
     for (std::size_t i = 0; i < kMeters.size(); ++i) {
         const MeterPlace& place = kMeters[i];
         auto* box = new QGroupBox(QString::fromLatin1(place.title), this);
-        box->setGeometry(QRect(place.at, QSize(72, 232)));
+        // Wide enough for the longest title, "Transmit Output".
+        box->setGeometry(QRect(place.at, QSize(88, 232)));
         m_meters[i] = std::make_unique<views::StripMeter>(context.timers,
                                                           *box,
-                                                          QRect(28, 24, 12, 160),
+                                                          QRect(36, 24, 12, 160),
                                                           place.levelMin,
                                                           place.levelMax,
                                                           QStringLiteral(" dB"));

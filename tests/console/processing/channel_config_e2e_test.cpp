@@ -10,6 +10,7 @@
 #include "console/processing/config/channel_config.h"
 #include "console/processing/config/compressor_config.h"
 #include "console/processing/config/delay_config.h"
+#include "console/processing/config/filter_config.h"
 #include "console/processing/config/gating_config.h"
 #include "console/processing/config/telco_config.h"
 #include "console/processing/config/telco_meters_config.h"
@@ -207,6 +208,31 @@ TEST_F(SarnConfigE2eTest, DelayRatioAutoAnswerAndRingerTestReachTheUnit) {
     QCoreApplication::processEvents();
     EXPECT_NEAR(delay->DelayMs(), 10, 1e-9);
     EXPECT_EQ(compressor->Ratio().edit.Value(), 4);
+}
+
+TEST_F(SarnConfigE2eTest, AddFilterSendsAPeqAndItsEchoMovesNothing) {
+    auto page = Open<TfrmFilterConfig>(grp_P, 2);
+    const std::uint64_t from = m_sim->NextSequence();
+    page->AddButton().click();
+    TQVX2FilterNode* node = page->Plot().GetActiveNode();
+    ASSERT_TRUE(node);
+    const auto frame = m_sim->WaitForFrame(cmd::kFilter, kWaitMs, 0, from);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->frame.Group(), grp_P);
+    EXPECT_EQ(frame->frame.Channel(), 2);
+    EXPECT_EQ(frame->frame.Value() >> 8, node->NodeNumber());
+    EXPECT_EQ(frame->frame.Value() & 0xFF, FT_PARAMETRICEQ);
+    EXPECT_EQ(frame->frame.Word(1), 100000u) << "1000 Hz in hundredths";
+    EXPECT_EQ(frame->frame.Word(2), 33u) << "0 dB above, a bandwidth of 0.33 below";
+
+    // The unit's echo of the section leaves the page as the user set it.
+    const std::uint64_t echoFrom = m_sim->NextSequence();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(node->Type(), FT_PARAMETRICEQ);
+    EXPECT_EQ(node->Frequency(), 1000);
+    EXPECT_EQ(page->Frequency().Value(), 1000);
+    EXPECT_EQ(page->NodesRemaining().text(), QStringLiteral("14"));
+    EXPECT_FALSE(m_sim->WaitForFrame(cmd::kFilter, 500, 0, echoFrom)) << "nothing written back";
 }
 
 TEST_F(SarnConfigE2eTest, TelephoneMetersShowTheUnitsLevels) {

@@ -888,16 +888,21 @@ TEST_F(ChannelConfigTest, EveryPageInItsDialog) {
         eGroup group;
         ePropertyOrd propId;
         const char* name;
+        // A tab no ordinal opens, chosen after the dialog has opened.
+        std::optional<ConfigTab> tab = std::nullopt;
     };
 
     const Shot shots[] = {
         {m_qar.Get(), grp_M, PRP_AEC, "channel-config-aec"},
         {m_qar.Get(), grp_M, PRP_NCSEL, "channel-config-nc"},
+        {m_qar.Get(), grp_M, PRP_FILTERPROPID, "channel-config-filter"},
         {m_qar.Get(), grp_M, PRP_AGC, "channel-config-agc"},
         {m_qar.Get(), grp_M, PRP_GATESTATUS, "channel-config-gating"},
         {m_qar.Get(), grp_L, PRP_AGC, "channel-config-line"},
         {sarn.Get(), grp_TELCORX, PRP_NCSEL, "channel-config-telco"},
         {sarn.Get(), grp_TELCORX, PRP_AUTOANSWER, "channel-config-telco-settings"},
+        {sarn.Get(), grp_TELCORX, PRP_NCSEL, "channel-config-telco-meters", ConfigTab::TelcoMeters},
+        {m_qar.Get(), grp_P, PRP_FILTERPROPID, "channel-config-processing-filter"},
         {m_qar.Get(), grp_P, PRP_COMPSELECT, "channel-config-compressor"},
         {m_qar.Get(), grp_P, PRP_DELAYSELECT, "channel-config-delay"},
         {m_qar.Get(), grp_O, PRP_GAIN, "channel-config-empty"},
@@ -906,6 +911,9 @@ TEST_F(ChannelConfigTest, EveryPageInItsDialog) {
         TfrmChannelConfig dialog({m_context, {}});
         dialog.SetChannel(
             *shot.unit, shot.group, shot.group == grp_L ? 9 : 1, shot.propId, shell::mtConfig);
+        if (shot.tab) {
+            dialog.Pages().setCurrentIndex(TfrmChannelConfig::SheetIndex(*shot.tab));
+        }
         dialog.show();
         QCoreApplication::processEvents();
         EXPECT_TRUE(shot.group == grp_O || dialog.CurrentPage()) << shot.name;

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace shell {
+class ConsoleContext;
+}
+
+namespace tools {
+
+// Registers the tool views (7 "String") with the context's view manager.
+void RegisterViews(shell::ConsoleContext& context);
+
+}  // namespace tools
