@@ -1,0 +1,28 @@
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "platform/com/com_ptr.h"
+#include "service/idl/site_interfaces.h"
+#include "service/idl/unit_interfaces.h"
+
+namespace diagnostics {
+
+// The unit models the console lists, in list order.
+constexpr std::initializer_list<int> kConsoleUnitTypes{50, 51, 52, 53, 54, 55};
+
+// The site's units of `types`, type by type in that order. Throws ServiceError.
+std::vector<com::ComPtr<IQVXUnitObj>> UnitsOf(IQVXSite& site, std::initializer_list<int> types);
+
+// How many units of `types` the site holds. Throws ServiceError.
+int UnitCountOf(IQVXSite& site, std::initializer_list<int> types);
+
+// The unit's model (its TypeID) and device id. Throw ServiceError.
+int TypeOf(IQVXUnitObj& unit);
+short DeviceIdOf(IQVXUnitObj& unit);
+
+// The unit's channel count of a group. Throws ServiceError.
+int ChannelCountOf(IQVXUnitObj& unit, eGroup group);
+
+}  // namespace diagnostics
