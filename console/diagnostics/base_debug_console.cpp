@@ -3,13 +3,13 @@
 #include "console/shell/console_context.h"
 #include "console/shell/form_bases.h"
 #include "console/shell/service_error.h"
-#include "console/shell/system_settings.h"
+#include "console/shell/user_interface.h"
 
 namespace diagnostics {
 
 TfrmBaseDebugConsole::TfrmBaseDebugConsole(shell::ConsoleContext& context, QWidget* parent)
     : QWidget(parent), m_context(context) {
-    const shell::TUserInterface& ui = context.SystemSettings().UserInterface();
+    const shell::TUserInterface ui;
     shell::SetFormColor(*this, ui.FormColor);
     QFont pageFont(ui.FontName);
     pageFont.setPointSize(8);
@@ -32,7 +32,9 @@ void TfrmBaseDebugConsole::SiteAssigned(bool) {}
 
 void TfrmBaseDebugConsole::UnitAssigned(IQVXUnitObj*, bool) {}
 
-void TfrmBaseDebugConsole::RestorePosition() { move(m_pageLeft, m_pageTop); }
+void TfrmBaseDebugConsole::RestorePosition() {
+    move(m_pageLeft, m_pageTop);
+}
 
 void TfrmBaseDebugConsole::SetPageLeft(int value) {
     m_pageLeft = value;

@@ -25,7 +25,9 @@ constexpr std::array<SheetRow, kSheetCount> kSheets{{
     {"System Check Config", 20, false, false, true, true, false},
 }};
 
-const SheetRow& Row(Sheet sheet) { return kSheets[static_cast<std::size_t>(sheet)]; }
+const SheetRow& Row(Sheet sheet) {
+    return kSheets[static_cast<std::size_t>(sheet)];
+}
 
 int Centred(bool centre, int sheetExtent, int pageExtent) {
     return centre ? (sheetExtent - pageExtent) / 2 : 0;
@@ -40,11 +42,17 @@ Sheet SheetForPage(int page) {
     return Sheet::MeterView;
 }
 
-const char* SheetCaption(Sheet sheet) { return Row(sheet).caption; }
+const char* SheetCaption(Sheet sheet) {
+    return Row(sheet).caption;
+}
 
-int SheetHelpContext(Sheet sheet) { return Row(sheet).helpContext; }
+int SheetHelpContext(Sheet sheet) {
+    return Row(sheet).helpContext;
+}
 
-bool PositionBeforeBinding(Sheet sheet) { return Row(sheet).positionFirst; }
+bool PositionBeforeBinding(Sheet sheet) {
+    return Row(sheet).positionFirst;
+}
 
 QPoint PagePosition(Sheet sheet, bool minimized, QSize sheetSize, QSize pageSize) {
     const SheetRow& row = Row(sheet);
@@ -54,6 +62,8 @@ QPoint PagePosition(Sheet sheet, bool minimized, QSize sheetSize, QSize pageSize
             Centred(centreTop, sheetSize.height(), pageSize.height())};
 }
 
-QSize ConsoleClientSize(bool minimized) { return minimized ? QSize(370, 280) : QSize(878, 655); }
+QSize ConsoleClientSize(bool minimized) {
+    return minimized ? QSize(370, 280) : QSize(878, 655);
+}
 
 }  // namespace diagnostics

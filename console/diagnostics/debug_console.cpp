@@ -15,7 +15,7 @@
 #include "console/shell/console_context.h"
 #include "console/shell/controls/image_selector.h"
 #include "console/shell/service_error.h"
-#include "console/shell/system_settings.h"
+#include "console/shell/user_interface.h"
 #include "console/shell/veto_tab_widget.h"
 
 namespace diagnostics {
@@ -42,7 +42,9 @@ TfrmBaseDebugConsole* MakePage(Sheet sheet, shell::ConsoleContext& context, QWid
     return nullptr;
 }
 
-bool BindsSite(Sheet sheet) { return sheet == Sheet::MeterView || sheet == Sheet::GateView; }
+bool BindsSite(Sheet sheet) {
+    return sheet == Sheet::MeterView || sheet == Sheet::GateView;
+}
 
 // The toggle's pictures: a window frame, filled while the mouse is over it; two stacked bars
 // while down (compact), one large pane while up.
@@ -65,12 +67,9 @@ QPixmap TogglePicture(bool down, bool mouseOver) {
 
 }  // namespace
 
-TfrmDebugConsole::TfrmDebugConsole(shell::ConsoleContext& context,
-                                   IQVXSite& site,
-                                   IQVXUnitObj* unit,
-                                   Sheet sheet,
-                                   QWidget* owner)
-    : shell::TfrmBasePopup(context.SystemSettings().UserInterface(), owner),
+TfrmDebugConsole::TfrmDebugConsole(
+    shell::ConsoleContext& context, IQVXSite& site, IQVXUnitObj* unit, Sheet sheet, QWidget* owner)
+    : shell::TfrmBasePopup(shell::TUserInterface(), owner),
       m_context(context),
       m_site(&site),
       m_unit(unit),
@@ -80,7 +79,7 @@ TfrmDebugConsole::TfrmDebugConsole(shell::ConsoleContext& context,
     setWindowTitle(QStringLiteral("Debug Console"));
     setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint |
                    Qt::WindowMinimizeButtonHint);
-    m_tabs->Bar().SetTabColor(shell::ColorFromBgr(context.SystemSettings().UserInterface().FormColor));
+    m_tabs->Bar().SetTabColor(shell::ColorFromBgr(shell::TUserInterface().FormColor));
     for (int i = 0; i < kSheetCount; ++i) {
         m_sheets[static_cast<std::size_t>(i)] = new QWidget;
         m_tabs->addTab(m_sheets[static_cast<std::size_t>(i)],
@@ -105,13 +104,21 @@ TfrmDebugConsole::TfrmDebugConsole(shell::ConsoleContext& context,
     }
 }
 
-TfrmDebugConsole::~TfrmDebugConsole() { delete m_currentPage.data(); }
+TfrmDebugConsole::~TfrmDebugConsole() {
+    delete m_currentPage.data();
+}
 
-bool TfrmDebugConsole::PageIdle() const { return !m_currentPage || m_currentPage->IsIdle(); }
+bool TfrmDebugConsole::PageIdle() const {
+    return !m_currentPage || m_currentPage->IsIdle();
+}
 
-bool TfrmDebugConsole::Minimized() const { return m_toggle->Down(); }
+bool TfrmDebugConsole::Minimized() const {
+    return m_toggle->Down();
+}
 
-QSize TfrmDebugConsole::SheetSize() const { return m_tabs->currentWidget()->size(); }
+QSize TfrmDebugConsole::SheetSize() const {
+    return m_tabs->currentWidget()->size();
+}
 
 bool TfrmDebugConsole::SelectSheet(Sheet sheet) {
     if (static_cast<int>(sheet) != m_tabs->currentIndex() && !PageIdle()) {
@@ -225,7 +232,12 @@ void TfrmDebugConsole::closeEvent(QCloseEvent* event) {
     shell::TfrmBasePopup::closeEvent(event);
 }
 
-void TfrmDebugConsole::reject() { close(); }
+void TfrmDebugConsole::reject() {
+    // Escape, like closing, waits for a running check.
+    if (PageIdle()) {
+        shell::TfrmBasePopup::reject();
+    }
+}
 
 DebugConsoleEntry::DebugConsoleEntry(shell::ConsoleContext& context, QWidget* mainWindow)
     : m_context(context), m_mainWindow(mainWindow) {}

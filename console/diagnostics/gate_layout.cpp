@@ -24,7 +24,9 @@ struct Measures {
 constexpr Measures kNormal{407, 70, 10, 8, 30, 20, 158, 30, 30, 402, 20, 5, 20};
 constexpr Measures kCompact{267, 52, 0, 4, 15, 10, 139, 12, 24, 260, 10, 1, 5};
 
-const Measures& For(bool minimized) { return minimized ? kCompact : kNormal; }
+const Measures& For(bool minimized) {
+    return minimized ? kCompact : kNormal;
+}
 
 }  // namespace
 
@@ -33,7 +35,9 @@ QSize GateLayout::PageClientSize(int rowCount) const {
     return {m.pageWidth, rowCount * m.rowPitch + m.pageExtraHeight};
 }
 
-int GateLayout::GroupBoxTop() const { return For(m_minimized).groupBoxTop; }
+int GateLayout::GroupBoxTop() const {
+    return For(m_minimized).groupBoxTop;
+}
 
 QRect GateLayout::Heading(int labelHeight) const {
     const Measures& m = For(m_minimized);

@@ -9,7 +9,7 @@
 #include "console/shell/form_bases.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
-#include "console/shell/system_settings.h"
+#include "console/shell/user_interface.h"
 
 namespace diagnostics {
 
@@ -26,7 +26,7 @@ const QColor kGateClosed(0, 85, 0);
 
 TfrmGateControl::TfrmGateControl(shell::ConsoleContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_lblUnit(new QLabel(this)) {
-    const shell::TUserInterface& ui = context.SystemSettings().UserInterface();
+    const shell::TUserInterface ui;
     shell::SetFormColor(*this, ui.FormColor);
     m_lblUnit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(&m_listener,
@@ -39,7 +39,9 @@ TfrmGateControl::TfrmGateControl(shell::ConsoleContext& context, QWidget* parent
             });
 }
 
-TfrmGateControl::~TfrmGateControl() { m_listener.Disconnect(); }
+TfrmGateControl::~TfrmGateControl() {
+    m_listener.Disconnect();
+}
 
 void TfrmGateControl::Bind(IQVXUnitObj& unit, bool minimized) {
     m_unit = &unit;
@@ -102,7 +104,9 @@ TfrmGateStatus::TfrmGateStatus(shell::ConsoleContext& context, QWidget* parent)
     PlacePage(false);
 }
 
-TfrmGateStatus::~TfrmGateStatus() { FreeRows(); }
+TfrmGateStatus::~TfrmGateStatus() {
+    FreeRows();
+}
 
 void TfrmGateStatus::FreeRows() {
     for (QLabel* label : m_headerLabels) {

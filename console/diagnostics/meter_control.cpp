@@ -8,7 +8,7 @@
 #include "console/shell/form_bases.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
-#include "console/shell/system_settings.h"
+#include "console/shell/user_interface.h"
 
 namespace diagnostics {
 
@@ -31,7 +31,7 @@ TfrmMeterControl::TfrmMeterControl(shell::ConsoleContext& context, QWidget* pare
       m_plblMeter(m_gbxMeter),
       m_dspMeter(m_gbxMeter),
       m_lblMinimizedLabel(new QLabel(this)) {
-    const shell::TUserInterface& ui = context.SystemSettings().UserInterface();
+    const shell::TUserInterface ui;
     shell::SetFormColor(*this, ui.FormColor);
     shell::SetFormColor(*m_gbxMeter, ui.PanelColor);
     resize(kSize);
@@ -247,9 +247,12 @@ void TfrmMeterControl::cmbChannelChange() {
     const auto channel = static_cast<short>(m_cmbChannel->currentIndex() + 1);
     SetActive(false);
     com::ComPtr<IQVXMeterView> view = MeterView();
-    shell::Check(view->SetQVXMeter(
-        m_index, static_cast<eObjectType>(TypeOf(*m_unit)), DeviceIdOf(*m_unit), entry.group,
-        channel, entry.type));
+    shell::Check(view->SetQVXMeter(m_index,
+                                   static_cast<eObjectType>(TypeOf(*m_unit)),
+                                   DeviceIdOf(*m_unit),
+                                   entry.group,
+                                   channel,
+                                   entry.type));
     VARIANT_BOOL stored = VARIANT_FALSE;
     shell::Check(view->get_HasQVXMeterIndex(m_index, &stored));
     if (stored != VARIANT_FALSE) {
@@ -269,10 +272,12 @@ void TfrmMeterControl::RegisterFilters(const MeterEntry& entry) {
     const auto type = static_cast<eObjectType>(TypeOf(*m_unit));
     const short deviceId = DeviceIdOf(*m_unit);
     m_listener.Clear();
-    m_listener.AddDataFilterS(type, deviceId, grp_I, 255, 255, PRP_NAME, QStringLiteral("Mtr: NAME"));
+    m_listener.AddDataFilterS(
+        type, deviceId, grp_I, 255, 255, PRP_NAME, QStringLiteral("Mtr: NAME"));
     m_listener.AddDataFilterS(
         type, deviceId, grp_I, 255, 255, PRP_CHILDNAME, QStringLiteral("Mtr: CNAME"));
-    m_listener.AddDataFilterS(ID_QVXAll, 255, grp_UNKNOWN, 0, 0, PRP_NAME, QStringLiteral("Mtr: NAME"));
+    m_listener.AddDataFilterS(
+        ID_QVXAll, 255, grp_UNKNOWN, 0, 0, PRP_NAME, QStringLiteral("Mtr: NAME"));
     m_listener.AddDataFilterS(
         ID_QVXAll, 255, grp_UNKNOWN, 0, 0, PRP_CHILDNAME, QStringLiteral("Mtr: UCNAME"));
     m_listener.AddQualityFilterS(type, deviceId, grp_UNKNOWN, 0, 0, QStringLiteral("MTR: Quality"));
@@ -280,7 +285,12 @@ void TfrmMeterControl::RegisterFilters(const MeterEntry& entry) {
         const auto channel = static_cast<short>(m_cmbChannel->currentIndex() + 1);
         m_listener.AddDataFilterS(
             type, deviceId, grp_M, channel, 255, PRP_COARSEGAIN, QStringLiteral("Mtr: COARSEGAIN"));
-        m_listener.AddDataFilterS(type, deviceId, grp_M, channel, 255, PRP_PARENTCOARSEGAIN,
+        m_listener.AddDataFilterS(type,
+                                  deviceId,
+                                  grp_M,
+                                  channel,
+                                  255,
+                                  PRP_PARENTCOARSEGAIN,
                                   QStringLiteral("Mtr: PCOARSEGAIN"));
     }
 }
@@ -373,9 +383,9 @@ void TfrmMeterControl::SetActive(bool active) {
 void TfrmMeterControl::SetCompact(bool minimized) {
     if (minimized) {
         const QString channel = m_cmbChannel->currentText();
-        m_lblMinimizedLabel->setText(QStringLiteral("%1 %2 Channel %3")
-                                         .arg(m_cmbUnit->currentText(), m_cmbType->currentText(),
-                                              channel));
+        m_lblMinimizedLabel->setText(
+            QStringLiteral("%1 %2 Channel %3")
+                .arg(m_cmbUnit->currentText(), m_cmbType->currentText(), channel));
         m_gbxMeter->hide();
         m_dspMeter.setParent(this);
         m_dspMeter.move(kCompactDisplayRight - m_dspMeter.width(),

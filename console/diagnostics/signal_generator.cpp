@@ -35,7 +35,9 @@ class StepKeysOnly final : public QObject {
     }
 };
 
-double SnappedToHalf(double value) { return std::round(value * 2) / 2; }
+double SnappedToHalf(double value) {
+    return std::round(value * 2) / 2;
+}
 
 void SetUpEdit(controls::TvnSpinEdit& edit,
                int precision,
@@ -101,10 +103,10 @@ TfrmSignalGenerator::TfrmSignalGenerator(shell::ConsoleContext& context, QWidget
 
     m_gbxSelection->setGeometry(16, 134, 260, 64);
     swsSelection.setParent(m_gbxSelection);
-    swsSelection.SetLabels({QStringLiteral("Pink"), QStringLiteral("White"), QStringLiteral("Tone")});
+    swsSelection.SetLabels(
+        {QStringLiteral("Pink"), QStringLiteral("White"), QStringLiteral("Tone")});
     swsSelection.setGeometry(10, 18, 240, 40);
-    auto* timeoutLabel =
-        new QLabel(QStringLiteral("Signal Timeout ( 0 = no timeout )"), box);
+    auto* timeoutLabel = new QLabel(QStringLiteral("Signal Timeout ( 0 = no timeout )"), box);
     timeoutLabel->move(300, 146);
     vnSpinEditTimeout.setParent(box);
     SetUpEdit(vnSpinEditTimeout, 0, 1, 0, 30, 0, QStringLiteral(" Min"));
@@ -132,6 +134,7 @@ TfrmSignalGenerator::TfrmSignalGenerator(shell::ConsoleContext& context, QWidget
     btnAuto.setGeometry(10, 86, 120, 24);
     btnAuto.setEnabled(false);
     m_ckbRepeat->move(150, 90);
+
     const struct {
         const char* caption;
         controls::TvnSpinEdit& edit;
@@ -142,20 +145,25 @@ TfrmSignalGenerator::TfrmSignalGenerator(shell::ConsoleContext& context, QWidget
                       {"End Freq", edtEnd, 20, 20000, " Hz"},
                       {"Increment", edtIncrement, 1, 10, " Hz"},
                       {"Rate", edtRate, 10, 100, " ms"}};
+
     int left = 10;
     for (const auto& sweepEdit : sweepEdits) {
         auto* label = new QLabel(QString::fromLatin1(sweepEdit.caption), freq);
         label->move(left, 124);
         sweepEdit.edit.setParent(freq);
-        SetUpEdit(sweepEdit.edit, 0, 1, sweepEdit.minValue, 20000, sweepEdit.value,
+        SetUpEdit(sweepEdit.edit,
+                  0,
+                  1,
+                  sweepEdit.minValue,
+                  20000,
+                  sweepEdit.value,
                   QString::fromLatin1(sweepEdit.unit));
         sweepEdit.edit.setGeometry(left, 144, 100, 22);
         m_toneControls.push_back(label);
         m_toneControls.push_back(&sweepEdit.edit);
         left += 130;
     }
-    m_toneControls.insert(m_toneControls.end(),
-                          {m_gbxFrequency, &sldFreq, &edtFreq, m_ckbRepeat});
+    m_toneControls.insert(m_toneControls.end(), {m_gbxFrequency, &sldFreq, &edtFreq, m_ckbRepeat});
 
     btnSignalOn.OnChange = [this] { Guarded([this] { btnSignalOnChange(); }); };
     btnAuto.OnChange = [this] { Guarded([this] { btnAutoChange(); }); };
@@ -172,7 +180,9 @@ TfrmSignalGenerator::TfrmSignalGenerator(shell::ConsoleContext& context, QWidget
         }
     };
     edtFreq.OnChange = [this] { Guarded([this] { FrequencyEditChange(); }); };
-    edtBegin.OnChange = [this] { edtBegin.SetValue(LimitedBegin(edtBegin.Value(), edtEnd.Value())); };
+    edtBegin.OnChange = [this] {
+        edtBegin.SetValue(LimitedBegin(edtBegin.Value(), edtEnd.Value()));
+    };
     edtEnd.OnChange = [this] { edtEnd.SetValue(LimitedEnd(edtBegin.Value(), edtEnd.Value())); };
     edtRate.OnChange = [this] {
         const bool running = m_tmrFreq->IsActive();
@@ -211,14 +221,19 @@ TfrmSignalGenerator::~TfrmSignalGenerator() {
     m_listener.Disconnect();
 }
 
-bool TfrmSignalGenerator::Sweeping() const { return m_tmrFreq->IsActive(); }
+bool TfrmSignalGenerator::Sweeping() const {
+    return m_tmrFreq->IsActive();
+}
 
 Sweep TfrmSignalGenerator::CurrentSweep() const {
     return {edtBegin.Value(), edtEnd.Value(), edtIncrement.Value(), m_ckbRepeat->isChecked()};
 }
 
 void TfrmSignalGenerator::SaveNormalLayout() {
-    m_normal = {geometry(), m_gbxSignalGenerator->geometry(), nedtGain.pos(), m_lblAmp->pos(),
+    m_normal = {geometry(),
+                m_gbxSignalGenerator->geometry(),
+                nedtGain.pos(),
+                m_lblAmp->pos(),
                 btnSignalOn.pos()};
 }
 
@@ -267,10 +282,10 @@ void TfrmSignalGenerator::SetMinimized(bool minimized) {
     nedtGain.move(box.width() - 7 - nedtGain.width(), labelTop + m_lblAmp->height() + 2);
     m_lblAmp->move(nedtGain.x() + (nedtGain.width() - m_lblAmp->width()) / 2,
                    nedtGain.y() - 2 - m_lblAmp->height());
-    btnSignalOn.move(24,
-                     m_lblAmp->y() + (m_lblAmp->height() + nedtGain.height() -
-                                      btnSignalOn.height() / 2 + 2) /
-                                         2);
+    btnSignalOn.move(
+        24,
+        m_lblAmp->y() +
+            (m_lblAmp->height() + nedtGain.height() - btnSignalOn.height() / 2 + 2) / 2);
 }
 
 void TfrmSignalGenerator::FillUnits() {
@@ -330,8 +345,8 @@ void TfrmSignalGenerator::FillInputChannels() {
     for (int n = 1; n <= inputs; ++n) {
         com::Bstr name;
         shell::Check(m_unit->get_ChildLookup(grp_I, static_cast<short>(n), &name));
-        m_cmbInputChannel->addItem(QStringLiteral("%1 - %2").arg(n).arg(
-            QString::fromStdU16String(name)));
+        m_cmbInputChannel->addItem(
+            QStringLiteral("%1 - %2").arg(n).arg(QString::fromStdU16String(name)));
     }
     m_cmbInputChannel->setCurrentIndex(kept >= 0 && kept < m_cmbInputChannel->count() ? kept : 0);
 }
@@ -398,7 +413,8 @@ void TfrmSignalGenerator::TimerTick() {
 void TfrmSignalGenerator::swsSelectionPositionChange() {
     const int position = swsSelection.Position();
     if (!m_updating && m_generator) {
-        shell::Check(m_generator->put_SigGenType(static_cast<eSigGenType>(SigGenTypeFor(position))));
+        shell::Check(
+            m_generator->put_SigGenType(static_cast<eSigGenType>(SigGenTypeFor(position))));
     }
     const bool tone = position == 2;
     if (!tone) {
@@ -499,8 +515,8 @@ void TfrmSignalGenerator::ShowGeneratorValues(ePropertyOrd p) {
         if (const auto position = SwitchPositionFor(type)) {
             swsSelection.SetPosition(*position);
         } else {
-            m_context.prompter.MessageForm(QStringLiteral("Invalid SigGenType"), QString(), 0,
-                                           true);
+            m_context.prompter.MessageForm(
+                QStringLiteral("Invalid SigGenType"), QString(), 0, true);
         }
         swsSelectionPositionChange();
     }
@@ -511,16 +527,16 @@ void TfrmSignalGenerator::RegisterFilters() {
     const auto type = static_cast<eObjectType>(TypeOf(*m_unit));
     const short deviceId = DeviceIdOf(*m_unit);
     m_listener.Clear();
-    m_listener.AddDataFilterS(type, deviceId, grp_I, 255, 255, PRP_NAME,
-                              QStringLiteral("SigGen: NAME"));
-    m_listener.AddDataFilterS(type, deviceId, grp_I, 255, 255, PRP_CHILDNAME,
-                              QStringLiteral("SigGen: CNAME"));
-    m_listener.AddDataFilterS(type, deviceId, grp_ALL, 255, 255, PRP_SIGGENTOUT,
-                              QStringLiteral("SigGen: TOUT"));
-    m_listener.AddDataFilterS(ID_QVXAll, 255, grp_UNKNOWN, 0, 0, PRP_NAME,
-                              QStringLiteral("SigGen: UNAME"));
-    m_listener.AddDataFilterS(ID_QVXAll, 255, grp_UNKNOWN, 0, 0, PRP_CHILDNAME,
-                              QStringLiteral("SigGen: UCNAME"));
+    m_listener.AddDataFilterS(
+        type, deviceId, grp_I, 255, 255, PRP_NAME, QStringLiteral("SigGen: NAME"));
+    m_listener.AddDataFilterS(
+        type, deviceId, grp_I, 255, 255, PRP_CHILDNAME, QStringLiteral("SigGen: CNAME"));
+    m_listener.AddDataFilterS(
+        type, deviceId, grp_ALL, 255, 255, PRP_SIGGENTOUT, QStringLiteral("SigGen: TOUT"));
+    m_listener.AddDataFilterS(
+        ID_QVXAll, 255, grp_UNKNOWN, 0, 0, PRP_NAME, QStringLiteral("SigGen: UNAME"));
+    m_listener.AddDataFilterS(
+        ID_QVXAll, 255, grp_UNKNOWN, 0, 0, PRP_CHILDNAME, QStringLiteral("SigGen: UCNAME"));
 }
 
 void TfrmSignalGenerator::ListenerData(const shell::ListenerNotice& notice, ePropertyOrd propId) {

@@ -117,6 +117,7 @@ class TfrmSignalGenerator : public TfrmBaseDebugConsole, private shell::BaseObjE
         QPoint ampLabel;
         QPoint signalOn;
     };
+
     NormalLayout m_normal;
 };
 

@@ -9,7 +9,9 @@ std::optional<int> SwitchPositionFor(int sigGenType) {
     return std::nullopt;
 }
 
-int SigGenTypeFor(int position) { return position + 1; }
+int SigGenTypeFor(int position) {
+    return position + 1;
+}
 
 double SweepStart(const Sweep& sweep, double frequency) {
     if (frequency < sweep.begin || frequency >= sweep.end) {
@@ -29,8 +31,12 @@ SweepTick SweepStep(const Sweep& sweep, double frequency) {
     return {next, false};
 }
 
-double LimitedBegin(double begin, double end) { return begin > end ? end : begin; }
+double LimitedBegin(double begin, double end) {
+    return begin > end ? end : begin;
+}
 
-double LimitedEnd(double begin, double end) { return end < begin ? begin : end; }
+double LimitedEnd(double begin, double end) {
+    return end < begin ? begin : end;
+}
 
 }  // namespace diagnostics

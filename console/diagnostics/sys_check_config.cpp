@@ -59,7 +59,9 @@ TfrmSysCheckConfig::TfrmSysCheckConfig(shell::ConsoleContext& context, QWidget* 
             [this](const shell::ListenerNotice&, ePropertyOrd) { Guarded([this] { Load(); }); });
 }
 
-TfrmSysCheckConfig::~TfrmSysCheckConfig() { m_listener.Disconnect(); }
+TfrmSysCheckConfig::~TfrmSysCheckConfig() {
+    m_listener.Disconnect();
+}
 
 void TfrmSysCheckConfig::showEvent(QShowEvent* event) {
     m_context.CurrentHelpContext = kHelpContext;
@@ -130,8 +132,7 @@ void TfrmSysCheckConfig::BuildRows(int top) {
         row.check->setGeometry(16, top + (m - 1) * (height + kRowPitchExtra), 76, height);
         row.unitList = new QComboBox(m_gbxConfig);
         const int listHeight = row.unitList->sizeHint().height();
-        row.unitList->setGeometry(
-            172, row.check->y() + (height - listHeight) / 2, 156, listHeight);
+        row.unitList->setGeometry(172, row.check->y() + (height - listHeight) / 2, 156, listHeight);
         row.channelList = new QComboBox(m_gbxConfig);
         row.channelList->setGeometry(346, row.unitList->y(), 70, listHeight);
         FillRowUnits(*row.unitList);

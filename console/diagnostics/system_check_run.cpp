@@ -47,7 +47,8 @@ bool StartEnabled(int unitType, int quality, const std::vector<int>& testStates)
         return false;
     }
     const auto inspected = std::min<std::size_t>(InspectedEntries(unitType), testStates.size());
-    return std::any_of(testStates.begin(), testStates.begin() + static_cast<long>(inspected),
+    return std::any_of(testStates.begin(),
+                       testStates.begin() + static_cast<long>(inspected),
                        [](int state) { return state == 1; });
 }
 
@@ -84,7 +85,9 @@ void SystemCheckRun::Start(std::uint16_t mask, platform::sync::Tick now) {
     m_lastTick = now;
 }
 
-void SystemCheckRun::Refused() { m_running = false; }
+void SystemCheckRun::Refused() {
+    m_running = false;
+}
 
 bool SystemCheckRun::Result(int checkNo, platform::sync::Tick now) {
     if (!m_running) {

@@ -38,6 +38,7 @@ class TfrmSystemChecks : public TfrmBaseDebugConsole, private shell::UnitEventHa
     ~TfrmSystemChecks() override;
 
     void SetMinimized(bool minimized) override;
+
     bool IsIdle() const override { return !m_run.Running(); }
 
     QComboBox& UnitList() const { return *m_cmbUnit; }

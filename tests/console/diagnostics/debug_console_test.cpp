@@ -1,21 +1,24 @@
 // The debug console and its pages against the real service objects of offline units: sheets
 // and their pages, the site it follows, the two layouts.
 
+#include "console/diagnostics/debug_console.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 
-#include "console/diagnostics/debug_console.h"
 #include "console/diagnostics/gate_layout.h"
 #include "console/diagnostics/gate_status.h"
 #include "console/diagnostics/meter_control.h"
 #include "console/diagnostics/metering.h"
+#include "console/diagnostics/sys_check_config.h"
 #include "console/diagnostics/system_checks.h"
 #include "console/shell/controls/image_selector.h"
 #include "console/shell/controls/lamp.h"
+#include "console/shell/kw_qvx_listener.h"
 #include "console/shell/veto_tab_widget.h"
 #include "service/idl/input_interfaces.h"
 #include "tests/console/support/service_site_fixture.h"
@@ -38,6 +41,12 @@ class DebugConsoleTest : public test::ServiceSiteFixture {
         if (TfrmDebugConsole* console = Console()) {
             delete console;
         }
+    }
+
+    // Whether the console is gone, once its deferred deletion has run.
+    bool Gone() const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return Console() == nullptr;
     }
 
     TfrmDebugConsole* Console() const {
@@ -78,8 +87,7 @@ TEST_F(DebugConsoleTest, LeavingASheetDeletesItsPage) {
     ASSERT_NE(checks, nullptr);
     EXPECT_EQ(m_context.CurrentHelpContext, 65);
     // Centred across, at the top of its sheet.
-    EXPECT_EQ(checks->pos(),
-              QPoint((console->SheetSize().width() - checks->width()) / 2, 0));
+    EXPECT_EQ(checks->pos(), QPoint((console->SheetSize().width() - checks->width()) / 2, 0));
     ASSERT_TRUE(console->SelectSheet(Sheet::GateView));
     EXPECT_EQ(m_context.CurrentHelpContext, 20);
 }
@@ -98,7 +106,7 @@ TEST_F(DebugConsoleTest, TheConsoleFollowsTheSelectedSite) {
 
     com::ComPtr<IQVXSite> empty = CreateSite();
     m_context.entryPoints.DebugConsoleSiteChanged(empty.Get());
-    EXPECT_TRUE(ProcessEventsUntil([&] { return Console() == nullptr; }));
+    EXPECT_TRUE(Gone());
 }
 
 TEST_F(DebugConsoleTest, ClosingAndNoSiteEndTheConsole) {
@@ -110,11 +118,12 @@ TEST_F(DebugConsoleTest, ClosingAndNoSiteEndTheConsole) {
         {"no site", [this](auto&) { m_context.entryPoints.DebugConsoleSiteChanged(nullptr); }},
         {"Close", [this](auto&) { Console()->close(); }},
     };
+
     for (const auto& c : cases) {
         Show(4);
         ASSERT_NE(Console(), nullptr) << c.name;
         c.end(*this);
-        EXPECT_TRUE(ProcessEventsUntil([&] { return Console() == nullptr; })) << c.name;
+        EXPECT_TRUE(Gone()) << c.name;
     }
     m_context.entryPoints.CloseDebugConsole();  // nothing to close
 }
@@ -222,7 +231,7 @@ class MeterViewTest : public DebugConsoleTest {
 
 TEST_F(MeterViewTest, StoredChoicesComeBack) {
     ASSERT_EQ(View()->SetQVXMeter(3, ID_QVXQarUnit, 1, grp_M, 5, MT_INPUT), S_OK);
-    ASSERT_EQ(View()->SetQVXMeter(4, ID_QVXQarUnit, 0, grp_L, 2, MT_AGC), S_OK);
+    ASSERT_EQ(View()->SetQVXMeter(4, ID_QVXQarUnit, 0, grp_L, 10, MT_INPUT), S_OK);
     TfrmMetering* page = Page();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->size(), QSize(828, 528));
@@ -233,10 +242,10 @@ TEST_F(MeterViewTest, StoredChoicesComeBack) {
     EXPECT_EQ(third.TypeList().count(), 15);
     EXPECT_TRUE(third.Active());
     TfrmMeterControl& fourth = page->Meter(4);
-    EXPECT_EQ(fourth.TypeList().currentText(), "(I) AGC");
-    EXPECT_EQ(fourth.ChannelList().currentText(), "2");
-    EXPECT_EQ(fourth.Bar().Model().LevelMax(), 18);
-    EXPECT_EQ(fourth.Bar().Model().LevelMin(), -18);
+    EXPECT_EQ(fourth.TypeList().currentText(), "(I) Input Pre Gain");
+    EXPECT_EQ(fourth.ChannelList().currentText(), "10");
+    EXPECT_EQ(fourth.Bar().Model().LevelMax(), 20);
+    EXPECT_EQ(fourth.Bar().Model().LevelMin(), -30);
     // A meter without a stored choice takes the first of everything, and stores it.
     TfrmMeterControl& first = page->Meter(1);
     EXPECT_EQ(first.UnitList().currentIndex(), 0);
@@ -261,13 +270,29 @@ TEST_F(MeterViewTest, AChosenChannelIsStoredSwitchedOnAndScaledByCoarseGain) {
     eOnOffToggle status = OFF;
     ASSERT_EQ(stored->get_Status(&status), S_OK);
     EXPECT_EQ(status, ON);
+    eGroup parentGroup = grp_UNKNOWN;
+    ASSERT_EQ(stored->get_ParentGroup(&parentGroup), S_OK);
+    EXPECT_EQ(parentGroup, grp_M);
 
     com::ComPtr<IQVXMIC> mic;
     ASSERT_EQ(m_jyr->get_QVXMIC(3, mic.ReleaseAndGetAddressOf()), S_OK);
+    // The console announces its own writes to the site's listeners, as the channel dialog does.
+    shell::TkwQVXListener announcer;
+    announcer.ConnectTo(*m_site);
+    const auto announce = [&] {
+        ASSERT_EQ(announcer.Listener()->FireDataChanged(
+                      ID_QVXQarUnit, 0, grp_M, 3, 255, nullptr, PRP_COARSEGAIN),
+                  S_OK);
+    };
     ASSERT_EQ(mic->put_CoarseGain(COARSEGAIN_35), S_OK);
+    announce();
+    eCoarseGain gain = COARSEGAIN_0;
+    ASSERT_EQ(stored->get_ParentCoarseGain(&gain), S_OK);
+    EXPECT_EQ(gain, COARSEGAIN_35);
     ASSERT_TRUE(ProcessEventsUntil([&] { return meter.Bar().Model().LevelMax() == -15; }));
     EXPECT_EQ(meter.Bar().Model().LevelMin(), -65);
     ASSERT_EQ(mic->put_CoarseGain(COARSEGAIN_0), S_OK);
+    announce();
     ASSERT_TRUE(ProcessEventsUntil([&] { return meter.Bar().Model().LevelMax() == 20; }));
     EXPECT_EQ(meter.Bar().Model().LevelMin(), -30);
 
@@ -293,11 +318,84 @@ TEST_F(MeterViewTest, CompactRowsAndRenamedUnits) {
     const QString before = page->Meter(5).UnitList().itemText(0);
     ASSERT_EQ(m_jyr->put_Name(u"Lobby"), S_OK);
     for (int i = 1; i <= TfrmMetering::kMeterCount; ++i) {
-        EXPECT_TRUE(ProcessEventsUntil(
-            [&] { return page->Meter(i).UnitList().itemText(0).contains("Lobby"); }))
-            << i;
+        EXPECT_TRUE(ProcessEventsUntil([&] {
+            return page->Meter(i).UnitList().itemText(0).contains("Lobby");
+        })) << i;
     }
     EXPECT_NE(before, page->Meter(5).UnitList().itemText(0));
+}
+
+class SysCheckConfigTest : public DebugConsoleTest {
+  protected:
+    TfrmSysCheckConfig* Page() {
+        Show(5);
+        return dynamic_cast<TfrmSysCheckConfig*>(Console()->CurrentPage());
+    }
+
+    static short Entry(IQVXUnitObj& unit, HRESULT (IQVXUnitObj::*get)(short, short*), short index) {
+        short value = -1;
+        EXPECT_EQ((unit.*get)(index, &value), S_OK);
+        return value;
+    }
+};
+
+TEST_F(SysCheckConfigTest, RowsWriteTheirEntries) {
+    AddUnit(*m_site, ID_DovranceQZUnit, 0);
+    TfrmSysCheckConfig* page = Page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ConfigUnitList().count(), 4);
+    EXPECT_TRUE(page->TelcoBox().isHidden());
+    ASSERT_EQ(page->MicRows().size(), 8u);
+    const TfrmSysCheckConfig::MicRow& row = page->MicRows()[1];
+    EXPECT_EQ(row.tag, 4);
+    // "<NONE>", the two Jyrs and the Plux: never the Qz.
+    ASSERT_EQ(row.unitList->count(), 4);
+    EXPECT_EQ(row.unitList->itemText(0), "<NONE>");
+
+    row.check->click();
+    EXPECT_EQ(Entry(*m_jyr, &IQVXUnitObj::get_SysConfigTestState, 4), 1);
+    row.unitList->setCurrentIndex(2);
+    emit row.unitList->activated(2);
+    EXPECT_EQ(Entry(*m_jyr, &IQVXUnitObj::get_SysConfigDevType, 4), 1);
+    EXPECT_EQ(Entry(*m_jyr, &IQVXUnitObj::get_SysConfigDevID, 4), 1);
+    ASSERT_GT(row.channelList->count(), 2);
+    row.channelList->setCurrentIndex(2);
+    emit row.channelList->activated(2);
+    EXPECT_EQ(Entry(*m_jyr, &IQVXUnitObj::get_SysConfigChannel, 4), 2);
+
+    row.unitList->setCurrentIndex(0);
+    emit row.unitList->activated(0);
+    EXPECT_EQ(Entry(*m_jyr, &IQVXUnitObj::get_SysConfigDevType, 4), 0);
+    EXPECT_EQ(Entry(*m_jyr, &IQVXUnitObj::get_SysConfigDevID, 4), 0);
+    EXPECT_EQ(row.channelList->count(), 1);
+    EXPECT_EQ(row.channelList->currentText(), "<NONE>");
+
+    page->NetworkBox().click();
+    EXPECT_EQ(Entry(*m_jyr, &IQVXUnitObj::get_SysConfigTestState, 1),
+              page->NetworkBox().isChecked() ? 1 : 0);
+}
+
+TEST_F(SysCheckConfigTest, ChangesByOthersReloadAndUnknownUnitsShowNone) {
+    TfrmSysCheckConfig* page = Page();
+    ASSERT_NE(page, nullptr);
+    // Microphone 3 uses output 2 of a Sarn the site does not hold; microphone 1 the Plux.
+    ASSERT_EQ(m_jyr->put_SysConfigDevType(5, 13), S_OK);
+    ASSERT_EQ(m_jyr->put_SysConfigDevID(5, 4), S_OK);
+    ASSERT_EQ(m_jyr->put_SysConfigDevType(3, 2), S_OK);
+    ASSERT_EQ(m_jyr->put_SysConfigDevID(3, 0), S_OK);
+    ASSERT_EQ(m_jyr->put_SysConfigTestState(3, 1), S_OK);
+    shell::TkwQVXListener other;
+    other.ConnectTo(*m_site);
+    ASSERT_EQ(other.Listener()->FireDataChanged(
+                  ID_QVXQarUnit, 0, grp_ALL, 255, 255, nullptr, PRP_SYSCONFIG),
+              S_OK);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return page->MicRows()[0].check->isChecked(); }));
+    EXPECT_EQ(page->MicRows()[0].unitList->currentIndex(), 3);  // the Plux
+    EXPECT_EQ(page->MicRows()[2].unitList->currentText(), "<NONE>");
+
+    page->ConfigUnitList().setCurrentIndex(2);  // the Plux: no microphones, a telephone
+    EXPECT_FALSE(page->TelcoBox().isHidden());
+    EXPECT_TRUE(page->MicRows().empty());
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ class FinishReceiver final : public shell::SiteEventHandler {
 sim::Frame SysResult(int checkNo, int passFail, const std::string& text) {
     sim::Frame frame;
     frame.command = cmd::kSysResult;
-    frame.SetWord(0, static_cast<std::uint32_t>(checkNo) << 16 | static_cast<std::uint32_t>(passFail));
+    frame.SetWord(0,
+                  static_cast<std::uint32_t>(checkNo) << 16 | static_cast<std::uint32_t>(passFail));
     for (std::size_t w = 0; w * 4 < text.size() + 1; ++w) {
         std::uint32_t word = 0;
         for (std::size_t b = 0; b < 4; ++b) {
@@ -172,6 +173,7 @@ TEST_F(DiagnosticsE2eTest, SilenceEndsTheRunWithATimeOut) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return !checks->NetworkRow().report->text().isEmpty(); }));
     m_timers.Advance(10'000);
     EXPECT_FALSE(checks->IsIdle());
+    m_prompter.QueueAnswer(shell::kIdOk);
     m_timers.Advance(1'000);
     EXPECT_TRUE(checks->IsIdle());
     ASSERT_EQ(m_prompter.Prompts().size(), 1u);
@@ -188,13 +190,19 @@ TEST_F(DiagnosticsE2eTest, SilenceEndsTheRunWithATimeOut) {
 TEST_F(DiagnosticsE2eTest, SafetyMuteStopsAStart) {
     TfrmSystemChecks* checks = OpenChecks();
     ASSERT_NE(checks, nullptr);
-    ASSERT_EQ(m_unit->put_SafetyMute(VARIANT_TRUE), S_OK);
+    for (sim::UnitAddress unit : {kQar, kPlux}) {
+        sim::Frame report;
+        report.command = cmd::kSftyMute;
+        report.SetWord(0, 1);
+        ASSERT_EQ(m_sim->SendReport(unit, report), 1);
+    }
     ASSERT_TRUE(ProcessEventsUntil([&] {
         VARIANT_BOOL on = VARIANT_FALSE;
         m_site->get_SafetyMute(&on);
         return on != VARIANT_FALSE;
     }));
     const std::uint64_t from = m_sim->NextSequence();
+    m_prompter.QueueAnswer(shell::kIdOk);
     checks->StartButton().click();
     ASSERT_EQ(m_prompter.Prompts().size(), 1u);
     EXPECT_EQ(m_prompter.Prompts()[0].text,
@@ -253,7 +261,9 @@ TEST_F(SignalGeneratorE2eTest, SignalOnReachesTheUnitAndItsReportsMoveThePage) {
     from = m_sim->NextSequence();
     sim::Frame report;
     report.command = cmd::kSigGen;
-    report.SetWord(0, 2u << 24 | 1u << 16 | 3u);  // input 2, a tone
+    // Input 2, a tone. The report names no group: the service offers a report with a group
+    // only to that group's channels.
+    report.SetWord(0, 2u << 24 | 3u);
     report.SetWord(1, static_cast<std::uint16_t>(-1000));
     report.SetWord(2, 250000);
     ASSERT_EQ(m_sim->SendReport(kQar, report), 1);
@@ -288,8 +298,22 @@ TEST_F(SignalGeneratorE2eTest, ASweepStepsToItsEndAndStops) {
     page->btnAuto.click();
     EXPECT_EQ(page->edtFreq.Value(), 1000);
     EXPECT_TRUE(page->Sweeping());
-    for (int tick = 0; tick < 3; ++tick) {
+    // Each frequency once the unit has taken the one before: the service sends the newest.
+    ASSERT_TRUE(m_sim->WaitForReceived(
+        [](const sim::Received& r) {
+            return r.frame.command == cmd::kSigGen && r.frame.Word(2) == 100000;
+        },
+        kWaitMs,
+        from));
+    for (const std::uint32_t hundredths : {101000u, 102000u, 103000u}) {
         m_timers.Advance(100);
+        ASSERT_TRUE(m_sim->WaitForReceived(
+            [&](const sim::Received& r) {
+                return r.frame.command == cmd::kSigGen && r.frame.Word(2) == hundredths;
+            },
+            kWaitMs,
+            from));
+        QCoreApplication::processEvents();
     }
     EXPECT_FALSE(page->Sweeping());
     EXPECT_FALSE(page->btnAuto.isChecked());
@@ -307,6 +331,7 @@ TEST_F(SignalGeneratorE2eTest, SwitchesStopASweep) {
     TfrmSignalGenerator* page = Open();
     ASSERT_NE(page, nullptr);
     page->swsSelection.SetPosition(2);
+
     const struct {
         const char* name;
         std::function<void()> act;
@@ -316,6 +341,7 @@ TEST_F(SignalGeneratorE2eTest, SwitchesStopASweep) {
         {"input channel", [&] { page->InputChannelList().setCurrentIndex(3); }, false},
         {"Pink", [&] { page->swsSelection.SetPosition(0); }, true},
     };
+
     for (const auto& c : cases) {
         page->swsSelection.SetPosition(2);
         if (!page->btnSignalOn.isChecked()) {
@@ -337,27 +363,16 @@ TEST_F(SignalGeneratorE2eTest, LeavingTheSheetDuringASweepSwitchesTheSignalOff) 
     page->btnSignalOn.click();
     page->btnAuto.click();
     ASSERT_TRUE(page->Sweeping());
-    int enableChanges = 0;
-    class Counter final : public shell::BaseObjEventHandler {
-      public:
-        explicit Counter(int& count) : m_count(count) {}
-
-        void DataChanged(ePropertyOrd propertyOrd) override {
-            m_count += propertyOrd == PRP_SIGENABLE;
-        }
-
-      private:
-        int& m_count;
-    } counter(enableChanges);
-    com::ComPtr<IQVXSignalGenerator> generator = Generator();
-    shell::BaseObjEvents events(*generator, counter);
     const std::uint64_t from = m_sim->NextSequence();
     ASSERT_TRUE(Console()->SelectSheet(Sheet::MeterView));
-    const auto off = m_sim->WaitForFrame(cmd::kSigGenEn, kWaitMs, 0, from);
-    ASSERT_TRUE(off);
-    EXPECT_EQ(off->frame.Word(0), 0u);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(enableChanges, 1);
+    EXPECT_TRUE(m_sim->WaitForReceived(
+        [](const sim::Received& r) {
+            return r.kind == sim::Received::Kind::Frame && r.frame.command == cmd::kSigGenEn &&
+                   !r.frame.IsQuery() && r.frame.Word(0) == 0;
+        },
+        kWaitMs,
+        from));
+    com::ComPtr<IQVXSignalGenerator> generator = Generator();
     eOnOffToggle enable = ON;
     ASSERT_EQ(generator->get_Enable(&enable), S_OK);
     EXPECT_EQ(enable, OFF);

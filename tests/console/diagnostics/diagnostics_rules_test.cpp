@@ -14,6 +14,7 @@ TEST(MeterListForTest, CountsAndBlocksPerModel) {
         int type;
         std::size_t count;
     } cases[] = {{50, 22}, {51, 15}, {52, 13}, {53, 14}, {54, 22}, {55, 12}, {56, 0}};
+
     for (const auto& c : cases) {
         EXPECT_EQ(MeterListFor(c.type).size(), c.count) << "type " << c.type;
     }
@@ -57,6 +58,7 @@ TEST(MeterRestoreTest, InputMetersOfMicrophonesAndLineInputsSitOnTheInputEntry) 
 
 TEST(ScaleForTest, FirstMatchingRule) {
     const MeterScale kept{-8, -58, false};
+
     const struct {
         int group, channel, type, gain;
         MeterScale expected;
@@ -73,6 +75,7 @@ TEST(ScaleForTest, FirstMatchingRule) {
         {16, 1, 1, 0, {20, -30, false}},
         {17, 1, 2, 0, {20, -30, false}},
     };
+
     for (const auto& c : cases) {
         EXPECT_EQ(ScaleFor(c.group, c.channel, c.type, c.gain, kept), c.expected)
             << c.group << "/" << c.channel << "/" << c.type << " g " << c.gain;
@@ -84,6 +87,7 @@ TEST(ConsoleLayoutTest, PlacementOfEverySheetInBothLayouts) {
     const QSize page(501, 401);
     const int cx = (870 - 501) / 2;
     const int cy = (620 - 401) / 2;
+
     const struct {
         Sheet sheet;
         bool positionFirst;
@@ -95,6 +99,7 @@ TEST(ConsoleLayoutTest, PlacementOfEverySheetInBothLayouts) {
         {Sheet::SystemChecks, false, {cx, 0}, {0, cy}},
         {Sheet::SystemCheckConfig, false, {cx, 0}, {0, cy}},
     };
+
     for (const auto& c : cases) {
         EXPECT_EQ(PositionBeforeBinding(c.sheet), c.positionFirst) << SheetCaption(c.sheet);
         EXPECT_EQ(PagePosition(c.sheet, false, sheet, page), c.normal) << SheetCaption(c.sheet);
@@ -111,10 +116,14 @@ TEST(ConsoleLayoutTest, PageNumbersChooseSheets) {
     const struct {
         int page;
         Sheet sheet;
-    } cases[] = {{0, Sheet::MeterView},       {1, Sheet::MeterView},
-                 {2, Sheet::GateView},        {3, Sheet::SignalGenerator},
-                 {4, Sheet::SystemChecks},    {5, Sheet::SystemCheckConfig},
+    } cases[] = {{0, Sheet::MeterView},
+                 {1, Sheet::MeterView},
+                 {2, Sheet::GateView},
+                 {3, Sheet::SignalGenerator},
+                 {4, Sheet::SystemChecks},
+                 {5, Sheet::SystemCheckConfig},
                  {9, Sheet::MeterView}};
+
     for (const auto& c : cases) {
         EXPECT_EQ(SheetForPage(c.page), c.sheet) << c.page;
     }
@@ -137,12 +146,14 @@ TEST(GateLayoutTest, TwoRowsInBothLayouts) {
     EXPECT_EQ(compact.Heading(13), QRect(4, 12, 130, 13));
     EXPECT_EQ(normal.ColumnLabelLeft(1, 7), 164);
     EXPECT_EQ(compact.ColumnLabelLeft(8, 7), 245);
+
     const struct {
         int k;
         QRect normal, compact;
     } lamps[] = {{0, {158, 5, 20, 20}, {139, 1, 10, 10}},
                  {3, {248, 5, 20, 20}, {184, 1, 10, 10}},
                  {11, {488, 5, 20, 20}, {304, 1, 10, 10}}};
+
     for (const auto& c : lamps) {
         EXPECT_EQ(normal.Lamp(c.k), c.normal) << c.k;
         EXPECT_EQ(compact.Lamp(c.k), c.compact) << c.k;
@@ -198,6 +209,7 @@ TEST(SystemCheckRulesTest, MasksStartRuleAndRows) {
         int type;
         std::uint16_t mask;
     } masks[] = {{50, 63}, {51, 1021}, {52, 3}, {53, 1021}, {54, 1023}, {55, 1021}};
+
     for (const auto& c : masks) {
         EXPECT_EQ(FullCheckMask(c.type), c.mask) << c.type;
     }
