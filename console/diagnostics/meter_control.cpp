@@ -6,7 +6,6 @@
 #include "console/diagnostics/site_units.h"
 #include "console/shell/console_context.h"
 #include "console/shell/form_bases.h"
-#include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/shell/user_interface.h"
 
@@ -128,14 +127,6 @@ void TfrmMeterControl::ConnectMeter(com::ComPtr<IQVXMeter> meter) {
 
 void TfrmMeterControl::FillUnits() {
     m_units = UnitsOf(*m_site, kConsoleUnitTypes);
-    {
-        m_filling = true;
-        m_cmbUnit->clear();
-        for (const auto& unit : m_units) {
-            m_cmbUnit->addItem(shell::UnitCaption(unit.Get()));
-        }
-        m_filling = false;
-    }
     com::ComPtr<IQVXMeterView> view = MeterView();
     VARIANT_BOOL stored = VARIANT_FALSE;
     if (m_restoring && view) {
@@ -158,18 +149,9 @@ void TfrmMeterControl::FillUnits() {
     } else {
         m_restoring = false;
     }
-    int selected = 0;
-    for (std::size_t i = 0; i < m_units.size(); ++i) {
-        if (m_units[i].Get() == m_unit.Get()) {
-            selected = static_cast<int>(i);
-        }
-    }
-    if (m_units.empty()) {
+    if (FillUnitList(*m_cmbUnit, m_units, m_unit.Get()) < 0) {
         return;
     }
-    m_filling = true;
-    m_cmbUnit->setCurrentIndex(selected);
-    m_filling = false;
     cmbUnitChange();
 }
 
@@ -272,14 +254,12 @@ void TfrmMeterControl::RegisterFilters(const MeterEntry& entry) {
     const auto type = static_cast<eObjectType>(TypeOf(*m_unit));
     const short deviceId = DeviceIdOf(*m_unit);
     m_listener.Clear();
-    m_listener.AddDataFilterS(
-        type, deviceId, grp_I, 255, 255, PRP_NAME, QStringLiteral("Mtr: NAME"));
-    m_listener.AddDataFilterS(
-        type, deviceId, grp_I, 255, 255, PRP_CHILDNAME, QStringLiteral("Mtr: CNAME"));
-    m_listener.AddDataFilterS(
-        ID_QVXAll, 255, grp_UNKNOWN, 0, 0, PRP_NAME, QStringLiteral("Mtr: NAME"));
-    m_listener.AddDataFilterS(
-        ID_QVXAll, 255, grp_UNKNOWN, 0, 0, PRP_CHILDNAME, QStringLiteral("Mtr: UCNAME"));
+    AddNameFilters(m_listener,
+                   *m_unit,
+                   {QStringLiteral("Mtr: NAME"),
+                    QStringLiteral("Mtr: CNAME"),
+                    QStringLiteral("Mtr: NAME"),
+                    QStringLiteral("Mtr: UCNAME")});
     m_listener.AddQualityFilterS(type, deviceId, grp_UNKNOWN, 0, 0, QStringLiteral("MTR: Quality"));
     if (entry.type == MT_INPUT) {
         const auto channel = static_cast<short>(m_cmbChannel->currentIndex() + 1);

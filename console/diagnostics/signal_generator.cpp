@@ -290,20 +290,9 @@ void TfrmSignalGenerator::SetMinimized(bool minimized) {
 
 void TfrmSignalGenerator::FillUnits() {
     m_units = UnitsOf(*Site(), kConsoleUnitTypes);
-    const QSignalBlocker blocker(m_cmbUnit);
-    m_cmbUnit->clear();
-    int selected = 0;
-    for (std::size_t i = 0; i < m_units.size(); ++i) {
-        m_cmbUnit->addItem(shell::UnitCaption(m_units[i].Get()));
-        if (m_units[i].Get() == m_givenUnit.Get()) {
-            selected = static_cast<int>(i);
-        }
+    if (FillUnitList(*m_cmbUnit, m_units, m_givenUnit.Get()) >= 0) {
+        cmbUnitChange();
     }
-    if (m_units.empty()) {
-        return;
-    }
-    m_cmbUnit->setCurrentIndex(selected);
-    cmbUnitChange();
 }
 
 void TfrmSignalGenerator::cmbUnitChange() {
@@ -524,19 +513,20 @@ void TfrmSignalGenerator::ShowGeneratorValues(ePropertyOrd p) {
 }
 
 void TfrmSignalGenerator::RegisterFilters() {
-    const auto type = static_cast<eObjectType>(TypeOf(*m_unit));
-    const short deviceId = DeviceIdOf(*m_unit);
     m_listener.Clear();
-    m_listener.AddDataFilterS(
-        type, deviceId, grp_I, 255, 255, PRP_NAME, QStringLiteral("SigGen: NAME"));
-    m_listener.AddDataFilterS(
-        type, deviceId, grp_I, 255, 255, PRP_CHILDNAME, QStringLiteral("SigGen: CNAME"));
-    m_listener.AddDataFilterS(
-        type, deviceId, grp_ALL, 255, 255, PRP_SIGGENTOUT, QStringLiteral("SigGen: TOUT"));
-    m_listener.AddDataFilterS(
-        ID_QVXAll, 255, grp_UNKNOWN, 0, 0, PRP_NAME, QStringLiteral("SigGen: UNAME"));
-    m_listener.AddDataFilterS(
-        ID_QVXAll, 255, grp_UNKNOWN, 0, 0, PRP_CHILDNAME, QStringLiteral("SigGen: UCNAME"));
+    AddNameFilters(m_listener,
+                   *m_unit,
+                   {QStringLiteral("SigGen: NAME"),
+                    QStringLiteral("SigGen: CNAME"),
+                    QStringLiteral("SigGen: UNAME"),
+                    QStringLiteral("SigGen: UCNAME")});
+    m_listener.AddDataFilterS(static_cast<eObjectType>(TypeOf(*m_unit)),
+                              DeviceIdOf(*m_unit),
+                              grp_ALL,
+                              255,
+                              255,
+                              PRP_SIGGENTOUT,
+                              QStringLiteral("SigGen: TOUT"));
 }
 
 void TfrmSignalGenerator::ListenerData(const shell::ListenerNotice& notice, ePropertyOrd propId) {
@@ -548,14 +538,8 @@ void TfrmSignalGenerator::ListenerData(const shell::ListenerNotice& notice, ePro
             RenewCaption();
             m_updating = wasUpdating;
         } else {
-            const QSignalBlocker blocker(m_cmbUnit);
-            const int kept = m_cmbUnit->currentIndex();
             m_units = UnitsOf(*Site(), kConsoleUnitTypes);
-            m_cmbUnit->clear();
-            for (const auto& unit : m_units) {
-                m_cmbUnit->addItem(shell::UnitCaption(unit.Get()));
-            }
-            m_cmbUnit->setCurrentIndex(kept);
+            FillUnitList(*m_cmbUnit, m_units, m_unit.Get());
         }
     }
     if ((propId == PRP_ALL || propId == PRP_SIGGENTOUT) && m_unit && !m_inTimeout) {

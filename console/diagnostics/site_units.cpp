@@ -1,5 +1,9 @@
 #include "console/diagnostics/site_units.h"
 
+#include <QComboBox>
+
+#include "console/shell/kw_qvx_listener.h"
+#include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 
 namespace diagnostics {
@@ -49,6 +53,36 @@ int ChannelCountOf(IQVXUnitObj& unit, eGroup group) {
     short count = 0;
     shell::Check(unit.get_ChannelCount(group, &count));
     return count;
+}
+
+int FillUnitList(QComboBox& list,
+                 const std::vector<com::ComPtr<IQVXUnitObj>>& units,
+                 IQVXUnitObj* wanted) {
+    const QSignalBlocker blocker(&list);
+    list.clear();
+    int selected = 0;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        list.addItem(shell::UnitCaption(units[i].Get()));
+        if (units[i].Get() == wanted) {
+            selected = static_cast<int>(i);
+        }
+    }
+    if (units.empty()) {
+        return -1;
+    }
+    list.setCurrentIndex(selected);
+    return selected;
+}
+
+void AddNameFilters(shell::TkwQVXListener& listener,
+                    IQVXUnitObj& unit,
+                    const std::array<QString, 4>& names) {
+    const auto type = static_cast<eObjectType>(TypeOf(unit));
+    const short deviceId = DeviceIdOf(unit);
+    listener.AddDataFilterS(type, deviceId, grp_I, 255, 255, PRP_NAME, names[0]);
+    listener.AddDataFilterS(type, deviceId, grp_I, 255, 255, PRP_CHILDNAME, names[1]);
+    listener.AddDataFilterS(ID_QVXAll, 255, grp_UNKNOWN, 0, 0, PRP_NAME, names[2]);
+    listener.AddDataFilterS(ID_QVXAll, 255, grp_UNKNOWN, 0, 0, PRP_CHILDNAME, names[3]);
 }
 
 }  // namespace diagnostics

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <QString>
+#include <array>
 #include <initializer_list>
 #include <vector>
 
 #include "platform/com/com_ptr.h"
 #include "service/idl/site_interfaces.h"
 #include "service/idl/unit_interfaces.h"
+
+class QComboBox;
+
+namespace shell {
+class TkwQVXListener;
+}
 
 namespace diagnostics {
 
@@ -24,5 +32,17 @@ short DeviceIdOf(IQVXUnitObj& unit);
 
 // The unit's channel count of a group. Throws ServiceError.
 int ChannelCountOf(IQVXUnitObj& unit, eGroup group);
+
+// Fills `list` with the units' captions, its signals blocked; answers the index of `wanted`,
+// else 0, or -1 for no units. Throws ServiceError.
+int FillUnitList(QComboBox& list,
+                 const std::vector<com::ComPtr<IQVXUnitObj>>& units,
+                 IQVXUnitObj* wanted);
+
+// Registers the data filters that follow the names of the unit's inputs and of every unit,
+// under the four names given in that order. Throws ServiceError.
+void AddNameFilters(shell::TkwQVXListener& listener,
+                    IQVXUnitObj& unit,
+                    const std::array<QString, 4>& names);
 
 }  // namespace diagnostics

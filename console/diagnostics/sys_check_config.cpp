@@ -76,19 +76,9 @@ void TfrmSysCheckConfig::UnitAssigned(IQVXUnitObj* unit, bool) {
 void TfrmSysCheckConfig::FillConfigUnits() {
     m_units = UnitsOf(*Site(), kConsoleUnitTypes);
     m_rowUnits = UnitsOf(*Site(), kSignalUnitTypes);
-    const QSignalBlocker blocker(m_cmbConfigUnit);
-    m_cmbConfigUnit->clear();
-    int selected = 0;
-    for (std::size_t i = 0; i < m_units.size(); ++i) {
-        m_cmbConfigUnit->addItem(shell::UnitCaption(m_units[i].Get()));
-        if (m_units[i].Get() == m_givenUnit.Get()) {
-            selected = static_cast<int>(i);
-        }
-    }
-    if (m_units.empty()) {
+    if (FillUnitList(*m_cmbConfigUnit, m_units, m_givenUnit.Get()) < 0) {
         return;
     }
-    m_cmbConfigUnit->setCurrentIndex(selected);
     cmbConfigUnitChange();
 }
 

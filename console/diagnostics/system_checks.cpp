@@ -9,7 +9,6 @@
 #include "console/shell/console_context.h"
 #include "console/shell/controls/lamp.h"
 #include "console/shell/prompter.h"
-#include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/shell/user_interface.h"
 
@@ -116,21 +115,10 @@ void TfrmSystemChecks::SetMinimized(bool minimized) {
 }
 
 void TfrmSystemChecks::FillUnits() {
-    const QSignalBlocker blocker(m_cmbUnit);
-    m_cmbUnit->clear();
     m_units = UnitsOf(*Site(), kConsoleUnitTypes);
-    int selected = 0;
-    for (std::size_t i = 0; i < m_units.size(); ++i) {
-        m_cmbUnit->addItem(shell::UnitCaption(m_units[i].Get()));
-        if (m_units[i].Get() == m_givenUnit.Get()) {
-            selected = static_cast<int>(i);
-        }
+    if (FillUnitList(*m_cmbUnit, m_units, m_givenUnit.Get()) >= 0) {
+        cmbUnitChange();
     }
-    if (m_units.empty()) {
-        return;
-    }
-    m_cmbUnit->setCurrentIndex(selected);
-    cmbUnitChange();
 }
 
 IQVXUnitObj* TfrmSystemChecks::SelectedUnit() const {

@@ -15,6 +15,7 @@
 #include "console/shell/veto_tab_widget.h"
 #include "service/codec/command_numbers.h"
 #include "tests/console/support/sim_site_fixture.h"
+#include "tests/support/screenshot.h"
 
 namespace diagnostics {
 namespace {
@@ -210,6 +211,30 @@ TEST_F(DiagnosticsE2eTest, SafetyMuteStopsAStart) {
     EXPECT_EQ(m_prompter.Prompts()[0].caption, "Warning");
     EXPECT_TRUE(checks->IsIdle());
     EXPECT_FALSE(m_sim->WaitForFrame(cmd::kSysChecks, 500, 0, from));
+}
+
+TEST_F(DiagnosticsE2eTest, EverySheetHasItsPageInBothLayouts) {
+    m_context.entryPoints.ShowDebugConsole(m_site.Get(), m_unit.Get(), 1);
+    TfrmDebugConsole* console = Console();
+    ASSERT_NE(console, nullptr);
+    const char* names[] = {
+        "meter-view", "gate-view", "signal-generator", "system-checks", "system-check-config"};
+    for (const bool minimized : {false, true}) {
+        console->SetMinimized(minimized);
+        for (int i = 0; i < kSheetCount; ++i) {
+            const auto sheet = static_cast<Sheet>(i);
+            if (minimized && sheet == Sheet::SystemCheckConfig) {
+                continue;  // hidden in the compact layout
+            }
+            ASSERT_TRUE(console->SelectSheet(sheet));
+            ASSERT_NE(console->CurrentPage(), nullptr) << i;
+            QCoreApplication::processEvents();
+            test::SaveScreenshot(
+                *console,
+                QStringLiteral("debug-console-%1%2")
+                    .arg(QString::fromLatin1(names[i]), minimized ? "-compact" : ""));
+        }
+    }
 }
 
 class SignalGeneratorE2eTest : public DiagnosticsE2eTest {
