@@ -385,7 +385,9 @@ TEST_F(SignalGeneratorE2eTest, LeavingTheSheetDuringASweepSwitchesTheSignalOff) 
     TfrmSignalGenerator* page = Open();
     ASSERT_NE(page, nullptr);
     page->swsSelection.SetPosition(2);
+    const std::uint64_t on = m_sim->NextSequence();
     page->btnSignalOn.click();
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kSigGenEn, kWaitMs, 0, on));
     page->btnAuto.click();
     ASSERT_TRUE(page->Sweeping());
     const std::uint64_t from = m_sim->NextSequence();
@@ -398,9 +400,11 @@ TEST_F(SignalGeneratorE2eTest, LeavingTheSheetDuringASweepSwitchesTheSignalOff) 
         kWaitMs,
         from));
     com::ComPtr<IQVXSignalGenerator> generator = Generator();
-    eOnOffToggle enable = ON;
-    ASSERT_EQ(generator->get_Enable(&enable), S_OK);
-    EXPECT_EQ(enable, OFF);
+    // The unit's echoes settle on off.
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        eOnOffToggle enable = ON;
+        return SUCCEEDED(generator->get_Enable(&enable)) && enable == OFF;
+    }));
 }
 
 }  // namespace
