@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "console/diagnostics/debug_console.h"
 #include "console/processing/config/channel_config.h"
 #include "console/shell/console_program.h"
 #include "console/shell/controls/single_instance.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
                                       prompter.SetMainWindow(&window);
                                       processing::InstallChannelConfig(
                                           static_cast<shell::TfrmMain&>(window));
+                                      diagnostics::InstallDebugConsole(
+                                          static_cast<shell::TfrmMain&>(window).Context(), window);
                                       instance.SetOnActivate([&window] {
                                           window.showNormal();
                                           window.raise();

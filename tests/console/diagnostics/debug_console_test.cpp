@@ -1,0 +1,402 @@
+// The debug console and its pages against the real service objects of offline units: sheets
+// and their pages, the site it follows, the two layouts.
+
+#include "console/diagnostics/debug_console.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include "console/diagnostics/gate_layout.h"
+#include "console/diagnostics/gate_status.h"
+#include "console/diagnostics/meter_control.h"
+#include "console/diagnostics/metering.h"
+#include "console/diagnostics/sys_check_config.h"
+#include "console/diagnostics/system_checks.h"
+#include "console/shell/controls/image_selector.h"
+#include "console/shell/controls/lamp.h"
+#include "console/shell/kw_qvx_listener.h"
+#include "console/shell/veto_tab_widget.h"
+#include "service/idl/input_interfaces.h"
+#include "tests/console/support/service_site_fixture.h"
+
+namespace diagnostics {
+namespace {
+
+class DebugConsoleTest : public test::ServiceSiteFixture {
+  protected:
+    void SetUp() override {
+        m_site = CreateSite();
+        ASSERT_TRUE(m_site);
+        m_jyr = AddUnit(*m_site, ID_QVXQarUnit, 0);
+        AddUnit(*m_site, ID_QVXQarUnit, 1);
+        AddUnit(*m_site, ID_QVXPluxUnit, 0);
+        InstallDebugConsole(m_context, m_mainWindow);
+    }
+
+    void TearDown() override {
+        if (TfrmDebugConsole* console = Console()) {
+            delete console;
+        }
+    }
+
+    // Whether the console is gone, once its deferred deletion has run.
+    bool Gone() const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return Console() == nullptr;
+    }
+
+    TfrmDebugConsole* Console() const {
+        return m_mainWindow.findChild<TfrmDebugConsole*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+    void Show(int page) { m_context.entryPoints.ShowDebugConsole(m_site.Get(), m_jyr.Get(), page); }
+
+    QWidget m_mainWindow;
+    com::ComPtr<IQVXSite> m_site;
+    com::ComPtr<IQVXUnitObj> m_jyr;
+};
+
+TEST_F(DebugConsoleTest, ShowingAnOpenConsoleKeepsItsSheet) {
+    Show(1);
+    TfrmDebugConsole* console = Console();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(console->windowTitle(), "Debug Console");
+    EXPECT_EQ(console->ShownSheet(), Sheet::MeterView);
+    EXPECT_EQ(console->size(), QSize(878, 655));
+    EXPECT_EQ(m_context.CurrentHelpContext, 20);
+    Show(3);
+    EXPECT_EQ(Console(), console);
+    EXPECT_EQ(console->ShownSheet(), Sheet::MeterView);
+    EXPECT_TRUE(console->isVisible());
+}
+
+TEST_F(DebugConsoleTest, LeavingASheetDeletesItsPage) {
+    Show(2);
+    TfrmDebugConsole* console = Console();
+    ASSERT_NE(console, nullptr);
+    QPointer<TfrmBaseDebugConsole> gates = console->CurrentPage();
+    ASSERT_TRUE(gates);
+    EXPECT_NE(dynamic_cast<TfrmGateStatus*>(gates.data()), nullptr);
+    ASSERT_TRUE(console->SelectSheet(Sheet::SystemChecks));
+    EXPECT_FALSE(gates);
+    auto* checks = dynamic_cast<TfrmSystemChecks*>(console->CurrentPage());
+    ASSERT_NE(checks, nullptr);
+    EXPECT_EQ(m_context.CurrentHelpContext, 65);
+    // Centred across, at the top of its sheet.
+    EXPECT_EQ(checks->pos(), QPoint((console->SheetSize().width() - checks->width()) / 2, 0));
+    ASSERT_TRUE(console->SelectSheet(Sheet::GateView));
+    EXPECT_EQ(m_context.CurrentHelpContext, 20);
+}
+
+TEST_F(DebugConsoleTest, TheConsoleFollowsTheSelectedSite) {
+    Show(2);
+    auto* gates = dynamic_cast<TfrmGateStatus*>(Console()->CurrentPage());
+    ASSERT_NE(gates, nullptr);
+    EXPECT_EQ(gates->Rows().size(), 2u);
+
+    com::ComPtr<IQVXSite> other = CreateSite();
+    AddUnit(*other, ID_DovranceSarnUnit, 3);
+    m_context.entryPoints.DebugConsoleSiteChanged(other.Get());
+    ASSERT_NE(Console(), nullptr);
+    EXPECT_EQ(gates->Rows().size(), 1u);
+
+    com::ComPtr<IQVXSite> empty = CreateSite();
+    m_context.entryPoints.DebugConsoleSiteChanged(empty.Get());
+    EXPECT_TRUE(Gone());
+}
+
+TEST_F(DebugConsoleTest, ClosingAndNoSiteEndTheConsole) {
+    const struct {
+        const char* name;
+        std::function<void(test::ServiceSiteFixture&)> end;
+    } cases[] = {
+        {"preset mode", [this](auto&) { m_context.entryPoints.CloseDebugConsole(); }},
+        {"no site", [this](auto&) { m_context.entryPoints.DebugConsoleSiteChanged(nullptr); }},
+        {"Close", [this](auto&) { Console()->close(); }},
+    };
+
+    for (const auto& c : cases) {
+        Show(4);
+        ASSERT_NE(Console(), nullptr) << c.name;
+        c.end(*this);
+        EXPECT_TRUE(Gone()) << c.name;
+    }
+    m_context.entryPoints.CloseDebugConsole();  // nothing to close
+}
+
+TEST_F(DebugConsoleTest, CompactLayoutHidesTheConfigurationSheet) {
+    Show(2);
+    TfrmDebugConsole* console = Console();
+    ASSERT_NE(console, nullptr);
+    console->SetMinimized(true);
+    EXPECT_EQ(console->size(), QSize(370, 280));
+    EXPECT_FALSE(console->Tabs().isTabVisible(static_cast<int>(Sheet::SystemCheckConfig)));
+    EXPECT_EQ(console->Toggle().toolTip(), "Maximize View");
+    auto* gates = dynamic_cast<TfrmGateStatus*>(console->CurrentPage());
+    ASSERT_NE(gates, nullptr);
+    EXPECT_EQ(gates->size(), QSize(267, 76));
+    EXPECT_EQ(gates->pos(), QPoint(0, 0));
+
+    console->SetMinimized(false);
+    EXPECT_EQ(console->size(), QSize(878, 655));
+    EXPECT_TRUE(console->Tabs().isTabVisible(static_cast<int>(Sheet::SystemCheckConfig)));
+    EXPECT_EQ(console->Toggle().toolTip(), "Minimize View");
+    ASSERT_TRUE(console->SelectSheet(Sheet::SystemCheckConfig));
+    EXPECT_TRUE(console->Toggle().isHidden());
+    ASSERT_TRUE(console->SelectSheet(Sheet::SystemChecks));
+    EXPECT_FALSE(console->Toggle().isHidden());
+}
+
+TEST_F(DebugConsoleTest, GateRowsInBothLayouts) {
+    Show(2);
+    auto* gates = dynamic_cast<TfrmGateStatus*>(Console()->CurrentPage());
+    ASSERT_NE(gates, nullptr);
+    EXPECT_EQ(gates->size(), QSize(407, 130));
+    ASSERT_EQ(gates->Rows().size(), 2u);
+    ASSERT_EQ(gates->HeaderLabels().size(), 8u);
+    const auto positions = [&] {
+        std::vector<QRect> all;
+        for (TfrmGateControl* row : gates->Rows()) {
+            all.push_back(row->geometry());
+            for (controls::Lamp* lamp : row->Lamps()) {
+                all.push_back(lamp->geometry());
+            }
+        }
+        for (QLabel* label : gates->HeaderLabels()) {
+            all.push_back(label->geometry());
+        }
+        return all;
+    };
+    const TfrmGateControl& second = *gates->Rows()[1];
+    ASSERT_EQ(second.Lamps().size(), 8u);
+    EXPECT_EQ(second.geometry(), QRect(2, 60, 402, 30));
+    EXPECT_EQ(second.Lamps()[2]->geometry(), GateLayout(false).Lamp(2));
+    EXPECT_EQ(second.UnitLabel().text().isEmpty(), false);
+    const auto normal = positions();
+
+    Console()->SetMinimized(true);
+    EXPECT_EQ(second.Lamps()[2]->geometry(), GateLayout(true).Lamp(2));
+    const auto compact = positions();
+    Console()->SetMinimized(false);
+    EXPECT_EQ(positions(), normal);
+
+    // A page made in the compact layout matches one switched there.
+    Console()->SetMinimized(true);
+    ASSERT_TRUE(Console()->SelectSheet(Sheet::SystemChecks));
+    ASSERT_TRUE(Console()->SelectSheet(Sheet::GateView));
+    gates = dynamic_cast<TfrmGateStatus*>(Console()->CurrentPage());
+    ASSERT_NE(gates, nullptr);
+    EXPECT_EQ(positions(), compact);
+}
+
+TEST_F(DebugConsoleTest, SystemChecksOfAnOfflineUnit) {
+    Show(4);
+    auto* checks = dynamic_cast<TfrmSystemChecks*>(Console()->CurrentPage());
+    ASSERT_NE(checks, nullptr);
+    EXPECT_EQ(checks->UnitList().count(), 3);
+    EXPECT_EQ(checks->UnitList().currentIndex(), 0);
+    EXPECT_EQ(checks->MicRows().size(), 8u);
+    EXPECT_TRUE(checks->TelephoneRow().label->isHidden());
+    EXPECT_EQ(checks->Mask(), 1021);
+    EXPECT_FALSE(checks->StartButton().isEnabled());  // no current quality
+    EXPECT_EQ(checks->size(), QSize(513, 478));
+
+    checks->UnitList().setCurrentIndex(2);  // the Plux: network and telephone only
+    EXPECT_EQ(checks->MicRows().size(), 0u);
+    EXPECT_FALSE(checks->TelephoneRow().label->isHidden());
+    EXPECT_EQ(checks->Mask(), 3);
+
+    checks->btnStartClick();  // no communication: nothing starts
+    EXPECT_TRUE(checks->IsIdle());
+    EXPECT_TRUE(checks->UnitList().isEnabled());
+}
+
+class MeterViewTest : public DebugConsoleTest {
+  protected:
+    com::ComPtr<IQVXMeterView> View() const {
+        com::ComPtr<IDispatch> view;
+        EXPECT_EQ(m_site->get_QVXMeterView(view.ReleaseAndGetAddressOf()), S_OK);
+        return view.As<IQVXMeterView>();
+    }
+
+    TfrmMetering* Page() {
+        Show(1);
+        return dynamic_cast<TfrmMetering*>(Console()->CurrentPage());
+    }
+};
+
+TEST_F(MeterViewTest, StoredChoicesComeBack) {
+    ASSERT_EQ(View()->SetQVXMeter(3, ID_QVXQarUnit, 1, grp_M, 5, MT_INPUT), S_OK);
+    ASSERT_EQ(View()->SetQVXMeter(4, ID_QVXQarUnit, 0, grp_L, 10, MT_INPUT), S_OK);
+    TfrmMetering* page = Page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->size(), QSize(828, 528));
+    TfrmMeterControl& third = page->Meter(3);
+    EXPECT_EQ(third.UnitList().currentIndex(), 1);  // the Jyr with device id 1
+    EXPECT_EQ(third.TypeList().currentText(), "(I) Input Pre Gain");
+    EXPECT_EQ(third.ChannelList().currentText(), "5");
+    EXPECT_EQ(third.TypeList().count(), 15);
+    EXPECT_TRUE(third.Active());
+    TfrmMeterControl& fourth = page->Meter(4);
+    EXPECT_EQ(fourth.TypeList().currentText(), "(I) Input Pre Gain");
+    EXPECT_EQ(fourth.ChannelList().currentText(), "10");
+    EXPECT_EQ(fourth.Bar().Model().LevelMax(), 20);
+    EXPECT_EQ(fourth.Bar().Model().LevelMin(), -30);
+    // A meter without a stored choice takes the first of everything, and stores it.
+    TfrmMeterControl& first = page->Meter(1);
+    EXPECT_EQ(first.UnitList().currentIndex(), 0);
+    EXPECT_EQ(first.TypeList().currentIndex(), 0);
+    VARIANT_BOOL stored = VARIANT_FALSE;
+    ASSERT_EQ(View()->get_HasQVXMeterIndex(1, &stored), S_OK);
+    EXPECT_NE(stored, VARIANT_FALSE);
+    EXPECT_EQ(page->Meter(8).geometry().topLeft(), QPoint(3 * 207, 264));
+}
+
+TEST_F(MeterViewTest, AChosenChannelIsStoredSwitchedOnAndScaledByCoarseGain) {
+    TfrmMetering* page = Page();
+    ASSERT_NE(page, nullptr);
+    TfrmMeterControl& meter = page->Meter(2);
+    meter.ChannelList().setCurrentIndex(2);
+    com::ComPtr<IQVXMeter> stored;
+    ASSERT_EQ(View()->get_QVXMeterIndex(2, stored.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_TRUE(stored);
+    short channel = 0;
+    ASSERT_EQ(stored->get_ParentChannel(&channel), S_OK);
+    EXPECT_EQ(channel, 3);
+    eOnOffToggle status = OFF;
+    ASSERT_EQ(stored->get_Status(&status), S_OK);
+    EXPECT_EQ(status, ON);
+    eGroup parentGroup = grp_UNKNOWN;
+    ASSERT_EQ(stored->get_ParentGroup(&parentGroup), S_OK);
+    EXPECT_EQ(parentGroup, grp_M);
+
+    com::ComPtr<IQVXMIC> mic;
+    ASSERT_EQ(m_jyr->get_QVXMIC(3, mic.ReleaseAndGetAddressOf()), S_OK);
+    // The console announces its own writes to the site's listeners, as the channel dialog does.
+    shell::TkwQVXListener announcer;
+    announcer.ConnectTo(*m_site);
+    const auto announce = [&] {
+        ASSERT_EQ(announcer.Listener()->FireDataChanged(
+                      ID_QVXQarUnit, 0, grp_M, 3, 255, nullptr, PRP_COARSEGAIN),
+                  S_OK);
+    };
+    ASSERT_EQ(mic->put_CoarseGain(COARSEGAIN_35), S_OK);
+    announce();
+    eCoarseGain gain = COARSEGAIN_0;
+    ASSERT_EQ(stored->get_ParentCoarseGain(&gain), S_OK);
+    EXPECT_EQ(gain, COARSEGAIN_35);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return meter.Bar().Model().LevelMax() == -15; }));
+    EXPECT_EQ(meter.Bar().Model().LevelMin(), -65);
+    ASSERT_EQ(mic->put_CoarseGain(COARSEGAIN_0), S_OK);
+    announce();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return meter.Bar().Model().LevelMax() == 20; }));
+    EXPECT_EQ(meter.Bar().Model().LevelMin(), -30);
+
+    // Leaving the sheet switches every meter off.
+    ASSERT_TRUE(Console()->SelectSheet(Sheet::GateView));
+    ASSERT_EQ(stored->get_Status(&status), S_OK);
+    EXPECT_EQ(status, OFF);
+}
+
+TEST_F(MeterViewTest, CompactRowsAndRenamedUnits) {
+    TfrmMetering* page = Page();
+    ASSERT_NE(page, nullptr);
+    Console()->SetMinimized(true);
+    TfrmMeterControl& meter = page->Meter(2);
+    EXPECT_EQ(meter.size(), QSize(350, 23));
+    EXPECT_EQ(meter.pos(), QPoint(0, 23));
+    EXPECT_TRUE(meter.CompactLabel().text().endsWith("(I) Input Pre Gain Channel 1"));
+    EXPECT_EQ(page->pos(), QPoint(0, 0));
+    Console()->SetMinimized(false);
+    EXPECT_EQ(meter.size(), QSize(207, 264));
+    EXPECT_TRUE(meter.CompactLabel().isHidden());
+
+    const QString before = page->Meter(5).UnitList().itemText(0);
+    ASSERT_EQ(m_jyr->put_Name(u"Lobby"), S_OK);
+    for (int i = 1; i <= TfrmMetering::kMeterCount; ++i) {
+        EXPECT_TRUE(ProcessEventsUntil([&] {
+            return page->Meter(i).UnitList().itemText(0).contains("Lobby");
+        })) << i;
+    }
+    EXPECT_NE(before, page->Meter(5).UnitList().itemText(0));
+}
+
+class SysCheckConfigTest : public DebugConsoleTest {
+  protected:
+    TfrmSysCheckConfig* Page() {
+        Show(5);
+        return dynamic_cast<TfrmSysCheckConfig*>(Console()->CurrentPage());
+    }
+
+    static short Entry(IQVXUnitObj& unit, HRESULT (IQVXUnitObj::*get)(short, short*), short index) {
+        short value = -1;
+        EXPECT_EQ((unit.*get)(index, &value), S_OK);
+        return value;
+    }
+};
+
+TEST_F(SysCheckConfigTest, RowsWriteTheirEntries) {
+    AddUnit(*m_site, ID_DovranceQZUnit, 0);
+    TfrmSysCheckConfig* page = Page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ConfigUnitList().count(), 4);
+    EXPECT_TRUE(page->TelcoBox().isHidden());
+    ASSERT_EQ(page->MicRows().size(), 8u);
+    const TfrmSysCheckConfig::MicRow& row = page->MicRows()[1];
+    EXPECT_EQ(row.tag, 4);
+    // "<NONE>", the two Jyrs and the Plux: never the Qz.
+    ASSERT_EQ(row.unitList->count(), 4);
+    EXPECT_EQ(row.unitList->itemText(0), "<NONE>");
+
+    row.check->click();
+    EXPECT_EQ(Entry(*m_jyr, &IQVXUnitObj::get_SysConfigTestState, 4), 1);
+    row.unitList->setCurrentIndex(2);
+    emit row.unitList->activated(2);
+    EXPECT_EQ(Entry(*m_jyr, &IQVXUnitObj::get_SysConfigDevType, 4), 1);
+    EXPECT_EQ(Entry(*m_jyr, &IQVXUnitObj::get_SysConfigDevID, 4), 1);
+    ASSERT_GT(row.channelList->count(), 2);
+    row.channelList->setCurrentIndex(2);
+    emit row.channelList->activated(2);
+    EXPECT_EQ(Entry(*m_jyr, &IQVXUnitObj::get_SysConfigChannel, 4), 2);
+
+    row.unitList->setCurrentIndex(0);
+    emit row.unitList->activated(0);
+    EXPECT_EQ(Entry(*m_jyr, &IQVXUnitObj::get_SysConfigDevType, 4), 0);
+    EXPECT_EQ(Entry(*m_jyr, &IQVXUnitObj::get_SysConfigDevID, 4), 0);
+    EXPECT_EQ(row.channelList->count(), 1);
+    EXPECT_EQ(row.channelList->currentText(), "<NONE>");
+
+    page->NetworkBox().click();
+    EXPECT_EQ(Entry(*m_jyr, &IQVXUnitObj::get_SysConfigTestState, 1),
+              page->NetworkBox().isChecked() ? 1 : 0);
+}
+
+TEST_F(SysCheckConfigTest, ChangesByOthersReloadAndUnknownUnitsShowNone) {
+    TfrmSysCheckConfig* page = Page();
+    ASSERT_NE(page, nullptr);
+    // Microphone 3 uses output 2 of a Sarn the site does not hold; microphone 1 the Plux.
+    ASSERT_EQ(m_jyr->put_SysConfigDevType(5, 13), S_OK);
+    ASSERT_EQ(m_jyr->put_SysConfigDevID(5, 4), S_OK);
+    ASSERT_EQ(m_jyr->put_SysConfigDevType(3, 2), S_OK);
+    ASSERT_EQ(m_jyr->put_SysConfigDevID(3, 0), S_OK);
+    ASSERT_EQ(m_jyr->put_SysConfigTestState(3, 1), S_OK);
+    shell::TkwQVXListener other;
+    other.ConnectTo(*m_site);
+    ASSERT_EQ(other.Listener()->FireDataChanged(
+                  ID_QVXQarUnit, 0, grp_ALL, 255, 255, nullptr, PRP_SYSCONFIG),
+              S_OK);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return page->MicRows()[0].check->isChecked(); }));
+    EXPECT_EQ(page->MicRows()[0].unitList->currentIndex(), 3);  // the Plux
+    EXPECT_EQ(page->MicRows()[2].unitList->currentText(), "<NONE>");
+
+    page->ConfigUnitList().setCurrentIndex(2);  // the Plux: no microphones, a telephone
+    EXPECT_FALSE(page->TelcoBox().isHidden());
+    EXPECT_TRUE(page->MicRows().empty());
+}
+
+}  // namespace
+}  // namespace diagnostics
