@@ -1,6 +1,6 @@
-// Writing a whole settings document: a site of mixed models with every map filled, every
-// crosspoint set, 32 presets of 5,000 command bytes per unit and built GPIO sets. Compared
-// with writing the same bytes with one write(); the writer's peak heap use is reported per
+// Writing a whole settings document: a site of mixed models with every map filled to its model's
+// counts, every crosspoint set, 32 presets of 5,000 command bytes per unit and built GPIO sets.
+// Compared with writing the same bytes with one write(); the writer's peak heap use is reported per
 // document size (it must not grow with the document).
 
 #include <benchmark/benchmark.h>
@@ -18,6 +18,8 @@
 
 #include "conversion/settings/settings_writer.h"
 #include "conversion/settings/site_settings.h"
+#include "service/codec/unit_models.h"
+#include "service/idl/object_types.h"
 
 namespace {
 
@@ -75,23 +77,103 @@ void Fill(Map& map, std::int32_t unitType, int unitId, int objectType, int count
     }
 }
 
+// What one unit of a model holds. The six models the service knows take its own counts; Nirv
+// holds Plux's channels with VoIP in place of the telephone, and the two amplifier models take
+// their outputs (13) and amplifier channels (4) from the settings model's meter tables.
+struct ModelCounts {
+    int mics = 0;
+    int lines = 0;
+    int outputs = 0;
+    int processing = 0;
+    int gating = 0;
+    int faders = 0;
+    int virtualRefs = 0;
+    int phoneBookEntries = 0;
+    int powerAmps = 0;
+    int multiChannels = 0;
+    int amplifierRefs = 0;
+};
+
+constexpr int kPhoneBookEntries = 20;
+
+ModelCounts ServiceCounts(std::int32_t unitType) {
+    const unit_model::ChannelCounts& c = unit_model::CountsOf(unitType);
+    return {.mics = c.mics,
+            .lines = c.lines,
+            .outputs = c.outputs,
+            .processing = c.processing,
+            .gating = c.gating,
+            .faders = c.faders,
+            .virtualRefs = c.virtualRefs,
+            .phoneBookEntries = c.phoneBook * kPhoneBookEntries};
+}
+
+constexpr ModelCounts kAmplifierModel{.mics = 8,
+                                      .lines = 4,
+                                      .outputs = 13,
+                                      .processing = 8,
+                                      .gating = 8,
+                                      .faders = 4,
+                                      .virtualRefs = 8,
+                                      .powerAmps = 4,
+                                      .multiChannels = 4,
+                                      .amplifierRefs = 4};
+
+// By the settings model's unit type; the service's counts by its own (50 to 55).
+ModelCounts CountsOf(std::int32_t recordUnitType) {
+    switch (static_cast<eRecordUnitType>(recordUnitType)) {
+        case eRecordUnitType::Merq:
+            return ServiceCounts(50);
+        case eRecordUnitType::Jyr:
+            return ServiceCounts(51);
+        case eRecordUnitType::Plux:
+            return ServiceCounts(52);
+        case eRecordUnitType::Nirv: {
+            ModelCounts nirv = ServiceCounts(52);
+            nirv.phoneBookEntries = 0;
+            return nirv;
+        }
+        case eRecordUnitType::Qz:
+            return ServiceCounts(53);
+        case eRecordUnitType::Sarn:
+            return ServiceCounts(54);
+        case eRecordUnitType::Kasdre:
+            return ServiceCounts(55);
+        default:
+            return kAmplifierModel;
+    }
+}
+
+// What every model holds alike: the expansion bus, the control objects and the presets.
+constexpr int kExpansionAudio = 12;
+constexpr int kExpansionRefs = 4;
+constexpr int kMacros = 255;
+constexpr int kPresets = 32;
+constexpr int kTimedEvents = 10;
+constexpr int kBands = 4;
+// Keys of the amplifier kinds, which the service does not hold.
+constexpr int kPowerAmpType = 40;
+constexpr int kMultiChannelType = 41;
+constexpr int kAmplifierRefType = 42;
+
 void FillUnit(CUnit& unit, int unitId) {
     const std::int32_t type = unit.UnitType;
-    Fill(unit.Microphone, type, unitId, 16, 8, 4);
-    Fill(unit.LineInput, type, unitId, 17, 8);
-    Fill(unit.Output, type, unitId, 18, 12);
-    Fill(unit.Fader, type, unitId, 12, 8);
-    Fill(unit.ProcessingChannel, type, unitId, 5, 8, 4);
-    Fill(unit.GatingGroup, type, unitId, 21, 4);
-    Fill(unit.VirtualReference, type, unitId, 20, 4);
-    Fill(unit.PAVirtualReference, type, unitId, 20, 4);
-    Fill(unit.PowerAmp, type, unitId, 23, 8, 4);
-    Fill(unit.MultiChannel, type, unitId, 24, 4);
-    Fill(unit.EbusAudioChannel, type, unitId, 6, 18);
-    Fill(unit.EbusReferenceChannel, type, unitId, 8, 8);
-    Fill(unit.TimedEvent, type, unitId, 30, 10);
-    Fill(unit.Macro, type, unitId, 31, 32);
-    for (int i = 0; i < 20; ++i) {
+    const ModelCounts counts = CountsOf(type);
+    Fill(unit.Microphone, type, unitId, ID_QVXMIC, counts.mics, kBands);
+    Fill(unit.LineInput, type, unitId, ID_QVXInput, counts.lines);
+    Fill(unit.Output, type, unitId, ID_QVXOutput, counts.outputs);
+    Fill(unit.Fader, type, unitId, ID_QVXFader, counts.faders);
+    Fill(unit.ProcessingChannel, type, unitId, ID_QVXProcBlock, counts.processing, kBands);
+    Fill(unit.GatingGroup, type, unitId, ID_QVXGatingGroup, counts.gating);
+    Fill(unit.VirtualReference, type, unitId, ID_QVXVirtualRef, counts.virtualRefs);
+    Fill(unit.PAVirtualReference, type, unitId, kAmplifierRefType, counts.amplifierRefs);
+    Fill(unit.PowerAmp, type, unitId, kPowerAmpType, counts.powerAmps, kBands);
+    Fill(unit.MultiChannel, type, unitId, kMultiChannelType, counts.multiChannels);
+    Fill(unit.EbusAudioChannel, type, unitId, ID_QVXEAudioChannel, kExpansionAudio);
+    Fill(unit.EbusReferenceChannel, type, unitId, ID_QVXERefChannel, kExpansionRefs);
+    Fill(unit.TimedEvent, type, unitId, ID_QVXTimedEvents, kTimedEvents);
+    Fill(unit.Macro, type, unitId, ID_QVXMacro, kMacros);
+    for (int i = 0; i < counts.phoneBookEntries; ++i) {
         unit.Phonebook.emplace_back();
     }
     // Every crosspoint set, each under a number of its own.
@@ -102,13 +184,13 @@ void FillUnit(CUnit& unit, int unitId) {
         element.MatrixValues = {1, -600};
         ++cell;
     }
-    // 32 presets of 5,000 command bytes: 312 packets of 16 bytes and one of 8.
+    // Presets of 5,000 command bytes: 312 packets of 16 bytes and one of 8.
     const std::string packet(32, 'A');
-    for (int i = 1; i <= 32; ++i) {
+    for (int i = 1; i <= kPresets; ++i) {
         CPreset preset;
         preset.HexPackets.assign(312, packet);
         preset.HexPackets.push_back(std::string(16, 'B'));
-        unit.Preset[MakeObjectKey(0, type, unitId, 32, i, 0, 0)] = preset;
+        unit.Preset[MakeObjectKey(0, type, unitId, ID_QVXPreset, i, 0, 0)] = preset;
     }
     unit.GPIO.BuildHexPackets();
 }

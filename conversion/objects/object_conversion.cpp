@@ -15,6 +15,7 @@
 #include "platform/text/hex.h"
 #include "service/codec/bin_packet.h"
 #include "service/idl/object_types.h"
+#include "service/records/gpio_pins.h"
 #include "service/records/macro_record.h"
 #include "service/records/matrix_record.h"
 #include "service/records/phone_book_record.h"
@@ -23,6 +24,7 @@
 #include "service/records/site_values_record.h"
 #include "service/records/text_field.h"
 #include "service/records/timed_event_record.h"
+#include "service/records/unit_settings.h"
 #include "service/store/serialize.h"
 
 namespace conversion {
@@ -152,6 +154,104 @@ bool IsShiftedColumn(const MatrixEnd& end) {
     return IsShiftedRow(end) || end.group == kVirtualRefGroup;
 }
 
+// A text field of the unit's record into the field of the same size in the unit values.
+template <std::size_t N>
+void CopyText(char (&to)[N], const char (&from)[N]) {
+    std::copy(std::begin(from), std::end(from), std::begin(to));
+}
+
+std::string MacAddressText(const std::uint8_t (&mac)[6]) {
+    std::string text;
+    for (const std::uint8_t byte : mac) {
+        if (!text.empty()) {
+            text += '-';
+        }
+        text += platform::text::FormatHex(std::span<const std::uint8_t>(&byte, 1));
+    }
+    return text;
+}
+
+// The unit's record (439 bytes) and program strings (8 x 81) as the service saves them; a short
+// record keeps the model's defaults and empty strings past its end.
+struct UnitDocument {
+    unit_settings::sUnitSettings settings;
+    unit_settings::ProgramStrings programStrings{};
+};
+
+UnitDocument ReadUnitDocument(const mem::CMemObj& record, std::int32_t unitType) {
+    UnitDocument unit{unit_settings::DefaultSettings(ObjectTypeToDeviceType(unitType))};
+    const std::span<const std::uint8_t> bytes = Bytes(record);
+    const auto take = [&bytes](std::span<std::uint8_t> to, std::size_t from) {
+        if (bytes.size() > from) {
+            std::memcpy(to.data(), bytes.data() + from, std::min(to.size(), bytes.size() - from));
+        }
+    };
+    take(record::AsBytes(unit.settings), 0);
+    take(record::AsBytes(unit.programStrings), sizeof unit.settings);
+    for (unit_settings::ProgramString& text : unit.programStrings) {
+        text.back() = '\0';
+    }
+    return unit;
+}
+
+// The unit values of a unit's record, by field name, over the entry's own values.
+void FillUnitValues(Settings::CUnitValues& values, const UnitDocument& unit) {
+    const unit_settings::sUnitSettings& from = unit.settings;
+    fw::_SUnitValues to;
+    values.ToRecord(to);
+    CopyText(to.name, from.name);
+    to.serialNo = from.unitId;
+    to.deviceId = from.deviceId;
+    to.audioMaster = from.audioMaster;
+    to.version = {static_cast<std::int8_t>(from.versionMajor),
+                  static_cast<std::int8_t>(from.versionMinor),
+                  static_cast<std::int8_t>(from.versionBuild)};
+    to.timeOutMeter = {from.timeoutMeterChannel, from.timeoutMeterGroup, from.timeoutMeterPosition};
+    to.frontPanelLock = from.lockFrontPanel;
+    CopyText(to.frontPanelPin, from.frontPanelPasscode);
+    to.frontPanelTimeOut = from.frontPanelTimeout;
+    to.siggenTout = from.signalGeneratorTimeout;
+    to.auxBaud = from.baudRate;
+    to.auxFlow = from.flowControl;
+    to.lastMacro = from.lastMacro;
+    to.lastPreset = from.lastPreset;
+    to.lastPrgmString = from.lastProgramString;
+    to.netConfig = from.network;
+    to.dictionaryVer = from.dictionaryVersion;
+    to.logMask = from.logMask;
+    to.telnetEnable = from.telnetEnable;
+    to.telnetPort = from.telnetPort;
+    CopyText(to.room, from.room);
+    CopyText(to.hostDspDate, from.hostDspDate);
+    CopyText(to.satDspDate, from.satelliteDspDate);
+    CopyText(to.telcoDspDate, from.telcoDspDate);
+    CopyText(to.fpgaVer, from.fpgaVersion);
+    to.ctrlMaster = from.ctrlMaster;
+    to.lcdContrast = from.lcdContrast;
+    to.amxDuet = std::min<std::uint8_t>(from.amxDuet, 1);
+    to.serEcho = from.serEcho;
+    to.country = from.countryCode;
+    static_assert(sizeof to.ipMask == sizeof from.ipFilter);
+    std::memcpy(to.ipMask, from.ipFilter, sizeof to.ipMask);
+    // The system checks that are set, numbered from 0 in their order.
+    std::fill(std::begin(to.sysConfig), std::end(to.sysConfig), unit_settings::sSysConfigEntry{});
+    std::size_t number = 0;
+    for (const unit_settings::sSysConfigEntry& entry : from.sysConfig) {
+        if (entry.testState != 0 || entry.deviceType != 0 || entry.deviceId != 0 ||
+            entry.channel != 0) {
+            to.sysConfig[number++] = entry;
+        }
+    }
+    values.FromRecord(to);
+    values.MacAddress = MacAddressText(from.macAddress);
+    for (std::size_t i = 0; i < unit.programStrings.size(); ++i) {
+        const unit_settings::ProgramString& text = unit.programStrings[i];
+        if (text[0] != '\0') {
+            values.ProgramStrings[static_cast<std::int16_t>(i)] = text.data();
+        }
+    }
+}
+
 struct Conversion {
     std::int32_t objectType;
     const char16_t* kind;
@@ -268,6 +368,8 @@ bool CObjectConversion::Convert(const mem::CMemObj& record, const ObjectContext&
         {ID_QVXSite, u"Site", &C::Site},
         {ID_QVXMatrix, u"Matrix", &C::Matrix},
         {ID_QVXSiteValues, u"Site Wide", &C::SiteValues},
+        {ID_QVXUnitObj, u"Unit Obj", &C::Unit},
+        {ID_QVXGPIO, u"GPIO", &C::Gpio},
     };
     const auto type = static_cast<std::int32_t>(record.GetType());
     for (const Conversion& conversion : kConversions) {
@@ -759,6 +861,50 @@ void CObjectConversion::SiteValues(const mem::CMemObj& record, const ObjectConte
         LogInvalid(context.parentUnitType, context.unitId, u"Site Wide", context.index);
     }
     m_root.SiteValues = values;
+}
+
+void CObjectConversion::Unit(const mem::CMemObj& record, const ObjectContext& context) {
+    CUnit* unit = Settings::AddUnitSettings(
+        context.unitType, static_cast<std::int32_t>(context.unitId), m_root);
+    if (unit == nullptr) {
+        return;
+    }
+    FillUnitValues(unit->UnitValues, ReadUnitDocument(record, context.unitType));
+    if (!unit->UnitValues.IsValid()) {
+        LogInvalid(context.unitType, context.unitId, u"Unit Obj", 0);
+    }
+}
+
+void CObjectConversion::Gpio(const mem::CMemObj& record, const ObjectContext& context) {
+    // A port on its own has no unit above it; its own unit type stands in.
+    const std::int32_t unitType =
+        context.parentUnitType != 0 ? context.parentUnitType : context.unitType;
+    Settings::CGPIO port;
+    port.SetUnitType(Settings::SettingsUnitType(unitType));
+    port.LoadDefaultCommands();
+    const std::vector<gpio::SlotRef> slots = gpio::DocumentOrder(gpio::kPorts);
+    const std::size_t whole = std::min(slots.size(), record.GetLength() / sizeof(fw::_sBinCmd1));
+    for (std::size_t i = 0; i < whole; ++i) {
+        const std::optional<gpio::PinState> pin = gpio::PinOfSlot(slots[i]);
+        if (!pin) {
+            continue;
+        }
+        fw::_sBinCmd1 command;
+        std::memcpy(&command, record.GetData() + i * sizeof command, sizeof command);
+        (pin->active ? port.Low : port.High).SetPinCommand(command, slots[i].port, pin->pin);
+    }
+    port.BuildHexPackets();
+    if (CUnit* unit = Settings::FindUnitSettings(
+            unitType, static_cast<std::int32_t>(context.unitId), m_root)) {
+        unit->GPIO = port;
+    }
+    if (!port.Low.IsValid()) {
+        LogInvalid(context.unitType, context.unitId, u"GPIO Low", context.index);
+    }
+    if (!port.High.IsValid()) {
+        LogInvalid(context.unitType, context.unitId, u"GPIO High", context.index);
+    }
+    Export(port, u"GPIO", context);
 }
 
 }  // namespace conversion

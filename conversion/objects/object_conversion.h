@@ -108,6 +108,8 @@ class CObjectConversion {
     void Site(const mem::CMemObj& record, const ObjectContext& context);
     void Matrix(const mem::CMemObj& record, const ObjectContext& context);
     void SiteValues(const mem::CMemObj& record, const ObjectContext& context);
+    void Unit(const mem::CMemObj& record, const ObjectContext& context);
+    void Gpio(const mem::CMemObj& record, const ObjectContext& context);
 
     // The channels copied whole from their record, with their own unit type, stored in the
     // unit's member and tested.

@@ -46,6 +46,9 @@ class CSiteSettings : public CSerializeBase {
 // The unit of an object-model unit type (50 to 55) and unit ID in root; null for any other
 // code, for a unit ID outside 0-255 and for a unit the root does not hold. Never inserts.
 CUnit* FindUnitSettings(std::int32_t objectModelUnitType, std::int32_t unitId, CSiteSettings& root);
+// The same, inserting a unit at its model's defaults when root holds none yet; null for the same
+// codes and IDs as FindUnitSettings.
+CUnit* AddUnitSettings(std::int32_t objectModelUnitType, std::int32_t unitId, CSiteSettings& root);
 
 // Loads a settings object from the record bytes of the object that converts into it: the
 // object's own record, with as many leading bytes as record holds (at most the record's size)

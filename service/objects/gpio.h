@@ -7,7 +7,7 @@
 
 #include "service/idl/control_interfaces.h"
 #include "service/objects/control_child.h"
-#include "service/objects/gpio_pins.h"
+#include "service/records/gpio_pins.h"
 #include "service/store/stored_command.h"
 
 // Texts of the control pins.

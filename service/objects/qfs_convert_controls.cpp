@@ -7,8 +7,8 @@
 
 #include "service/codec/command_numbers.h"
 #include "service/objects/gpio.h"
-#include "service/objects/gpio_pins.h"
 #include "service/objects/matrix.h"
+#include "service/records/gpio_pins.h"
 #include "service/records/matrix_record.h"
 #include "service/store/mem_obj.h"
 #include "service/store/object_record.h"

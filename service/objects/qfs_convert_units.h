@@ -10,7 +10,7 @@
 
 #include "service/idl/object_types.h"
 #include "service/objects/qfs_convert_record.h"
-#include "service/objects/unit_settings.h"
+#include "service/records/unit_settings.h"
 
 // One field of an older unit record in reading order, with the offset where the older software
 // kept it in its assembled record (the 16-bit fields, which the assembled record lacks, lie

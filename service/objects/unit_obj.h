@@ -16,8 +16,8 @@
 #include "service/model/base_obj_com.h"
 #include "service/objects/unit_base.h"
 #include "service/objects/unit_children.h"
-#include "service/objects/unit_settings.h"
 #include "service/objects/unit_site.h"
+#include "service/records/unit_settings.h"
 
 // Texts of the unit object.
 namespace unit_text {

@@ -20,6 +20,7 @@
 #include "service/records/expansion_record.h"
 #include "service/records/fader_record.h"
 #include "service/records/gating_group_record.h"
+#include "service/records/gpio_pins.h"
 #include "service/records/input_record.h"
 #include "service/records/macro_record.h"
 #include "service/records/matrix_record.h"
@@ -34,6 +35,7 @@
 #include "service/records/telco_tx_record.h"
 #include "service/records/text_field.h"
 #include "service/records/timed_event_record.h"
+#include "service/records/unit_settings.h"
 #include "service/records/virtual_ref_record.h"
 #include "service/store/serialize.h"
 #include "tests/support/file_faults.h"
@@ -601,6 +603,8 @@ std::string FileText(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+mem::CMemObj GpioObject(std::int32_t unitType, std::uint32_t unitId);
+
 TEST_F(ObjectConversionTest, Export_EachKindWritesItsRoot) {
     sMic mic{};
     InitMicRecord(mic, 1, 1);
@@ -631,6 +635,7 @@ TEST_F(ObjectConversionTest, Export_EachKindWritesItsRoot) {
         {CommandObject(ID_QVXMacro, macro, MutePacket(1), true), "CMacro"},
         {CommandObject(ID_QVXPreset, preset, MutePacket(1), false), "CPreset"},
         {MatrixObject(1, 5, {}), "CMatrix"},
+        {GpioObject(kJyr, 5), "CGPIO"},
     };
     for (const auto& [record, root] : cases) {
         const std::filesystem::path path = m_dir.Path() / (root + ".xml");
@@ -776,6 +781,185 @@ TEST_F(ObjectConversionTest, SiteValues_AccountsPlainMailServerDefaultLaterField
     std::memcpy(&mailTime, raw + 894, 4);
     EXPECT_EQ(mailTime, lastMail);
     EXPECT_TRUE(Errors().empty());
+}
+
+// The document record of a unit as the service saves it: its settings, then its program strings.
+mem::CMemObj UnitObject(const unit_settings::sUnitSettings& settings,
+                        const unit_settings::ProgramStrings& strings,
+                        std::uint32_t unitId) {
+    auto copy = settings;
+    auto texts = strings;
+    std::vector<std::uint8_t> bytes(sizeof copy + sizeof texts);
+    QVXSerialize serializer(SerialDirection::Save, SerialTarget::DOC, bytes.data(), bytes.size());
+    serializer.SerializeBlock(true, false, &copy, sizeof copy);
+    serializer.SerializeBlock(true, false, texts.data(), sizeof texts);
+    mem::CMemObj object(ID_QVXUnitObj, unitId, 0, 0, 0);
+    object.SetData(bytes);
+    return object;
+}
+
+unit_settings::sUnitSettings JyrSettings() {
+    return unit_settings::DefaultSettings(ObjectTypeToDeviceType(kJyr));
+}
+
+TEST_F(ObjectConversionTest, Unit_ValuesFieldByFieldIntoANewEntry) {
+    unit_settings::sUnitSettings settings = JyrSettings();
+    unit_settings::SetFieldText(settings.name, "LOBBY-7");
+    unit_settings::SetFieldText(settings.room, "Hall");
+    settings.deviceId = 7;
+    settings.baudRate = 19200;
+    settings.telnetPort = 2323;
+    const std::uint8_t mac[] = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
+    std::copy(std::begin(mac), std::end(mac), settings.macAddress);
+    settings.amxDuet = 2;
+    settings.logMask = 0xABCD;
+    settings.ipFilter[0] = 0x0100007F;
+    settings.ipFilter[7] = 5;
+    settings.sysConfig[1] = {1, 2, 3, 4};
+    settings.sysConfig[4] = {0, 0, 0, 9};
+    unit_settings::ProgramStrings strings{};
+    std::strcpy(strings[0].data(), "Zone A");
+    std::strcpy(strings[3].data(), "Zone D");
+    strings[5][1] = 'x';  // not a string: its first character is not set
+
+    ASSERT_TRUE(Convert(UnitObject(settings, strings, 7), kJyr));
+    ASSERT_EQ(m_root.Units_Jyr.count(MakeUnitKey(1, 7)), 1u);
+    const Settings::CUnitValues& values = m_root.Units_Jyr.at(MakeUnitKey(1, 7)).UnitValues;
+    EXPECT_EQ(unit_settings::FieldText(values.Record.name), "LOBBY-7");
+    EXPECT_EQ(unit_settings::FieldText(values.Record.room), "Hall");
+    EXPECT_EQ(+values.Record.deviceId, 7);
+    EXPECT_EQ(+values.Record.auxBaud, 19200u);
+    EXPECT_EQ(+values.Record.telnetPort, 2323);
+    EXPECT_EQ(values.MacAddress, "0A-1B-2C-3D-4E-5F");
+    EXPECT_EQ(+values.Record.amxDuet, 1);
+    EXPECT_EQ(+values.Record.logMask, 0xABCDu);
+    EXPECT_EQ(values.IPMask, (std::vector<std::uint32_t>{0x0100007F, 0, 0, 0, 0, 0, 0, 5}));
+    ASSERT_EQ(values.SysConfig.size(), 2u);
+    EXPECT_EQ(+values.SysConfig.at(0).Record.deviceId, 3);
+    EXPECT_EQ(+values.SysConfig.at(1).Record.channel, 9);
+    EXPECT_EQ(values.ProgramStrings,
+              (std::map<std::int16_t, std::string>{{0, "Zone A"}, {3, "Zone D"}}));
+    EXPECT_EQ(values.StackPosition, 0u);
+    EXPECT_TRUE(Errors().empty());
+
+    // Its children, converted after it, land in the new entry.
+    sChannelHead fader{};
+    InitFaderRecord(fader, 1);
+    Convert(Record(ID_QVXFader, fader, 7, 1), kJyr);
+    EXPECT_EQ(m_root.Units_Jyr.at(MakeUnitKey(1, 7)).Fader.size(), 1u);
+}
+
+TEST_F(ObjectConversionTest, Unit_InvalidLoggedWithoutIndexAndOtherTypesConvertNothing) {
+    sChannelHead fader{};
+    InitFaderRecord(fader, 1);
+    Convert(Record(ID_QVXFader, fader, 2, 1), kJyr);
+    unit_settings::sUnitSettings settings = JyrSettings();
+    unit_settings::SetFieldText(settings.name, "9Lobby");
+    settings.deviceId = 2;
+    ASSERT_TRUE(Convert(UnitObject(settings, {}, 2), kJyr));
+    EXPECT_EQ(unit_settings::FieldText(Jyr().UnitValues.Record.name), "9Lobby");
+    EXPECT_EQ(Jyr().Fader.size(), 1u);  // the existing entry keeps its children
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{"ERROR #1: Unit: 12, Object: Unit Obj Object is invalid"});
+
+    const std::size_t units = m_root.Units_Jyr.size() + m_root.Units_Merq.size() +
+                              m_root.Units_Plux.size() + m_root.Units_Sarn.size();
+    EXPECT_TRUE(Convert(UnitObject(JyrSettings(), {}, 9), 33));
+    EXPECT_EQ(m_root.Units_Jyr.size() + m_root.Units_Merq.size() + m_root.Units_Plux.size() +
+                  m_root.Units_Sarn.size(),
+              units);
+    EXPECT_EQ(Errors().size(), 1u);
+}
+
+TEST_F(ObjectConversionTest, Unit_DamagedRecordsReadOnlyAsFarAsTheyGo) {
+    for (const std::size_t length : {0u, 1u, 48u, 438u, 439u, 500u, 1087u, 1200u}) {
+        mem::CMemObj object(ID_QVXUnitObj, 3, 0, 0, 0);
+        object.SetData(std::vector<std::uint8_t>(length, 0xFF));
+        EXPECT_TRUE(Convert(object, kSarn)) << length;
+    }
+    const auto& strings = m_root.Units_Sarn.at(MakeUnitKey(13, 3)).UnitValues.ProgramStrings;
+    ASSERT_EQ(strings.size(), 8u);
+    EXPECT_EQ(strings.at(7).size(), 80u);  // a string without its terminator ends in its field
+}
+
+// The document record of a unit's GPIO port of two ports: each slot's command as the service
+// builds it, its argument marking the port, the pin and the state.
+mem::CMemObj GpioObject(std::int32_t unitType, std::uint32_t unitId) {
+    std::vector<std::uint8_t> bytes;
+    for (const gpio::SlotRef& slot : gpio::DocumentOrder(gpio::kPorts)) {
+        sStoredCommand command{};
+        const auto pin = gpio::PinOfSlot(slot);
+        if (pin) {
+            BuildStoredCommand(command,
+                               slot.port,
+                               pin->pin,
+                               pin->active ? 1 : 0,
+                               ObjectTypeToDeviceType(unitType));
+            command.argument = static_cast<std::uint32_t>(slot.port * 1000 + pin->pin * 10 +
+                                                          (pin->active ? 1 : 0));
+            command.checksum = ComputeStoredCommandChecksum(command);
+        }
+        const auto raw = record::AsBytes(command);
+        bytes.insert(bytes.end(), raw.begin(), raw.end());
+    }
+    mem::CMemObj object(ID_QVXGPIO, unitId, 1, 0, 0);
+    object.SetData(bytes);
+    return object;
+}
+
+TEST_F(ObjectConversionTest, Gpio_ActiveCommandsUnderLowInactiveUnderHigh) {
+    ASSERT_TRUE(Convert(GpioObject(kJyr, 2), 0, kJyr));
+    const Settings::CGPIO& port = Jyr().GPIO;
+    std::size_t placed = 0;
+    for (int portNumber = 1; portNumber <= 2; ++portNumber) {
+        for (int pin = 1; pin <= 25; ++pin) {
+            for (const bool active : {true, false}) {
+                if (!gpio::FindSlot(portNumber, pin, active)) {
+                    continue;
+                }
+                const Settings::CGPIOCommands& set = active ? port.Low : port.High;
+                EXPECT_EQ(+set.PinCommand(portNumber, pin)->argument,
+                          static_cast<std::uint32_t>(portNumber * 1000 + pin * 10 + active))
+                    << portNumber << " " << pin << " " << active;
+                ++placed;
+            }
+        }
+    }
+    EXPECT_GT(placed, 50u);
+    ASSERT_EQ(port.Low.HexPackets.size(), 50u);
+    ASSERT_EQ(port.High.HexPackets.size(), 50u);
+    EXPECT_EQ(port.Low.HexPackets.front(),
+              platform::text::FormatHex(record::AsBytes(*port.Low.PinCommand(1, 1))));
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ObjectConversionTest, Gpio_BadChecksumsLoggedPerSetAndAPortAloneUsesItsOwnType) {
+    mem::CMemObj object = GpioObject(kJyr, 2);
+    std::vector<std::uint8_t> bytes = object.GetBytes();
+    const auto slots = gpio::DocumentOrder(gpio::kPorts);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const auto pin = gpio::PinOfSlot(slots[i]);
+        if (pin && !pin->active) {
+            bytes[i * sizeof(sStoredCommand) + offsetof(sStoredCommand, checksum)] ^= 0xFF;
+            break;
+        }
+    }
+    object.SetData(bytes);
+    ObjectContext alone;  // no parent: the port's own unit type stands in
+    alone.unitType = kJyr;
+    alone.unitId = 2;
+    alone.index = 1;
+    ASSERT_TRUE(m_conversion.Convert(object, alone));
+    EXPECT_NE(Jyr().GPIO.High.HexPackets.size(), 0u);
+    EXPECT_EQ(Errors(),
+              std::vector<std::string>{"ERROR #1: Unit: 12, Object: GPIO High, Index: 1 Object is "
+                                       "invalid"});
+
+    for (const std::size_t length : {0u, 15u, 17u, 700u}) {
+        mem::CMemObj damaged(ID_QVXGPIO, 2, 1, 0, 0);
+        damaged.SetData(std::vector<std::uint8_t>(length, 0xFF));
+        EXPECT_TRUE(Convert(damaged, kJyr)) << length;
+    }
 }
 
 }  // namespace

@@ -166,6 +166,22 @@ TEST(SettingsDocument_Golden, PresetWithTwoPackets) {
     EXPECT_EQ(SingleObjectFile(preset), Golden("cpreset.xml"));
 }
 
+TEST(SettingsDocument_Golden, JyrGpioPortWithItsDefaultCommandsListed) {
+    CGPIO gpio;
+    gpio.SetUnitType(UnitTypeCode(eRecordUnitType::Jyr));
+    gpio.LoadDefaultCommands();
+    gpio.BuildHexPackets();
+    EXPECT_EQ(SingleObjectFile(gpio), Golden("cgpio_jyr.xml"));
+}
+
+TEST(SettingsDocument_Golden, PluxAndNirvUnitsAtTheirDefaults) {
+    test::IsolatedEnvironment environment;
+    CSiteSettings site;
+    site.Units_Plux[MakeUnitKey(UnitTypeCode(eRecordUnitType::Plux), 0)] = CUnit_Plux();
+    site.Units_Nirv[MakeUnitKey(UnitTypeCode(eRecordUnitType::Nirv), 1)] = CUnit_Nirv();
+    EXPECT_EQ(Document("SiteSettings", site), Golden("site_plux_nirv.xml"));
+}
+
 TEST(SettingsDocument_Roots, EveryStandAloneKind_RootNamedAfterItsClass) {
     const std::vector<std::pair<std::function<std::string()>, std::string>> cases = {
         {[] { return SingleObjectFile(CMacro()); }, "CMacro"},

@@ -17,7 +17,7 @@
 #include "service/idl/object_types.h"
 #include "service/model/base_obj.h"
 #include "service/objects/site_unit_table.h"
-#include "service/objects/unit_settings.h"
+#include "service/records/unit_settings.h"
 #include "service/store/mem_obj.h"
 #include "service/store/mem_obj_collection.h"
 

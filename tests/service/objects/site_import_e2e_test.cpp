@@ -14,7 +14,7 @@
 #include "service/codec/bin_packet.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/site.h"
-#include "service/objects/unit_settings.h"
+#include "service/records/unit_settings.h"
 #include "tests/service/objects/loopback_site.h"
 #include "tests/service/objects/older_document.h"
 #include "tests/sim/unit_site.h"

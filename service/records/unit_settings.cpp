@@ -1,4 +1,4 @@
-#include "service/objects/unit_settings.h"
+#include "service/records/unit_settings.h"
 
 #include <cstring>
 

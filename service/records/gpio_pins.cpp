@@ -1,4 +1,4 @@
-#include "service/objects/gpio_pins.h"
+#include "service/records/gpio_pins.h"
 
 namespace gpio {
 
