@@ -437,6 +437,12 @@ void TfrmQVXController::ShowHelp() {
     }
 }
 
+void TfrmQVXController::ComeForward() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
 void TfrmQVXController::StartWarnings() {
     if (!m_helpInstalled) {
         m_deps.prompter.MessageForm(

@@ -71,6 +71,8 @@ class TfrmQVXController final : public QMainWindow {
 
     void ShowAbout();
     void ShowHelp();
+    // A later start of the program asked this copy to show itself.
+    void ComeForward();
     // Shows pending warnings of the start (help missing); called once the window is shown.
     void StartWarnings();
 

@@ -89,11 +89,7 @@ int RunPannora() {
                      QUrl::fromLocalFile(QString::fromStdString(file.string())));
              }});
     prompter.SetMainWindow(&window);
-    instance.SetOnActivate([&window] {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
-    });
+    instance.SetOnActivate([&window] { window.ComeForward(); });
     window.show();
     QMetaObject::invokeMethod(
         &window, [&window] { window.StartWarnings(); }, Qt::QueuedConnection);
