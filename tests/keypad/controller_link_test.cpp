@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTest>
 #include <deque>
 #include <memory>
 
 #include "console/cmdedit/cantorel_activation.h"
+#include "console/shell/controls/led_switch.h"
 #include "keypad/controller_form.h"
 #include "platform/com/bstr.h"
 #include "platform/com/object.h"
@@ -313,6 +316,61 @@ TEST_F(ControllerLinkTest, Commands_ByState) {
     check({"connected", true, true, false, true, true, "Disconnect"});
     EXPECT_EQ(ControllerLink::OpenText({"/dev/ttyS0", "57600"}),
               QStringLiteral("/dev/ttyS0:57600,N,8,1"));
+}
+
+}  // namespace
+}  // namespace keypad
+
+namespace keypad {
+namespace {
+
+// The window with a link: the lamp, the "Connection" panel and the commands follow it.
+TEST_F(ControllerLinkTest, Window_LampPanelsAndCommandsFollowTheLink) {
+    m_keypad = std::make_unique<sim::SimKeypad>();
+    m_dialogs.port = m_keypad->Path();
+    com::ComPtr<serial::QVXControllerPacket> packet = com::Make<serial::QVXControllerPacket>();
+    TfrmQVXController window{
+        {.prompter = m_prompter,
+         .timers = m_timers,
+         .trace = m_trace,
+         .packet = packet,
+         .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
+         .documentFolder = m_env.Root(),
+         .helpFile = m_env.Root() / "missing.html",
+         .openHelp = [](const auto&) {},
+         .controller = com::Make<serial::QVXController>(),
+         .dialogs = &m_dialogs,
+         .registry = &m_registry,
+         .ports = [this] { return std::vector<std::string>{m_keypad->Path()}; },
+         .serial = {m_keypad->Path(), "57600"}}};
+    window.show();
+    QCoreApplication::processEvents();
+    auto* lamp = window.findChild<controls::TLedSwitch*>(QStringLiteral("ledConnectionStatus"));
+    auto* panel = window.findChild<QLabel*>(QStringLiteral("Connection"));
+    ASSERT_TRUE(lamp && panel);
+    EXPECT_EQ(lamp->ActiveColor(), QColor(Qt::red));
+    EXPECT_EQ(panel->text(), QStringLiteral("Not connected"));
+    EXPECT_TRUE(window.Action(QStringLiteral("actConnect"))->isEnabled());
+    EXPECT_FALSE(window.Action(QStringLiteral("actToController"))->isEnabled());
+
+    m_prompter.QueueAnswer(controls::kIdNo);
+    window.Action(QStringLiteral("actConnect"))->trigger();
+    EXPECT_EQ(lamp->ActiveColor(), QColor(Qt::yellow));
+    EXPECT_EQ(panel->text(), QStringLiteral("Connecting..."));
+    EXPECT_FALSE(window.Action(QStringLiteral("actConnect"))->isEnabled());
+    m_dialogs.syncAnswers = {controls::kIdCancel};
+    for (int round = 0; round < 50 && window.Link()->Waiting(); ++round) {
+        const QString read = window.Link()->ReadPanel();
+        m_keypad->SendHeartbeat();
+        static_cast<void>(QTest::qWaitFor([&] { return window.Link()->ReadPanel() != read; }, 500));
+        m_timers.Advance(200);
+    }
+    EXPECT_EQ(panel->text(), QStringLiteral("Connected"));
+    EXPECT_EQ(lamp->ActiveColor(), QColor(0, 255, 0));
+    EXPECT_EQ(window.Action(QStringLiteral("actConnect"))->text(), QStringLiteral("Disconnect"));
+    // The keypad's sync question is cancelled: disconnected again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->text() == "Not connected"; }, kIoMs));
+    EXPECT_EQ(lamp->ActiveColor(), QColor(Qt::red));
 }
 
 }  // namespace
