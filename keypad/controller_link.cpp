@@ -460,7 +460,6 @@ void ControllerLink::ApplyImage(const std::vector<std::uint8_t>& bytes) {
 }
 
 void ControllerLink::RunErrorTable(eQVXCommError code, const QString& text) {
-    m_errorSinceTransferStart = true;
     const auto fail = [&](const char* message) {
         m_deps.prompter.MessageForm(QString::fromLatin1(message),
                                     QString(),
@@ -468,6 +467,7 @@ void ControllerLink::RunErrorTable(eQVXCommError code, const QString& text) {
                                     true);
     };
     if (IsConnectError(code) || code == QVXComm_ControllerErr) {
+        m_errorSinceTransferStart = true;
         fail(code == QVXComm_ControllerErr
                  ? "Unable to communicate with the controller,\n\rplease check your connection."
                  : "Unable to connect to the controller,\n\rplease check your connection and "
@@ -489,6 +489,7 @@ void ControllerLink::RunErrorTable(eQVXCommError code, const QString& text) {
             Changed();
         });
     } else if (code == QVXComm_BadPacketErr) {
+        m_errorSinceTransferStart = true;
         EnableConnectionCommands(true);
         m_busy = false;
         ResetBar(0);

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QTest>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "console/cmdedit/cantorel_activation.h"
@@ -250,6 +252,23 @@ TEST_F(ControllerLinkTest, FourBadImages_OneBoxConnectionStaysOpen) {
     EXPECT_EQ(boxes[1], QStringLiteral("Unable to upload the Controller settings"));
     EXPECT_TRUE(m_link->Connected());
     EXPECT_TRUE(m_link->TransfersEnabled());
+}
+
+TEST_F(ControllerLinkTest, RegistryUnusable_ConnectsAndWarnsOnce) {
+    // A registry folder that is a file can hold no hive.
+    const std::filesystem::path blocked = m_env.Root() / "blocked";
+    { std::ofstream(blocked) << "not a folder"; }
+    m_registry = platform::registry::Registry(blocked);
+    Start();
+    m_prompter.QueueAnswer(controls::kIdOk);  // the warning
+    m_prompter.QueueAnswer(controls::kIdNo);  // "Save the current file?"
+    m_link->ConnectOrDisconnect();
+    EXPECT_EQ(m_link->State(), ConnectionState::Connecting);
+    ASSERT_FALSE(m_prompter.Prompts().empty());
+    EXPECT_EQ(m_prompter.Prompts()[0].text,
+              QStringLiteral("The connection settings could not be saved."));
+    EXPECT_EQ(m_link->Settings().comPort, m_keypad->Path());
+    EXPECT_EQ(m_prompter.Prompts().size(), 2u);
 }
 
 TEST_F(ControllerLinkTest, MissingPort_TheConnectBoxOnce) {
