@@ -20,8 +20,10 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "console/shell/about.h"
+#include "console/shell/controls/led_switch.h"
 #include "console/shell/controls/prompter.h"
 #include "keypad/controller_shape.h"
 
@@ -104,12 +106,70 @@ TfrmQVXController::TfrmQVXController(ControllerFormDeps deps, QWidget* parent)
     m_helpInstalled = std::filesystem::exists(m_deps.helpFile);
     m_presenter->Start(QString::fromStdString(m_deps.documentFolder.string()), dictionaries);
     m_status->setText(QStringLiteral("Status : Initializing..."));
+    BuildLink();
     UpdateControls();
 }
 
 TfrmQVXController::~TfrmQVXController() {
-    // The presenter's callbacks reach the controls: it goes first.
+    // The link's and the presenter's callbacks reach the controls: they go first.
+    m_link.reset();
     m_presenter.reset();
+}
+
+void TfrmQVXController::BuildLink() {
+    if (!m_deps.controller || !m_deps.dialogs || !m_deps.registry) {
+        return;
+    }
+    m_link = std::make_unique<ControllerLink>(ControllerLinkDeps{.prompter = m_deps.prompter,
+                                                                 .timers = m_deps.timers,
+                                                                 .dialogs = *m_deps.dialogs,
+                                                                 .registry = *m_deps.registry,
+                                                                 .presenter = *m_presenter,
+                                                                 .controller = m_deps.controller,
+                                                                 .ports = m_deps.ports,
+                                                                 .settings = m_deps.serial});
+    connect(m_link.get(), &ControllerLink::changed, this, [this] { UpdateLinkControls(); });
+    const auto connectOrDisconnect = [this] {
+        m_presenter->StoreLCDTexts();
+        m_link->ConnectOrDisconnect();
+    };
+    connect(Action(QStringLiteral("actConnect")), &QAction::triggered, this, connectOrDisconnect);
+    connect(
+        Action(QStringLiteral("actDisconnect")), &QAction::triggered, this, connectOrDisconnect);
+    connect(Action(QStringLiteral("actFromController")), &QAction::triggered, this, [this] {
+        m_link->FromController();
+    });
+    connect(Action(QStringLiteral("actToController")), &QAction::triggered, this, [this] {
+        m_link->ToController();
+    });
+    connect(m_btnApply, &QPushButton::clicked, this, [this] { m_link->ToController(); });
+    connect(Action(QStringLiteral("actDefaultUnit")), &QAction::triggered, this, [this] {
+        m_link->DefaultUnit();
+    });
+    UpdateLinkControls();
+}
+
+void TfrmQVXController::UpdateLinkControls() {
+    static const QColor kLampColours[] = {Qt::red, Qt::yellow, QColor(0, 255, 0)};
+    static const char* const kStateTexts[] = {"Not connected", "Connecting...", "Connected"};
+    const ControllerLink& link = *m_link;
+    const auto state = static_cast<std::size_t>(link.State());
+    m_status->setText(link.StatusPanel());
+    m_readCount->setText(link.ReadPanel());
+    m_writeCount->setText(link.WritePanel());
+    m_progress->setMaximum(std::max(link.BarMaximum(), 1));
+    m_progress->setValue(link.BarValue());
+    m_connection->setText(QString::fromLatin1(kStateTexts[state]));
+    m_lamp->SetActiveColor(kLampColours[state]);
+    Action(QStringLiteral("actConnect"))->setEnabled(link.ConnectItemEnabled());
+    Action(QStringLiteral("actConnect"))->setText(link.ConnectItemText());
+    Action(QStringLiteral("actDisconnect"))->setEnabled(link.ToolDisconnectEnabled());
+    for (const char* name : {"actFromController", "actToController"}) {
+        Action(QString::fromLatin1(name))->setEnabled(link.TransfersEnabled());
+    }
+    Action(QStringLiteral("actDefaultUnit"))->setEnabled(link.DefaultUnitEnabled());
+    m_btnApply->setEnabled(link.ApplyEnabled());
+    setCursor(link.WaitCursor() ? Qt::WaitCursor : Qt::ArrowCursor);
 }
 
 QWidget* TfrmQVXController::BuildKeypad() {
@@ -326,6 +386,15 @@ void TfrmQVXController::BuildStatusBar() {
     statusBar()->addWidget(m_readCount, 1);
     statusBar()->addWidget(m_writeCount, 1);
     statusBar()->addWidget(m_progress, 2);
+    m_connection = new QLabel(QStringLiteral("Not connected"), this);
+    m_connection->setObjectName(QStringLiteral("Connection"));
+    m_lamp = new controls::TLedSwitch(this);
+    m_lamp->setObjectName(QStringLiteral("ledConnectionStatus"));
+    m_lamp->setChecked(true);
+    m_lamp->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_lamp->SetActiveColor(Qt::red);
+    statusBar()->addWidget(m_connection, 1);
+    statusBar()->addWidget(m_lamp);
 }
 
 QLineEdit* TfrmQVXController::LCDEdit(ControllerPresenter::Editor context) const {
@@ -397,7 +466,7 @@ void TfrmQVXController::UpdateControls() {
     if (m_txtArgumentDescription->toPlainText() != state.ArgumentDescription()) {
         m_txtArgumentDescription->setPlainText(state.ArgumentDescription());
     }
-    m_btnApply->setEnabled(state.ApplyEnabled());
+    m_btnApply->setEnabled(m_link ? m_link->ApplyEnabled() : state.ApplyEnabled());
     m_updating = false;
 }
 
@@ -435,6 +504,12 @@ void TfrmQVXController::ShowHelp() {
     if (m_helpInstalled && m_deps.openHelp) {
         m_deps.openHelp(m_deps.helpFile);
     }
+}
+
+void TfrmQVXController::ComeForward() {
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void TfrmQVXController::StartWarnings() {

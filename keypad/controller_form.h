@@ -8,6 +8,7 @@
 
 #include "console/shell/controls/prompter.h"
 #include "console/shell/controls/timer_source.h"
+#include "keypad/controller_link.h"
 #include "keypad/controller_presenter.h"
 #include "keypad/keypad_command_editor.h"
 #include "platform/log/logger.h"
@@ -21,6 +22,10 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTabBar;
+
+namespace controls {
+class TLedSwitch;
+}
 
 namespace keypad {
 
@@ -39,6 +44,12 @@ struct ControllerFormDeps {
     std::filesystem::path documentFolder;
     std::filesystem::path helpFile;
     std::function<void(const std::filesystem::path&)> openHelp;
+    // The keypad link; without a controller the connection commands stay disabled.
+    com::ComPtr<IQVXController> controller = {};
+    LinkDialogs* dialogs = nullptr;
+    const platform::registry::Registry* registry = nullptr;
+    std::function<std::vector<std::string>()> ports = {};
+    SerialSettings serial = {};
 };
 
 // Pannora's main window over ControllerPresenter: the keypad picture with its key outlines, the
@@ -52,6 +63,9 @@ class TfrmQVXController final : public QMainWindow {
     ~TfrmQVXController() override;
 
     ControllerPresenter& Presenter() { return *m_presenter; }
+
+    // Null without a controller.
+    ControllerLink* Link() { return m_link.get(); }
 
     KeypadCommandEditor& Editor(ControllerPresenter::Editor context) { return *m_editors[context]; }
 
@@ -71,6 +85,8 @@ class TfrmQVXController final : public QMainWindow {
 
     void ShowAbout();
     void ShowHelp();
+    // A later start of the program asked this copy to show itself.
+    void ComeForward();
     // Shows pending warnings of the start (help missing); called once the window is shown.
     void StartWarnings();
 
@@ -86,11 +102,17 @@ class TfrmQVXController final : public QMainWindow {
     // Re-reads the presenter into the controls.
     void UpdateControls();
     void PostRefresh();
+    void BuildLink();
+    // Re-reads the link into the status bar, the lamp and the connection commands.
+    void UpdateLinkControls();
 
     ControllerFormDeps m_deps;
     std::array<std::unique_ptr<KeypadCommandEditor>, 4> m_editors;
     std::array<com::ComPtr<ICmdDictionary>, 4> m_dictionaries;
     std::unique_ptr<ControllerPresenter> m_presenter;
+    std::unique_ptr<ControllerLink> m_link;
+    controls::TLedSwitch* m_lamp = nullptr;
+    QLabel* m_connection = nullptr;
     bool m_updating = false;
 
     std::array<TQvxControllerShape*, kKeyCount> m_shapes{};

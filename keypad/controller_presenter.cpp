@@ -5,6 +5,7 @@
 #include "console/shell/controls/prompter.h"
 #include "keypad/code_tables.h"
 #include "platform/com/bstr.h"
+#include "platform/com/variant.h"
 
 namespace keypad {
 
@@ -489,8 +490,8 @@ void ControllerPresenter::MarkModified() {
     Changed();
 }
 
-bool ControllerPresenter::AskToSave() {
-    if (!m_modified) {
+bool ControllerPresenter::AskToSave(bool always) {
+    if (!m_modified && !always) {
         return true;
     }
     const int answer = m_prompter.MessageForm(QStringLiteral("Save the current file?"),
@@ -589,6 +590,26 @@ bool ControllerPresenter::SaveDocumentAs() {
 
 bool ControllerPresenter::CanClose() {
     return AskToSave();
+}
+
+bool ControllerPresenter::PrepareForKeypad() {
+    if (!AskToSave(true)) {
+        return false;
+    }
+    m_documentName = QString::fromLatin1(kDefaultDocument);
+    Changed();
+    return true;
+}
+
+void ControllerPresenter::TakeKeypadImage(const std::vector<std::uint8_t>& bytes) {
+    if (m_packet->put_SerialPacket(com::Variant::FromBytes(bytes)) != S_OK) {
+        m_trace.Warning("the keypad's image was refused");
+        return;
+    }
+    m_modified = true;
+    m_documentName = QString::fromLatin1(kDefaultDocument);
+    Changed();
+    m_postRefresh();
 }
 
 void ControllerPresenter::SetConnected(bool connected) {

@@ -87,6 +87,12 @@ class ControllerPresenter final : private KeyCoordinatorHost {
     bool CanClose();
 
     // The connection's state as the transfer code sets it.
+    // Before a connect or an upload: "Save the current file?" whatever the modified flag says;
+    // false on Cancel or a failed save. Otherwise the document is named "default.qcf".
+    bool PrepareForKeypad();
+    // An image the keypad sent becomes the document: modified, "default.qcf", refreshed.
+    void TakeKeypadImage(const std::vector<std::uint8_t>& bytes);
+
     void SetConnected(bool connected);
     void SetInSync(bool inSync);
 
@@ -180,7 +186,7 @@ class ControllerPresenter final : private KeyCoordinatorHost {
     void ChangedWhileConnected();
     void MarkModified();
     // The save question: false when the user cancelled (or the save failed).
-    bool AskToSave();
+    bool AskToSave(bool always = false);
     bool SaveTo(const QString& fileName);
     void Changed();
 

@@ -11,9 +11,11 @@
 #include "console/shell/controls/application_style.h"
 #include "console/shell/controls/single_instance.h"
 #include "keypad/controller_form.h"
+#include "keypad/link_dialogs.h"
 #include "keypad/plain_prompter.h"
 #include "keypad/serial_settings.h"
 #include "platform/paths/paths.h"
+#include "serial/controller_interfaces.h"
 #include "serial/serial_interfaces.h"
 
 // Outside any namespace, as the resource compiler's entry point is.
@@ -35,15 +37,18 @@ HRESULT CreatePellitorObject(const CLSID& clsid, com::ComPtr<I>* object) {
     return result;
 }
 
-// The first port of Pellitor's port list; empty without one.
-std::string FirstComPort() {
-    com::ComPtr<IQVXComPort> ports;
-    BSTR first;
-    if (FAILED(CreatePellitorObject(CLSID_QVXComPort, &ports)) || FAILED(ports->Reset()) ||
-        FAILED(ports->GetNextComPort(&first))) {
-        return {};
+// Pellitor's port list, in its order; empty without one.
+std::vector<std::string> ComPorts() {
+    com::ComPtr<IQVXComPort> list;
+    std::vector<std::string> ports;
+    if (FAILED(CreatePellitorObject(CLSID_QVXComPort, &list)) || FAILED(list->Reset())) {
+        return ports;
     }
-    return com::Utf16ToUtf8Lossy(first);
+    BSTR port;
+    while (SUCCEEDED(list->GetNextComPort(&port)) && !port.empty()) {
+        ports.push_back(com::Utf16ToUtf8Lossy(port));
+    }
+    return ports;
 }
 
 }  // namespace
@@ -71,8 +76,19 @@ int RunPannora() {
     log.AddSink(std::make_shared<platform::log::StderrSink>());
     const platform::log::Logger trace(log, kProgram);
     PlainPrompter prompter;
+    com::ComPtr<IQVXController> controller;
+    if (const HRESULT made = CreatePellitorObject(CLSID_QVXController, &controller); FAILED(made)) {
+        prompter.MessageForm(QStringLiteral("Cannot create Pellitor's controller: error 0x%1")
+                                 .arg(static_cast<unsigned>(made), 8, 16, QLatin1Char('0')),
+                             QString(),
+                             controls::kMbOk | controls::kMbIconError,
+                             true);
+    }
+    PlainLinkDialogs dialogs;
     controls::QtTimerSource timers;
-    const SerialSettings serial = ReadSerialSettings({}, FirstComPort());
+    const std::vector<std::string> ports = ComPorts();
+    const platform::registry::Registry registry;
+    const SerialSettings serial = ReadSerialSettings(registry, ports.empty() ? "" : ports[0]);
     trace.Info("serial settings: " + serial.comPort + " at " + serial.baudRate);
 
     TfrmQVXController window(
@@ -87,13 +103,15 @@ int RunPannora() {
              [](const std::filesystem::path& file) {
                  QDesktopServices::openUrl(
                      QUrl::fromLocalFile(QString::fromStdString(file.string())));
-             }});
+             },
+         .controller = controller,
+         .dialogs = &dialogs,
+         .registry = &registry,
+         .ports = ComPorts,
+         .serial = serial});
+    dialogs.SetParent(&window);
     prompter.SetMainWindow(&window);
-    instance.SetOnActivate([&window] {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
-    });
+    instance.SetOnActivate([&window] { window.ComeForward(); });
     window.show();
     QMetaObject::invokeMethod(
         &window, [&window] { window.StartWarnings(); }, Qt::QueuedConnection);

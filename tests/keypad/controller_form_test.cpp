@@ -114,6 +114,16 @@ TEST_F(ControllerFormTest, LCDText_StoredWhenTheEditLosesTheFocus) {
     EXPECT_EQ(text, u"HELLO");
 }
 
+TEST_F(ControllerFormTest, ComeForward_RestoresAMinimisedWindow) {
+    m_form.showMinimized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(m_form.isMinimized());
+    m_form.ComeForward();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_form.isMinimized());
+    EXPECT_TRUE(m_form.isVisible());
+}
+
 TEST_F(ControllerFormTest, HelpMissing_WarnsAtStartAndHelpDoesNothing) {
     m_prompter.QueueAnswer(1);
     m_form.StartWarnings();

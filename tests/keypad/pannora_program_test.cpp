@@ -9,6 +9,7 @@
 
 #include "console/shell/about.h"
 #include "platform/version/file_version.h"
+#include "tests/sim/pseudo_terminal.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -36,6 +37,22 @@ bool WaitForText(QProcess& process, const std::filesystem::path& path, const std
             return true;
         }
         if (process.waitForFinished(kPollMs)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Waits, bounded, until the process's merged output holds `text`.
+bool WaitForOutput(QProcess& process, const QByteArray& text) {
+    QByteArray output;
+    for (int waited = 0; waited < kStartMs; waited += kPollMs) {
+        process.waitForReadyRead(kPollMs);
+        output += process.readAll();
+        if (output.contains(text)) {
+            return true;
+        }
+        if (process.state() == QProcess::NotRunning) {
             return false;
         }
     }
@@ -82,6 +99,44 @@ TEST(PannoraProgram, RegistersItsLibrariesOnce_SecondStartEndsWith0) {
     EXPECT_EQ(fourth.exitCode(), 0);
     EXPECT_EQ(ReadWhole(classes), registered);
     Stop(third);
+}
+
+TEST(PannoraProgram, MissingComPort_BecomesTheFirstOfTheListedPorts) {
+    test::IsolatedEnvironment env;
+    const sim::PseudoTerminal first;
+    const sim::PseudoTerminal second;
+    // Listed second-made first, so the order of the list decides and not the names.
+    const test::ScopedEnv ports("TESSARYN_SERIAL_PORTS",
+                                second.SlavePath() + "," + first.SlavePath());
+    const std::filesystem::path user = env.RegistryDir() / "HKCU.reg";
+    QProcess program;
+    Start(program);
+    ASSERT_TRUE(WaitForText(program, user, "FlowControl"));
+    const std::string stored = ReadWhole(user);
+    EXPECT_NE(stored.find(second.SlavePath()), std::string::npos) << stored;
+    EXPECT_EQ(stored.find(first.SlavePath()), std::string::npos) << stored;
+    EXPECT_NE(stored.find("57600"), std::string::npos) << stored;
+    Stop(program);
+}
+
+TEST(PannoraProgram, SecondStart_AsksTheFirstToComeForward) {
+    test::IsolatedEnvironment env;
+    QProcess first;
+    first.setProgram(QStringLiteral(TESSARYN_PANNORA));
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start();
+    ASSERT_TRUE(first.waitForStarted(kStartMs));
+    ASSERT_TRUE(WaitForText(first, env.RegistryDir() / "HKCU.reg", "FlowControl"));
+
+    QProcess second;
+    Start(second);
+    ASSERT_TRUE(second.waitForFinished(kStartMs));
+    EXPECT_EQ(second.exitCode(), 0);
+    // The offscreen platform cannot raise a window and says so: the first copy was asked to
+    // come forward and tried.
+    EXPECT_TRUE(WaitForOutput(first, "does not support raise()"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    Stop(first);
 }
 
 }  // namespace

@@ -1,0 +1,396 @@
+// Connecting to the simulated keypad on a pseudo-terminal and transferring its image, with
+// Pellitor's controller made from the serial library and the window's presenter.
+#include "keypad/controller_link.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "console/cmdedit/cantorel_activation.h"
+#include "console/shell/controls/led_switch.h"
+#include "keypad/controller_form.h"
+#include "platform/com/bstr.h"
+#include "platform/com/object.h"
+#include "serial/controller.h"
+#include "serial/controller_packet.h"
+#include "tests/keypad/keypad_fixture.h"
+#include "tests/sim/sim_keypad.h"
+
+namespace keypad {
+namespace {
+
+constexpr int kIoMs = 10000;
+constexpr int kImageSize = 1958;
+
+// Answers the link's dialogs from a script, and records what they were shown.
+class ScriptedLinkDialogs final : public LinkDialogs {
+  public:
+    bool Connect(const std::vector<std::string>& ports, SerialSettings& settings) override {
+        shownPorts = ports;
+        ++connects;
+        if (!acceptConnect) {
+            return false;
+        }
+        if (!port.empty()) {
+            settings.comPort = port;
+        }
+        return true;
+    }
+
+    int Sync(bool factoryDefaults) override {
+        syncFactoryDefaults.push_back(factoryDefaults);
+        if (syncAnswers.empty()) {
+            ADD_FAILURE() << "unexpected synchronisation dialog";
+            return controls::kIdCancel;
+        }
+        const int answer = syncAnswers.front();
+        syncAnswers.pop_front();
+        return answer;
+    }
+
+    bool acceptConnect = true;
+    std::string port;
+    std::deque<int> syncAnswers;
+    std::vector<std::string> shownPorts;
+    std::vector<bool> syncFactoryDefaults;
+    int connects = 0;
+};
+
+sim::KeypadImage HelloImage() {
+    sim::KeypadImage image = sim::KeypadImage::Default();
+    image.Key(3,
+              true,
+              {.name = "PRESET", .channel = "2", .options = "1"},
+              {},
+              {.deviceId = '0', .lcdText = "HELLO"},
+              {.deviceId = '0'});
+    image.Checksum();
+    return image;
+}
+
+std::vector<std::uint8_t> Bytes(IQVXControllerPacket& packet) {
+    VARIANT value;
+    packet.get_SerialPacket(&value);
+    const com::SafeArray* array = value.Get<com::SafeArray>();
+    return array ? std::vector<std::uint8_t>(array->Bytes().begin(), array->Bytes().end())
+                 : std::vector<std::uint8_t>{};
+}
+
+class ControllerLinkTest : public test::KeypadFixture {
+  protected:
+    // A keypad made with `options`, and the link over a fresh window.
+    void Start(sim::KeypadOptions options = {}) {
+        m_keypad = std::make_unique<sim::SimKeypad>(std::move(options));
+        m_dialogs.port = m_keypad->Path();
+        m_link = std::make_unique<ControllerLink>(ControllerLinkDeps{
+            .prompter = m_prompter,
+            .timers = m_timers,
+            .dialogs = m_dialogs,
+            .registry = m_registry,
+            .presenter = m_form.Presenter(),
+            .controller = m_controller,
+            .ports =
+                [this] {
+                    return std::vector<std::string>{m_keypad->Path(), "/dev/null"};
+                },
+            .settings = {"/dev/ttyS0", "57600"}});
+        QObject::connect(
+            m_link.get(), &ControllerLink::barMoved, [this](int value) { m_bar.push_back(value); });
+    }
+
+    // Connects, answering "Save the current file?" with No, and steps the heartbeat wait until
+    // the keypad's heartbeat is seen.
+    void Connect() {
+        m_prompter.QueueAnswer(controls::kIdNo);
+        m_link->ConnectOrDisconnect();
+        ASSERT_EQ(m_link->State(), ConnectionState::Connecting);
+        ASSERT_TRUE(m_link->Waiting());
+        StepUntilHeartbeat();
+        ASSERT_EQ(m_link->State(), ConnectionState::Connected);
+    }
+
+    // The reader ends a chunk at a pause in the data, so each heartbeat is let through before
+    // the next step of the wait.
+    void StepUntilHeartbeat() {
+        for (int round = 0; round < 50 && m_link->Waiting(); ++round) {
+            const QString read = m_link->ReadPanel();
+            m_keypad->SendHeartbeat();
+            static_cast<void>(QTest::qWaitFor([&] { return m_link->ReadPanel() != read; }, 500));
+            m_timers.Advance(200);
+        }
+    }
+
+    bool Until(const std::function<bool()>& done) { return QTest::qWaitFor(done, kIoMs); }
+
+    std::vector<QString> Boxes() const {
+        std::vector<QString> texts;
+        for (const auto& shown : m_prompter.Prompts()) {
+            texts.push_back(shown.text);
+        }
+        return texts;
+    }
+
+    platform::registry::Registry m_registry;
+    ScriptedLinkDialogs m_dialogs;
+    com::ComPtr<serial::QVXControllerPacket> m_packet = com::Make<serial::QVXControllerPacket>();
+    TfrmQVXController m_form{{.prompter = m_prompter,
+                              .timers = m_timers,
+                              .trace = m_trace,
+                              .packet = m_packet,
+                              .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
+                              .documentFolder = m_env.Root(),
+                              .helpFile = m_env.Root() / "missing.html",
+                              .openHelp = [](const auto&) {}}};
+    com::ComPtr<IQVXController> m_controller = com::Make<serial::QVXController>();
+    std::unique_ptr<sim::SimKeypad> m_keypad;
+    std::unique_ptr<ControllerLink> m_link;
+    std::vector<int> m_bar;
+};
+
+TEST_F(ControllerLinkTest, SilentPort_ElevenSecondsThenTheConnectBoxOnce) {
+    Start();
+    m_prompter.QueueAnswer(controls::kIdNo);  // "Save the current file?"
+    m_link->ConnectOrDisconnect();
+    EXPECT_EQ(m_link->State(), ConnectionState::Connecting);
+    EXPECT_FALSE(m_link->ConnectItemEnabled());
+    EXPECT_FALSE(m_link->TransfersEnabled());
+    EXPECT_EQ(m_link->BarMaximum(), 11000);
+    m_timers.Advance(10800);
+    EXPECT_EQ(m_link->BarValue(), 10800);
+    m_prompter.QueueAnswer(controls::kIdOk);
+    m_timers.Advance(400);
+    ASSERT_TRUE(Until([&] { return m_link->State() == ConnectionState::NotConnected; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_link->BarValue(), 0);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1],
+              "Unable to connect to the controller,\n\rplease check your connection and "
+              "communication settings.");
+    EXPECT_FALSE(m_link->Connected());
+    EXPECT_TRUE(m_link->StatusPanel().startsWith(QStringLiteral("Error : ")));
+    EXPECT_TRUE(m_link->ToolConnectEnabled());
+    // The settings chosen in the dialog were stored.
+    const auto stored = ReadSerialSettings(m_registry, "");
+    EXPECT_EQ(stored.comPort, m_keypad->Path());
+    EXPECT_EQ(stored.baudRate, "57600");
+    EXPECT_EQ(m_dialogs.shownPorts, (std::vector<std::string>{m_keypad->Path(), "/dev/null"}));
+}
+
+TEST_F(ControllerLinkTest, Configured_UploadMakesTheKeypadsImageTheDocument) {
+    sim::KeypadOptions options;
+    options.image = HelloImage();
+    Start(options);
+    m_dialogs.syncAnswers = {kSyncUpload};
+    Connect();
+    ASSERT_TRUE(Until([&] { return !m_dialogs.syncFactoryDefaults.empty(); }));
+    EXPECT_FALSE(m_dialogs.syncFactoryDefaults[0]);
+    EXPECT_TRUE(m_link->Configured());
+    const long readBefore = m_link->ReadPanel().mid(4).toLong();
+    ASSERT_TRUE(Until([&] { return m_form.Presenter().Modified() && !m_link->Busy(); }));
+    const sim::KeypadImage sent = HelloImage();
+    EXPECT_EQ(Bytes(*m_packet), std::vector<std::uint8_t>(sent.bytes.begin(), sent.bytes.end()));
+    EXPECT_GE(m_link->ReadPanel().mid(4).toLong() - readBefore, 2196);
+    EXPECT_EQ(m_form.Presenter().DocumentName(), QStringLiteral("default.qcf"));
+    EXPECT_TRUE(m_form.Presenter().InSync());
+    EXPECT_TRUE(m_link->TransfersEnabled());
+    EXPECT_EQ(m_link->BarValue(), 0);
+    EXPECT_FALSE(m_bar.empty());
+    // User 1's active LCD text is the keypad's.
+    m_form.Views()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_form.LCDEdit(ControllerPresenter::kActive)->text(), QStringLiteral("HELLO"));
+}
+
+TEST_F(ControllerLinkTest, FactoryDefaults_DownloadLeavesTheKeypadHoldingTheDocument) {
+    sim::KeypadOptions options;
+    options.configured = false;
+    Start(options);
+    m_dialogs.syncAnswers = {kSyncDownload};
+    Connect();
+    ASSERT_TRUE(Until([&] { return !m_dialogs.syncFactoryDefaults.empty(); }));
+    EXPECT_TRUE(m_dialogs.syncFactoryDefaults[0]);
+    ASSERT_TRUE(m_keypad->WaitForDownloads(1, kIoMs));
+    ASSERT_TRUE(Until([&] { return !m_link->Busy(); }));
+    const auto held = m_keypad->CurrentImage();
+    EXPECT_EQ(std::vector<std::uint8_t>(held.begin(), held.end()), Bytes(*m_packet));
+    ASSERT_FALSE(m_bar.empty());
+    EXPECT_EQ(*std::max_element(m_bar.begin(), m_bar.end()), kImageSize);
+    EXPECT_EQ(m_link->BarValue(), 0);
+    EXPECT_TRUE(m_link->TransfersEnabled());
+    EXPECT_TRUE(m_form.Presenter().InSync());
+}
+
+TEST_F(ControllerLinkTest, CancelInTheSyncDialog_Disconnects) {
+    Start();
+    m_dialogs.syncAnswers = {controls::kIdCancel};
+    Connect();
+    ASSERT_TRUE(Until([&] { return m_link->State() == ConnectionState::NotConnected; }));
+    EXPECT_FALSE(m_link->Connected());
+    EXPECT_EQ(m_link->ConnectItemText(), QStringLiteral("Connect..."));
+    EXPECT_EQ(Boxes().size(), 1u);  // only "Save the current file?"
+}
+
+TEST_F(ControllerLinkTest, FourBadImages_OneBoxConnectionStaysOpen) {
+    sim::KeypadOptions options;
+    options.faults.badChecksums = 4;
+    Start(options);
+    m_dialogs.syncAnswers = {kSyncUpload};
+    Connect();
+    m_prompter.QueueAnswer(controls::kIdOk);
+    ASSERT_TRUE(Until([&] { return m_prompter.Prompts().size() >= 2 && !m_link->Busy(); }));
+    QTest::qWait(50);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], QStringLiteral("Unable to upload the Controller settings"));
+    EXPECT_TRUE(m_link->Connected());
+    EXPECT_TRUE(m_link->TransfersEnabled());
+}
+
+TEST_F(ControllerLinkTest, RegistryUnusable_ConnectsAndWarnsOnce) {
+    // A registry folder that is a file can hold no hive.
+    const std::filesystem::path blocked = m_env.Root() / "blocked";
+    { std::ofstream(blocked) << "not a folder"; }
+    m_registry = platform::registry::Registry(blocked);
+    Start();
+    m_prompter.QueueAnswer(controls::kIdOk);  // the warning
+    m_prompter.QueueAnswer(controls::kIdNo);  // "Save the current file?"
+    m_link->ConnectOrDisconnect();
+    EXPECT_EQ(m_link->State(), ConnectionState::Connecting);
+    ASSERT_FALSE(m_prompter.Prompts().empty());
+    EXPECT_EQ(m_prompter.Prompts()[0].text,
+              QStringLiteral("The connection settings could not be saved."));
+    EXPECT_EQ(m_link->Settings().comPort, m_keypad->Path());
+    EXPECT_EQ(m_prompter.Prompts().size(), 2u);
+}
+
+TEST_F(ControllerLinkTest, MissingPort_TheConnectBoxOnce) {
+    Start();
+    m_dialogs.port = (m_env.Root() / "ttyGone").string();
+    m_prompter.QueueAnswer(controls::kIdNo);
+    m_prompter.QueueAnswer(controls::kIdOk);
+    m_link->ConnectOrDisconnect();
+    ASSERT_TRUE(Until([&] { return m_prompter.Prompts().size() >= 2; }));
+    QTest::qWait(50);
+    EXPECT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(m_link->State(), ConnectionState::NotConnected);
+}
+
+TEST_F(ControllerLinkTest, DefaultUnit_NoEndsIt_YesResetsTheKeypadAndDisconnects) {
+    Start();
+    m_dialogs.syncAnswers = {kSyncUpload};
+    Connect();
+    ASSERT_TRUE(Until([&] { return m_form.Presenter().Modified() && !m_link->Busy(); }));
+    m_prompter.QueueAnswer(controls::kIdNo);
+    m_link->DefaultUnit();
+    EXPECT_TRUE(m_link->Connected());
+    m_prompter.QueueAnswer(controls::kIdYes);
+    m_link->DefaultUnit();
+    EXPECT_FALSE(m_link->Connected());
+    EXPECT_EQ(m_link->State(), ConnectionState::NotConnected);
+    EXPECT_FALSE(m_keypad->Configured());
+    bool sent = false;
+    for (const std::string& line : m_keypad->Lines()) {
+        sent = sent || line == "#.. PRGMWXC 1 0";
+    }
+    EXPECT_TRUE(sent);
+}
+
+TEST_F(ControllerLinkTest, Commands_ByState) {
+    sim::KeypadOptions options;
+    options.configured = false;
+    Start(options);
+
+    struct Row {
+        const char* state;
+        bool connectItem, transfers, toolConnect, toolDisconnect, defaultUnit;
+        const char* text;
+    };
+
+    const auto check = [&](const Row& row) {
+        SCOPED_TRACE(row.state);
+        EXPECT_EQ(m_link->ConnectItemEnabled(), row.connectItem);
+        EXPECT_EQ(m_link->TransfersEnabled(), row.transfers);
+        EXPECT_EQ(m_link->ToolConnectEnabled(), row.toolConnect);
+        EXPECT_EQ(m_link->ToolDisconnectEnabled(), row.toolDisconnect);
+        EXPECT_EQ(m_link->DefaultUnitEnabled(), row.defaultUnit);
+        EXPECT_EQ(m_link->ConnectItemText(), QString::fromLatin1(row.text));
+    };
+    check({"not connected", true, false, true, false, false, "Connect..."});
+    m_prompter.QueueAnswer(controls::kIdNo);
+    m_link->ConnectOrDisconnect();
+    check({"waiting", false, false, false, false, false, "Disconnect"});
+    EXPECT_FALSE(m_link->ApplyEnabled());
+    // Upload is no answer for a keypad with factory defaults: the connection stays.
+    m_dialogs.syncAnswers = {kSyncUpload};
+    StepUntilHeartbeat();
+    ASSERT_TRUE(Until([&] { return !m_dialogs.syncFactoryDefaults.empty(); }));
+    check({"connected", true, true, false, true, true, "Disconnect"});
+    EXPECT_EQ(ControllerLink::OpenText({"/dev/ttyS0", "57600"}),
+              QStringLiteral("/dev/ttyS0:57600,N,8,1"));
+}
+
+}  // namespace
+}  // namespace keypad
+
+namespace keypad {
+namespace {
+
+// The window with a link: the lamp, the "Connection" panel and the commands follow it.
+TEST_F(ControllerLinkTest, Window_LampPanelsAndCommandsFollowTheLink) {
+    m_keypad = std::make_unique<sim::SimKeypad>();
+    m_dialogs.port = m_keypad->Path();
+    com::ComPtr<serial::QVXControllerPacket> packet = com::Make<serial::QVXControllerPacket>();
+    TfrmQVXController window{
+        {.prompter = m_prompter,
+         .timers = m_timers,
+         .trace = m_trace,
+         .packet = packet,
+         .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
+         .documentFolder = m_env.Root(),
+         .helpFile = m_env.Root() / "missing.html",
+         .openHelp = [](const auto&) {},
+         .controller = com::Make<serial::QVXController>(),
+         .dialogs = &m_dialogs,
+         .registry = &m_registry,
+         .ports = [this] { return std::vector<std::string>{m_keypad->Path()}; },
+         .serial = {m_keypad->Path(), "57600"}}};
+    window.show();
+    QCoreApplication::processEvents();
+    auto* lamp = window.findChild<controls::TLedSwitch*>(QStringLiteral("ledConnectionStatus"));
+    auto* panel = window.findChild<QLabel*>(QStringLiteral("Connection"));
+    ASSERT_TRUE(lamp && panel);
+    EXPECT_EQ(lamp->ActiveColor(), QColor(Qt::red));
+    EXPECT_EQ(panel->text(), QStringLiteral("Not connected"));
+    EXPECT_TRUE(window.Action(QStringLiteral("actConnect"))->isEnabled());
+    EXPECT_FALSE(window.Action(QStringLiteral("actToController"))->isEnabled());
+
+    m_prompter.QueueAnswer(controls::kIdNo);
+    window.Action(QStringLiteral("actConnect"))->trigger();
+    EXPECT_EQ(lamp->ActiveColor(), QColor(Qt::yellow));
+    EXPECT_EQ(panel->text(), QStringLiteral("Connecting..."));
+    EXPECT_FALSE(window.Action(QStringLiteral("actConnect"))->isEnabled());
+    m_dialogs.syncAnswers = {controls::kIdCancel};
+    for (int round = 0; round < 50 && window.Link()->Waiting(); ++round) {
+        const QString read = window.Link()->ReadPanel();
+        m_keypad->SendHeartbeat();
+        static_cast<void>(QTest::qWaitFor([&] { return window.Link()->ReadPanel() != read; }, 500));
+        m_timers.Advance(200);
+    }
+    EXPECT_EQ(panel->text(), QStringLiteral("Connected"));
+    EXPECT_EQ(lamp->ActiveColor(), QColor(0, 255, 0));
+    EXPECT_EQ(window.Action(QStringLiteral("actConnect"))->text(), QStringLiteral("Disconnect"));
+    // The keypad's sync question is cancelled: disconnected again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->text() == "Not connected"; }, kIoMs));
+    EXPECT_EQ(lamp->ActiveColor(), QColor(Qt::red));
+}
+
+}  // namespace
+}  // namespace keypad
