@@ -1,5 +1,6 @@
 #include "console/shell/unit_picture/svg_unit_movie.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +23,10 @@ constexpr double kWheelStepDb = 0.5;
 constexpr int kPropName = 1;
 constexpr int kPropGain = 91;
 constexpr double kSkinWidth = 3;
+constexpr int kPropMute = 63;
+constexpr double kTextShare = 0.8;
+constexpr double kLabelShare = 0.6;
+constexpr double kSmallestFont = 5;
 
 const QColor kText(0xf0, 0xf0, 0xf0);
 const QColor kLampOff(0x40, 0x44, 0x4c);
@@ -64,7 +69,7 @@ bool IsActive(const AreaPart& part) {
 
 std::optional<bool> LampState(const ChannelShown& shown, int propId) {
     switch (propId) {
-        case 63:
+        case kPropMute:
             return shown.mute;
         case 87:
             return shown.aec;
@@ -81,6 +86,18 @@ std::optional<bool> LampState(const ChannelShown& shown, int propId) {
         default:
             return std::nullopt;
     }
+}
+
+// A font `share` of the rectangle's height, smaller where the text would not fit its width.
+void SetFittingFont(QPainter& painter, const QRectF& rect, const QString& text, double share) {
+    QFont font = painter.font();
+    const double size = std::max(kSmallestFont, rect.height() * share);
+    font.setPixelSize(int(size));
+    const double width = QFontMetricsF(font).horizontalAdvance(text);
+    if (width > rect.width() && width > 0) {
+        font.setPixelSize(int(std::max(kSmallestFont, size * rect.width() / width)));
+    }
+    painter.setFont(font);
 }
 
 QString ChannelText(ChannelId id) {
@@ -413,6 +430,7 @@ void SvgUnitMovie::paintEvent(QPaintEvent* /*event*/) {
     }
     const auto origin = m_state.LinkOrigin();
     const auto from = origin ? m_areas.find(*origin) : m_areas.end();
+    painter.setBrush(Qt::NoBrush);
     if (from != m_areas.end() && m_state.Connect()) {
         painter.setPen(QPen(kLink, 2));
         for (const ChannelId target : m_state.LinkTargets()) {
@@ -425,7 +443,6 @@ void SvgUnitMovie::paintEvent(QPaintEvent* /*event*/) {
     }
     if (m_dragHighlight) {
         painter.setPen(QPen(kHighlight, 3));
-        painter.setBrush(Qt::NoBrush);
         painter.drawRect(ToWidget(m_areas.at(*m_dragHighlight)));
     }
 }
@@ -449,72 +466,68 @@ void SvgUnitMovie::PaintPart(QPainter& painter,
                              const ChannelShown& shown,
                              ChannelId id,
                              const AreaPart& part) const {
-    QFont font = painter.font();
-    font.setPixelSize(std::max(6, int(part.rect.height() * 0.7)));
-    painter.setFont(font);
-    painter.setPen(Qt::NoPen);
-    const auto lamp = [&](const QColor& color) {
+    const auto text = [&](const QString& line, Qt::Alignment align, double share) {
+        SetFittingFont(painter, part.rect, line, share);
+        painter.setPen(kText);
+        painter.drawText(part.rect, align | Qt::AlignVCenter, line);
+    };
+    const auto button = [&](const QColor& color) {
+        painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawRoundedRect(part.rect, 2, 2);
     };
     switch (part.kind) {
         case AreaPartKind::Name:
-            painter.setPen(kText);
-            painter.drawText(part.rect,
-                             Qt::AlignLeft | Qt::AlignVCenter,
-                             shown.name.isEmpty() ? ChannelText(id) : shown.name);
+            text(shown.name.isEmpty() ? ChannelText(id) : shown.name, Qt::AlignLeft, kTextShare);
             break;
         case AreaPartKind::Gain:
-            painter.setPen(kText);
-            painter.drawText(
-                part.rect,
-                Qt::AlignLeft | Qt::AlignVCenter,
-                shown.gain ? shown.gain->trimmed() + QStringLiteral(" dB") : QString());
+            text(shown.gain ? shown.gain->trimmed() : QString(), Qt::AlignLeft, kTextShare);
             break;
         case AreaPartKind::Lamp: {
             const bool on = LampState(shown, part.propId).value_or(false);
-            lamp(on ? (part.propId == 63 ? kMuteOn : kLampOn) : kLampOff);
-            font.setPixelSize(std::max(5, int(part.rect.height() * 0.55)));
-            painter.setFont(font);
-            painter.setPen(kText);
-            painter.drawText(part.rect, Qt::AlignCenter, part.label);
+            button(on ? (part.propId == kPropMute ? kMuteOn : kLampOn) : kLampOff);
+            text(part.label, Qt::AlignHCenter, kLabelShare);
             break;
         }
         case AreaPartKind::DeviceBox: {
-            lamp(kButton);
+            button(kButton);
             const QString element = QStringLiteral("device%1").arg(shown.deviceType);
             if (m_renderer.elementExists(element)) {
                 m_renderer.render(&painter, element, part.rect.adjusted(1, 1, -1, -1));
             }
             break;
         }
-        case AreaPartKind::Zoom:
-            lamp(kButton);
+        case AreaPartKind::Zoom: {
+            button(kButton);
+            // A magnifier: a ring and its handle.
+            const QRectF ring(part.rect.left() + part.rect.width() * 0.2,
+                              part.rect.top() + part.rect.height() * 0.2,
+                              part.rect.width() * 0.45,
+                              part.rect.height() * 0.45);
             painter.setPen(QPen(kText, 1.5));
-            painter.drawLine(QLineF(part.rect.center().x(),
-                                    part.rect.top() + 2,
-                                    part.rect.center().x(),
-                                    part.rect.bottom() - 2));
-            painter.drawLine(QLineF(part.rect.left() + 2,
-                                    part.rect.center().y(),
-                                    part.rect.right() - 2,
-                                    part.rect.center().y()));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(ring);
+            painter.drawLine(
+                ring.bottomRight() - QPointF(ring.width() * 0.15, ring.height() * 0.15),
+                part.rect.bottomRight() -
+                    QPointF(part.rect.width() * 0.2, part.rect.height() * 0.2));
             break;
+        }
         case AreaPartKind::Include:
-            lamp(shown.presetIncluded.value_or(false) ? kLampOn : kButton);
-            painter.setPen(kText);
-            painter.drawText(part.rect, Qt::AlignCenter, QStringLiteral("+"));
+            button(shown.presetIncluded.value_or(false) ? kLampOn : kButton);
+            text(QStringLiteral("+"), Qt::AlignHCenter, kTextShare);
             break;
         case AreaPartKind::Exclude:
-            lamp(shown.presetExcluded ? kMuteOn : kButton);
-            painter.setPen(kText);
-            painter.drawText(part.rect, Qt::AlignCenter, QStringLiteral("-"));
+            button(shown.presetExcluded ? kMuteOn : kButton);
+            text(QStringLiteral("-"), Qt::AlignHCenter, kTextShare);
             break;
         case AreaPartKind::Presence:
+            painter.setPen(Qt::NoPen);
             painter.setBrush(m_state.Presence(id) ? kPresenceOn : kLampOff);
             painter.drawEllipse(part.rect);
             break;
         case AreaPartKind::Clip:
+            painter.setPen(Qt::NoPen);
             painter.setBrush(m_state.Clip(id) ? kClipOn : kLampOff);
             painter.drawEllipse(part.rect);
             break;

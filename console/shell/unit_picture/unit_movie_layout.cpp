@@ -36,11 +36,11 @@ const std::map<char, std::vector<LampSpec>>& LampsByGroup() {
 }
 
 constexpr int kBusChannels = 12;
-// Share of the area's height taken by the name row.
-constexpr double kTopShare = 0.5;
-constexpr double kPadShare = 0.08;
+constexpr double kPadShare = 0.07;
 constexpr double kGainShare = 0.3;
-constexpr double kLampAspect = 2.4;
+constexpr double kLampAspect = 2.6;
+constexpr double kBoxAspect = 1.4;
+constexpr double kDotShare = 0.7;
 
 bool HasDeviceBox(char group) {
     return group == 'M' || group == 'L' || group == 'O';
@@ -54,68 +54,64 @@ bool IsSource(ChannelId id) {
 }
 
 std::vector<AreaPart> LayoutArea(ChannelId id, const QRectF& area, const AreaOptions& options) {
-    std::vector<AreaPart> parts;
     const double pad = area.height() * kPadShare;
     const QRectF inner = area.adjusted(pad, pad, -pad, -pad);
-    const double topHeight = inner.height() * kTopShare;
-    const QRectF top(inner.left(), inner.top(), inner.width(), topHeight - pad / 2);
-    const QRectF bottom(
-        inner.left(), inner.top() + topHeight, inner.width(), inner.height() - topHeight);
+    const double rowHeight = (inner.height() - pad) / 2;
     const auto lamps = LampsByGroup().find(id.group);
     const bool active = lamps != LampsByGroup().end();
+    // Presence above clip in a strip at the right edge; the two rows end before it.
+    const double dot = active ? rowHeight * kDotShare : 0.0;
+    const double right = active ? inner.right() - dot - pad : inner.right();
+    QRectF top(inner.left(), inner.top(), right - inner.left(), rowHeight);
+    const QRectF bottom(top.left(), inner.bottom() - rowHeight, top.width(), rowHeight);
 
-    QRectF name = top;
-    const double square = top.height();
-    std::vector<AreaPart> topRight;
+    std::vector<AreaPart> parts{AreaPart{AreaPartKind::Name, {}}};
+    std::vector<AreaPart> buttons;
     if (active) {
-        topRight.push_back({AreaPartKind::Zoom, {}});
+        buttons.push_back(AreaPart{AreaPartKind::Zoom, {}});
     }
     if (options.presetMode && IsSource(id)) {
-        topRight.push_back({AreaPartKind::Exclude, {}});
-        topRight.push_back({AreaPartKind::Include, {}});
+        buttons.push_back(AreaPart{AreaPartKind::Exclude, {}});
+        buttons.push_back(AreaPart{AreaPartKind::Include, {}});
     }
-    for (AreaPart& part : topRight) {
-        part.rect = QRectF(name.right() - square, name.top(), square, square);
-        name.setRight(part.rect.left() - pad / 2);
+    for (AreaPart& button : buttons) {
+        button.rect = QRectF(top.right() - rowHeight, top.top(), rowHeight, rowHeight);
+        top.setRight(button.rect.left() - pad);
     }
     if (HasDeviceBox(id.group) && options.deviceType > 0) {
-        const QRectF box(name.left(), name.top(), square * 1.4, square);
-        name.setLeft(box.right() + pad / 2);
-        parts.push_back(AreaPart{AreaPartKind::DeviceBox, box});
+        const QRectF box(top.left(), top.top(), rowHeight * kBoxAspect, rowHeight);
+        top.setLeft(box.right() + pad);
+        buttons.insert(buttons.begin(), AreaPart{AreaPartKind::DeviceBox, box});
     }
-    parts.insert(parts.begin(), AreaPart{AreaPartKind::Name, name});
-    if (!active) {
-        parts.insert(parts.end(), topRight.begin(), topRight.end());
-        return parts;
+    parts.front().rect = top;
+    if (active) {
+        const QRectF gain(bottom.left(), bottom.top(), bottom.width() * kGainShare, rowHeight);
+        parts.push_back(AreaPart{AreaPartKind::Gain, gain});
+        std::vector<LampSpec> shown;
+        std::copy_if(
+            lamps->second.begin(),
+            lamps->second.end(),
+            std::back_inserter(shown),
+            [&](const LampSpec& lamp) { return options.noiseControls || !lamp.noiseControl; });
+        const double room = bottom.right() - gain.right();
+        const double width = std::min(rowHeight * kLampAspect, room / double(shown.size()) - pad);
+        double x = gain.right() + pad;
+        for (const LampSpec& lamp : shown) {
+            parts.push_back(AreaPart{AreaPartKind::Lamp,
+                                     QRectF(x, bottom.top(), width, rowHeight),
+                                     lamp.propId,
+                                     QString::fromLatin1(lamp.label)});
+            x += width + pad;
+        }
     }
-
-    const QRectF gain(bottom.left(), bottom.top(), bottom.width() * kGainShare, bottom.height());
-    parts.insert(parts.begin() + 1, AreaPart{AreaPartKind::Gain, gain});
-    const double dot = bottom.height() * 0.7;
-    const QRectF clip(bottom.right() - dot, bottom.center().y() - dot / 2, dot, dot);
-    const QRectF presence = clip.translated(-dot - pad, 0);
-    double x = gain.right() + pad;
-    const double room = presence.left() - pad - x;
-    std::vector<LampSpec> shown;
-    std::copy_if(lamps->second.begin(),
-                 lamps->second.end(),
-                 std::back_inserter(shown),
-                 [&](const LampSpec& lamp) { return options.noiseControls || !lamp.noiseControl; });
-    const double lampWidth =
-        std::min(bottom.height() * kLampAspect,
-                 (room - pad * double(shown.size())) / std::max<double>(1.0, double(shown.size())));
-    std::vector<AreaPart> lampParts;
-    for (const LampSpec& lamp : shown) {
-        lampParts.push_back({AreaPartKind::Lamp,
-                             QRectF(x, bottom.top(), lampWidth, bottom.height()),
-                             lamp.propId,
-                             QString::fromLatin1(lamp.label)});
-        x += lampWidth + pad;
+    parts.insert(parts.end(), buttons.begin(), buttons.end());
+    if (active) {
+        const double x = inner.right() - dot;
+        parts.push_back(
+            AreaPart{AreaPartKind::Presence, QRectF(x, top.center().y() - dot / 2, dot, dot)});
+        parts.push_back(
+            AreaPart{AreaPartKind::Clip, QRectF(x, bottom.center().y() - dot / 2, dot, dot)});
     }
-    parts.insert(parts.begin() + 2, lampParts.begin(), lampParts.end());
-    parts.insert(parts.end(), topRight.begin(), topRight.end());
-    parts.push_back(AreaPart{AreaPartKind::Presence, presence});
-    parts.push_back(AreaPart{AreaPartKind::Clip, clip});
     return parts;
 }
 

@@ -32,7 +32,8 @@ struct AreaOptions {
 bool IsSource(ChannelId id);
 
 // The parts of channel `id`'s area `area`, in the order they are painted: name, gain, switch
-// lamps, device box, zoom button, presence and clip lamps, preset buttons.
+// lamps, device box, zoom button, preset buttons, presence and clip lamps. The name row holds
+// the buttons, the row below the gain and the switches.
 std::vector<AreaPart> LayoutArea(ChannelId id, const QRectF& area, const AreaOptions& options);
 
 }  // namespace shell::unit_picture
