@@ -64,11 +64,20 @@ std::vector<QString> FullRefresh(int round) {
     return writes;
 }
 
-void BM_SarnFullRefresh(benchmark::State& state) {
+// The Sarn's picture at the unit view's size; its player is `movie`.
+struct SarnPicture {
+    SarnPicture() {
+        host.resize(kSize);
+        movie.resize(kSize);
+    }
+
     QWidget host;
-    host.resize(kSize);
-    shell::unit_picture::SvgUnitMovie movie(host);
-    movie.resize(kSize);
+    shell::unit_picture::SvgUnitMovie movie{host};
+};
+
+void BM_SarnFullRefresh(benchmark::State& state) {
+    SarnPicture picture;
+    auto& movie = picture.movie;
     if (!movie.Load(SarnDrawing())) {
         state.SkipWithError("the Sarn drawing did not load");
         return;
@@ -90,10 +99,8 @@ void BM_SarnFullRefresh(benchmark::State& state) {
 BENCHMARK(BM_SarnFullRefresh);
 
 void BM_SarnPresenceValue(benchmark::State& state) {
-    QWidget host;
-    host.resize(kSize);
-    shell::unit_picture::SvgUnitMovie movie(host);
-    movie.resize(kSize);
+    SarnPicture picture;
+    auto& movie = picture.movie;
     if (!movie.Load(SarnDrawing())) {
         state.SkipWithError("the Sarn drawing did not load");
         return;

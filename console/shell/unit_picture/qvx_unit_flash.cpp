@@ -199,8 +199,7 @@ void TQVXUnitFlash::MovieCommand(const QString& command, const QString& args) {
         if (const auto data = ParseDataItem(args)) {
             OnQVXUser(*data);
         } else {
-            m_logger.Warning("picture command " + command.toStdString() +
-                             " dropped: a field is not a whole number: " + args.toStdString());
+            LogDropped(command, args);
         }
     } else if (command == u"UserClick") {
         DispatchClick(OnQVXUserClick, command, args);
@@ -215,8 +214,7 @@ void TQVXUnitFlash::MovieCommand(const QString& command, const QString& args) {
         if (const auto data = ParseMatrixItem(args)) {
             OnQVXMatrixClick(data->SrcGroup, data->SrcChannel, data->DestGroup, data->DestChannel);
         } else {
-            m_logger.Warning("picture command " + command.toStdString() +
-                             " dropped: a channel is not a whole number: " + args.toStdString());
+            LogDropped(command, args);
         }
     } else {
         TFlashWrapper::MovieCommand(command, args);
@@ -232,9 +230,13 @@ void TQVXUnitFlash::DispatchClick(const ClickEvent& event,
     if (const auto data = ParseDataItem(args)) {
         event(data->Text, data->Group, data->Channel);
     } else {
-        m_logger.Warning("picture command " + command.toStdString() +
-                         " dropped: a field is not a whole number: " + args.toStdString());
+        LogDropped(command, args);
     }
+}
+
+void TQVXUnitFlash::LogDropped(const QString& command, const QString& args) const {
+    m_logger.Warning("picture command " + command.toStdString() +
+                     " dropped: a field is not a whole number: " + args.toStdString());
 }
 
 void TQVXUnitFlash::KeyDown(const QKeyEvent& event) {

@@ -97,6 +97,7 @@ class TQVXUnitFlash : public TFlashWrapper {
   private:
     void DispatchClick(const ClickEvent& event, const QString& command, const QString& args);
     std::int32_t ChannelVariable(const QString& name) const;
+    void LogDropped(const QString& command, const QString& args) const;
 
     const platform::log::Logger& m_logger;
     bool m_showConnect = false;

@@ -122,6 +122,7 @@ bool SvgUnitMovie::Load(const QByteArray& data) {
     m_hover.reset();
     m_pressed.reset();
     m_noiseControls = true;
+    m_drawing = QImage();
     if (data.isEmpty() || !m_renderer.load(data)) {
         update();
         return false;
@@ -159,11 +160,13 @@ eFlashReadyState SvgUnitMovie::ReadyState() const {
 
 void SvgUnitMovie::SetBackgroundColor(const QColor& color) {
     m_background = color;
+    m_drawing = QImage();
     update();
 }
 
 void SvgUnitMovie::SetExactFit(bool exactFit) {
     m_exactFit = exactFit;
+    m_drawing = QImage();
     update();
 }
 
@@ -415,12 +418,12 @@ void SvgUnitMovie::leaveEvent(QEvent* event) {
 
 void SvgUnitMovie::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    painter.fillRect(rect(), m_background);
     if (m_areas.empty()) {
+        painter.fillRect(rect(), m_background);
         return;
     }
+    painter.drawImage(QPointF(0, 0), Drawing());
     painter.setRenderHint(QPainter::Antialiasing);
-    m_renderer.render(&painter, Target());
     painter.setPen(QPen(m_state.SkinColor(), kSkinWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(
@@ -445,6 +448,22 @@ void SvgUnitMovie::paintEvent(QPaintEvent* /*event*/) {
         painter.setPen(QPen(kHighlight, 3));
         painter.drawRect(ToWidget(m_areas.at(*m_dragHighlight)));
     }
+}
+
+const QImage& SvgUnitMovie::Drawing() const {
+    // Only the written values change from one paint to the next; the drawing is rendered once
+    // per size.
+    const qreal ratio = devicePixelRatioF();
+    if (m_drawing.deviceIndependentSize() != QSizeF(size()) ||
+        m_drawing.devicePixelRatio() != ratio) {
+        m_drawing = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_drawing.setDevicePixelRatio(ratio);
+        m_drawing.fill(m_background);
+        QPainter painter(&m_drawing);
+        painter.setRenderHint(QPainter::Antialiasing);
+        m_renderer.render(&painter, Target());
+    }
+    return m_drawing;
 }
 
 void SvgUnitMovie::PaintArea(QPainter& painter, ChannelId id, const QRectF& area) const {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QMap>
 #include <QRectF>
 #include <QSvgRenderer>
@@ -73,6 +74,8 @@ class SvgUnitMovie : public QWidget, public MoviePlayer {
     };
 
     QRectF Target() const;
+    // The background and the drawing at the widget's size.
+    const QImage& Drawing() const;
     QRectF ToWidget(const QRectF& documentRect) const;
     AreaOptions OptionsFor(ChannelId id) const;
     std::optional<ChannelId> AreaAt(QPointF point, const QString& groups) const;
@@ -91,6 +94,7 @@ class SvgUnitMovie : public QWidget, public MoviePlayer {
 
     // Rendering does not change the drawing.
     mutable QSvgRenderer m_renderer;
+    mutable QImage m_drawing;
     std::map<ChannelId, QRectF> m_areas;
     bool m_noiseControls = true;
     UnitMovieState m_state;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
 #include <QKeyEvent>
@@ -104,6 +105,32 @@ TEST_F(PictureTest, WrittenValuesShowOnThePicture) {
     EXPECT_FALSE(box.isEmpty());
     flash.WriteExtType(grp_M, 2, 0);
     EXPECT_EQ(m_picture.Movie().Parts({'M', 2}).size(), m_picture.Movie().Parts({'M', 1}).size());
+}
+
+// Counts the paint events of the object it filters.
+class PaintCounter : public QObject {
+  public:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+
+    int paints = 0;
+};
+
+TEST_F(PictureTest, WritesArePaintedOncePerPassOfTheEventLoop) {
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    m_picture.Movie().installEventFilter(&counter);
+    for (int n = 1; n <= 8; ++n) {
+        m_picture.flash.WriteMic(test::Values(n, "Mic", -1));
+    }
+    m_picture.flash.WriteUnitValue(186, 3);
+    m_picture.flash.AddLink("True", grp_M, 1);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return counter.paints > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
 }
 
 TEST_F(PictureTest, PresetModeGivesPresetButtonsToSourcesOnly) {
