@@ -48,6 +48,10 @@ QByteArray TDLLRes::LoadMovie(int resId) const {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool TDLLRes::HasMovie(int resId) const {
+    return !m_library.PicturePath(QStringLiteral("movie"), resId).isEmpty();
+}
+
 QString TDLLRes::AnimationPath(int resId) const {
     return Picture(QStringLiteral("avi"), resId);
 }

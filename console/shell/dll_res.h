@@ -37,6 +37,8 @@ class TDLLRes {
     QImage LoadJPEG(int resId) const;
     // The SVG front-panel picture of a unit model.
     QByteArray LoadMovie(int resId) const;
+    // Whether the file holds picture `resId`, asked without a warning.
+    bool HasMovie(int resId) const;
     // The resource path of the animation `resId` for QMovie; empty when missing.
     QString AnimationPath(int resId) const;
 
