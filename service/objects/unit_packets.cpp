@@ -161,6 +161,17 @@ bool CCOMQVXUnitObj::ReceivePacketForChild(CQVXBinPacket& packet) {
     // unit holds them; only packets without a group of their own are offered to every child.
     const std::int32_t group = packet.GetGroup();
     const std::int32_t channel = packet.GetChannel();
+    // A SIGGEN report's first word names the input the generator feeds, which reads as the
+    // packet's group and channel: it is still the generator's.
+    if (packet.GetCommand() == cmd::kSigGen) {
+        for (CQVXUnitChild* child :
+             m_children[static_cast<std::size_t>(UnitChildKind::SignalGenerator)]) {
+            if (child != nullptr && child->BaseObject().ReceivePacket(packet)) {
+                return true;
+            }
+        }
+        return false;
+    }
     std::vector<UnitChildKind> kinds;
     if (group == grp_I) {
         kinds = {UnitChildKind::Mic, UnitChildKind::Input};

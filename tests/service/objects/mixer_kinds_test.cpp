@@ -540,6 +540,29 @@ TEST_F(ControlKindsTest, Receive_RefSetSigGenAndQueries) {
     EXPECT_EQ(events->Get().data, (std::vector<ePropertyOrd>{PRP_ALL, PRP_SIGENABLE}));
 }
 
+TEST_F(ControlKindsTest, Receive_SigGenReportNamingItsTargetInput) {
+    Objects o = Fresh(ID_QVXQarUnit);
+    auto* generator = static_cast<CCOMQVXSignalGenerator*>(o.generator.Get());
+
+    struct Case {
+        std::uint8_t channel;
+        std::uint8_t group;
+    };
+
+    for (const Case c : {Case{3, grp_I}, Case{2, grp_M}, Case{1, grp_L}}) {
+        SCOPED_TRACE(testing::Message() << "group " << int{c.group});
+        const std::uint32_t word0 = std::uint32_t{c.channel} << 24 | std::uint32_t{c.group} << 16 |
+                                    std::uint32_t{SIG_WHITE};
+        CQVXBinPacket report = FromUnit(ID_QVXQarUnit, 0, cmd::kSigGen, word0);
+        // As parsing from the wire leaves it: the first word read as channel and group too.
+        report.SetAddress(c.channel, c.group, SIG_WHITE);
+        EXPECT_TRUE(Deliver(report));
+        EXPECT_EQ(generator->GetRecord().channel, c.channel);
+        EXPECT_EQ(generator->GetRecord().group, c.group);
+        EXPECT_EQ(generator->GetRecord().type, SIG_WHITE);
+    }
+}
+
 TEST(ControlRecords, Validity) {
     sVirtualRef ref;
     InitVirtualRefRecord(ref, 1);
