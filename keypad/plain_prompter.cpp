@@ -113,4 +113,9 @@ void PlainPrompter::Beep() {
     QApplication::beep();
 }
 
+// Pannora prints nothing.
+bool PlainPrompter::PrintText(const QString&, const QString&) {
+    return false;
+}
+
 }  // namespace keypad

@@ -23,6 +23,7 @@ class PlainPrompter final : public controls::Prompter {
     QString SaveFileDialog(const controls::FileDialogRequest& request) override;
     std::optional<QString> PasswordPrompt(const QString& caption, const QString& label) override;
     void Beep() override;
+    bool PrintText(const QString& caption, const QString& text) override;
 
   private:
     bool m_showsWindows;

@@ -61,8 +61,6 @@ TfrmDeviceLog::TfrmDeviceLog(ConsoleContext& context, QWidget* owner)
     m_clear = new QPushButton(QStringLiteral("Clear"), this);
     m_save = new QPushButton(QStringLiteral("Save"), this);
     m_print = new QPushButton(QStringLiteral("Print"), this);
-    // Printing belongs to the reports; without them the button stays disabled.
-    m_print->setEnabled(static_cast<bool>(m_context.entryPoints.PrintDeviceLog));
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     for (QPushButton* button : {m_refresh, m_clear, m_save, m_print}) {
         buttons->addWidget(button);
@@ -74,7 +72,7 @@ TfrmDeviceLog::TfrmDeviceLog(ConsoleContext& context, QWidget* owner)
     connect(m_clear, &QPushButton::clicked, this, &TfrmDeviceLog::Clear);
     connect(m_save, &QPushButton::clicked, this, &TfrmDeviceLog::Save);
     connect(m_print, &QPushButton::clicked, this, [this] {
-        m_context.entryPoints.PrintDeviceLog(windowTitle(), m_events->toPlainText());
+        m_context.prompter.PrintText(windowTitle(), m_events->toPlainText());
     });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(&m_listener,

@@ -36,8 +36,6 @@ struct EntryPoints {
     // The event-log and conversion-log reports, in preview.
     std::function<void()> PrintEventLog;
     std::function<void(const QString& lines)> PrintConversionLog;
-    // A unit's own event log as the device-log window shows it.
-    std::function<void(const QString& caption, const QString& lines)> PrintDeviceLog;
     std::function<void(IQVXSite& site, IQVXUnitObj& unit)> PrintUnitReport;
     std::function<void(IQVXUnitObj& unit)> ShowChannelRouting;
     // The site navigation renames its selected channel.

@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
 #include <iostream>
 
 #include "console/shell/form_bases.h"
@@ -123,6 +126,24 @@ std::optional<QString> QtPrompter::PasswordPrompt(const QString& caption, const 
 
 void QtPrompter::Beep() {
     QApplication::beep();
+}
+
+bool QtPrompter::PrintText(const QString& caption, const QString& text) {
+    if (!m_showsWindows) {
+        NoDisplay(caption, "a printer");
+        return false;
+    }
+    QPrinter printer;
+    printer.setDocName(caption);
+    QPrintDialog dialog(&printer, m_mainWindow);
+    dialog.setWindowTitle(caption);
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    QTextDocument document;
+    document.setPlainText(text);
+    document.print(&printer);
+    return true;
 }
 
 }  // namespace shell

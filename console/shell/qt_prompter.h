@@ -29,6 +29,7 @@ class QtPrompter final : public Prompter {
     QString SaveFileDialog(const FileDialogRequest& request) override;
     std::optional<QString> PasswordPrompt(const QString& caption, const QString& label) override;
     void Beep() override;
+    bool PrintText(const QString& caption, const QString& text) override;
 
     // The window the boxes are centred on; none by default.
     void SetMainWindow(QWidget* mainWindow) { m_mainWindow = mainWindow; }

@@ -548,6 +548,10 @@ TEST_F(ConnectionE2eTest, DeviceLogDownloadsSelectsAndClearsTheUnitsLog) {
         [&] { return log->Events().toPlainText().startsWith(QStringLiteral("boot")); }));
     EXPECT_FALSE(std::filesystem::exists(log->LogFileName())) << "read, then deleted";
     test::SaveScreenshot(*log, QStringLiteral("console-device-log"));
+    log->PrintButton().click();
+    EXPECT_EQ(m_prompter.Prompts().back().kind, QStringLiteral("PrintText"));
+    EXPECT_EQ(m_prompter.Prompts().back().caption, log->windowTitle());
+    EXPECT_EQ(m_prompter.Prompts().back().text, log->Events().toPlainText());
 
     log->Box(13).click();
     short mask = 0;

@@ -462,7 +462,12 @@ TEST_F(PropertiesE2eTest, ConnectedUnitAsksForARestartOnlyForNetworkChanges) {
 
     QPointer<TfrmUnitProperties> dialog = UnitDialog(unit, false, &item.Site(), 0);
     EXPECT_FALSE(dialog->DeviceIdBox().isEnabled());
-    test::SaveScreenshot(*dialog, QStringLiteral("console-unit-properties-existing"));
+    for (int page = 0; page < dialog->Pages().count(); ++page) {
+        dialog->Pages().setCurrentIndex(page);
+        test::SaveScreenshot(*dialog,
+                             QStringLiteral("console-unit-properties-existing-%1").arg(page));
+    }
+    dialog->Pages().setCurrentIndex(0);
     dialog->RoomEdit().setText(QStringLiteral("Lobby"));
     dialog->Ok();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
@@ -499,10 +504,11 @@ TEST_F(PropertiesE2eTest, ApplyingTheTimeSetsEverySimulatedUnitsClock) {
     ASSERT_TRUE(dialog->LocalTimeButton().isChecked());
     EXPECT_TRUE(dialog->ApplyTimeButton().isEnabled());
     EXPECT_NE(dialog->SiteTimeLabel().text(), QStringLiteral("Offline"));
-    dialog->Pages().setCurrentIndex(static_cast<int>(SitePage::Time));
-    test::SaveScreenshot(*dialog, QStringLiteral("console-site-properties-connected-time"));
-    dialog->Pages().setCurrentIndex(static_cast<int>(SitePage::Management));
-    test::SaveScreenshot(*dialog, QStringLiteral("console-site-properties-connected-management"));
+    for (int page = 0; page < dialog->Pages().count(); ++page) {
+        dialog->Pages().setCurrentIndex(page);
+        test::SaveScreenshot(*dialog,
+                             QStringLiteral("console-site-properties-connected-%1").arg(page));
+    }
     dialog->UsePcClock().setChecked(false);
     dialog->DateEdit().setDate(QDate(2008, 12, 31));
     dialog->TimeEdit().setTime(QTime(23, 59, 58));

@@ -57,6 +57,9 @@ class Prompter {
 
     // The system's default beep: a refused key, a step of a read-only field.
     virtual void Beep() = 0;
+
+    // Prints plain text on the printer chosen in the print dialog: false when cancelled.
+    virtual bool PrintText(const QString& caption, const QString& text) = 0;
 };
 
 }  // namespace controls

@@ -81,4 +81,9 @@ std::optional<QString> ScriptedPrompter::PasswordPrompt(const QString& caption,
     return answer;
 }
 
+bool ScriptedPrompter::PrintText(const QString& caption, const QString& text) {
+    m_prompts.push_back({QStringLiteral("PrintText"), text, caption, 0, true});
+    return true;
+}
+
 }  // namespace test

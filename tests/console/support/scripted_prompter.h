@@ -17,7 +17,7 @@ class ScriptedPrompter final : public shell::Prompter {
   public:
     struct Shown {
         // "MessageForm", "UserPasswordDialog", "OpenFileDialog", "SaveFileDialog",
-        // "PasswordPrompt"
+        // "PasswordPrompt", "PrintText"
         QString kind;
         QString text;
         QString caption;
@@ -58,6 +58,9 @@ class ScriptedPrompter final : public shell::Prompter {
     void Beep() override { ++m_beeps; }
 
     int Beeps() const { return m_beeps; }
+
+    // Printing is recorded as a prompt of kind "PrintText" and always goes through.
+    bool PrintText(const QString& caption, const QString& text) override;
 
   private:
     std::vector<Shown> m_prompts;
