@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <cstdlib>
 #include <memory>
 
 #include "console/shell/controls/timer_source.h"
@@ -166,12 +165,3 @@ BENCHMARK(BM_LevelChange_UntilSecondGridRepainted)->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_LevelChange_PutAloneBaseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

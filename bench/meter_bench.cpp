@@ -5,10 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <cstdlib>
 
 #include "console/shell/controls/meter.h"
 #include "console/shell/controls/timer_source.h"
@@ -65,12 +63,3 @@ void BM_PlainFillPaint(benchmark::State& state) {
 BENCHMARK(BM_PlainFillPaint);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,11 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <cstdlib>
 
 #include "console/shell/unit_picture/svg_unit_movie.h"
 
@@ -133,12 +131,3 @@ void BM_PlainFillPaint(benchmark::State& state) {
 BENCHMARK(BM_PlainFillPaint);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -45,6 +45,14 @@ QString TelcoCountryName(int country) {
     return FromTable(country, 1, kCountries);
 }
 
+QStringList TelcoCountryNames() {
+    QStringList names;
+    for (const char* country : kCountries) {
+        names.append(QString::fromLatin1(country));
+    }
+    return names;
+}
+
 QString NCLevelText(int level) {
     return FromTable(level, 0, kNCLevels);
 }

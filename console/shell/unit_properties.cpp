@@ -18,6 +18,7 @@
 #include "console/shell/dll_res.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
+#include "console/shell/setting_texts.h"
 
 namespace shell {
 
@@ -25,23 +26,6 @@ namespace {
 
 constexpr int kHelpContext = 9;
 constexpr int kMaxName = 15;
-
-constexpr std::array<const char*, 16> kCountries{"US",
-                                                 "EUROPE",
-                                                 "MEXICO",
-                                                 "AUSTRALIA",
-                                                 "SOUTH AFRICA",
-                                                 "JAPAN",
-                                                 "BRAZIL",
-                                                 "SOUTH KOREA",
-                                                 "CHINA",
-                                                 "SINGAPORE",
-                                                 "TAIWAN",
-                                                 "NEW ZEALAND",
-                                                 "INDIA",
-                                                 "HONG KONG",
-                                                 "MALAYSIA",
-                                                 "ARGENTINA"};
 
 constexpr std::array<const char*, 6> kVersionLabels{"Firmware Version:",
                                                     "Dictionary Version:",
@@ -170,11 +154,7 @@ QWidget* TfrmUnitProperties::GeneralPage() {
     m_audioMaster = ListOf({QStringLiteral("Master"), QStringLiteral("Slave")}, info);
     m_room = new QLineEdit(info);
     m_room->setMaxLength(63);
-    QStringList countries;
-    for (const char* country : kCountries) {
-        countries.append(QString::fromLatin1(country));
-    }
-    m_country = ListOf(countries, info);
+    m_country = ListOf(TelcoCountryNames(), info);
     m_countryLabel = new QLabel(QStringLiteral("Telephone Country Code:"), info);
     m_lock = ListOf({QStringLiteral("Unlock"), QStringLiteral("Lock")}, info);
     m_pin = new QLineEdit(info);
