@@ -15,10 +15,7 @@ namespace keypad {
 namespace {
 
 // Cantorel's argument types.
-constexpr int kArgUnitType = 0;
-constexpr int kArgDeviceId = 1;
 constexpr int kArgCommand = 2;
-constexpr int kArgGroup = 3;
 constexpr int kArgChannel = 4;
 constexpr int kArgValue0 = 5;
 
@@ -45,11 +42,6 @@ constexpr std::pair<int, int> kFieldKindOfArgType[] = {
 // Cantorel's command sets of the keypad.
 constexpr int kSetMuteKey = 1;
 constexpr int kSetAmpMuteOnly = 2;
-constexpr int kSetVolKey = 3;
-constexpr int kSetVolKeyAmpGainOnly = 5;
-constexpr int kSetVolKeyMacroRelease = 32;
-
-constexpr int kDefCmdStyle = 0;
 
 constexpr const char* kNone = "<NONE>";
 constexpr const char* kStoredNone = "NONE";
@@ -160,7 +152,7 @@ KeyCoordinator::~KeyCoordinator() {
     }
 }
 
-KeyCoordinator::KeyGroup KeyCoordinator::GroupOfCurrentKey() const {
+KeyGroup KeyCoordinator::GroupOfCurrentKey() const {
     const int key = m_host.CurrentKeyIndex();
     if (key == 0) {
         return KeyGroup::Mute;
@@ -304,9 +296,13 @@ void KeyCoordinator::OnPressPopulateEnd(int argType, const std::string& value, i
             press.SetCurrentValue(1, "R");
         }
     }
-    FollowPress(group, argType, value);
+    ApplyRules(FollowPressRules(), kPressEditor, group, argType, value);
     if (!Loading()) {
-        NotifyEditorChain(kReleaseEditor, group, value, argType);
+        // The chain of editors after the press editor: release, active, inactive.
+        for (const auto rules :
+             {FollowReleaseRules(), FollowActiveRules(), FollowInactiveRules()}) {
+            ApplyRules(rules, kPressEditor, group, argType, value);
+        }
     }
 }
 
@@ -326,9 +322,9 @@ void KeyCoordinator::OnActivePopulateEnd(int argType, const std::string& value, 
     WriteBack(kActiveEditor, argType, value);
     const KeyGroup group = GroupOfCurrentKey();
     if (!Loading()) {
-        ActiveToInactive(group, argType, value);
+        ApplyRules(ActiveToInactiveRules(), kActiveEditor, group, argType, value);
     }
-    ActiveOwnSettings(group, argType, value);
+    ApplyRules(ActiveOwnSettingsRules(), kActiveEditor, group, argType, value);
 }
 
 void KeyCoordinator::OnInactivePopulateEnd(int argType, const std::string& value, int ctrlType) {
@@ -354,399 +350,109 @@ void KeyCoordinator::OnInactivePopulateEnd(int argType, const std::string& value
     }
 }
 
-namespace {
-
-// FollowPress as data: what the press command of a Mute or volume key makes of the press
-// editor's value fields, the release editor and the active editor. Anything a row does not
-// say is left as it is.
-enum class Switch : std::int8_t { Keep, Off, On };
-enum class DeviceField : std::int8_t { Off, WhenPressAny, On };
-
-struct FollowPressRow {
-    bool volume;
-    std::string_view press;  // empty: any other command
-    std::array<Switch, 3> pressValues;
-    int releaseSet;  // 0: the release editor is left alone
-    bool releaseEnabled;
-    bool activeEnabled;
-    DeviceField activeDevice;
-};
-
-constexpr FollowPressRow kFollowPress[] = {
-    {false,
-     "MUTE",
-     {Switch::Off, Switch::On, Switch::Keep},
-     0,
-     false,
-     false,
-     DeviceField::WhenPressAny},
-    {false,
-     "MCMUTE",
-     {Switch::Off, Switch::Off, Switch::Keep},
-     0,
-     false,
-     false,
-     DeviceField::WhenPressAny},
-    {false, "MACRO", {Switch::On, Switch::On, Switch::Keep}, 0, false, true, DeviceField::On},
-    {false, "", {Switch::On, Switch::On, Switch::Keep}, 0, false, false, DeviceField::Off},
-    {true,
-     "GAIN",
-     {Switch::On, Switch::Off, Switch::On},
-     kSetVolKey,
-     false,
-     false,
-     DeviceField::WhenPressAny},
-    {true,
-     "MCGAIN",
-     {Switch::Off, Switch::On, Switch::Off},
-     kSetVolKey,
-     false,
-     false,
-     DeviceField::WhenPressAny},
-    {true,
-     "RAMP",
-     {Switch::On, Switch::On, Switch::On},
-     kSetVolKey,
-     false,
-     false,
-     DeviceField::WhenPressAny},
-    {true,
-     "MCRAMP",
-     {Switch::Off, Switch::On, Switch::On},
-     kSetVolKey,
-     false,
-     false,
-     DeviceField::WhenPressAny},
-    {true,
-     "MACRO",
-     {Switch::On, Switch::On, Switch::On},
-     kSetVolKeyMacroRelease,
-     true,
-     true,
-     DeviceField::On},
-    {true, "", {Switch::On, Switch::On, Switch::On}, kSetVolKey, false, false, DeviceField::Off},
-};
-
-const FollowPressRow& FollowPressRowOf(bool volume, const std::string& press) {
-    const FollowPressRow* other = nullptr;
-    for (const FollowPressRow& row : kFollowPress) {
-        if (row.volume != volume) {
+void KeyCoordinator::ApplyRules(std::span<const KeyRule> rules,
+                                KeyContext self,
+                                KeyGroup group,
+                                int argType,
+                                const std::string& value) {
+    const std::string p = P();
+    const bool ampOnly = AmpOnly(self);
+    std::uint32_t stagesRun = 0;
+    for (const KeyRule& rule : rules) {
+        const std::uint32_t stage = 1u << rule.stage;
+        if (rule.group != group || (stagesRun & stage) != 0 ||
+            (rule.argType >= 0 && rule.argType != argType) || !rule.press.Accepts(p) ||
+            !rule.value.Accepts(value) || (rule.amp > 0 && !ampOnly) || (rule.amp < 0 && ampOnly)) {
             continue;
         }
-        if (row.press == press) {
-            return row;
-        }
-        if (row.press.empty()) {
-            other = &row;
-        }
-    }
-    return *other;
-}
-
-}  // namespace
-
-void KeyCoordinator::FollowPress(KeyGroup group, int argType, const std::string& value) {
-    KeyEditor& press = Ed(kPressEditor);
-    if (group == KeyGroup::User) {
-        if (argType == kArgValue0) {
-            press.SetFieldEnabled(KeyEditorField::Value0, value != "J");
-        }
-        return;
-    }
-    if (group == KeyGroup::None) {
-        return;
-    }
-    const std::string p = P();
-    const FollowPressRow& row = FollowPressRowOf(group == KeyGroup::Volume, p);
-    for (int i = 0; i < 3; ++i) {
-        const Switch state = row.pressValues[static_cast<std::size_t>(i)];
-        if (state != Switch::Keep) {
-            press.SetFieldEnabled(ValueField(i), state == Switch::On);
-        }
-    }
-    KeyEditor& release = Ed(kReleaseEditor);
-    if (row.releaseSet != 0) {
-        SetCommandSet(kReleaseEditor, row.releaseSet);
-        release.SetEditorEnabled(row.releaseEnabled);
-    }
-    KeyEditor& active = Ed(kActiveEditor);
-    active.SetEditorEnabled(row.activeEnabled);
-    active.SetFieldEnabled(
-        KeyEditorField::DeviceId,
-        row.activeDevice == DeviceField::On ||
-            (row.activeDevice == DeviceField::WhenPressAny && press.CurrentDID() == "*"));
-    const bool ampOnly = AmpOnly(kActiveEditor);
-    if (p == "MACRO") {
-        active.SetFieldEnabled(KeyEditorField::Command, ampOnly);
-        if (group == KeyGroup::Mute) {
-            active.SetFieldEnabled(KeyEditorField::Value0, false);
-            active.SetFieldEnabled(KeyEditorField::Value1, false);
-        } else {
-            active.SetFieldVisible(KeyEditorField::Value0,
-                                   active.CurrentCmd() == "MCGAIN" && ampOnly);
-            active.SetFieldVisible(KeyEditorField::Value1, false);
-            active.SetFieldVisible(KeyEditorField::Value2, false);
-        }
-    }
-    if (group != KeyGroup::Volume || !IsOneOf(p, {"RAMP", "MCRAMP"})) {
-        return;
-    }
-    // The release of a ramp stops it: its rate fields show 0.
-    if (p == "RAMP") {
-        release.SetValueFieldText(0, "0");
-        release.SetValueFieldText(1, "0");
-        active.SetFieldVisible(KeyEditorField::Value0, false);
-        active.SetFieldVisible(KeyEditorField::Value1, false);
-    } else {
-        if (value == "MCRAMP") {
-            release.SetValueFieldText(1, "0");
-            release.SetValueFieldText(2, "0");
-        }
-        active.SetFieldVisible(KeyEditorField::Value0, true);
-        active.SetFieldVisible(KeyEditorField::Value1, false);
-        active.SetFieldVisible(KeyEditorField::Value2, false);
-    }
-    active.SetFieldEnabled(KeyEditorField::Channel, press.CurrentChannel() == "*");
-}
-
-void KeyCoordinator::NotifyEditorChain(KeyContext first,
-                                       KeyGroup group,
-                                       const std::string& value,
-                                       int argType) {
-    for (int context = first; context <= kInactiveEditor; ++context) {
-        if (context == kReleaseEditor) {
-            FollowRelease(group, argType, value);
-        } else if (context != kPressEditor) {
-            FollowState(static_cast<KeyContext>(context), group, argType, value);
+        stagesRun |= stage;
+        for (const RuleStep& step : rule.steps) {
+            RunStep(step, value);
         }
     }
 }
 
-void KeyCoordinator::FollowRelease(KeyGroup group, int argType, const std::string& value) {
-    if (group != KeyGroup::Mute && group != KeyGroup::Volume) {
-        return;
+bool KeyCoordinator::IsOn(When when, KeyContext editor, const std::string& value) const {
+    switch (when) {
+        case When::Off:
+            return false;
+        case When::On:
+            return true;
+        case When::Amp:
+            return AmpOnly(editor);
+        case When::PressAnyDevice:
+            return Ed(kPressEditor).CurrentDID() == "*";
+        case When::PressAnyChannel:
+            return Ed(kPressEditor).CurrentChannel() == "*";
+        case When::McgainAmp:
+            return Ed(editor).CurrentCmd() == "MCGAIN" && AmpOnly(editor);
+        case When::ValueNotJ:
+            return value != "J";
     }
-    KeyEditor& release = Ed(kReleaseEditor);
-    const std::string p = P();
-    const bool volume = group == KeyGroup::Volume;
-    switch (argType) {
-        case kArgUnitType:
-            release.SetCurrentUnitType(UnitTypeFromTypeID(CodeFromText(value)));
-            break;
-        case kArgDeviceId:
-            if (!volume || p != "MACRO") {
-                release.SetCurrentDID(value);
-            }
-            break;
-        case kArgCommand:
-            if (!volume) {
-                release.SetEditorEnabled(false);
-                SetCmd(release, kNone);
-            } else if (value == "RAMP") {
-                SetCmd(release, "RAMP");
-                release.SetCurrentValue(0, "0");
-                release.SetCurrentValue(1, "0");
-            } else if (value == "MCRAMP") {
-                SetCmd(release, "MCRAMP");
-                release.SetCurrentValue(1, "0");
-                release.SetCurrentValue(2, "0");
-            } else if (value != "MACRO") {
-                SetCmd(release, kNone);
-            }
-            break;
-        case kArgGroup:
-            if (volume && p == "RAMP") {
-                release.SetCurrentGroup(value);
-            }
-            break;
-        case kArgChannel:
-            if (volume && IsOneOf(p, {"RAMP", "MCRAMP"})) {
-                release.SetCurrentChannel(value);
-            }
-            break;
-        case kArgValue0:
-            if (volume && p == "MCRAMP") {
-                release.SetCurrentValue(0, value);
-            }
-            break;
-        default:
-            break;
-    }
+    return false;
 }
 
-void KeyCoordinator::FollowState(KeyContext context,
-                                 KeyGroup group,
-                                 int argType,
-                                 const std::string& value) {
-    KeyEditor& state = Ed(context);
-    KeyEditor& press = Ed(kPressEditor);
-    const std::string p = P();
-    const bool active = context == kActiveEditor;
-    if (group == KeyGroup::User) {
-        m_host.SetLCDTextEnabled(context, true);
-        return;
-    }
-    if (group == KeyGroup::Volume && !active) {
-        if (argType == kArgDeviceId) {
-            state.SetCurrentDID(IsOneOf(p, {"RAMP", "MCRAMP"}) ? "0" : value);
-        }
-        return;
-    }
-    if (group != KeyGroup::Mute && group != KeyGroup::Volume) {
-        return;
-    }
-    const bool mute = group == KeyGroup::Mute;
-    switch (argType) {
-        case kArgUnitType:
-            state.SetCurrentUnitType(UnitTypeFromTypeID(CodeFromText(value)));
-            break;
-        case kArgCommand: {
-            if (!mute) {
-                m_host.SetLCDTextEnabled(kActiveEditor, false);
-            }
-            const int plainSet = mute ? kSetMuteKey : kSetVolKey;
-            if (value != "MACRO") {
-                SetCommandSet(context, plainSet);
-            } else {
-                SetCommandSet(
-                    context,
-                    AmpOnly(context) ? (mute ? kSetAmpMuteOnly : kSetVolKeyAmpGainOnly) : plainSet);
-                SetCmd(state, mute ? "MUTE" : "GAIN");
-            }
-            state.SetCurrentUnitType(press.CurrentUnitType());
-            const std::string on = active ? "1" : "0";
-            if (p == kNone) {
-                SetCmd(state, value);
-            } else if (mute && value == "MUTE") {
-                SetCmd(state, value);
-                SetEditorValues(context, on);
-            } else if (mute && p == "MCMUTE") {
-                SetCmd(state, value);
-                state.SetCurrentValue(1, on);
-            } else if (!mute && (value == "GAIN" || p == "MCGAIN")) {
-                SetCmd(state, value);
-            } else if (!mute && p == "RAMP") {
-                SetCmd(state, "GAIN");
-            } else if (!mute && p == "MCRAMP") {
-                SetCmd(state, "MCGAIN");
-            }
-            break;
-        }
-        case kArgGroup:
-            if (mute ? p == "MUTE" : IsOneOf(p, {"GAIN", "RAMP"})) {
-                state.SetCurrentGroup(value);
-            }
-            break;
-        case kArgChannel:
-            if (mute ? IsOneOf(p, {"MUTE", "MCMUTE"})
-                     : IsOneOf(p, {"GAIN", "MCGAIN"}) ||
-                           (IsOneOf(p, {"RAMP", "MCRAMP"}) && value != "*")) {
-                state.SetCurrentChannel(value);
-            }
-            break;
-        default:
-            break;
-    }
-    if (p != "MACRO") {
-        state.SetCurrentDID(press.CurrentDID());
-    }
-}
-
-void KeyCoordinator::ActiveToInactive(KeyGroup group, int argType, const std::string& value) {
-    if (group != KeyGroup::Mute && group != KeyGroup::Volume) {
-        return;
-    }
-    KeyEditor& active = Ed(kActiveEditor);
-    KeyEditor& inactive = Ed(kInactiveEditor);
-    const bool mute = group == KeyGroup::Mute;
-    const bool macro = P() == "MACRO";
-    const bool ampOnly = AmpOnly(kActiveEditor);
-    switch (argType) {
-        case kArgUnitType:
-            if (macro && !ampOnly) {
-                SetCmd(active, mute ? "MUTE" : "GAIN");
-            }
-            inactive.SetCurrentUnitType(active.CurrentUnitType());
-            break;
-        case kArgDeviceId:
-            inactive.SetCurrentDID(value);
-            break;
-        case kArgCommand:
-            if (!macro) {
-                active.SetFieldEnabled(KeyEditorField::Command, false);
-            } else if (mute) {
-                active.SetCurrentValue(active.CurrentCmd() == "MCMUTE" ? 1 : 0, "1");
-                SetCmd(inactive, value);
-                active.SetFieldEnabled(KeyEditorField::Command, ampOnly);
-            } else {
-                active.SetFieldEnabled(KeyEditorField::Command, ampOnly);
-                active.SetFieldVisible(KeyEditorField::Value0,
-                                       active.CurrentCmd() == "MCGAIN" && ampOnly);
-                active.SetFieldVisible(KeyEditorField::Value1, false);
-                active.SetFieldVisible(KeyEditorField::Value2, false);
-            }
-            break;
-        case kArgGroup:
-            if (macro) {
-                inactive.SetCurrentGroup(value);
-            }
-            break;
-        case kArgChannel:
-            if (macro) {
-                inactive.SetCurrentChannel(value);
-            }
-            break;
-        default:
-            break;
-    }
-}
-
-void KeyCoordinator::ActiveOwnSettings(KeyGroup group, int argType, const std::string& value) {
-    KeyEditor& active = Ed(kActiveEditor);
-    if (group == KeyGroup::User) {
-        if (argType == kArgValue0) {
-            active.SetFieldEnabled(KeyEditorField::Value0, value != "J");
-        }
-        return;
-    }
-    if (group != KeyGroup::Mute && group != KeyGroup::Volume) {
-        return;
-    }
-    const bool mute = group == KeyGroup::Mute;
-    const std::string p = P();
-    const bool ampOnly = AmpOnly(kActiveEditor);
-    const int plainSet = mute ? kSetMuteKey : kSetVolKey;
-    if (p != "MACRO") {
-        SetCommandSet(kActiveEditor, plainSet);
-    } else {
-        active.SetFieldEnabled(KeyEditorField::Command, ampOnly);
-        SetCommandSet(kActiveEditor,
-                      ampOnly ? (mute ? kSetAmpMuteOnly : kSetVolKeyAmpGainOnly) : plainSet);
-    }
-    if (mute) {
-        return;
-    }
-    active.SetCommandStyle(kDefCmdStyle);
-    if (p == "GAIN") {
-        for (KeyEditorField field :
-             {KeyEditorField::Value0, KeyEditorField::Value1, KeyEditorField::Value2}) {
-            active.SetFieldVisible(field, false);
-        }
-    } else if (p == "MCGAIN") {
-        active.SetValueFieldAllowed(1, false);
-        active.SetValueFieldAllowed(2, false);
-    } else if (p == "MACRO") {
-        active.SetFieldEnabled(KeyEditorField::Command, ampOnly);
-        active.SetFieldVisible(KeyEditorField::Value0, active.CurrentCmd() == "MCGAIN" && ampOnly);
-        active.SetFieldVisible(KeyEditorField::Value1, false);
-        active.SetFieldVisible(KeyEditorField::Value2, false);
-    } else if (p == "RAMP") {
-        active.SetFieldVisible(KeyEditorField::Value0, false);
-        active.SetFieldVisible(KeyEditorField::Value1, false);
-    } else if (p == "MCRAMP") {
-        active.SetFieldVisible(KeyEditorField::Value0, true);
-        active.SetFieldVisible(KeyEditorField::Value1, false);
-        active.SetFieldVisible(KeyEditorField::Value2, false);
+void KeyCoordinator::RunStep(const RuleStep& step, const std::string& value) {
+    KeyEditor& editor = Ed(step.editor);
+    const std::string text = step.text == "$v" ? value : std::string(step.text);
+    const auto other = [&] { return static_cast<KeyContext>(step.number); };
+    switch (step.op) {
+        case RuleOp::None:
+            return;
+        case RuleOp::CommandSet:
+            SetCommandSet(step.editor, AmpOnly(step.editor) ? step.ampNumber : step.number);
+            return;
+        case RuleOp::Command:
+            SetCmd(editor, text);
+            return;
+        case RuleOp::UnitTypeFromValue:
+            editor.SetCurrentUnitType(UnitTypeFromTypeID(CodeFromText(value)));
+            return;
+        case RuleOp::UnitTypeOf:
+            editor.SetCurrentUnitType(Ed(other()).CurrentUnitType());
+            return;
+        case RuleOp::DeviceId:
+            editor.SetCurrentDID(text);
+            return;
+        case RuleOp::DeviceIdOf:
+            editor.SetCurrentDID(Ed(other()).CurrentDID());
+            return;
+        case RuleOp::Group:
+            editor.SetCurrentGroup(text);
+            return;
+        case RuleOp::Channel:
+            editor.SetCurrentChannel(text);
+            return;
+        case RuleOp::Value:
+            editor.SetCurrentValue(step.number, text);
+            return;
+        case RuleOp::StateValue:
+            editor.SetCurrentValue(editor.CurrentCmd() == "MCMUTE" ? 1 : 0, text);
+            return;
+        case RuleOp::EditorValues:
+            SetEditorValues(step.editor, text);
+            return;
+        case RuleOp::FieldText:
+            editor.SetValueFieldText(step.number, text);
+            return;
+        case RuleOp::EditorEnabled:
+            editor.SetEditorEnabled(IsOn(step.when, step.editor, value));
+            return;
+        case RuleOp::LcdText:
+            m_host.SetLCDTextEnabled(step.editor, IsOn(step.when, step.editor, value));
+            return;
+        case RuleOp::FieldEnabled:
+            editor.SetFieldEnabled(step.field, IsOn(step.when, step.editor, value));
+            return;
+        case RuleOp::FieldVisible:
+            editor.SetFieldVisible(step.field, IsOn(step.when, step.editor, value));
+            return;
+        case RuleOp::ValueAllowed:
+            editor.SetValueFieldAllowed(step.number, IsOn(step.when, step.editor, value));
+            return;
+        case RuleOp::CommandStyle:
+            editor.SetCommandStyle(step.number);
+            return;
     }
 }
 

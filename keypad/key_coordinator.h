@@ -4,14 +4,12 @@
 #include <string>
 
 #include "keypad/key_editor.h"
+#include "keypad/key_rules.h"
 #include "platform/com/com_ptr.h"
 #include "platform/log/logger.h"
 #include "serial/image_interfaces.h"
 
 namespace keypad {
-
-// The editors of a key by context: press, release, active state, inactive state.
-enum KeyContext { kPressEditor = 0, kReleaseEditor = 1, kActiveEditor = 2, kInactiveEditor = 3 };
 
 // What the coordinator reads from and tells the main window.
 class KeyCoordinatorHost {
@@ -53,8 +51,6 @@ class KeyCoordinator {
     void OnInactivePopulateEnd(int argType, const std::string& value, int ctrlType);
 
   private:
-    enum class KeyGroup { None, Mute, Volume, User };
-
     KeyGroup GroupOfCurrentKey() const;
 
     KeyEditor& Ed(KeyContext context) const { return *m_editors[context]; }
@@ -70,12 +66,14 @@ class KeyCoordinator {
     void TraceEvent(const char* handler, int argType, const std::string& value, int ctrlType);
 
     void WriteBack(KeyContext context, int argType, const std::string& value);
-    void FollowPress(KeyGroup group, int argType, const std::string& value);
-    void NotifyEditorChain(KeyContext first, KeyGroup group, const std::string& value, int argType);
-    void FollowRelease(KeyGroup group, int argType, const std::string& value);
-    void FollowState(KeyContext context, KeyGroup group, int argType, const std::string& value);
-    void ActiveToInactive(KeyGroup group, int argType, const std::string& value);
-    void ActiveOwnSettings(KeyGroup group, int argType, const std::string& value);
+    // Runs the rows of `rules` that match; `self` is the editor whose event runs them.
+    void ApplyRules(std::span<const KeyRule> rules,
+                    KeyContext self,
+                    KeyGroup group,
+                    int argType,
+                    const std::string& value);
+    void RunStep(const RuleStep& step, const std::string& value);
+    bool IsOn(When when, KeyContext editor, const std::string& value) const;
 
     std::array<KeyEditor*, 4> m_editors;
     com::ComPtr<IQVXControllerPacket> m_packet;

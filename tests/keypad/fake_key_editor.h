@@ -27,6 +27,8 @@ class FakeKeyEditor final : public keypad::KeyEditor {
 
     bool EditorEnabled() const { return m_enabled; }
 
+    const std::string& CurrentGroupText() const { return m_group; }
+
     ICmdDictionary* Dictionary() const { return m_dictionary; }
 
     bool UseAnyDID() const { return m_useAnyDid; }

@@ -373,4 +373,552 @@ TEST_F(KeyCoordinatorTest, WriteBack_NothingWhileLoadingForNoKeyOrWhenRefused) {
     EXPECT_EQ(m_host.written, 1);
 }
 
+// One coordinator with fresh editors: the states and the release editor start on "?" and unit
+// type 1, so an untouched field reads "?".
+struct Rig {
+    explicit Rig(const platform::log::Logger& trace)
+        : coordinator({&press, &release, &active, &inactive}, packet, host, trace) {}
+
+    FakeKeyEditor& Editor(keypad::KeyContext context) {
+        return *std::array{&press, &release, &active, &inactive}[context];
+    }
+
+    FakeKeyEditor press{"pnEditorPress"};
+    FakeKeyEditor release{"pnEditorRelease"};
+    FakeKeyEditor active{"pnEditorActive"};
+    FakeKeyEditor inactive{"pnEditorInactive"};
+    com::ComPtr<serial::QVXControllerPacket> packet = com::Make<serial::QVXControllerPacket>();
+    TestHost host;
+    keypad::KeyCoordinator coordinator;
+};
+
+enum class Seen {
+    Cmd,
+    Did,
+    UnitType,
+    Group,
+    Channel,
+    Value,
+    Shown,
+    Set,
+    On,
+    FieldOn,
+    Visible,
+    Allowed,
+    Style,
+    Lcd
+};
+
+struct Look {
+    keypad::KeyContext editor;
+    Seen seen;
+    int index = 0;  // value number, or the field for FieldOn and Visible
+    const char* expected = "";
+};
+
+bool IsSwitch(Seen seen) {
+    return seen == Seen::On || seen == Seen::FieldOn || seen == Seen::Visible ||
+           seen == Seen::Allowed || seen == Seen::Lcd;
+}
+
+std::string Observe(Rig& rig, const Look& look) {
+    FakeKeyEditor& e = rig.Editor(look.editor);
+    const auto field = static_cast<KeyEditorField>(look.index);
+    const auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
+    switch (look.seen) {
+        case Seen::Cmd:
+            return e.CurrentCmd();
+        case Seen::Did:
+            return e.CurrentDID();
+        case Seen::UnitType:
+            return std::to_string(e.CurrentUnitType());
+        case Seen::Group:
+            return e.CurrentGroupText();
+        case Seen::Channel:
+            return e.CurrentChannel();
+        case Seen::Value:
+            return e.GetCurrentValue(look.index);
+        case Seen::Shown:
+            return e.ValueFieldText(look.index);
+        case Seen::Set:
+            return std::to_string(e.CommandSet());
+        case Seen::On:
+            return flag(e.EditorEnabled());
+        case Seen::FieldOn:
+            return flag(e.FieldEnabled(field));
+        case Seen::Visible:
+            return flag(e.FieldVisible(field));
+        case Seen::Allowed:
+            return flag(e.ValueFieldAllowed(look.index));
+        case Seen::Style:
+            return std::to_string(e.CommandStyle());
+        case Seen::Lcd:
+            return flag(rig.host.lcdEnabled[look.editor]);
+    }
+    return {};
+}
+
+// A switch starts opposite to what the row expects, so the row sees the rule set it.
+void Prime(Rig& rig, const Look& look) {
+    FakeKeyEditor& e = rig.Editor(look.editor);
+    const bool before = std::string(look.expected) != "1";
+    const auto field = static_cast<KeyEditorField>(look.index);
+    switch (look.seen) {
+        case Seen::On:
+            e.SetEditorEnabled(before);
+            break;
+        case Seen::FieldOn:
+            e.SetFieldEnabled(field, before);
+            break;
+        case Seen::Visible:
+            e.SetFieldVisible(field, before);
+            break;
+        case Seen::Allowed:
+            e.SetValueFieldAllowed(look.index, before);
+            break;
+        case Seen::Lcd:
+            rig.host.lcdEnabled[look.editor] = before;
+            break;
+        case Seen::Style:
+            e.SetCommandStyle(2);
+            break;
+        default:
+            break;
+    }
+}
+
+// Every row of the coordination tables: a key, the editor whose event runs (press or active),
+// the argument (t, v), the press command P, the unit type of every editor, and what follows.
+TEST_F(KeyCoordinatorTest, RuleTables_EveryRow) {
+    using keypad::kActiveEditor;
+    using keypad::kInactiveEditor;
+    using keypad::kPressEditor;
+    using keypad::kReleaseEditor;
+    constexpr auto A = kActiveEditor;
+    constexpr auto I = kInactiveEditor;
+    constexpr auto R = kReleaseEditor;
+    constexpr auto P = kPressEditor;
+    constexpr int DID = static_cast<int>(KeyEditorField::DeviceId);
+    constexpr int CMD = static_cast<int>(KeyEditorField::Command);
+    constexpr int CH = static_cast<int>(KeyEditorField::Channel);
+    constexpr int V0 = static_cast<int>(KeyEditorField::Value0);
+    constexpr int V1 = static_cast<int>(KeyEditorField::Value1);
+    constexpr int V2 = static_cast<int>(KeyEditorField::Value2);
+
+    struct Row {
+        const char* name;
+        int key;
+        keypad::KeyContext via;
+        int t;
+        const char* v;
+        const char* p;
+        int unitType;
+        std::vector<Look> looks;
+        const char* pressDid = "?";
+        const char* pressChannel = "?";
+        const char* activeCmd = "?";
+    };
+
+    const Row rows[] = {
+        // FollowPress, the active and release editors.
+        {"press MUTE",
+         0,
+         P,
+         2,
+         "MUTE",
+         "MUTE",
+         5,
+         {{A, Seen::On, 0, "0"}, {A, Seen::FieldOn, DID, "1"}},
+         "*"},
+        {"press MCMUTE", 0, P, 2, "MCMUTE", "MCMUTE", 5, {{A, Seen::FieldOn, DID, "0"}}, "3"},
+        {"press Mute MACRO, type 9",
+         0,
+         P,
+         2,
+         "MACRO",
+         "MACRO",
+         9,
+         {{A, Seen::On, 0, "1"},
+          {A, Seen::FieldOn, DID, "1"},
+          {A, Seen::FieldOn, CMD, "1"},
+          {A, Seen::FieldOn, V0, "0"}}},
+        {"press Mute MACRO, type 5",
+         0,
+         P,
+         2,
+         "MACRO",
+         "MACRO",
+         5,
+         {{A, Seen::FieldOn, CMD, "0"}, {A, Seen::FieldOn, V1, "0"}}},
+        {"press Mute other",
+         0,
+         P,
+         2,
+         "SAFETYMUTE",
+         "SAFETYMUTE",
+         5,
+         {{A, Seen::On, 0, "0"}, {A, Seen::FieldOn, DID, "0"}},
+         "*"},
+        {"press GAIN",
+         1,
+         P,
+         2,
+         "GAIN",
+         "GAIN",
+         5,
+         {{R, Seen::Set, 0, "3"}, {R, Seen::On, 0, "0"}, {A, Seen::FieldOn, DID, "1"}},
+         "*"},
+        {"press RAMP",
+         1,
+         P,
+         2,
+         "RAMP",
+         "RAMP",
+         5,
+         {{R, Seen::Shown, 0, "0"},
+          {R, Seen::Shown, 1, "0"},
+          {A, Seen::Visible, V0, "0"},
+          {A, Seen::FieldOn, CH, "1"}},
+         "?",
+         "*"},
+        {"press MCRAMP",
+         1,
+         P,
+         2,
+         "MCRAMP",
+         "MCRAMP",
+         5,
+         {{R, Seen::Shown, 2, "0"},
+          {A, Seen::Visible, V0, "1"},
+          {A, Seen::Visible, V2, "0"},
+          {A, Seen::FieldOn, CH, "0"}},
+         "?",
+         "3"},
+        {"press MCRAMP, channel reported", 2, P, 4, "3", "MCRAMP", 5, {{R, Seen::Shown, 1, "?"}}},
+        {"press volume MACRO, type 9",
+         2,
+         P,
+         2,
+         "MACRO",
+         "MACRO",
+         9,
+         {{R, Seen::Set, 0, "32"},
+          {R, Seen::On, 0, "1"},
+          {A, Seen::On, 0, "1"},
+          {A, Seen::Visible, V0, "1"}},
+         "?",
+         "?",
+         "MCGAIN"},
+        {"press volume other",
+         1,
+         P,
+         2,
+         "PRESET",
+         "PRESET",
+         5,
+         {{A, Seen::On, 0, "0"}, {A, Seen::FieldOn, DID, "0"}, {R, Seen::Set, 0, "3"}},
+         "*"},
+        // FollowRelease.
+        {"release Mute t0", 0, P, 0, "3", "MUTE", 1, {{R, Seen::UnitType, 0, "5"}}},
+        {"release Mute t1", 0, P, 1, "4", "MACRO", 1, {{R, Seen::Did, 0, "4"}}},
+        {"release Mute t2",
+         0,
+         P,
+         2,
+         "MUTE",
+         "MUTE",
+         1,
+         {{R, Seen::On, 0, "0"}, {R, Seen::Cmd, 0, "<NONE>"}}},
+        {"release volume t0", 1, P, 0, "7", "GAIN", 1, {{R, Seen::UnitType, 0, "2"}}},
+        {"release volume t1", 1, P, 1, "4", "GAIN", 1, {{R, Seen::Did, 0, "4"}}},
+        {"release volume t1 MACRO", 1, P, 1, "4", "MACRO", 1, {{R, Seen::Did, 0, "?"}}},
+        {"release volume t2 RAMP",
+         1,
+         P,
+         2,
+         "RAMP",
+         "RAMP",
+         1,
+         {{R, Seen::Cmd, 0, "RAMP"}, {R, Seen::Value, 0, "0"}, {R, Seen::Value, 1, "0"}}},
+        {"release volume t2 MCRAMP",
+         1,
+         P,
+         2,
+         "MCRAMP",
+         "MCRAMP",
+         1,
+         {{R, Seen::Cmd, 0, "MCRAMP"}, {R, Seen::Value, 1, "0"}, {R, Seen::Value, 2, "0"}}},
+        {"release volume t2 GAIN", 1, P, 2, "GAIN", "GAIN", 1, {{R, Seen::Cmd, 0, "<NONE>"}}},
+        {"release volume t2 MACRO", 1, P, 2, "MACRO", "MACRO", 1, {{R, Seen::Cmd, 0, "?"}}},
+        {"release volume t3 RAMP", 1, P, 3, "B", "RAMP", 1, {{R, Seen::Group, 0, "B"}}},
+        {"release volume t3 GAIN", 1, P, 3, "B", "GAIN", 1, {{R, Seen::Group, 0, "?"}}},
+        {"release volume t4 MCRAMP", 2, P, 4, "2", "MCRAMP", 1, {{R, Seen::Channel, 0, "2"}}},
+        {"release volume t4 GAIN", 2, P, 4, "2", "GAIN", 1, {{R, Seen::Channel, 0, "?"}}},
+        {"release volume t5 MCRAMP", 2, P, 5, "7", "MCRAMP", 1, {{R, Seen::Value, 0, "7"}}},
+        {"release volume t5 RAMP", 2, P, 5, "7", "RAMP", 1, {{R, Seen::Value, 0, "?"}}},
+        {"release user", 3, P, 2, "GAIN", "GAIN", 1, {{R, Seen::Cmd, 0, "?"}}},
+        // FollowActive and FollowInactive.
+        {"states Mute t0",
+         0,
+         P,
+         0,
+         "7",
+         "MUTE",
+         1,
+         {{A, Seen::UnitType, 0, "2"}, {I, Seen::UnitType, 0, "2"}}},
+        {"states Mute t2 MUTE",
+         0,
+         P,
+         2,
+         "MUTE",
+         "MUTE",
+         5,
+         {{A, Seen::Set, 0, "1"},
+          {A, Seen::Value, 0, "1"},
+          {I, Seen::Value, 0, "0"},
+          {I, Seen::Did, 0, "3"}},
+         "3"},
+        {"states Mute t2 MACRO, type 9",
+         0,
+         P,
+         2,
+         "MACRO",
+         "MACRO",
+         9,
+         {{A, Seen::Set, 0, "2"},
+          {A, Seen::Cmd, 0, "MUTE"},
+          {I, Seen::Set, 0, "2"},
+          {A, Seen::Did, 0, "?"}},
+         "3"},
+        {"states Mute t2 MCMUTE",
+         0,
+         P,
+         2,
+         "MCMUTE",
+         "MCMUTE",
+         5,
+         {{A, Seen::Cmd, 0, "MCMUTE"}, {A, Seen::Value, 1, "1"}, {I, Seen::Value, 1, "0"}}},
+        {"states Mute t2 NONE",
+         0,
+         P,
+         2,
+         "<NONE>",
+         "<NONE>",
+         5,
+         {{A, Seen::Cmd, 0, "<NONE>"}, {I, Seen::Cmd, 0, "<NONE>"}, {I, Seen::Set, 0, "1"}}},
+        {"states Mute t3",
+         0,
+         P,
+         3,
+         "B",
+         "MUTE",
+         5,
+         {{A, Seen::Group, 0, "B"}, {I, Seen::Group, 0, "B"}}},
+        {"states Mute t3 MCMUTE", 0, P, 3, "B", "MCMUTE", 5, {{A, Seen::Group, 0, "?"}}},
+        {"states Mute t4",
+         0,
+         P,
+         4,
+         "2",
+         "MCMUTE",
+         5,
+         {{A, Seen::Channel, 0, "2"}, {I, Seen::Channel, 0, "2"}}},
+        {"states Mute t4 MACRO", 0, P, 4, "2", "MACRO", 5, {{I, Seen::Channel, 0, "?"}}},
+        {"states Mute last",
+         0,
+         P,
+         1,
+         "4",
+         "MUTE",
+         5,
+         {{A, Seen::Did, 0, "4"}, {I, Seen::Did, 0, "4"}},
+         "4"},
+        {"states volume t0",
+         1,
+         P,
+         0,
+         "3",
+         "GAIN",
+         1,
+         {{A, Seen::UnitType, 0, "5"}, {I, Seen::UnitType, 0, "1"}}},
+        {"states volume t1", 1, P, 1, "4", "GAIN", 1, {{I, Seen::Did, 0, "4"}}},
+        {"states volume t1 RAMP", 1, P, 1, "4", "RAMP", 1, {{I, Seen::Did, 0, "0"}}},
+        {"states volume t2 GAIN",
+         1,
+         P,
+         2,
+         "GAIN",
+         "GAIN",
+         5,
+         {{A, Seen::Cmd, 0, "GAIN"},
+          {A, Seen::Set, 0, "3"},
+          {A, Seen::Lcd, 0, "0"},
+          {I, Seen::Cmd, 0, "?"}}},
+        {"states volume t2 MACRO, type 10",
+         1,
+         P,
+         2,
+         "MACRO",
+         "MACRO",
+         10,
+         {{A, Seen::Set, 0, "5"}, {A, Seen::Cmd, 0, "GAIN"}}},
+        {"states volume t2 MCGAIN", 1, P, 2, "MCGAIN", "MCGAIN", 5, {{A, Seen::Cmd, 0, "MCGAIN"}}},
+        {"states volume t2 RAMP", 1, P, 2, "RAMP", "RAMP", 5, {{A, Seen::Cmd, 0, "GAIN"}}},
+        {"states volume t2 MCRAMP", 1, P, 2, "MCRAMP", "MCRAMP", 5, {{A, Seen::Cmd, 0, "MCGAIN"}}},
+        {"states volume t3 RAMP", 2, P, 3, "B", "RAMP", 5, {{A, Seen::Group, 0, "B"}}},
+        {"states volume t3 MCGAIN", 2, P, 3, "B", "MCGAIN", 5, {{A, Seen::Group, 0, "?"}}},
+        {"states volume t4 RAMP", 2, P, 4, "3", "RAMP", 5, {{A, Seen::Channel, 0, "3"}}},
+        {"states volume t4 RAMP any", 2, P, 4, "*", "RAMP", 5, {{A, Seen::Channel, 0, "?"}}},
+        {"states volume t4 GAIN any", 2, P, 4, "*", "GAIN", 5, {{A, Seen::Channel, 0, "*"}}},
+        {"states volume last", 2, P, 4, "3", "GAIN", 5, {{A, Seen::Did, 0, "6"}}, "6"},
+        {"states volume last MACRO", 2, P, 4, "3", "MACRO", 5, {{A, Seen::Did, 0, "?"}}, "6"},
+        {"states user",
+         4,
+         P,
+         2,
+         "GAIN",
+         "GAIN",
+         5,
+         {{A, Seen::Lcd, 0, "1"}, {I, Seen::Lcd, 0, "1"}}},
+        // Active to inactive.
+        {"a2i Mute t0 MACRO",
+         0,
+         A,
+         0,
+         "3",
+         "MACRO",
+         5,
+         {{A, Seen::Cmd, 0, "MUTE"}, {I, Seen::UnitType, 0, "5"}}},
+        {"a2i Mute t0 MACRO, type 9",
+         0,
+         A,
+         0,
+         "H",
+         "MACRO",
+         9,
+         {{A, Seen::Cmd, 0, "?"}, {I, Seen::UnitType, 0, "9"}}},
+        {"a2i Mute t1", 0, A, 1, "4", "MUTE", 5, {{I, Seen::Did, 0, "4"}}},
+        {"a2i Mute t2", 0, A, 2, "MUTE", "MUTE", 5, {{A, Seen::FieldOn, CMD, "0"}}},
+        {"a2i Mute t2 MACRO",
+         0,
+         A,
+         2,
+         "MCMUTE",
+         "MACRO",
+         9,
+         {{A, Seen::Value, 1, "1"}, {I, Seen::Cmd, 0, "MCMUTE"}, {A, Seen::FieldOn, CMD, "1"}},
+         "?",
+         "?",
+         "MCMUTE"},
+        {"a2i Mute t3 MACRO", 0, A, 3, "B", "MACRO", 5, {{I, Seen::Group, 0, "B"}}},
+        {"a2i Mute t3", 0, A, 3, "B", "MUTE", 5, {{I, Seen::Group, 0, "?"}}},
+        {"a2i Mute t4 MACRO", 0, A, 4, "2", "MACRO", 5, {{I, Seen::Channel, 0, "2"}}},
+        {"a2i volume t0 MACRO", 1, A, 0, "3", "MACRO", 5, {{A, Seen::Cmd, 0, "GAIN"}}},
+        {"a2i volume t1", 1, A, 1, "4", "GAIN", 5, {{I, Seen::Did, 0, "4"}}},
+        {"a2i volume t2", 1, A, 2, "GAIN", "GAIN", 5, {{A, Seen::FieldOn, CMD, "0"}}},
+        {"a2i volume t2 MACRO",
+         1,
+         A,
+         2,
+         "MCGAIN",
+         "MACRO",
+         9,
+         {{A, Seen::FieldOn, CMD, "1"}, {A, Seen::Visible, V0, "1"}, {A, Seen::Visible, V1, "0"}},
+         "?",
+         "?",
+         "MCGAIN"},
+        {"a2i volume t3 MACRO", 2, A, 3, "B", "MACRO", 5, {{I, Seen::Group, 0, "B"}}},
+        {"a2i volume t4 MACRO", 2, A, 4, "2", "MACRO", 5, {{I, Seen::Channel, 0, "2"}}},
+        // The active editor's own settings.
+        {"own Mute", 0, A, 3, "B", "MUTE", 9, {{A, Seen::Set, 0, "1"}}},
+        {"own Mute MACRO",
+         0,
+         A,
+         3,
+         "B",
+         "MACRO",
+         10,
+         {{A, Seen::Set, 0, "2"}, {A, Seen::FieldOn, CMD, "1"}}},
+        {"own volume GAIN",
+         1,
+         A,
+         3,
+         "B",
+         "GAIN",
+         5,
+         {{A, Seen::Set, 0, "3"},
+          {A, Seen::Style, 0, "0"},
+          {A, Seen::Visible, V0, "0"},
+          {A, Seen::Visible, V2, "0"}}},
+        {"own volume MCGAIN",
+         1,
+         A,
+         3,
+         "B",
+         "MCGAIN",
+         5,
+         {{A, Seen::Allowed, 1, "0"}, {A, Seen::Allowed, 2, "0"}, {A, Seen::Style, 0, "0"}}},
+        {"own volume MACRO",
+         1,
+         A,
+         3,
+         "B",
+         "MACRO",
+         9,
+         {{A, Seen::Set, 0, "5"}, {A, Seen::Visible, V0, "0"}, {A, Seen::Visible, V2, "0"}}},
+        {"own volume RAMP",
+         2,
+         A,
+         3,
+         "B",
+         "RAMP",
+         5,
+         {{A, Seen::Style, 0, "0"}, {A, Seen::Visible, V0, "0"}, {A, Seen::Visible, V1, "0"}}},
+        {"own volume MCRAMP",
+         2,
+         A,
+         3,
+         "B",
+         "MCRAMP",
+         5,
+         {{A, Seen::Visible, V0, "1"}, {A, Seen::Visible, V1, "0"}, {A, Seen::Visible, V2, "0"}}},
+        {"own volume other", 2, A, 3, "B", "PRESET", 5, {{A, Seen::Style, 0, "0"}}},
+        {"own user J", 5, A, 5, "J", "GAIN", 5, {{A, Seen::FieldOn, V0, "0"}}},
+    };
+    for (const Row& row : rows) {
+        Rig rig(m_trace);
+        rig.host.key = row.key;
+        rig.host.view = row.key < 3 ? 1 : 2;
+        for (const auto context : {P, R, A, I}) {
+            FakeKeyEditor& e = rig.Editor(context);
+            e.SetCurrentUnitType(row.unitType);
+            if (context == P) {
+                e.SetCurrentCmd(row.p);
+                e.SetCurrentDID(row.pressDid);
+                e.SetCurrentChannel(row.pressChannel);
+                continue;
+            }
+            e.SetCurrentCmd(context == A ? row.activeCmd : "?");
+            e.SetCurrentDID("?");
+            e.SetCurrentChannel("?");
+            e.SetCurrentGroup("?");
+            for (int i = 0; i < 3; ++i) {
+                e.SetCurrentValue(i, "?");
+                e.SetValueFieldText(i, "?");
+            }
+        }
+        for (const Look& look : row.looks) {
+            Prime(rig, look);
+        }
+        (row.via == P ? rig.coordinator.OnPressPopulateEnd(row.t, row.v, kCombo)
+                      : rig.coordinator.OnActivePopulateEnd(row.t, row.v, kCombo));
+        for (const Look& look : row.looks) {
+            EXPECT_EQ(Observe(rig, look), look.expected)
+                << row.name << ": editor " << look.editor << ", look "
+                << static_cast<int>(look.seen) << " " << look.index
+                << (IsSwitch(look.seen) ? " (switch)" : "");
+        }
+    }
+}
+
 }  // namespace
