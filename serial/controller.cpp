@@ -140,7 +140,12 @@ eQVXController_CmdID ParseControllerReply(std::string_view line) {
 }
 
 QVXController::QVXController(platform::sync::Clock& clock, const Timing& timing)
-    : m_clock(clock), m_timing(timing), m_serial(com::Make<QVXSerial>(clock, timing)) {
+    : QVXController(clock, clock, timing) {}
+
+QVXController::QVXController(platform::sync::Clock& replyClock,
+                             platform::sync::Clock& serialClock,
+                             const Timing& timing)
+    : m_clock(replyClock), m_timing(timing), m_serial(com::Make<QVXSerial>(serialClock, timing)) {
     m_listener.Connect<CQVXControllerSerialSink>(*m_serial, *this);
 }
 

@@ -38,6 +38,12 @@ class QVXController final
     // `clock` (which must outlive the object) runs the reply waits and the serial object.
     explicit QVXController(platform::sync::Clock& clock = platform::sync::RealClock(),
                            const Timing& timing = kTiming);
+    // The reply waits on `replyClock`, the serial object (reader pauses, heartbeat wait) on
+    // `serialClock`: a test can run the keypad's time-outs on a fake clock while the transport
+    // keeps the real pace of its device. Both must outlive the object.
+    QVXController(platform::sync::Clock& replyClock,
+                  platform::sync::Clock& serialClock,
+                  const Timing& timing);
     ~QVXController() override;
 
     // IQVXController

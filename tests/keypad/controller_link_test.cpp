@@ -8,10 +8,12 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/controls/led_switch.h"
@@ -148,7 +150,9 @@ class ControllerLinkTest : public test::KeypadFixture {
                               .documentFolder = m_env.Root(),
                               .helpFile = m_env.Root() / "missing.html",
                               .openHelp = [](const auto&) {}}};
-    com::ComPtr<IQVXController> m_controller = com::Make<serial::QVXController>();
+    // The keypad's reply waits run on the timers' fake clock; the port keeps real time.
+    com::ComPtr<IQVXController> m_controller = com::Make<serial::QVXController>(
+        m_timers.FakeClock(), platform::sync::RealClock(), serial::kTiming);
     std::unique_ptr<sim::SimKeypad> m_keypad;
     std::unique_ptr<ControllerLink> m_link;
     std::vector<int> m_bar;
@@ -226,6 +230,117 @@ TEST_F(ControllerLinkTest, FactoryDefaults_DownloadLeavesTheKeypadHoldingTheDocu
     EXPECT_EQ(m_link->BarValue(), 0);
     EXPECT_TRUE(m_link->TransfersEnabled());
     EXPECT_TRUE(m_form.Presenter().InSync());
+}
+
+// Moves the fake clock in steps of 100 ms until `done`, at most `limitMs`; the reply wait may
+// start at any moment, so the time it took is bounded from below by the caller.
+bool AdvanceUntil(test::ManualTimerSource& timers, int limitMs, const std::function<bool()>& done) {
+    for (int elapsed = 0; elapsed <= limitMs; elapsed += 100) {
+        if (QTest::qWaitFor(done, 20)) {
+            return true;
+        }
+        timers.Advance(100);
+    }
+    return QTest::qWaitFor(done, kIoMs);
+}
+
+constexpr const char* kNoCommunication =
+    "Unable to communicate with the controller,\n\rplease check your connection.";
+
+TEST_F(ControllerLinkTest, UploadUnanswered_TheBoxAfterTheReplyWaitThenAnUploadWorks) {
+    sim::KeypadOptions options;
+    options.image = HelloImage();
+    options.faults.silentAt = {sim::KeypadStep::Upload};
+    Start(options);
+    m_dialogs.syncAnswers = {kSyncUpload};
+    Connect();
+    ASSERT_TRUE(Until([&] { return m_link->Busy(); }));
+    // Nothing happens while the fake clock stands still, and no second transfer starts.
+    ASSERT_TRUE(Until([&] { return m_keypad->Commands().ends_with('1'); }));
+    const std::string commands = m_keypad->Commands();
+    m_link->FromController();
+    m_link->ToController();
+    QTest::qWait(100);
+    EXPECT_EQ(m_keypad->Commands(), commands);
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(m_link->Busy());
+    m_prompter.QueueAnswer(controls::kIdOk);
+    ASSERT_TRUE(AdvanceUntil(m_timers, 4000, [&] { return !m_link->Busy(); }));
+    QTest::qWait(50);
+    auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], QString::fromUtf8(kNoCommunication));
+    EXPECT_FALSE(m_link->Connected());
+    EXPECT_TRUE(m_link->ToolConnectEnabled());
+    EXPECT_EQ(m_link->BarValue(), 0);
+
+    // The keypad answers again: reconnecting and uploading works.
+    m_keypad->SetFaults({});
+    m_dialogs.syncAnswers = {kSyncUpload};
+    Connect();
+    ASSERT_TRUE(Until([&] { return m_form.Presenter().Modified() && !m_link->Busy(); }));
+    const sim::KeypadImage sent = HelloImage();
+    EXPECT_EQ(Bytes(*m_packet), std::vector<std::uint8_t>(sent.bytes.begin(), sent.bytes.end()));
+    EXPECT_EQ(Boxes().size(), 3u);  // and the second "Save the current file?"
+}
+
+TEST_F(ControllerLinkTest, ClosingMidTransfer_JoinsTheTransferAndDisconnects) {
+    sim::KeypadOptions options;
+    options.faults.silentAt = {sim::KeypadStep::Upload};
+    Start(options);
+    m_dialogs.syncAnswers = {kSyncUpload};
+    Connect();
+    ASSERT_TRUE(Until([&] { return m_link->Busy(); }));
+    // The transfer thread waits on the fake clock: another thread moves it while the window
+    // closes, as real time would.
+    std::atomic<bool> closed{false};
+    std::thread clock([&] {
+        while (!closed) {
+            m_timers.FakeClock().Advance(100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    m_link.reset();
+    closed = true;
+    clock.join();
+    QCoreApplication::processEvents();
+    // The controller's connection was let go: a new window connects through it again.
+    Start();
+    m_dialogs.syncAnswers = {kSyncUpload};
+    Connect();
+    ASSERT_TRUE(Until([&] { return m_form.Presenter().Modified() && !m_link->Busy(); }));
+}
+
+TEST_F(ControllerLinkTest, DownloadCut_OneBoxThenADownloadWorks) {
+    sim::KeypadOptions options;
+    options.configured = false;
+    options.faults.ackAfterChunk = 1;
+    Start(options);
+    m_dialogs.syncAnswers = {kSyncDownload};
+    // The cut comes at the keypad's pace, so its box is answered before connecting.
+    m_prompter.QueueAnswer(controls::kIdNo);  // "Save the current file?"
+    m_prompter.QueueAnswer(controls::kIdOk);
+    m_link->ConnectOrDisconnect();
+    StepUntilHeartbeat();
+    ASSERT_TRUE(
+        AdvanceUntil(m_timers, 8000, [&] { return Boxes().size() >= 2 && !m_link->Connected(); }));
+    QTest::qWait(50);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], QString::fromUtf8(kNoCommunication));
+    EXPECT_FALSE(m_link->Busy());
+    EXPECT_TRUE(m_link->ToolConnectEnabled());
+    EXPECT_EQ(m_keypad->ImagesTaken(), 0u);
+
+    m_keypad->SetFaults({});
+    m_dialogs.syncAnswers = {kSyncDownload};
+    Connect();
+    ASSERT_TRUE(m_keypad->WaitForDownloads(1, kIoMs));
+    ASSERT_TRUE(Until([&] { return !m_link->Busy(); }));
+    const auto held = m_keypad->CurrentImage();
+    EXPECT_EQ(std::vector<std::uint8_t>(held.begin(), held.end()), Bytes(*m_packet));
+    EXPECT_TRUE(m_form.Presenter().InSync());
+    EXPECT_EQ(Boxes().size(), 3u);
 }
 
 TEST_F(ControllerLinkTest, CancelInTheSyncDialog_Disconnects) {
