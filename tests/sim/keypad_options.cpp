@@ -1,6 +1,8 @@
 #include "tests/sim/keypad_options.h"
 
 #include <charconv>
+#include <fstream>
+#include <iterator>
 
 namespace sim {
 
@@ -9,6 +11,24 @@ namespace {
 bool ParseMs(std::string_view text, platform::sync::Tick& out) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && !text.empty() && out >= 0;
+}
+
+// A keypad file (".qcf") is the image itself, byte for byte.
+bool ReadImageFile(const std::string& path, KeypadImage& image, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read image file '" + path + "'";
+        return false;
+    }
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file),
+                                  std::istreambuf_iterator<char>()};
+    if (bytes.size() != KeypadImage::kSize) {
+        error = "image file '" + path + "' holds " + std::to_string(bytes.size()) +
+                " bytes, not the keypad's " + std::to_string(KeypadImage::kSize);
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), image.bytes.begin());
+    return true;
 }
 
 }  // namespace
@@ -39,6 +59,11 @@ bool ParseKeypadOptions(const std::vector<std::string>& args,
             ok = ParseMs(value, options.keypad.quietMs);
         } else if (arg == "--split-pause") {
             ok = ParseMs(value, options.keypad.splitPauseMs);
+        } else if (arg == "--image") {
+            if (!ReadImageFile(value, options.keypad.image, error)) {
+                return false;
+            }
+            options.keypad.configured = true;
         } else if (arg == "--fault") {
             if (!ApplyKeypadFault(value, options.keypad.faults, error)) {
                 return false;
@@ -67,6 +92,8 @@ std::string KeypadHelp() {
            "                          0: never on its own)\n"
            "  --factory               start in the factory-default state (Verify is answered with\n"
            "                          Error)\n"
+           "  --image FILE            start configured, holding the image of the keypad file FILE\n"
+           "                          (a \".qcf\" file of Pannora)\n"
            "  --quiet MS              silence before and after an image it sends (default 100)\n"
            "  --split-pause MS        the pause inside a split image (default 200)\n"
            "  --fault SPEC            switch a fault on, repeatable; SPEC is one of:\n" +

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "tests/sim/keypad_options.h"
 #include "tests/sim/sim_keypad.h"
+#include "tests/support/temp_dir.h"
 
 namespace sim {
 namespace {
@@ -297,6 +299,7 @@ TEST(SimKeypad_Options, ParsedAndAllInTheHelp) {
     }
     const std::string help = KeypadHelp();
     for (const char* option : {"--heartbeat",
+                               "--image",
                                "--factory",
                                "--quiet",
                                "--split-pause",
@@ -311,6 +314,32 @@ TEST(SimKeypad_Options, ParsedAndAllInTheHelp) {
                                "garbage",
                                "late=MS"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(SimKeypad_Options, ImageFileMustBeOneWholeImage) {
+    test::TempDir dir;
+    KeypadImage hello = KeypadImage::Default();
+    hello.Key(3, true, {.name = "PRESET"}, {}, {.lcdText = "HELLO"}, {});
+    hello.Checksum();
+    const auto whole = dir.Path() / "hello.qcf";
+    const auto shortFile = dir.Path() / "short.qcf";
+    std::ofstream(whole, std::ios::binary)
+        .write(reinterpret_cast<const char*>(hello.bytes.data()), KeypadImage::kSize);
+    std::ofstream(shortFile, std::ios::binary) << "!!7A6";
+
+    KeypadProgramOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseKeypadOptions({"--factory", "--image", whole.string()}, options, error))
+        << error;
+    EXPECT_TRUE(options.keypad.configured);
+    EXPECT_EQ(options.keypad.image.bytes, hello.bytes);
+
+    for (const auto& bad : {shortFile, dir.Path() / "missing.qcf"}) {
+        KeypadProgramOptions untouched;
+        EXPECT_FALSE(ParseKeypadOptions({"--image", bad.string()}, untouched, error));
+        EXPECT_NE(error.find(bad.filename().string()), std::string::npos) << error;
+        EXPECT_EQ(untouched.keypad.image.bytes, KeypadImage::Default().bytes);
     }
 }
 
