@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <atomic>
 #include <deque>
@@ -18,12 +20,14 @@
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/controls/led_switch.h"
 #include "keypad/controller_form.h"
+#include "keypad/link_dialogs.h"
 #include "platform/com/bstr.h"
 #include "platform/com/object.h"
 #include "serial/controller.h"
 #include "serial/controller_packet.h"
 #include "tests/keypad/keypad_fixture.h"
 #include "tests/sim/sim_keypad.h"
+#include "tests/support/screenshot.h"
 
 namespace keypad {
 namespace {
@@ -120,13 +124,37 @@ class ControllerLinkTest : public test::KeypadFixture {
 
     // The reader ends a chunk at a pause in the data, so each heartbeat is let through before
     // the next step of the wait.
-    void StepUntilHeartbeat() {
-        for (int round = 0; round < 50 && m_link->Waiting(); ++round) {
-            const QString read = m_link->ReadPanel();
+    void StepUntilHeartbeat() { StepUntilHeartbeat(*m_link); }
+
+    void StepUntilHeartbeat(ControllerLink& link) {
+        for (int round = 0; round < 50 && link.Waiting(); ++round) {
+            const QString read = link.ReadPanel();
             m_keypad->SendHeartbeat();
-            static_cast<void>(QTest::qWaitFor([&] { return m_link->ReadPanel() != read; }, 500));
+            static_cast<void>(QTest::qWaitFor([&] { return link.ReadPanel() != read; }, 500));
             m_timers.Advance(200);
         }
+    }
+
+    // Pannora's window with its own link to m_keypad, shown.
+    std::unique_ptr<TfrmQVXController> LinkedWindow() {
+        m_dialogs.port = m_keypad->Path();
+        auto window = std::make_unique<TfrmQVXController>(ControllerFormDeps{
+            .prompter = m_prompter,
+            .timers = m_timers,
+            .trace = m_trace,
+            .packet = com::Make<serial::QVXControllerPacket>(),
+            .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
+            .documentFolder = m_env.Root(),
+            .helpFile = m_env.Root() / "missing.html",
+            .openHelp = [](const auto&) {},
+            .controller = com::Make<serial::QVXController>(),
+            .dialogs = &m_dialogs,
+            .registry = &m_registry,
+            .ports = [this] { return std::vector<std::string>{m_keypad->Path()}; },
+            .serial = {m_keypad->Path(), "57600"}});
+        window->show();
+        QCoreApplication::processEvents();
+        return window;
     }
 
     bool Until(const std::function<bool()>& done) { return QTest::qWaitFor(done, kIoMs); }
@@ -343,6 +371,39 @@ TEST_F(ControllerLinkTest, DownloadCut_OneBoxThenADownloadWorks) {
     EXPECT_EQ(Boxes().size(), 3u);
 }
 
+TEST_F(ControllerLinkTest, Dialogs_ConnectListsPortsAndRatesSyncShowsBothStates) {
+    TConnectDlg connect({"/dev/ttyUSB0", "/dev/ttyS0"});
+    auto* ports = connect.findChild<QComboBox*>(QStringLiteral("cmbComPort"));
+    auto* rates = connect.findChild<QComboBox*>(QStringLiteral("cmbBaudRate"));
+    ASSERT_TRUE(ports && rates);
+    ASSERT_EQ(ports->count(), 2);
+    EXPECT_EQ(ports->itemText(0), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(ports->itemText(1), QStringLiteral("/dev/ttyS0"));
+    ASSERT_EQ(rates->count(), 2);
+    EXPECT_EQ(rates->itemText(0), QStringLiteral("57600"));
+    EXPECT_EQ(rates->itemText(1), QStringLiteral("38400"));
+    connect.SetComPort("/dev/ttyS0");
+    connect.SetBaudRate("38400");
+    EXPECT_EQ(connect.ComPort(), "/dev/ttyS0");
+    EXPECT_EQ(connect.BaudRate(), "38400");
+    connect.show();
+    test::SaveScreenshot(connect, QStringLiteral("pannora_connect_dialog"));
+
+    for (const bool factory : {false, true}) {
+        TSyncDlg sync(factory);
+        sync.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sync.UploadButton()->isEnabled(), !factory);
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(sync.UploadButton(), &enter);
+        EXPECT_EQ(sync.Hint().startsWith(QStringLiteral("Factory Defaults")), factory)
+            << sync.Hint().toStdString();
+        test::SaveScreenshot(sync,
+                             factory ? QStringLiteral("pannora_sync_factory_defaults")
+                                     : QStringLiteral("pannora_sync_configured"));
+    }
+}
+
 TEST_F(ControllerLinkTest, CancelInTheSyncDialog_Disconnects) {
     Start();
     m_dialogs.syncAnswers = {controls::kIdCancel};
@@ -461,24 +522,8 @@ namespace {
 // The window with a link: the lamp, the "Connection" panel and the commands follow it.
 TEST_F(ControllerLinkTest, Window_LampPanelsAndCommandsFollowTheLink) {
     m_keypad = std::make_unique<sim::SimKeypad>();
-    m_dialogs.port = m_keypad->Path();
-    com::ComPtr<serial::QVXControllerPacket> packet = com::Make<serial::QVXControllerPacket>();
-    TfrmQVXController window{
-        {.prompter = m_prompter,
-         .timers = m_timers,
-         .trace = m_trace,
-         .packet = packet,
-         .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
-         .documentFolder = m_env.Root(),
-         .helpFile = m_env.Root() / "missing.html",
-         .openHelp = [](const auto&) {},
-         .controller = com::Make<serial::QVXController>(),
-         .dialogs = &m_dialogs,
-         .registry = &m_registry,
-         .ports = [this] { return std::vector<std::string>{m_keypad->Path()}; },
-         .serial = {m_keypad->Path(), "57600"}}};
-    window.show();
-    QCoreApplication::processEvents();
+    auto owned = LinkedWindow();
+    TfrmQVXController& window = *owned;
     auto* lamp = window.findChild<controls::TLedSwitch*>(QStringLiteral("ledConnectionStatus"));
     auto* panel = window.findChild<QLabel*>(QStringLiteral("Connection"));
     ASSERT_TRUE(lamp && panel);
@@ -493,18 +538,36 @@ TEST_F(ControllerLinkTest, Window_LampPanelsAndCommandsFollowTheLink) {
     EXPECT_EQ(panel->text(), QStringLiteral("Connecting..."));
     EXPECT_FALSE(window.Action(QStringLiteral("actConnect"))->isEnabled());
     m_dialogs.syncAnswers = {controls::kIdCancel};
-    for (int round = 0; round < 50 && window.Link()->Waiting(); ++round) {
-        const QString read = window.Link()->ReadPanel();
-        m_keypad->SendHeartbeat();
-        static_cast<void>(QTest::qWaitFor([&] { return window.Link()->ReadPanel() != read; }, 500));
-        m_timers.Advance(200);
-    }
+    StepUntilHeartbeat(*window.Link());
     EXPECT_EQ(panel->text(), QStringLiteral("Connected"));
     EXPECT_EQ(lamp->ActiveColor(), QColor(0, 255, 0));
     EXPECT_EQ(window.Action(QStringLiteral("actConnect"))->text(), QStringLiteral("Disconnect"));
     // The keypad's sync question is cancelled: disconnected again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->text() == "Not connected"; }, kIoMs));
     EXPECT_EQ(lamp->ActiveColor(), QColor(Qt::red));
+}
+
+TEST_F(ControllerLinkTest, Window_ConnectedAndDuringADownload) {
+    sim::KeypadOptions options;
+    options.configured = false;
+    m_keypad = std::make_unique<sim::SimKeypad>(std::move(options));
+    auto window = LinkedWindow();
+    ControllerLink& link = *window->Link();
+    bool pictured = false;
+    QObject::connect(&link, &ControllerLink::barMoved, [&](int value) {
+        if (value > 0 && link.Busy() && !pictured) {
+            pictured = true;
+            test::SaveScreenshot(*window, QStringLiteral("pannora_download"));
+        }
+    });
+    m_dialogs.syncAnswers = {kSyncDownload};
+    m_prompter.QueueAnswer(controls::kIdNo);  // "Save the current file?"
+    window->Action(QStringLiteral("actConnect"))->trigger();
+    StepUntilHeartbeat(link);
+    ASSERT_TRUE(Until([&] { return m_keypad->ImagesTaken() == 1 && !link.Busy(); }));
+    EXPECT_TRUE(pictured);
+    EXPECT_TRUE(link.Connected());
+    test::SaveScreenshot(*window, QStringLiteral("pannora_connected"));
 }
 
 }  // namespace
