@@ -239,6 +239,16 @@ TEST_F(ControllerLinkTest, Configured_UploadMakesTheKeypadsImageTheDocument) {
     m_form.Views()->setCurrentIndex(2);
     QCoreApplication::processEvents();
     EXPECT_EQ(m_form.LCDEdit(ControllerPresenter::kActive)->text(), QStringLiteral("HELLO"));
+
+    // An error event with code 0 changes only the status text.
+    const std::size_t boxes = m_prompter.Prompts().size();
+    const QString status = m_link->StatusPanel();
+    m_controller->FireLastControllerError();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_prompter.Prompts().size(), boxes);
+    EXPECT_NE(m_link->StatusPanel(), status);
+    EXPECT_TRUE(m_link->Connected());
+    EXPECT_TRUE(m_link->TransfersEnabled());
 }
 
 TEST_F(ControllerLinkTest, FactoryDefaults_DownloadLeavesTheKeypadHoldingTheDocument) {
