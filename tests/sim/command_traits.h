@@ -32,6 +32,9 @@ inline constexpr std::uint16_t kGReport = 25;
 inline constexpr std::uint16_t kLvlReportEn = 60;
 inline constexpr std::uint16_t kSigGen = 52;
 inline constexpr std::uint16_t kMtrxClear = 186;
+inline constexpr std::uint16_t kGate = 19;
+inline constexpr std::uint16_t kSysChecks = 87;
+inline constexpr std::uint16_t kSysResult = 147;
 }  // namespace cmd
 
 // What a unit needs to know of a command to apply a set.

@@ -89,6 +89,7 @@ bool ParseProgramOptions(const std::vector<std::string>& args,
                          std::string& error) {
     std::vector<UnitSpec> units;
     std::optional<std::uint8_t> dictionaryVersion;
+    std::optional<platform::sync::Tick> checkPace;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -127,6 +128,10 @@ bool ParseProgramOptions(const std::vector<std::string>& args,
             std::uint8_t version = 0;
             ok = ParseNumber(value, version);
             dictionaryVersion = version;
+        } else if (arg == "--answer-checks") {
+            platform::sync::Tick pace = 0;
+            ok = ParseNumber(value, pace) && pace >= 0;
+            checkPace = pace;
         } else if (arg == "--fault") {
             if (!ApplyFaultSpec(value, options.site.faults, error)) {
                 return false;
@@ -147,9 +152,15 @@ bool ParseProgramOptions(const std::vector<std::string>& args,
     if (units.empty()) {
         units.push_back(UnitSpec{{1, 0}});
     }
-    if (dictionaryVersion) {
-        for (UnitSpec& unit : units) {
+    for (UnitSpec& unit : units) {
+        if (dictionaryVersion) {
             unit.dictionaryVersion = *dictionaryVersion;
+        }
+        if (checkPace) {
+            unit.sysChecks = SysCheckScript{};
+            for (std::uint32_t bit = 1; bit <= 0x8000; bit <<= 1) {
+                (*unit.sysChecks)[static_cast<std::uint16_t>(bit)].delayMs = *checkPace;
+            }
         }
     }
     options.site.units = units;
@@ -177,6 +188,8 @@ std::string ProgramHelp() {
            "                          connections\" (default 1)\n"
            "  --dver N                dictionary version the units report (default 8; 7 or lower\n"
            "                          makes the service upload its command table)\n"
+           "  --answer-checks MS      every unit answers a run of system checks: each check\n"
+           "                          passes with \"OK\", MS milliseconds after the one before\n"
            "  --fault SPEC            switch a fault on, repeatable; SPEC is one of:\n" +
            FaultHelp(4) +
            "  --discovery ADDR[:PORT] answer UDP discovery requests for the units on loopback\n"

@@ -33,6 +33,8 @@ TEST(SimOptions_Parse, EveryOption_IsTaken) {
                                      "2",
                                      "--dver",
                                      "7",
+                                     "--answer-checks",
+                                     "300",
                                      "--fault",
                                      "drop=2",
                                      "--fault",
@@ -53,6 +55,12 @@ TEST(SimOptions_Parse, EveryOption_IsTaken) {
     EXPECT_EQ(options.site.units[1].address, (UnitAddress{2, 15}));
     EXPECT_EQ(options.site.units[1].unitId, 0x0001A2B3u);
     EXPECT_EQ(options.site.units[1].dictionaryVersion, 7);
+    for (const UnitSpec& unit : options.site.units) {
+        ASSERT_TRUE(unit.sysChecks);
+        ASSERT_EQ(unit.sysChecks->size(), 16u);
+        EXPECT_EQ(unit.sysChecks->at(4).delayMs, 300);
+        EXPECT_EQ(unit.sysChecks->at(4).passFail, 1);
+    }
     EXPECT_EQ(options.site.login.user, "admin");
     EXPECT_EQ(options.site.login.password, "s3cret");
     EXPECT_EQ(options.site.login.level, 'M');
@@ -126,6 +134,7 @@ TEST(SimOptions_Help, NamesEveryOptionAndEveryFault) {
                              "--level",
                              "--max-connections",
                              "--dver",
+                             "--answer-checks",
                              "--fault",
                              "--log",
                              "--help",

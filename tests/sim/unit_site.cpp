@@ -112,6 +112,19 @@ Received::Kind KindOf(InputItem::Kind kind) {
     return Received::Kind::Garbage;
 }
 
+// A report as a unit sends it on its own: port 0xFE00, flags 0x30, the unit's address, and as
+// many words as its command has.
+void AddressReport(UnitAddress unit, Frame& report) {
+    report.port = kReportPort;
+    report.flags = kFlagFromUnit | kFlagAbsolute;
+    report.deviceType = unit.deviceType;
+    report.deviceId = unit.deviceId;
+    const int words = TraitsOf(report.command).words;
+    if (words >= 0 && report.WordCount() < static_cast<std::size_t>(words)) {
+        report.SetWord(static_cast<std::size_t>(words) - 1, report.Word(words - 1));
+    }
+}
+
 }  // namespace
 
 struct UnitSite::Connection {
@@ -130,6 +143,8 @@ struct UnitSite::Connection {
     bool binarySeen = false;  // the service has sent a frame: reports may flow
     std::vector<Frame> heldReports;
     std::deque<Chunk> out;
+    // Frames due later that must not hold up the replies before them (system-check results).
+    std::vector<Chunk> later;
     std::size_t written = 0;             // of out.front()
     std::vector<std::uint8_t> gathered;  // frames waiting to be written together
     int gatheredFrames = 0;
@@ -142,7 +157,13 @@ UnitSite::UnitSite(SiteOptions options)
     : m_options(std::move(options)),
       m_clock(m_options.clock ? *m_options.clock : platform::sync::RealClock()),
       m_faults(m_options.faults),
-      m_login(m_options.login) {}
+      m_login(m_options.login) {
+    for (const UnitSpec& unit : m_options.units) {
+        if (unit.sysChecks) {
+            m_sysChecks[{unit.address.deviceType, unit.address.deviceId}] = *unit.sysChecks;
+        }
+    }
+}
 
 UnitSite::~UnitSite() {
     Stop();
@@ -303,7 +324,8 @@ void UnitSite::PollOnce() {
         fds.push_back({m_wakeRead, POLLIN, 0});
         fds.push_back({m_listenFd, POLLIN, 0});
         for (const auto& conn : m_connections) {
-            const bool hasOutput = !conn->out.empty() || conn->gatheredFrames > 0;
+            const bool hasOutput =
+                !conn->out.empty() || !conn->later.empty() || conn->gatheredFrames > 0;
             pending = pending || hasOutput;
             fds.push_back(
                 {conn->fd, static_cast<short>(POLLIN | (conn->written > 0 ? POLLOUT : 0)), 0});
@@ -537,6 +559,9 @@ void UnitSite::HandleFrame(Connection& conn, const Frame& frame) {
         for (Frame& reply : unit->Handle(frame, m_faults)) {
             EmitReply(conn, std::move(reply));
         }
+        if (frame.command == cmd::kSysChecks) {
+            AnswerSysChecks(conn, *unit, frame);
+        }
     }
     if (frame.command == cmd::kReset && m_faults.closeOnReset) {
         conn.closeWhenFlushed = true;
@@ -646,8 +671,38 @@ void UnitSite::Enqueue(Connection& conn, std::vector<std::uint8_t> bytes, Tick d
     conn.out.push_back({std::move(bytes), due});
 }
 
+void UnitSite::AnswerSysChecks(Connection& conn, const SimUnit& unit, const Frame& request) {
+    const auto script = m_sysChecks.find({unit.Address().deviceType, unit.Address().deviceId});
+    if (script == m_sysChecks.end()) {
+        return;
+    }
+    const std::uint32_t mask = request.Word(0) & 0xFFFF;
+    Tick due = m_clock.Now();
+    for (std::uint32_t bit = 1; bit <= 0x8000; bit <<= 1) {
+        if ((mask & bit) == 0) {
+            continue;
+        }
+        const auto check = static_cast<std::uint16_t>(bit);
+        const auto named = script->second.find(check);
+        const SysCheckAnswer answer =
+            named == script->second.end() ? SysCheckAnswer{} : named->second;
+        due += answer.delayMs;
+        if (!answer.answered) {
+            continue;
+        }
+        Frame result = SysResultFrame(check, answer.passFail, answer.text);
+        AddressReport(unit.Address(), result);
+        conn.later.push_back({EncodeFrame(result), due});
+    }
+}
+
 void UnitSite::FlushOutput(Connection& conn) {
     const Tick now = m_clock.Now();
+    // Results come due in the order they were made.
+    while (!conn.later.empty() && conn.later.front().due <= now) {
+        Enqueue(conn, std::move(conn.later.front().bytes), now);
+        conn.later.erase(conn.later.begin());
+    }
     if (conn.gatheredFrames > 0 && now - conn.gatheredSince >= kCoalesceWaitMs) {
         Enqueue(conn, std::move(conn.gathered), conn.gatheredSince);
         conn.gathered.clear();
@@ -823,14 +878,7 @@ int UnitSite::SendReport(UnitAddress unit, Frame report) {
         if (!u) {
             return 0;
         }
-        report.port = kReportPort;
-        report.flags = kFlagFromUnit | kFlagAbsolute;
-        report.deviceType = unit.deviceType;
-        report.deviceId = unit.deviceId;
-        const int words = TraitsOf(report.command).words;
-        if (words >= 0 && report.WordCount() < static_cast<std::size_t>(words)) {
-            report.SetWord(static_cast<std::size_t>(words) - 1, report.Word(words - 1));
-        }
+        AddressReport(unit, report);
         u->ApplyReport(report);
         for (auto& conn : m_connections) {
             if (conn->closed || !conn->dialog.IsDone()) {
@@ -856,6 +904,46 @@ int UnitSite::ReportGain(UnitAddress unit,
     report.command = cmd::kGain;
     report.SetWord(0, AddressWord(channel, group, gain));
     return SendReport(unit, std::move(report));
+}
+
+int UnitSite::ReportGate(UnitAddress unit, std::uint32_t mask) {
+    Frame report;
+    report.command = cmd::kGate;
+    report.SetWord(0, mask);
+    return SendReport(unit, std::move(report));
+}
+
+bool UnitSite::SetSysCheckScript(UnitAddress unit, std::optional<SysCheckScript> script) {
+    std::lock_guard lock(m_mutex);
+    if (!Find(unit)) {
+        return false;
+    }
+    const std::pair key{unit.deviceType, unit.deviceId};
+    if (script) {
+        m_sysChecks[key] = std::move(*script);
+    } else {
+        m_sysChecks.erase(key);
+    }
+    return true;
+}
+
+Frame SysResultFrame(std::uint16_t check, std::uint16_t passFail, std::string_view text) {
+    constexpr std::size_t kTextChars = 40;
+    text = text.substr(0, kTextChars);
+    Frame frame;
+    frame.command = cmd::kSysResult;
+    frame.SetWord(0, static_cast<std::uint32_t>(check) << 16 | passFail);
+    // The text packed four characters to a word, first in the high byte, ended by a zero.
+    for (std::size_t w = 0; w * 4 < text.size() + 1; ++w) {
+        std::uint32_t word = 0;
+        for (std::size_t b = 0; b < 4; ++b) {
+            const std::size_t i = w * 4 + b;
+            const auto byte = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
+            word |= static_cast<std::uint32_t>(byte) << (24 - 8 * b);
+        }
+        frame.SetWord(1 + w, word);
+    }
+    return frame;
 }
 
 int UnitSite::ReportMute(UnitAddress unit, std::uint8_t group, std::uint8_t channel, bool on) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,10 +23,27 @@
 
 namespace sim {
 
+// How a unit answers a run of system checks (SYSCHECKS): each bit of the requested mask, in bit
+// order, gets one SYSRESULT, each `delayMs` of the site's clock after the one before. A check
+// the script does not name passes at once with "OK"; one marked unanswered gets no result.
+struct SysCheckAnswer {
+    std::uint16_t passFail = 1;  // 0 fail, 1 pass, 2 marginal
+    std::string text = "OK";     // at most 40 characters are sent
+    platform::sync::Tick delayMs = 0;
+    bool answered = true;
+};
+
+using SysCheckScript = std::map<std::uint16_t, SysCheckAnswer>;  // by the check's bit
+
+// A SYSRESULT report of check `check` (its bit) with its text, as a unit sends it.
+Frame SysResultFrame(std::uint16_t check, std::uint16_t passFail, std::string_view text);
+
 struct UnitSpec {
     UnitAddress address;
     std::uint32_t unitId = 0;            // 0: derived from the address (0x0001TTII)
     std::uint8_t dictionaryVersion = 8;  // 7 or lower makes the service upload its table
+    std::optional<SysCheckScript> sysChecks =
+        std::nullopt;  // none: system checks are never answered
 };
 
 struct SiteOptions {
@@ -122,6 +140,11 @@ class UnitSite {
                     std::uint8_t slot,
                     std::int32_t level);
 
+    // A GATE report: bit n of `mask` set while microphone n + 1's gate is open.
+    int ReportGate(UnitAddress unit, std::uint32_t mask);
+    // From now on `unit` answers system checks by `script` (none: it stays silent).
+    bool SetSysCheckScript(UnitAddress unit, std::optional<SysCheckScript> script);
+
     // An MTRX2 report: the routes of the matrix row of (group, channel) in six words.
     int ReportMatrixRow(UnitAddress unit,
                         std::uint8_t group,
@@ -166,6 +189,7 @@ class UnitSite {
                         platform::sync::Tick delayMs);
     void Enqueue(Connection& conn, std::vector<std::uint8_t> bytes, platform::sync::Tick due);
     void FlushOutput(Connection& conn);
+    void AnswerSysChecks(Connection& conn, const SimUnit& unit, const Frame& request);
     void Note(Connection& conn, Received entry);
     std::vector<SimUnit*> Targets(std::uint8_t deviceType, std::uint8_t deviceId);
     SimUnit* Find(UnitAddress address);
@@ -180,6 +204,7 @@ class UnitSite {
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_received;
     std::vector<SimUnit> m_units;
+    std::map<std::pair<std::uint8_t, std::uint8_t>, SysCheckScript> m_sysChecks;
     Faults m_faults;
     LoginSettings m_login;
     std::vector<std::unique_ptr<Connection>> m_connections;

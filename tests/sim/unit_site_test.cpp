@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <numeric>
+#include <tuple>
 
 #include "platform/log/logger.h"
 #include "tests/sim/command_traits.h"
@@ -475,6 +476,73 @@ TEST_F(FakeClockSiteTest, CoalesceFault_WritesTwoFramesAtOnce) {
     EXPECT_TRUE(m_client->ReadRaw(kQuietMs).empty());
     m_clock.Advance(20);
     EXPECT_EQ(m_client->ReadRaw(1000).size(), kFrameHeaderSize + 4);
+}
+
+// A SYSRESULT as read back: (check bit, pass/fail, text).
+std::tuple<std::uint32_t, std::uint32_t, std::string> ReadSysResult(const Frame& frame) {
+    std::string text;
+    for (std::size_t w = 1; w < frame.WordCount(); ++w) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const char c = static_cast<char>((frame.Word(w) >> shift) & 0xFF);
+            if (c == 0) {
+                return {frame.Word(0) >> 16, frame.Word(0) & 0xFFFF, text};
+            }
+            text += c;
+        }
+    }
+    return {frame.Word(0) >> 16, frame.Word(0) & 0xFFFF, text};
+}
+
+TEST_F(FakeClockSiteTest, SysChecks_AnsweredByScriptInBitOrderAfterTheirDelays) {
+    const std::string longText(45, 'x');
+    ASSERT_TRUE(m_site->SetSysCheckScript(kMerq,
+                                          SysCheckScript{{1, {2, "Network slow", 0, true}},
+                                                         {4, {0, longText, 1000, true}},
+                                                         {8, {1, "never", 0, false}}}));
+    // Checks 1, 4, 8 and 16: 16 is not named and passes with "OK" at once after 4.
+    m_client->SendFrame(Request(cmd::kSysChecks, 3, 1, {1 | 4 | 8 | 16}, false));
+    std::vector<Frame> results;
+    const auto readResults = [&](int quietMs) {
+        while (auto frame = m_client->ReadFrame(quietMs)) {
+            if (frame->command == cmd::kSysResult) {
+                results.push_back(*frame);
+            }
+        }
+    };
+    readResults(kQuietMs);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(ReadSysResult(results[0]), std::make_tuple(1u, 2u, std::string("Network slow")));
+    EXPECT_EQ(results[0].deviceType, kMerq.deviceType);
+    EXPECT_EQ(results[0].deviceId, kMerq.deviceId);
+    // The replies to other requests are not held up by the waiting results.
+    m_client->SendFrame(Request(cmd::kUid, 3, 1, {0}, true));
+    const auto uid = m_client->ReadFrame();
+    ASSERT_TRUE(uid);
+    EXPECT_EQ(uid->command, cmd::kUid);
+    m_clock.Advance(1000);
+    readResults(kQuietMs);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(ReadSysResult(results[1]), std::make_tuple(4u, 0u, std::string(40, 'x')));
+    EXPECT_EQ(ReadSysResult(results[2]), std::make_tuple(16u, 1u, std::string("OK")));
+    // A unit without a script stays silent; so does one whose script was taken away.
+    ASSERT_TRUE(m_site->SetSysCheckScript(kMerq, std::nullopt));
+    m_client->SendFrame(Request(cmd::kSysChecks, 3, 1, {1}, false));
+    m_client->SendFrame(Request(cmd::kSysChecks, 1, 0, {1}, false));
+    readResults(kQuietMs);
+    EXPECT_EQ(results.size(), 3u);
+    EXPECT_FALSE(m_site->SetSysCheckScript({9, 9}, SysCheckScript{}));
+}
+
+TEST_F(UnitSiteTest, ReportGate_CarriesTheMask) {
+    Start();
+    auto client = Online();
+    client->SendFrame(Request(cmd::kUid, 1, 0, {0}, true));
+    ASSERT_TRUE(client->ReadFrame());
+    ASSERT_EQ(m_site->ReportGate(kJyr, 0x5), 1);
+    const auto gate = client->ReadFrame();
+    ASSERT_TRUE(gate);
+    EXPECT_EQ(gate->command, cmd::kGate);
+    EXPECT_EQ(gate->Word(0), 0x5u);
 }
 
 TEST_F(UnitSiteTest, CloseFaults_ClosingInBinaryOnResetAndOnDemand) {

@@ -34,23 +34,6 @@ class FinishReceiver final : public shell::SiteEventHandler {
     std::vector<eAsyncFinish> finishes;
 };
 
-sim::Frame SysResult(int checkNo, int passFail, const std::string& text) {
-    sim::Frame frame;
-    frame.command = cmd::kSysResult;
-    frame.SetWord(0,
-                  static_cast<std::uint32_t>(checkNo) << 16 | static_cast<std::uint32_t>(passFail));
-    for (std::size_t w = 0; w * 4 < text.size() + 1; ++w) {
-        std::uint32_t word = 0;
-        for (std::size_t b = 0; b < 4; ++b) {
-            const std::size_t i = w * 4 + b;
-            const auto byte = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
-            word |= static_cast<std::uint32_t>(byte) << (24 - 8 * b);
-        }
-        frame.SetWord(1 + w, word);
-    }
-    return frame;
-}
-
 class DiagnosticsE2eTest : public test::SimSiteFixture {
   protected:
     void SetUp() override {
@@ -115,10 +98,7 @@ TEST_F(DiagnosticsE2eTest, GateReportsLightTheirLamps) {
     ASSERT_EQ(gates->Rows().size(), 1u);  // the Plux has no microphones
     const auto& lamps = gates->Rows()[0]->Lamps();
     ASSERT_EQ(lamps.size(), 8u);
-    sim::Frame gate;
-    gate.command = cmd::kGate;
-    gate.SetWord(0, 0x5);  // microphones 1 and 3 open
-    ASSERT_EQ(m_sim->SendReport(kQar, gate), 1);
+    ASSERT_EQ(m_sim->ReportGate(kQar, 0x5), 1);  // microphones 1 and 3 open
     ASSERT_TRUE(ProcessEventsUntil([&] { return lamps[0]->ShownColor() == kLime; }));
     EXPECT_EQ(lamps[1]->ShownColor(), QColor(0, 85, 0));
     EXPECT_EQ(lamps[2]->ShownColor(), kLime);
@@ -140,9 +120,9 @@ TEST_F(DiagnosticsE2eTest, ARunShowsEachResultAndEndsWithTheLast) {
     EXPECT_FALSE(Console()->close());
     EXPECT_EQ(Console()->ShownSheet(), Sheet::SystemChecks);
 
-    ASSERT_EQ(m_sim->SendReport(kQar, SysResult(1, 1, "Network good")), 1);
-    ASSERT_EQ(m_sim->SendReport(kQar, SysResult(4, 0, "Mic 1 silent")), 1);
-    ASSERT_EQ(m_sim->SendReport(kQar, SysResult(8, 2, "Mic 2 weak")), 1);
+    ASSERT_EQ(m_sim->SendReport(kQar, sim::SysResultFrame(1, 1, "Network good")), 1);
+    ASSERT_EQ(m_sim->SendReport(kQar, sim::SysResultFrame(4, 0, "Mic 1 silent")), 1);
+    ASSERT_EQ(m_sim->SendReport(kQar, sim::SysResultFrame(8, 2, "Mic 2 weak")), 1);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !checks->MicRows()[1].report->text().isEmpty(); }));
     EXPECT_EQ(checks->NetworkRow().lamp->ShownColor(), kLime);
     EXPECT_EQ(checks->NetworkRow().report->text(), "Network good");
@@ -155,7 +135,7 @@ TEST_F(DiagnosticsE2eTest, ARunShowsEachResultAndEndsWithTheLast) {
     EXPECT_EQ(checks->MicRows()[1].report->text(), "Mic 2 weak");
     for (int bit = 16; bit <= 512; bit <<= 1) {
         EXPECT_FALSE(checks->IsIdle());
-        ASSERT_EQ(m_sim->SendReport(kQar, SysResult(bit, 1, "ok")), 1);
+        ASSERT_EQ(m_sim->SendReport(kQar, sim::SysResultFrame(bit, 1, "ok")), 1);
     }
     ASSERT_TRUE(ProcessEventsUntil([&] { return checks->IsIdle(); }));
     EXPECT_EQ(checks->MicRows()[7].report->text(), "ok");
@@ -166,11 +146,28 @@ TEST_F(DiagnosticsE2eTest, ARunShowsEachResultAndEndsWithTheLast) {
     EXPECT_TRUE(Console()->SelectSheet(Sheet::GateView));
 }
 
+TEST_F(DiagnosticsE2eTest, AUnitThatAnswersByItselfEndsTheRun) {
+    ASSERT_TRUE(m_sim->SetSysCheckScript(
+        kQar,
+        sim::SysCheckScript{{4, {0, "Mic 1 silent", 0, true}}, {8, {2, "Mic 2 weak", 0, true}}}));
+    TfrmSystemChecks* checks = OpenChecks();
+    ASSERT_NE(checks, nullptr);
+    ASSERT_TRUE(Start(*checks));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return checks->IsIdle(); }));
+    EXPECT_EQ(checks->NetworkRow().lamp->ShownColor(), kLime);
+    EXPECT_EQ(checks->NetworkRow().report->text(), "OK");
+    EXPECT_EQ(checks->MicRows()[0].lamp->ShownColor(), kRed);
+    EXPECT_EQ(checks->MicRows()[0].report->text(), "Mic 1 silent");
+    EXPECT_EQ(checks->MicRows()[1].lamp->ShownColor(), kYellow);
+    EXPECT_EQ(checks->MicRows()[7].lamp->ShownColor(), kLime);
+    EXPECT_TRUE(m_prompter.Prompts().empty());
+}
+
 TEST_F(DiagnosticsE2eTest, SilenceEndsTheRunWithATimeOut) {
     TfrmSystemChecks* checks = OpenChecks();
     ASSERT_NE(checks, nullptr);
     ASSERT_TRUE(Start(*checks));
-    ASSERT_EQ(m_sim->SendReport(kQar, SysResult(1, 1, "Network good")), 1);
+    ASSERT_EQ(m_sim->SendReport(kQar, sim::SysResultFrame(1, 1, "Network good")), 1);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !checks->NetworkRow().report->text().isEmpty(); }));
     m_timers.Advance(10'000);
     EXPECT_FALSE(checks->IsIdle());
@@ -181,7 +178,7 @@ TEST_F(DiagnosticsE2eTest, SilenceEndsTheRunWithATimeOut) {
     EXPECT_EQ(m_prompter.Prompts()[0].text, "System checks timed-out.");
     EXPECT_EQ(m_prompter.Prompts()[0].caption, "Error");
     // A late result is not shown.
-    ASSERT_EQ(m_sim->SendReport(kQar, SysResult(4, 1, "late")), 1);
+    ASSERT_EQ(m_sim->SendReport(kQar, sim::SysResultFrame(4, 1, "late")), 1);
     ASSERT_EQ(m_unit->put_SysConfigTestState(2, 1), S_OK);  // a round trip behind the report
     ASSERT_TRUE(m_sim->WaitForFrame(cmd::kSysConfig, kWaitMs, 0, 0));
     QCoreApplication::processEvents();
