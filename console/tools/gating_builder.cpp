@@ -21,6 +21,7 @@ using P = GatingBuilderPresenter;
 constexpr int kTitlesTop = 16;
 constexpr int kTitlesHeight = 18;
 constexpr int kComboRows = 10;
+constexpr int kNameEditWidth = 110;
 constexpr short kPresetIncluded = -1;
 
 QString GroupCaption(int group) {
@@ -75,27 +76,27 @@ TfrmGatingBuilder::TfrmGatingBuilder(shell::ConsoleContext& context,
     const P::RowLayout row = P::ArrangeRow(m_spacing);
     m_titles = new QWidget(m_controllersBox);
     m_titles->setObjectName(QStringLiteral("panTitles"));
-    m_titles->setGeometry(0, kTitlesTop, row.groups.back().right() + 1 + m_spacing, kTitlesHeight);
-    const auto title = [this](const QString& text, int left, int width) {
+    m_titles->setGeometry(
+        0, kTitlesTop, row.groups.back().right() + 1 + m_spacing, 2 * kTitlesHeight);
+    const auto title = [this](const QString& text, QRect button, int line) {
         auto* label = new QLabel(text, m_titles);
         label->setAlignment(Qt::AlignCenter);
-        label->setGeometry(left, 0, width, kTitlesHeight);
+        label->setGeometry(button.left(), line * kTitlesHeight, button.width(), kTitlesHeight);
     };
-    title(QStringLiteral("None"), row.none.left() - 6, row.none.width() + 12);
+    // The section captions above the group letters, then the letters above the buttons.
+    const auto button = [&row](int j) { return row.groups[static_cast<std::size_t>(j - 1)]; };
+    title(QStringLiteral("  Internal  "), button(1).united(button(4)).adjusted(-18, 0, 18, 0), 0);
+    title(QStringLiteral("  Global  "), button(5).united(button(8)).adjusted(-18, 0, 18, 0), 0);
+    title(QStringLiteral("None"), row.none.adjusted(-8, 0, 8, 0), 1);
     for (int j = 1; j <= kGatingGroupCount; ++j) {
-        const QRect button = row.groups[static_cast<std::size_t>(j - 1)];
-        title(GroupCaption(j), button.left(), button.width());
+        title(GroupCaption(j), button(j), 1);
     }
-    title(QStringLiteral("  Internal  "), row.name.left(), row.name.width());
-    title(QStringLiteral("  Global  "), row.configure.left(), row.configure.width());
 
     for (int input = 1; input <= kMaxInputs; ++input) {
         m_rows[static_cast<std::size_t>(input - 1)] = new TGatingController(
             input,
             m_spacing,
-            [this](int in, int group) {
-                UserAction([&] { MixerSelectClicked(in, group); });
-            },
+            [this](int in, int group) { UserAction([&] { MixerSelectClicked(in, group); }); },
             [this](int in) { UserAction([&] { Configure(in); }); },
             m_controllersBox);
     }
@@ -134,6 +135,7 @@ void TfrmGatingBuilder::BuildGroupBox(QGroupBox& box, int firstGroup) {
         line.name->setObjectName(
             QStringLiteral("txt%1Name%2").arg(QString::fromLatin1(prefix)).arg(k + 1));
         line.name->setMaxLength(kNameLength);
+        line.name->setMinimumWidth(kNameEditWidth);
         line.firstMic = new QCheckBox(&box);
         line.maxMics = new QComboBox(&box);
         line.maxMics->setMaxVisibleItems(kComboRows);
@@ -183,7 +185,8 @@ short TfrmGatingBuilder::MicInputs() const {
 
 com::ComPtr<IQVXGatingGroup> TfrmGatingBuilder::Group(int group) const {
     com::ComPtr<IQVXGatingGroup> object;
-    shell::Check(Unit()->get_QVXGatingGroup(static_cast<short>(group), object.ReleaseAndGetAddressOf()));
+    shell::Check(
+        Unit()->get_QVXGatingGroup(static_cast<short>(group), object.ReleaseAndGetAddressOf()));
     return object;
 }
 
@@ -245,10 +248,13 @@ void TfrmGatingBuilder::ShowMode() {
 
 void TfrmGatingBuilder::RefreshPresetColumn() {
     m_presetColumn = true;
+
     struct FlagEnd {
         bool& flag;
+
         ~FlagEnd() { flag = false; }
     } flagEnd{m_presetColumn};
+
     const com::ComPtr<IQVXPreset> preset = Unit() ? OpenPreset() : nullptr;
     for (int group = 1; group <= kGatingGroupCount; ++group) {
         const GroupLine& line = Line(group);
@@ -296,11 +302,12 @@ void TfrmGatingBuilder::UnitChanged() {
     processing::RedrawLock lock(*this);
     const int inputs = MicInputs();
     const int rowHeight = P::ArrangeRow(m_spacing).height;
-    const int titlesBottom = kTitlesTop + kTitlesHeight;
+    const int titlesBottom = m_titles->geometry().bottom() + 1;
     for (int input = 1; input <= kMaxInputs; ++input) {
         TGatingController& row = Row(input);
         row.setVisible(input <= inputs);
-        row.setGeometry(0, titlesBottom + (input - 1) * rowHeight + 2, m_titles->width(), rowHeight);
+        row.setGeometry(
+            0, titlesBottom + (input - 1) * rowHeight + 2, m_titles->width(), rowHeight);
     }
     m_controllersBox->setFixedHeight(titlesBottom + inputs * rowHeight + 2);
 }
@@ -310,6 +317,7 @@ void TfrmGatingBuilder::RegisterFilters() {
     if (!Unit()) {
         return;
     }
+
     struct Filter {
         eGroup group;
         ePropertyOrd propId;
@@ -533,7 +541,8 @@ void TfrmGatingBuilder::FirstMicClicked(int group) {
 
 void TfrmGatingBuilder::MaxMicsChanged(int group) {
     if (Unit()) {
-        shell::Check(Group(group)->put_MaxMics(static_cast<short>(Line(group).maxMics->currentIndex())));
+        shell::Check(
+            Group(group)->put_MaxMics(static_cast<short>(Line(group).maxMics->currentIndex())));
     }
 }
 
@@ -549,8 +558,8 @@ void TfrmGatingBuilder::PresetBoxClicked(int group) {
     if (!preset) {
         return;
     }
-    shell::Check(preset->put_MixerSelect(
-        static_cast<short>(group), Line(group).inPreset->isChecked() ? kPresetIncluded : 0));
+    shell::Check(preset->put_MixerSelect(static_cast<short>(group),
+                                         Line(group).inPreset->isChecked() ? kPresetIncluded : 0));
     RefreshPresetColumn();
 }
 

@@ -55,7 +55,9 @@ class TfrmGatingBuilder : public shell::TfrmQVXView {
         return *m_rows.at(static_cast<std::size_t>(input - 1));
     }
 
-    const GroupLine& Line(int group) const { return m_lines.at(static_cast<std::size_t>(group - 1)); }
+    const GroupLine& Line(int group) const {
+        return m_lines.at(static_cast<std::size_t>(group - 1));
+    }
 
     QGroupBox& ControllersBox() const { return *m_controllersBox; }
 

@@ -33,12 +33,10 @@ TGatingController::TGatingController(int input,
     connect(&m_buttonGroup, &QButtonGroup::idClicked, this, [this, onMixerSelect](int j) {
         onMixerSelect(m_input, j);
     });
-    connect(&m_none, &QCheckBox::clicked, this, [this, onMixerSelect] {
-        onMixerSelect(m_input, 0);
-    });
-    connect(&m_configure, &QPushButton::clicked, this, [this, onConfigure] {
-        onConfigure(m_input);
-    });
+    connect(
+        &m_none, &QCheckBox::clicked, this, [this, onMixerSelect] { onMixerSelect(m_input, 0); });
+    connect(
+        &m_configure, &QPushButton::clicked, this, [this, onConfigure] { onConfigure(m_input); });
 }
 
 void TGatingController::SetRowEnabled(bool enabled) {

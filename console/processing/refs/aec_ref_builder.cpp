@@ -100,8 +100,7 @@ TfrmAECRefBuilder::TfrmAECRefBuilder(shell::ConsoleContext& context,
     }
     for (int ref = 1; ref <= kAecVirtualRefRows; ++ref) {
         const auto k = static_cast<std::size_t>(ref - 1);
-        m_virtualLabels[k] =
-            new QLabel(QStringLiteral("Virtual Ref. %1").arg(ref), m_trackingBox);
+        m_virtualLabels[k] = new QLabel(QStringLiteral("Virtual Ref. %1").arg(ref), m_trackingBox);
         m_virtualLists[k] = new QComboBox(m_trackingBox);
         m_virtualLists[k]->setObjectName(QStringLiteral("cboVirtRef%1").arg(ref));
         connect(m_virtualLists[k], &QComboBox::activated, this, [this, ref] {
@@ -134,8 +133,8 @@ int TfrmAECRefBuilder::UnitType() const {
 void TfrmAECRefBuilder::ArrangeRows() {
     const int labelHeight = m_micLabels[0]->sizeHint().height();
     const int listHeight = m_micLists[0]->sizeHint().height();
-    const AecRows mics = P::ArrangeRows(
-        kLeftSectionWidth, m_micRows, labelHeight, listHeight, m_spacing);
+    const AecRows mics =
+        P::ArrangeRows(kLeftSectionWidth, m_micRows, labelHeight, listHeight, m_spacing);
     for (std::size_t k = 0; k < m_micLabels.size(); ++k) {
         const bool shown = k < mics.rows.size();
         m_micLabels[k]->setVisible(shown);
@@ -147,8 +146,8 @@ void TfrmAECRefBuilder::ArrangeRows() {
     }
     m_referencesBox->setGeometry(0, 0, kLeftSectionWidth, mics.boxHeight);
     m_spacer->setGeometry(0, mics.boxHeight, kLeftSectionWidth, kSpacerHeight);
-    const AecRows refs = P::ArrangeRows(
-        kLeftSectionWidth, kAecVirtualRefRows, labelHeight, listHeight, m_spacing);
+    const AecRows refs =
+        P::ArrangeRows(kLeftSectionWidth, kAecVirtualRefRows, labelHeight, listHeight, m_spacing);
     for (std::size_t k = 0; k < m_virtualLabels.size(); ++k) {
         m_virtualLabels[k]->setGeometry(refs.rows[k].label);
         m_virtualLists[k]->setGeometry(refs.rows[k].list);
@@ -187,7 +186,8 @@ void TfrmAECRefBuilder::UnitChanged() {
     RedrawLock lock(*this);
     const std::optional<AecRefLayout> layout = P::LayoutOf(UnitType());
     if (!layout) {
-        throw shell::ServiceError(E_FAIL, QStringLiteral("Ref Builder Undefined for this Unit Type"));
+        throw shell::ServiceError(E_FAIL,
+                                  QStringLiteral("Ref Builder Undefined for this Unit Type"));
     }
     m_referencesBox->setTitle(layout->referencesCaption);
     m_micRows = layout->micRows;
@@ -267,8 +267,8 @@ void TfrmAECRefBuilder::BuildReferenceLists() {
             BSTR name;
             shell::Check(unit->get_ChildLookup(grp_M, n, &name));
             QLabel& label = MicLabel(n);
-            label.setText(shell::ShortenText(
-                QString::fromStdU16String(name), label.font(), label.width()));
+            label.setText(
+                shell::ShortenText(QString::fromStdU16String(name), label.font(), label.width()));
             QComboBox& list = MicList(n);
             list.clear();
             for (const AecReferenceItem& item : m_items) {
@@ -297,7 +297,8 @@ void TfrmAECRefBuilder::SelectMicReferences() {
         short channel = 0;
         shell::Check(mic->get_PAAdaptiveRefGroup(&group));
         shell::Check(mic->get_PAAdaptiveRefChannel(&channel));
-        MicList(n).setCurrentIndex(P::ItemIndex(m_items, P::ItemNumber(group, channel)).value_or(-1));
+        MicList(n).setCurrentIndex(
+            P::ItemIndex(m_items, P::ItemNumber(group, channel)).value_or(-1));
     }
 }
 

@@ -48,9 +48,7 @@ class TfrmAECRefBuilder : public shell::TfrmQVXView {
     // Microphone (1-8) and virtual reference (1-4) rows.
     QLabel& MicLabel(int mic) const { return *m_micLabels.at(static_cast<std::size_t>(mic - 1)); }
 
-    QComboBox& MicList(int mic) const {
-        return *m_micLists.at(static_cast<std::size_t>(mic - 1));
-    }
+    QComboBox& MicList(int mic) const { return *m_micLists.at(static_cast<std::size_t>(mic - 1)); }
 
     QLabel& VirtualRefLabel(int ref) const {
         return *m_virtualLabels.at(static_cast<std::size_t>(ref - 1));

@@ -1,8 +1,8 @@
 #include "console/processing/refs/expansion_refs.h"
 
 #include <QLabel>
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "console/processing/refs/expansion_refs_presenter.h"
 #include "console/shell/qvx_utilities.h"
@@ -129,10 +129,13 @@ void TfrmExpansionRefs::Reload() {
         return;
     }
     m_loading = true;
+
     struct LoadingEnd {
         bool& loading;
+
         ~LoadingEnd() { loading = false; }
     } loadingEnd{m_loading};
+
     FillUnitLists();
     for (int n = 1; n <= kRefCount; ++n) {
         VARIANT_BOOL updated = VARIANT_FALSE;

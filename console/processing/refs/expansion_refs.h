@@ -40,6 +40,7 @@ class TfrmExpansionRefs : public QWidget, private shell::BaseObjEventHandler {
     void BindSite(IQVXSite* site);
     // The four boxes and their controls; captions greyed while disabled.
     void EnablePanel(bool enabled);
+
     void ClearListenerFilters() { m_listener.Clear(); }
 
     // Reference `index` (1-4).

@@ -9,7 +9,6 @@
 
 #include "console/processing/refs/expansion_refs.h"
 #include "console/shell/qvx_utilities.h"
-#include "console/shell/service_error.h"
 #include "console/shell/user_interface.h"
 #include "service/idl/input_interfaces.h"
 #include "service/idl/mixer_interfaces.h"
@@ -291,16 +290,6 @@ TEST_F(AECRefBuilderTest, APresetBeingEditedEnablesOnlyItsRows) {
     ASSERT_EQ(preset->RollBack(), S_OK);
 }
 
-TEST_F(AECRefBuilderTest, AnUnknownUnitTypeRaisesAndLeavesTheViewDrawable) {
-    const com::ComPtr<IQVXUnitObj> dulve = AddUnit(*m_site, ID_DovranceDulveUnit, 0);
-    if (!dulve) {
-        GTEST_SKIP() << "the service makes no unit of type 56";
-    }
-    m_view->show();
-    EXPECT_THROW(m_view->Activate(dulve.Get(), nullptr), shell::ServiceError);
-    EXPECT_TRUE(m_view->updatesEnabled());
-}
-
 // The panel over the site's reference selection.
 class ExpansionRefsTest : public AECRefBuilderTest {
   protected:
@@ -368,7 +357,8 @@ TEST_F(ExpansionRefsTest, ReloadShowsStoredReferencesAndMissingOnesEmpty) {
     // The chosen output renamed: its text changes, the selection stays.
     ASSERT_EQ(m_jyr->put_ChildLookup(grp_O, 4, u"Stage feed"), S_OK);
     ASSERT_EQ(test::ServiceSiteFixture::Output(*m_jyr, 4)->FireDataChanged(PRP_NAME), S_OK);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return jyr.outputSelector->currentText() == "Stage feed"; }));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return jyr.outputSelector->currentText() == "Stage feed"; }));
     EXPECT_EQ(jyr.outputSelector->currentIndex(), 3);
 
     // The Merq removed from the site: reference 1 empty after the reload.

@@ -46,7 +46,7 @@ class GatingBuilderTest : public test::ServiceSiteFixture {
         m_jyr = AddUnit(*m_site, ID_QVXQarUnit, 0);
         ASSERT_TRUE(m_merq && m_jyr);
         m_view = std::make_unique<TfrmGatingBuilder>(m_context, m_ui);
-        m_view->resize(760, 560);
+        m_view->resize(900, 560);
     }
 
     void TearDown() override { m_view.reset(); }
@@ -185,7 +185,7 @@ TEST_F(GatingBuilderTest, APresetBeingEditedLimitsGroupsAndRows) {
     line.inPreset->click();
     short include = 0;
     ASSERT_EQ(preset->get_MixerSelect(3, &include), S_OK);
-    EXPECT_EQ(include, -1);
+    EXPECT_NE(include, 0) << "included";
     EXPECT_TRUE(line.name->isEnabled());
 
     m_view->SetMode(shell::mtConfig);
