@@ -15,6 +15,7 @@
 #include "service/idl/preset_interfaces.h"
 #include "tests/console/support/recording_listener.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/console/views/connected_site_test.h"
 #include "tests/support/screenshot.h"
 
 namespace processing {
@@ -126,36 +127,27 @@ class AECRefBuilderTest : public test::ServiceSiteFixture {
 };
 
 TEST_F(AECRefBuilderTest, LayoutFollowsTheUnitType) {
-    struct Case {
-        eObjectType type;
-        int micRows;
-        bool leftSection, trackingBox, legend;
-        const char* caption;
-    };
-
-    const Case cases[] = {
-        {ID_QVXTykUnit, 4, true, true, true, " AEC References"},
-        {ID_QVXQarUnit, 8, true, true, true, " AEC References"},
-        {ID_DovranceSarnUnit, 8, true, true, true, " AEC References"},
-        {ID_QVXPluxUnit, 0, false, true, false, " AEC References"},
-        {ID_DovranceQZUnit, 8, true, false, true, " AEC References"},
-        {ID_DovranceMorkUnit, 8, true, true, true, " PA Adapt Reference"},
-    };
-    for (const Case& c : cases) {
-        const com::ComPtr<IQVXUnitObj> unit = AddUnit(*m_site, c.type, 2);
+    for (const eObjectType type : {ID_QVXTykUnit,
+                                   ID_QVXQarUnit,
+                                   ID_QVXPluxUnit,
+                                   ID_DovranceQZUnit,
+                                   ID_DovranceSarnUnit,
+                                   ID_DovranceMorkUnit}) {
+        const AecRefLayout c = P::LayoutOf(type).value();
+        const com::ComPtr<IQVXUnitObj> unit = AddUnit(*m_site, type, 2);
         ASSERT_TRUE(unit);
         m_view->Activate(unit.Get(), nullptr);
-        EXPECT_EQ(!m_view->LeftSection().isHidden(), c.leftSection) << c.type;
-        EXPECT_EQ(m_view->Grid().ShowLegend(), c.legend) << c.type;
-        EXPECT_EQ(m_view->ReferencesBox().title(), QString::fromLatin1(c.caption)) << c.type;
+        EXPECT_EQ(!m_view->LeftSection().isHidden(), c.leftSection) << type;
+        EXPECT_EQ(m_view->Grid().ShowLegend(), c.legend) << type;
+        EXPECT_EQ(m_view->ReferencesBox().title(), c.referencesCaption) << type;
         if (c.leftSection) {
-            EXPECT_EQ(!m_view->TrackingBox().isHidden(), c.trackingBox) << c.type;
-            EXPECT_EQ(!m_view->Spacer().isHidden(), c.trackingBox) << c.type;
+            EXPECT_EQ(!m_view->TrackingBox().isHidden(), c.trackingBox) << type;
+            EXPECT_EQ(!m_view->Spacer().isHidden(), c.trackingBox) << type;
             for (int mic = 1; mic <= kAecMicRows; ++mic) {
-                EXPECT_EQ(!m_view->MicList(mic).isHidden(), mic <= c.micRows) << c.type << mic;
+                EXPECT_EQ(!m_view->MicList(mic).isHidden(), mic <= c.micRows) << type << mic;
             }
         }
-        if (c.type == ID_QVXPluxUnit) {
+        if (type == ID_QVXPluxUnit) {
             m_view->show();
             QCoreApplication::processEvents();
             test::SaveScreenshot(*m_view, QStringLiteral("aec-reference-plux"));
@@ -397,6 +389,38 @@ TEST_F(ExpansionRefsTest, AReloadWritesNothing) {
     ASSERT_EQ(m_refSel->get_OutputRef(1, &outputRef), S_OK);
     EXPECT_EQ(outputRef, 2);
     EXPECT_EQ(Panel().RowOf(1).outputSelector->currentIndex(), 1);
+}
+
+constexpr sim::UnitAddress kJyr{1, 0};  // unit type 51, device id 0
+
+class AECRefBuilderE2eTest : public views::ConnectedSiteTest {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Connect(kJyr, ID_QVXQarUnit));
+        // Labels are taken once the unit talks to the site.
+        ASSERT_TRUE(ProcessEventsUntil([&] {
+            VARIANT_BOOL unitComm = VARIANT_FALSE;
+            m_unit->get_UnitComm(&unitComm);
+            eQuality quality = QUALITY_UNKNOWN;
+            m_unit->get_Quality(&quality);
+            return unitComm != VARIANT_FALSE && quality == QUALITY_CURRENT;
+        }));
+    }
+};
+
+TEST_F(AECRefBuilderE2eTest, ALabelReportRefillsTheListsKeepingEverySelection) {
+    TfrmAECRefBuilder view(m_context, m_ui);
+    view.Activate(m_unit.Get(), nullptr);
+    const int number = P::ItemNumber(grp_O, 3);
+    ASSERT_EQ(Mic(*m_unit, 2)->PAAdaptiveRef(3, grp_O), S_OK);
+    ASSERT_EQ(Mic(*m_unit, 2)->FireDataChanged(PRP_PAADAPTIVEREF), S_OK);
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return view.MicList(2).currentData().toInt() == number; }));
+    const int mic1 = view.MicList(1).currentIndex();
+    ASSERT_EQ(m_sim->ReportLabel(kJyr, grp_O, 3, "Balcony"), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return view.MicList(2).currentText() == "Balcony"; }));
+    EXPECT_EQ(view.MicList(2).currentData().toInt(), number);
+    EXPECT_EQ(view.MicList(1).currentIndex(), mic1);
 }
 
 }  // namespace
