@@ -1,8 +1,10 @@
 #include "console/tools/register_views.h"
 
+#include "console/processing/refs/aec_ref_builder.h"
 #include "console/shell/console_context.h"
 #include "console/shell/system_settings.h"
 #include "console/shell/view_manager.h"
+#include "console/tools/gating_builder.h"
 #include "console/tools/string_builder.h"
 
 namespace tools {
@@ -14,6 +16,19 @@ void RegisterViews(shell::ConsoleContext& context) {
         },
         QStringLiteral("String"),
         TQVXStringBuilder::kViewIndex);
+    context.ViewManager().RegisterView(
+        [&context](QWidget* parent) {
+            return new processing::TfrmAECRefBuilder(
+                context, context.SystemSettings().UserInterface(), parent);
+        },
+        QStringLiteral("AEC Reference"),
+        processing::TfrmAECRefBuilder::kViewIndex);
+    context.ViewManager().RegisterView(
+        [&context](QWidget* parent) {
+            return new TfrmGatingBuilder(context, context.SystemSettings().UserInterface(), parent);
+        },
+        QStringLiteral("Gating"),
+        TfrmGatingBuilder::kViewIndex);
 }
 
 }  // namespace tools
