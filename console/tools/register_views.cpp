@@ -3,7 +3,9 @@
 #include "console/shell/console_context.h"
 #include "console/shell/system_settings.h"
 #include "console/shell/view_manager.h"
+#include "console/tools/event_scheduler.h"
 #include "console/tools/string_builder.h"
+#include "console/tools/telco_entry_points.h"
 
 namespace tools {
 
@@ -14,6 +16,14 @@ void RegisterViews(shell::ConsoleContext& context) {
         },
         QStringLiteral("String"),
         TQVXStringBuilder::kViewIndex);
+    context.ViewManager().RegisterView(
+        [&context](QWidget* parent) {
+            return new TfrmEventScheduler(
+                context, context.SystemSettings().UserInterface(), SystemWallClock(), parent);
+        },
+        QStringLiteral("Event Scheduler"),
+        TfrmEventScheduler::kViewIndex);
+    InstallTelcoTools(context);
 }
 
 }  // namespace tools

@@ -6,7 +6,8 @@ class ConsoleContext;
 
 namespace tools {
 
-// Registers the tool views (7 "String") with the context's view manager.
+// Registers the tool views (7 "String", 8 "Event Scheduler") with the context's view manager
+// and fills the entry points of the telephone tools (dialer, phone book).
 void RegisterViews(shell::ConsoleContext& context);
 
 }  // namespace tools
