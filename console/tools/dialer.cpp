@@ -10,7 +10,6 @@
 
 #include "console/shell/console_context.h"
 #include "console/shell/service_error.h"
-#include "console/shell/system_settings.h"
 #include "console/tools/phonebook_edit.h"
 #include "console/views/unit_notice.h"
 
@@ -62,10 +61,11 @@ QString Text(const BSTR& text) {
 
 }  // namespace
 
-TfrmDialer::TfrmDialer(shell::ConsoleContext& context, WallClock now, QWidget* owner)
-    : shell::TfrmBasePopup(context.SystemSettings().UserInterface(), owner),
-      m_context(context),
-      m_now(std::move(now)) {
+TfrmDialer::TfrmDialer(shell::ConsoleContext& context,
+                       const shell::TUserInterface& ui,
+                       WallClock now,
+                       QWidget* owner)
+    : shell::TfrmBasePopup(ui, owner), m_context(context), m_ui(ui), m_now(std::move(now)) {
     setWindowTitle(QStringLiteral("Dialer"));
     BuildForm();
     m_tmrDial = context.timers.CreateTimer([this] { Tick(); }, false);
@@ -374,7 +374,7 @@ void TfrmDialer::KeyClick(int tag) {
                 close();
                 break;
             case DialerKey::Phonebook: {
-                TfrmPhonebookEdit editor(m_context, this);
+                TfrmPhonebookEdit editor(m_context, m_ui, this);
                 editor.setAttribute(Qt::WA_DeleteOnClose, false);
                 editor.BindUnit(*m_unit);
                 editor.exec();

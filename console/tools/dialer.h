@@ -46,6 +46,7 @@ class TfrmDialer : public shell::TfrmBasePopup {
     static constexpr platform::sync::Tick kTickMs = 1000;
 
     TfrmDialer(shell::ConsoleContext& context,
+               const shell::TUserInterface& ui,
                WallClock now = SystemWallClock(),
                QWidget* owner = nullptr);
     ~TfrmDialer() override;
@@ -94,6 +95,7 @@ class TfrmDialer : public shell::TfrmBasePopup {
     bool Run(const std::function<void()>& body);
 
     shell::ConsoleContext& m_context;
+    const shell::TUserInterface& m_ui;
     WallClock m_now;
     DialerPresenter m_presenter;
     com::ComPtr<IQVXUnitObj> m_unit;

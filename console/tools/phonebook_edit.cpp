@@ -7,7 +7,6 @@
 
 #include "console/shell/console_context.h"
 #include "console/shell/service_error.h"
-#include "console/shell/system_settings.h"
 #include "console/tools/flag_guard.h"
 #include "console/views/unit_notice.h"
 
@@ -35,8 +34,10 @@ class PhonebookItem final : public QTreeWidgetItem {
 
 }  // namespace
 
-TfrmPhonebookEdit::TfrmPhonebookEdit(shell::ConsoleContext& context, QWidget* owner)
-    : shell::TfrmBasePopup(context.SystemSettings().UserInterface(), owner), m_context(context) {
+TfrmPhonebookEdit::TfrmPhonebookEdit(shell::ConsoleContext& context,
+                                     const shell::TUserInterface& ui,
+                                     QWidget* owner)
+    : shell::TfrmBasePopup(ui, owner), m_context(context) {
     setWindowTitle(QStringLiteral("Phonebook Edit"));
     auto* layout = new QVBoxLayout(this);
     lstVwPhonebook = new QTreeWidget(this);

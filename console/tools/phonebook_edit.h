@@ -26,7 +26,9 @@ class TfrmPhonebookEdit : public shell::TfrmBasePopup {
   public:
     static constexpr int kHelpContext = 52;
 
-    TfrmPhonebookEdit(shell::ConsoleContext& context, QWidget* owner = nullptr);
+    TfrmPhonebookEdit(shell::ConsoleContext& context,
+                      const shell::TUserInterface& ui,
+                      QWidget* owner = nullptr);
     ~TfrmPhonebookEdit() override;
 
     // Keeps the unit, makes its phone book and listens to every data change of the unit.

@@ -5,6 +5,7 @@
 
 #include "console/shell/console_context.h"
 #include "console/shell/service_error.h"
+#include "console/shell/system_settings.h"
 #include "console/tools/dialer.h"
 #include "console/tools/phonebook_edit.h"
 
@@ -26,7 +27,7 @@ void InstallTelcoTools(shell::ConsoleContext& context) {
         if (dialogs->dialer) {
             return;
         }
-        dialogs->dialer = new TfrmDialer(context);
+        dialogs->dialer = new TfrmDialer(context, context.SystemSettings().UserInterface());
         TfrmDialer* dialer = dialogs->dialer;
         if (shell::Guarded(context.prompter, [&] { dialer->BindDialer(unit); })) {
             dialer->exec();
@@ -38,7 +39,8 @@ void InstallTelcoTools(shell::ConsoleContext& context) {
         if (dialogs->phonebook) {
             return;
         }
-        dialogs->phonebook = new TfrmPhonebookEdit(context);
+        dialogs->phonebook =
+            new TfrmPhonebookEdit(context, context.SystemSettings().UserInterface());
         TfrmPhonebookEdit* editor = dialogs->phonebook;
         if (shell::Guarded(context.prompter, [&] { editor->BindUnit(unit); })) {
             editor->exec();

@@ -220,7 +220,7 @@ class EventSchedulerViewTest : public test::ServiceSiteFixture {
 
 TEST_F(EventSchedulerViewTest, ApplyWritesARecurringMacroAndMovesToTheNextEvent) {
     auto view = MakeView();
-    EXPECT_EQ(m_context.CurrentHelpContext, 0) << "help is set when shown";
+    EXPECT_EQ(m_context.CurrentHelpContext, TfrmEventScheduler::kHelpContext);
     EXPECT_EQ(view->lvwEvents->topLevelItemCount(), kTimedEventCount);
     EXPECT_EQ(view->Presenter().Index(), 0);
     ChooseMacro7(*view);
@@ -323,6 +323,7 @@ TEST_F(EventSchedulerViewTest, ARefusedLineIsShownWithTheServiceTextAndLeavesIts
     view->ESEditor->LoadCmdSet(kMacroBuilderSet);
     view->ESEditor->SetCmdString(QStringLiteral("#.. MINMAX 2 O -10.00 10.00"));
     ASSERT_EQ(view->ESEditor->CurrentCmd(), QStringLiteral("MINMAX"));
+    m_prompter.QueueAnswer(shell::kIdOk);
     view->actApplyEventExecute();
     EXPECT_EQ(Errors(),
               QStringList{QStringLiteral("Valid command, but uses more than 1 binary argument.")});
@@ -339,6 +340,7 @@ TEST_F(EventSchedulerViewTest, AnEndBeforeTheStartIsRefusedBeforeWriting) {
     view->rdoRecur->click();
     view->rdoEndTime->click();
     view->txtEndDate->setDate(QDate(2009, 6, 1));
+    m_prompter.QueueAnswer(shell::kIdOk);
     view->actApplyEventExecute();
     EXPECT_EQ(Errors(),
               QStringList{QStringLiteral("End Date / Time must not be before Start Date / Time.")});

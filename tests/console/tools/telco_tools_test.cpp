@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "console/shell/user_interface.h"
 #include "console/tools/dialer.h"
 #include "console/tools/phonebook.h"
 #include "console/tools/phonebook_edit.h"
@@ -119,7 +120,7 @@ class PhonebookTest : public test::ServiceSiteFixture {
     }
 
     std::unique_ptr<TfrmPhonebookEdit> MakeEditor() {
-        auto editor = std::make_unique<TfrmPhonebookEdit>(m_context);
+        auto editor = std::make_unique<TfrmPhonebookEdit>(m_context, m_ui);
         editor->setAttribute(Qt::WA_DeleteOnClose, false);
         editor->BindUnit(*m_unit);
         return editor;
@@ -128,6 +129,7 @@ class PhonebookTest : public test::ServiceSiteFixture {
     com::ComPtr<IQVXSite> m_site;
     com::ComPtr<IQVXUnitObj> m_unit;
     com::ComPtr<IQVXPhoneBook> m_book;
+    shell::TUserInterface m_ui;
 };
 
 TEST_F(PhonebookTest, AddRefusesTakenNamesAndSpeedDialsBeforeAsking) {
@@ -187,6 +189,7 @@ TEST_F(PhonebookTest, AChangeTheServiceRefusesKeepsListStatusAndSelection) {
     ASSERT_EQ(editor->Row(1).name, QStringLiteral("Beta"));
     editor->lstVwPhonebook->setCurrentItem(editor->lstVwPhonebook->topLevelItem(1));
     editor->edtName->setText(QStringLiteral("alpha"));
+    m_prompter.QueueAnswer(shell::kIdOk);
     editor->btnChangeClick();
     ASSERT_EQ(Errors().size(), 1);
     EXPECT_FALSE(Errors().front().isEmpty());
@@ -267,7 +270,7 @@ class DialerTest : public views::ConnectedSiteTest {
         }));
         ASSERT_EQ(m_unit->get_QVXTelcoRX(m_rx.ReleaseAndGetAddressOf()), S_OK);
         m_dialer = std::make_unique<TfrmDialer>(
-            m_context, [] { return QDateTime(QDate(2009, 6, 1), QTime(8, 0)); });
+            m_context, m_ui, [] { return QDateTime(QDate(2009, 6, 1), QTime(8, 0)); });
         m_dialer->setAttribute(Qt::WA_DeleteOnClose, false);
         m_dialer->BindDialer(*m_unit);
         m_dialer->show();
@@ -344,6 +347,7 @@ TEST_F(DialerTest, AFortyFiveCharacterNumberIsRefusedWithTheServiceText) {
         Press(1);
     }
     EXPECT_EQ(m_dialer->txtLEDCallNumber->text(), QString(43, QChar(u'1')));
+    m_prompter.QueueAnswer(shell::kIdOk);
     Press(kOnOff);
     EXPECT_EQ(Errors(), QStringList{QStringLiteral("Dial Value must be 1-44 characters.")});
 }
@@ -396,7 +400,7 @@ TEST_F(DialerTest, RingingTurnsIdleAtTheTenthTickAfterTheLastRing) {
 TEST_F(DialerTest, APhoneBookEntryAddedInTheEditorDialsOnADoubleClick) {
     com::ComPtr<IQVXPhoneBook> book;
     ASSERT_EQ(m_unit->get_QVXPhoneBook(book.ReleaseAndGetAddressOf()), S_OK);
-    TfrmPhonebookEdit editor(m_context);
+    TfrmPhonebookEdit editor(m_context, m_ui);
     editor.setAttribute(Qt::WA_DeleteOnClose, false);
     editor.BindUnit(*m_unit);
     const std::uint64_t from = m_sim->NextSequence();
