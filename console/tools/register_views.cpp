@@ -4,8 +4,10 @@
 #include "console/shell/console_context.h"
 #include "console/shell/system_settings.h"
 #include "console/shell/view_manager.h"
+#include "console/tools/event_scheduler.h"
 #include "console/tools/gating_builder.h"
 #include "console/tools/string_builder.h"
+#include "console/tools/telco_entry_points.h"
 
 namespace tools {
 
@@ -29,6 +31,14 @@ void RegisterViews(shell::ConsoleContext& context) {
         },
         QStringLiteral("Gating"),
         TfrmGatingBuilder::kViewIndex);
+    context.ViewManager().RegisterView(
+        [&context](QWidget* parent) {
+            return new TfrmEventScheduler(
+                context, context.SystemSettings().UserInterface(), SystemWallClock(), parent);
+        },
+        QStringLiteral("Event Scheduler"),
+        TfrmEventScheduler::kViewIndex);
+    InstallTelcoTools(context);
 }
 
 }  // namespace tools

@@ -6,8 +6,9 @@ class ConsoleContext;
 
 namespace tools {
 
-// Registers the tool views (3 "AEC Reference", 5 "Gating", 7 "String") with the context's view
-// manager.
+// Registers the tool views (3 "AEC Reference", 5 "Gating", 7 "String", 8 "Event Scheduler")
+// with the context's view manager and fills the entry points of the telephone tools (dialer,
+// phone book).
 void RegisterViews(shell::ConsoleContext& context);
 
 }  // namespace tools
