@@ -1,0 +1,115 @@
+#include "console/diagnostics/av_device_import.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "console/diagnostics/device_store.h"
+
+namespace diagnostics {
+
+namespace {
+
+// Whether the file's row equals the stored one in every column the file carries but dp_id.
+bool SameDevice(const DeviceFile& file, const DeviceRow& fileRow, const DeviceRow& stored) {
+    const std::span<const DeviceColumn> table = DeviceColumns();
+    return std::all_of(file.columns.begin(), file.columns.end(), [&](int column) {
+        const auto i = static_cast<std::size_t>(column);
+        return column == kColId || DeviceFileValue(table[i].kind, fileRow[i]) ==
+                                       DeviceFileValue(table[i].kind, stored[i]);
+    });
+}
+
+}  // namespace
+
+DuplicateAnswer DecodeDuplicateResult(int result) {
+    const int action = result & 0xFF;
+    DuplicateAnswer answer;
+    answer.action =
+        action >= 1 && action <= 4 ? static_cast<DuplicateAction>(action) : DuplicateAction::Cancel;
+    answer.applyToAll = ((result >> 8) & 0xFF) == 1;
+    return answer;
+}
+
+int EncodeDuplicateResult(DuplicateAnswer answer) {
+    return static_cast<int>(answer.action) | (answer.applyToAll ? 0x100 : 0);
+}
+
+QString RenameRefusal(const DeviceStore& store, const QString& name) {
+    if (name.isEmpty()) {
+        return QStringLiteral("Name cannot be blank");
+    }
+    if (store.FindByName(name)) {
+        return QStringLiteral("Record name \"%1\" exists. Try a different name.").arg(name);
+    }
+    return {};
+}
+
+ImportPlan PlanImport(const DeviceFile& file,
+                      const DeviceStore& store,
+                      ImportQuestions& questions,
+                      bool wholeLibrary) {
+    ImportPlan plan;
+    std::vector<std::optional<DeviceRow>> kept(file.rows.begin(), file.rows.end());
+    std::optional<DuplicateAnswer> forAll;
+    auto remaining = static_cast<std::ptrdiff_t>(kept.size());
+    for (auto line = kept.rbegin(); line != kept.rend(); ++line) {
+        DeviceRow& row = **line;
+        const QString name = row[kColName].toString();
+        const std::optional<qint64> id = store.FindByName(name);
+        if (!id) {
+            continue;
+        }
+        const std::optional<DeviceRow> stored = store.Row(*id);
+        if (stored && SameDevice(file, row, *stored)) {
+            line->reset();
+            --remaining;
+            continue;
+        }
+        DuplicateAnswer answer;
+        if (forAll) {
+            answer = *forAll;
+        } else {
+            answer = DecodeDuplicateResult(
+                questions.AskDuplicate(QStringLiteral("Duplicate Record Resolution"),
+                                       QStringLiteral("Record \"%1\" Exists").arg(name),
+                                       wholeLibrary));
+            if (answer.applyToAll) {
+                forAll = answer;
+            }
+        }
+        switch (answer.action) {
+            case DuplicateAction::Overwrite:
+                if (std::find(plan.deletions.begin(), plan.deletions.end(), *id) ==
+                    plan.deletions.end()) {
+                    plan.deletions.push_back(*id);
+                }
+                break;
+            case DuplicateAction::Rename: {
+                const QString renamed = questions.AskRename(name);
+                if (renamed.isEmpty()) {
+                    line->reset();
+                    --remaining;
+                } else {
+                    row[kColName] = renamed;
+                }
+                break;
+            }
+            case DuplicateAction::Ignore:
+                line->reset();
+                if (--remaining == 0) {
+                    return ImportPlan{ImportPlan::Outcome::AllIgnored, {}, {}};
+                }
+                break;
+            case DuplicateAction::Cancel:
+                return ImportPlan{ImportPlan::Outcome::Cancelled, {}, {}};
+        }
+    }
+    for (std::optional<DeviceRow>& row : kept) {
+        if (row) {
+            plan.insertions.push_back(std::move(*row));
+        }
+    }
+    return plan;
+}
+
+}  // namespace diagnostics
