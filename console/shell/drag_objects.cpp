@@ -79,8 +79,9 @@ std::optional<TQVXObjectTreeNodeData> ChannelObjectFromMime(const QMimeData* dat
 }
 
 std::unique_ptr<QMimeData> AVDeviceDragData(const TAVDeviceNodeData& node) {
-    return Payload(kAVDeviceMimeType,
-                   [&](QDataStream& out) { out << quint8(node.kind) << qint32(node.number); });
+    return Payload(kAVDeviceMimeType, [&](QDataStream& out) {
+        out << quint8(node.kind) << qint32(node.number) << qint32(node.deviceType);
+    });
 }
 
 std::optional<TAVDeviceNodeData> AVDeviceFromMime(const QMimeData* data) {
@@ -88,11 +89,12 @@ std::optional<TAVDeviceNodeData> AVDeviceFromMime(const QMimeData* data) {
         data, kAVDeviceMimeType, [](QDataStream& in) -> std::optional<TAVDeviceNodeData> {
             quint8 kind = 0;
             qint32 number = 0;
-            in >> kind >> number;
+            qint32 deviceType = 0;
+            in >> kind >> number >> deviceType;
             if (kind > quint8(TAVDeviceNodeData::Kind::Device)) {
                 return std::nullopt;
             }
-            return TAVDeviceNodeData{TAVDeviceNodeData::Kind(kind), number};
+            return TAVDeviceNodeData{TAVDeviceNodeData::Kind(kind), number, deviceType};
         });
 }
 

@@ -22,12 +22,14 @@ struct TQVXObjectTreeNodeData {
 };
 
 // A node of the audio-visual device tree: a device-type or subtype node carries the device
-// type number, a device node the device's row id.
+// type number, a device node the device's row id and the type of its device-type node (what
+// a drop target offers the device to).
 struct TAVDeviceNodeData {
     enum class Kind : std::uint8_t { DeviceType, Subtype, Device };
 
     Kind kind = Kind::DeviceType;
     std::int32_t number = 0;
+    std::int32_t deviceType = 0;
 
     bool operator==(const TAVDeviceNodeData&) const = default;
 };
