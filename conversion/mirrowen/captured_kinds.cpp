@@ -44,7 +44,14 @@ const CapturedKind kCapturedKinds[] = {
      225,
      &mic_record::kLayout,
      true},
-    {4, UnitChildKind::GatingGroup, kNone, {}, {24, {}, 0}, 42, &gating_group_record::kLayout, false},
+    {4,
+     UnitChildKind::GatingGroup,
+     kNone,
+     {},
+     {24, {}, 0},
+     42,
+     &gating_group_record::kLayout,
+     false},
     {5,
      UnitChildKind::ProcBlock,
      kNone,
@@ -53,7 +60,14 @@ const CapturedKind kCapturedKinds[] = {
      58,
      &proc_block_record::kLayout,
      true},
-    {8, UnitChildKind::ExpansionRef, kNone, {}, {44, {}, 0}, 40, &expansion_record::kRefLayout, false},
+    {8,
+     UnitChildKind::ExpansionRef,
+     kNone,
+     {},
+     {44, {}, 0},
+     40,
+     &expansion_record::kRefLayout,
+     false},
     {16,
      UnitChildKind::TelcoTx,
      kPlux,
@@ -75,9 +89,9 @@ const CapturedKind kCapturedKinds[] = {
 }  // namespace
 
 const OlderRecordShape& CapturedKind::ShapeFor(std::int32_t unitType) const {
-    const bool special = unitType != 0 && std::find(specialTypes.begin(),
-                                                    specialTypes.end(),
-                                                    unitType) != specialTypes.end();
+    const bool special =
+        unitType != 0 &&
+        std::find(specialTypes.begin(), specialTypes.end(), unitType) != specialTypes.end();
     return special ? this->special : other;
 }
 

@@ -1,8 +1,7 @@
-#include "conversion/mirrowen/mirrowen.h"
-
 #include <optional>
 #include <string>
 
+#include "conversion/mirrowen/mirrowen.h"
 #include "conversion/mirrowen/mirrowen_module.h"
 #include "platform/com/inproc_server.h"
 #include "platform/version/file_version.h"

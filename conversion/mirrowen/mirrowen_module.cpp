@@ -272,8 +272,8 @@ bool MirrowenModule::ConvertDocumentLocked(const std::filesystem::path& source,
     {
         SiteOptions options;
         options.startTick = false;
-        ConversionSink sink(m_log);
-        ListenedSite site(CCOMQVXSite::Create(std::move(options)), sink);
+        const com::ComPtr<ConversionSink> sink = com::Make<ConversionSink>(m_log);
+        ListenedSite site(CCOMQVXSite::Create(std::move(options)), *sink);
         opened = (*site).OpenDocument(sourceText, VARIANT_TRUE, VARIANT_FALSE) == S_OK;
         if (opened) {
             conversion::CObjectConversion conversion(m_root, m_log, OlderCommandRewriter(m_log));
@@ -286,7 +286,8 @@ bool MirrowenModule::ConvertDocumentLocked(const std::filesystem::path& source,
     if (!opened) {
         // An earlier output stays as it was: an empty document would pass for a conversion.
         m_log.Error(0, 0, Wide(source.filename()), 0, kUnableToOpen);
-    } else if (!output.empty() && !Settings::WriteSettingsDocument(output, "SiteSettings", m_root)) {
+    } else if (!output.empty() &&
+               !Settings::WriteSettingsDocument(output, "SiteSettings", m_root)) {
         m_log.Error(0, 0, Wide(output.filename()), 0, kUnableToWrite);
         result = false;
     }
@@ -348,8 +349,7 @@ bool MirrowenModule::ConvertObjectsLocked(const std::filesystem::path& sourceFol
 void MirrowenModule::ConvertObjectFile(const std::filesystem::path& file,
                                        const std::filesystem::path& destinationFolder) {
     const std::u16string fileName = Wide(file.filename());
-    const std::optional<conversion::ObjectFileName> name =
-        conversion::ReadObjectFileName(fileName);
+    const std::optional<conversion::ObjectFileName> name = conversion::ReadObjectFileName(fileName);
     if (!name) {
         return;
     }
@@ -367,13 +367,13 @@ void MirrowenModule::ConvertObjectFile(const std::filesystem::path& file,
     }
     conversion::CObjectConversion conversion(m_root, m_log);
     CQVXBaseObj::Guard guard(object);
-    const mem::CMemObj record = object.SaveToMemObj(nullptr, SerialTarget::DOC);
+    const mem::CMemObj record = DocumentRecord(object);
     const std::vector<mem::CMemObj> filters = FilterRecords(object);
-    conversion.ExportSettings(record,
-                              filters,
-                              ContextOf(object, record, false),
-                              destinationFolder / std::filesystem::path(
-                                                      com::Utf16ToUtf8Lossy(name->settingsName)));
+    conversion.ExportSettings(
+        record,
+        filters,
+        ContextOf(object, record, false),
+        destinationFolder / std::filesystem::path(com::Utf16ToUtf8Lossy(name->settingsName)));
 }
 
 }  // namespace mirrowen

@@ -32,8 +32,10 @@ void Append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes)
 std::vector<std::uint8_t> OlderRecord(std::span<const std::uint8_t> argument,
                                       const OlderRecordShape& shape,
                                       bool wholeArgument) {
-    const std::size_t taken = wholeArgument ? argument.size() : std::min(argument.size(), shape.size);
-    std::vector<std::uint8_t> bytes(argument.begin(), argument.begin() + static_cast<std::ptrdiff_t>(taken));
+    const std::size_t taken =
+        wholeArgument ? argument.size() : std::min(argument.size(), shape.size);
+    std::vector<std::uint8_t> bytes(argument.begin(),
+                                    argument.begin() + static_cast<std::ptrdiff_t>(taken));
     if (bytes.size() < shape.size) {
         bytes.resize(shape.size, 0);
     }
@@ -54,10 +56,11 @@ std::vector<std::uint8_t> WithDeviceType(const CQVXBinPacket& packet, std::uint8
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> ConvertCapturedRecord(std::uint8_t group,
-                                                               std::uint8_t channel,
-                                                               std::int32_t unitType,
-                                                               std::span<const std::uint8_t> older) {
+std::optional<std::vector<std::uint8_t>> ConvertCapturedRecord(
+    std::uint8_t group,
+    std::uint8_t channel,
+    std::int32_t unitType,
+    std::span<const std::uint8_t> older) {
     const CapturedKind* kind = FindCapturedKind(group);
     const UnitChildFactory* factory = kind ? UnitKinds::Server()->Find(kind->kind) : nullptr;
     if (factory == nullptr) {

@@ -27,6 +27,15 @@ conversion::MatrixEnd EndOf(const CCOMQVXMatrix::Channel& channel) {
 
 }  // namespace
 
+mem::CMemObj DocumentRecord(CQVXBaseObj& object) {
+    mem::CMemObj record = object.SaveToMemObj(nullptr, SerialTarget::DOC);
+    // A unit carries its model as its type; the conversion knows units by the unit object's.
+    if (dynamic_cast<CCOMQVXUnitObj*>(&object) != nullptr) {
+        record.SetType(ID_QVXUnitObj);
+    }
+    return record;
+}
+
 conversion::ObjectContext ContextOf(CQVXBaseObj& object,
                                     const mem::CMemObj& record,
                                     bool olderFormat) {
@@ -57,7 +66,7 @@ conversion::ObjectContext ContextOf(CQVXBaseObj& object,
 }
 
 void ConvertTree(CQVXBaseObj& root, bool olderFormat, conversion::CObjectConversion& conversion) {
-    const mem::CMemObj record = root.SaveToMemObj(nullptr, SerialTarget::DOC);
+    const mem::CMemObj record = DocumentRecord(root);
     conversion.Convert(record, ContextOf(root, record, olderFormat));
     for (CQVXBaseObj* child : root.GetChildren()) {
         if (child != nullptr) {
@@ -70,7 +79,7 @@ std::vector<mem::CMemObj> FilterRecords(CQVXBaseObj& object) {
     std::vector<mem::CMemObj> records;
     for (CQVXBaseObj* child : object.GetChildren()) {
         if (child != nullptr && child->GetTypeID() == ID_QVXFilter) {
-            records.push_back(child->SaveToMemObj(nullptr, SerialTarget::DOC));
+            records.push_back(DocumentRecord(*child));
         }
     }
     return records;

@@ -11,6 +11,9 @@ class CQVXBaseObj;
 // record with what its place in the tree tells of it.
 namespace mirrowen {
 
+// The document record of object as the conversion takes it (a unit typed as the unit object).
+mem::CMemObj DocumentRecord(CQVXBaseObj& object);
+
 // The context of object (whose document record is record): its own unit type and that of its
 // unit (for a filter band, its owner's unit), its unit id and number from the record's address,
 // a filter band's number and owner, and the ends of its unit's matrix for a matrix or a preset.
