@@ -276,9 +276,15 @@ bool MirrowenModule::ConvertDocumentLocked(const std::filesystem::path& source,
         ListenedSite site(CCOMQVXSite::Create(std::move(options)), *sink);
         opened = (*site).OpenDocument(sourceText, VARIANT_TRUE, VARIANT_FALSE) == S_OK;
         if (opened) {
+            std::vector<TreeObject> objects;
+            {
+                CQVXBaseObj::Guard guard(*site);
+                objects = CollectTree(*site, older);
+            }
             conversion::CObjectConversion conversion(m_root, m_log, OlderCommandRewriter(m_log));
-            CQVXBaseObj::Guard guard(*site);
-            ConvertTree(*site, older, conversion);
+            for (const TreeObject& object : objects) {
+                conversion.Convert(object.record, object.context);
+            }
         }
     }
     m_log.Append("File converted\n");

@@ -65,14 +65,25 @@ conversion::ObjectContext ContextOf(CQVXBaseObj& object,
     return context;
 }
 
-void ConvertTree(CQVXBaseObj& root, bool olderFormat, conversion::CObjectConversion& conversion) {
-    const mem::CMemObj record = DocumentRecord(root);
-    conversion.Convert(record, ContextOf(root, record, olderFormat));
-    for (CQVXBaseObj* child : root.GetChildren()) {
+namespace {
+
+void Collect(CQVXBaseObj& object, bool olderFormat, std::vector<TreeObject>& objects) {
+    mem::CMemObj record = DocumentRecord(object);
+    conversion::ObjectContext context = ContextOf(object, record, olderFormat);
+    objects.push_back({std::move(record), std::move(context)});
+    for (CQVXBaseObj* child : object.GetChildren()) {
         if (child != nullptr) {
-            ConvertTree(*child, olderFormat, conversion);
+            Collect(*child, olderFormat, objects);
         }
     }
+}
+
+}  // namespace
+
+std::vector<TreeObject> CollectTree(CQVXBaseObj& root, bool olderFormat) {
+    std::vector<TreeObject> objects;
+    Collect(root, olderFormat, objects);
+    return objects;
 }
 
 std::vector<mem::CMemObj> FilterRecords(CQVXBaseObj& object) {

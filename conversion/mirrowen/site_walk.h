@@ -22,9 +22,15 @@ conversion::ObjectContext ContextOf(CQVXBaseObj& object,
                                     const mem::CMemObj& record,
                                     bool olderFormat);
 
-// Converts root and everything below it, each parent before its children and children in list
-// order, into the conversion's settings root. The caller holds root's tree lock.
-void ConvertTree(CQVXBaseObj& root, bool olderFormat, conversion::CObjectConversion& conversion);
+// One object of the tree as the conversion takes it.
+struct TreeObject {
+    mem::CMemObj record;
+    conversion::ObjectContext context;
+};
+
+// root and everything below it, each parent before its children and children in list order.
+// The caller holds root's tree lock; the conversion (which logs to disk) runs after it is let go.
+std::vector<TreeObject> CollectTree(CQVXBaseObj& root, bool olderFormat);
 
 // The document records of object's filter bands, in child order.
 std::vector<mem::CMemObj> FilterRecords(CQVXBaseObj& object);
