@@ -1,6 +1,5 @@
 #include "conversion/mirrowen/mirrowen_module.h"
 
-#include <exception>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -236,8 +235,15 @@ void MirrowenModule::OpenLog(const char16_t* logPath,
     }
 }
 
-void MirrowenModule::LogFailure(std::u16string_view what) {
-    m_log.Error(0, 0, what, 0, kFailed);
+template <typename Call>
+bool MirrowenModule::Guarded(std::u16string_view what, Call call) {
+    const std::lock_guard lock(m_mutex);
+    try {
+        return call();
+    } catch (...) {
+        m_log.Error(0, 0, what, 0, kFailed);
+        return false;
+    }
 }
 
 bool MirrowenModule::ConvertDocument(const char16_t* source,
@@ -246,21 +252,12 @@ bool MirrowenModule::ConvertDocument(const char16_t* source,
                                      const char16_t* logPath,
                                      std::uint32_t logLength,
                                      std::uint32_t logFlag) {
-    const std::lock_guard lock(m_mutex);
-    try {
+    return Guarded(u"ConvertDocument", [&] {
         OpenLog(logPath, logLength, logFlag);
         const std::optional<std::filesystem::path> sourcePath = PathText(source, std::nullopt);
         const std::optional<std::filesystem::path> outputPath = PathText(output, outputLength);
-        if (!sourcePath || !outputPath) {
-            return false;
-        }
-        return ConvertDocumentLocked(*sourcePath, *outputPath);
-    } catch (const std::exception&) {
-        LogFailure(u"ConvertDocument");
-    } catch (...) {
-        LogFailure(u"ConvertDocument");
-    }
-    return false;
+        return sourcePath && outputPath && ConvertDocumentLocked(*sourcePath, *outputPath);
+    });
 }
 
 bool MirrowenModule::ConvertDocumentLocked(const std::filesystem::path& source,
@@ -306,8 +303,7 @@ bool MirrowenModule::ConvertObjects(const char16_t* sourceFolder,
                                     const char16_t* logPath,
                                     std::uint32_t logLength,
                                     std::uint32_t logFlag) {
-    const std::lock_guard lock(m_mutex);
-    try {
+    return Guarded(u"ConvertObjects", [&] {
         OpenLog(logPath, logLength, logFlag);
         if (sourceFolder == nullptr || destinationFolder == nullptr ||
             std::u16string_view(sourceFolder).size() < kMinFolderText ||
@@ -317,16 +313,8 @@ bool MirrowenModule::ConvertObjects(const char16_t* sourceFolder,
         const std::optional<std::filesystem::path> source = PathText(sourceFolder, std::nullopt);
         const std::optional<std::filesystem::path> destination =
             PathText(destinationFolder, std::nullopt);
-        if (!source || !destination) {
-            return false;
-        }
-        return ConvertObjectsLocked(*source, *destination);
-    } catch (const std::exception&) {
-        LogFailure(u"ConvertObjects");
-    } catch (...) {
-        LogFailure(u"ConvertObjects");
-    }
-    return false;
+        return source && destination && ConvertObjectsLocked(*source, *destination);
+    });
 }
 
 bool MirrowenModule::ConvertObjectsLocked(const std::filesystem::path& sourceFolder,

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "conversion/log/conversion_log.h"
 #include "conversion/settings/site_settings.h"
@@ -53,8 +54,10 @@ class MirrowenModule {
                               const std::filesystem::path& destinationFolder);
     void ConvertObjectFile(const std::filesystem::path& file,
                            const std::filesystem::path& destinationFolder);
-    // Logs what escaped a conversion as an error line.
-    void LogFailure(std::u16string_view what);
+    // Runs call alone under the module's mutex; anything it throws becomes the error line
+    // "Conversion failed." of what, and false.
+    template <typename Call>
+    bool Guarded(std::u16string_view what, Call call);
 
     std::string m_versionText;
     std::mutex m_mutex;

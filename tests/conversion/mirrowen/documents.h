@@ -24,6 +24,13 @@ inline std::u16string Wide(const std::filesystem::path& path) {
     return com::Utf8ToUtf16Lossy(path.string());
 }
 
+// The folder name below root, made.
+inline std::filesystem::path MakeFolder(const std::filesystem::path& root, const char* name) {
+    const std::filesystem::path path = root / name;
+    std::filesystem::create_directories(path);
+    return path;
+}
+
 inline std::string ReadText(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;

@@ -19,20 +19,14 @@ namespace fs = std::filesystem;
 using mirrowentest::ReadText;
 using mirrowentest::Wide;
 
-using ConvertDocumentFn = bool (*)(const char16_t*,
-                                   std::uint32_t,
-                                   const char16_t*,
-                                   std::uint32_t,
-                                   const char16_t*,
-                                   std::uint32_t,
-                                   std::uint32_t);
-using ConvertObjectsFn = bool (*)(const char16_t*,
-                                  std::uint32_t,
-                                  const char16_t*,
-                                  std::uint32_t,
-                                  const char16_t*,
-                                  std::uint32_t,
-                                  std::uint32_t);
+// Both converting exports take the same seven words.
+using ConvertFn = bool (*)(const char16_t*,
+                           std::uint32_t,
+                           const char16_t*,
+                           std::uint32_t,
+                           const char16_t*,
+                           std::uint32_t,
+                           std::uint32_t);
 using ValidateDocumentFn =
     bool (*)(const char16_t*, std::uint32_t, const char16_t*, std::uint32_t, std::uint32_t);
 
@@ -42,35 +36,26 @@ std::size_t ThreadCount() {
 
 class MirrowenLibraryTest : public ::testing::Test {
   protected:
+    // The library stays loaded for the rest of the process, as in a program that uses it: its
+    // module lives until the process ends.
     void SetUp() override {
         m_library = dlopen(TESSARYN_MIRROWEN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_library, nullptr) << dlerror();
-        m_convertDocument =
-            reinterpret_cast<ConvertDocumentFn>(dlsym(m_library, "ConvertDocument"));
-        m_convertObjects = reinterpret_cast<ConvertObjectsFn>(dlsym(m_library, "ConvertObjects"));
+        m_convertDocument = reinterpret_cast<ConvertFn>(dlsym(m_library, "ConvertDocument"));
+        m_convertObjects = reinterpret_cast<ConvertFn>(dlsym(m_library, "ConvertObjects"));
         m_validate = reinterpret_cast<ValidateDocumentFn>(dlsym(m_library, "ValidateDocument"));
         ASSERT_NE(m_convertDocument, nullptr);
         ASSERT_NE(m_convertObjects, nullptr);
         ASSERT_NE(m_validate, nullptr);
     }
 
-    void TearDown() override {
-        if (m_library != nullptr) {
-            dlclose(m_library);
-        }
-    }
-
-    fs::path Folder(const char* name) const {
-        const fs::path path = m_dir.Path() / name;
-        fs::create_directories(path);
-        return path;
-    }
+    fs::path Folder(const char* name) const { return mirrowentest::MakeFolder(m_dir.Path(), name); }
 
     test::IsolatedEnvironment m_env;
     test::TempDir m_dir;
     void* m_library = nullptr;
-    ConvertDocumentFn m_convertDocument = nullptr;
-    ConvertObjectsFn m_convertObjects = nullptr;
+    ConvertFn m_convertDocument = nullptr;
+    ConvertFn m_convertObjects = nullptr;
     ValidateDocumentFn m_validate = nullptr;
 };
 

@@ -50,11 +50,7 @@ class MirrowenModuleTest : public ::testing::Test {
 
     std::string Log() const { return ReadText(LogPath()); }
 
-    fs::path Folder(const char* name) const {
-        const fs::path path = m_dir.Path() / name;
-        fs::create_directories(path);
-        return path;
-    }
+    fs::path Folder(const char* name) const { return mirrowentest::MakeFolder(m_dir.Path(), name); }
 
     test::IsolatedEnvironment m_env;
     test::TempDir m_dir;
