@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "service/objects/unit_children.h"
 #include "service/store/record_layout.h"
