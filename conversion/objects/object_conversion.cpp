@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <utility>
 
 #include "conversion/objects/command_packets.h"
 #include "conversion/settings/record_label.h"
@@ -342,8 +343,19 @@ void StripLabel(std::u16string& label) {
     std::erase_if(label, [](char16_t c) { return c == u'^' || c == u'|'; });
 }
 
-CObjectConversion::CObjectConversion(Settings::CSiteSettings& root, ConversionLog& log)
-    : m_root(root), m_log(log) {}
+CObjectConversion::CObjectConversion(Settings::CSiteSettings& root,
+                                     ConversionLog& log,
+                                     OlderCommandRewrite olderCommands)
+    : m_root(root), m_log(log), m_olderCommands(std::move(olderCommands)) {}
+
+std::vector<std::uint8_t> CObjectConversion::Commands(std::int32_t objectType,
+                                                      std::vector<std::uint8_t> commands,
+                                                      const ObjectContext& context) const {
+    if (!context.olderFormat || !m_olderCommands) {
+        return commands;
+    }
+    return m_olderCommands(objectType, commands, context);
+}
 
 bool CObjectConversion::Convert(const mem::CMemObj& record, const ObjectContext& context) {
     using C = CObjectConversion;
@@ -724,7 +736,8 @@ void CObjectConversion::TimedEvents(const mem::CMemObj& record, const ObjectCont
 }
 
 void CObjectConversion::Macro(const mem::CMemObj& record, const ObjectContext& context) {
-    const auto stored = ReadCommandObject<sMacro>(record, true);
+    auto stored = ReadCommandObject<sMacro>(record, true);
+    stored.commands = Commands(ID_QVXMacro, std::move(stored.commands), context);
     Settings::CMacro macro;
     macro.FromRecord(stored.record);
     macro.key = Settings::MakeObjectKey(0,
@@ -752,7 +765,8 @@ void CObjectConversion::Macro(const mem::CMemObj& record, const ObjectContext& c
 }
 
 void CObjectConversion::Preset(const mem::CMemObj& record, const ObjectContext& context) {
-    const auto stored = ReadCommandObject<sPreset>(record, false);
+    auto stored = ReadCommandObject<sPreset>(record, false);
+    stored.commands = Commands(ID_QVXPreset, std::move(stored.commands), context);
     if (stored.commands.empty()) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -66,11 +67,21 @@ Settings::CMatrix MatrixSettings(std::span<const std::uint8_t> cells,
                                  const ObjectContext& context,
                                  bool& outside);
 
+// Turns the command bytes of a macro or preset (objectType 12 or 11) of an older document into
+// today's packets before they convert; what only the object model knows (older record layouts)
+// comes in through it.
+using OlderCommandRewrite = std::function<std::vector<std::uint8_t>(
+    std::int32_t objectType, std::span<const std::uint8_t> commands, const ObjectContext& context)>;
+
 // One conversion run over a settings root and a log, both owned by the caller. Not
 // thread-safe: one walk at a time.
 class CObjectConversion {
   public:
-    CObjectConversion(Settings::CSiteSettings& root, ConversionLog& log);
+    // olderCommands, when given, rewrites the commands of macros and presets whose context has
+    // the older format.
+    CObjectConversion(Settings::CSiteSettings& root,
+                      ConversionLog& log,
+                      OlderCommandRewrite olderCommands = {});
 
     // Converts record (its type is the object type) into the settings tree. False for a type
     // that converts nothing (meter views, reference selections, web designers, meters and
@@ -130,8 +141,14 @@ class CObjectConversion {
                     std::u16string_view kind,
                     std::uint32_t index);
 
+    // The command bytes of a macro or preset, rewritten when they come from an older document.
+    std::vector<std::uint8_t> Commands(std::int32_t objectType,
+                                       std::vector<std::uint8_t> commands,
+                                       const ObjectContext& context) const;
+
     Settings::CSiteSettings& m_root;
     ConversionLog& m_log;
+    OlderCommandRewrite m_olderCommands;
 
     // The export under way: its path, the owner's filter children and whether it was written.
     struct PendingExport {
