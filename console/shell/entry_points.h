@@ -8,6 +8,8 @@
 #include "service/idl/site_interfaces.h"
 #include "service/idl/unit_interfaces.h"
 
+class QWidget;
+
 namespace shell {
 
 // What the shell calls in the console's higher libraries (views, processing, tools,
@@ -42,6 +44,13 @@ struct EntryPoints {
     std::function<void()> RenameSelectedChannel;
     // The expansion-bus names of a unit; modal.
     std::function<void(IQVXUnitObj& unit)> ShowEBusLabels;
+    // The drag-and-drop lists at the right of the view panel: made once on `parent`, then told
+    // after every view, selection or mode change the view shown (-1: none), the mode and the
+    // selected unit's type (0: none).
+    std::function<QWidget*(QWidget& parent)> CreateDragDropLists;
+    std::function<void(int viewIndex, int mode, int unitType)> UpdateDragDropLists;
+    // The preset list loads a preset file (full path) into the preset being edited.
+    std::function<void(const QString& path)> LoadPresetFile;
 };
 
 }  // namespace shell

@@ -639,7 +639,15 @@ void TfrmMain::CreateViewPanel() {
     }
     tabLayout->addStretch(1);
     holderLayout->addWidget(tabRow);
-    holderLayout->addWidget(m_viewPanel, 1);
+    auto* viewRow = new QHBoxLayout;
+    viewRow->setSpacing(0);
+    viewRow->addWidget(m_viewPanel, 1);
+    if (m_context.entryPoints.CreateDragDropLists) {
+        QWidget* lists = m_context.entryPoints.CreateDragDropLists(*m_viewHolder);
+        lists->hide();
+        viewRow->addWidget(lists);
+    }
+    holderLayout->addLayout(viewRow, 1);
     layout->addWidget(m_viewHolder);
     m_viewHolder->hide();
     setCentralWidget(central);
@@ -970,6 +978,7 @@ void TfrmMain::ShowView(int index) {
     }
     unit->LastViewAction = index;
     m_currentView = view;
+    ShowFormHolder();
     view->Activate(unit->Unit(), m_viewContext.Get());
     views.ShowView(index);
     UpdateViewActions();
@@ -1017,8 +1026,18 @@ void TfrmMain::ShowRouting(bool show, int group, int channel) {
 }
 
 void TfrmMain::ShowFormHolder() {
-    const bool shown = m_siteMan->SelectedSite() && m_siteMan->SelectedUnit();
-    m_viewHolder->setVisible(shown);
+    TQVXUnitItem* unit = m_siteMan->SelectedSite() ? m_siteMan->SelectedUnit() : nullptr;
+    m_viewHolder->setVisible(unit != nullptr);
+    if (m_context.entryPoints.UpdateDragDropLists) {
+        int shown = -1;
+        for (int index = 0; unit && m_currentView && index < kViews; ++index) {
+            if (m_context.ViewManager().Form(index) == m_currentView) {
+                shown = index;
+            }
+        }
+        m_context.entryPoints.UpdateDragDropLists(
+            shown, m_siteMan->Mode(), unit ? unit->TypeID() : 0);
+    }
     update();
 }
 

@@ -1,13 +1,19 @@
 #include "console/views/register_views.h"
 
+#include <QPointer>
+#include <memory>
+
 #include "console/shell/console_context.h"
+#include "console/shell/service_error.h"
 #include "console/shell/system_settings.h"
 #include "console/shell/unit_picture/svg_unit_movie.h"
 #include "console/shell/view_manager.h"
 #include "console/views/channel_view.h"
+#include "console/views/drag_drop_lists.h"
 #include "console/views/ebus_labels.h"
 #include "console/views/label_editor.h"
 #include "console/views/matrix_view.h"
+#include "console/views/object_export.h"
 #include "console/views/unit_view.h"
 
 namespace views {
@@ -43,6 +49,40 @@ void RegisterViews(shell::ConsoleContext& context) {
         },
         QStringLiteral("Unit"),
         TfrmUnitView::kViewIndex);
+    RegisterDragDropLists(context);
+}
+
+void RegisterDragDropLists(shell::ConsoleContext& context) {
+    // The export dialog lists its new file in the lists the main window made.
+    auto lists = std::make_shared<QPointer<TfrmDragDropLists>>();
+    context.entryPoints.CreateDragDropLists = [&context, lists](QWidget& parent) {
+        *lists = new TfrmDragDropLists(context, context.SystemSettings().UserInterface(), &parent);
+        // A drag that ends anywhere takes the highlight off the unit picture's drop target.
+        (*lists)->OnDragEnded = [&context] {
+            if (auto* unitView = dynamic_cast<TfrmUnitView*>(
+                    context.ViewManager().Form(TfrmUnitView::kViewIndex))) {
+                unitView->Picture().DragFind(0, 0, QString());
+            }
+        };
+        return lists->data();
+    };
+    context.entryPoints.UpdateDragDropLists = [lists](int viewIndex, int mode, int unitType) {
+        if (*lists) {
+            (*lists)->UpdateForView(viewIndex, shell::TModeType(mode), unitType);
+        }
+    };
+    context.entryPoints.ShowExportChannel = [&context, lists](IDispatch& object, int) {
+        shell::Guarded(context.prompter, [&] {
+            ShowExportChannel(context,
+                              context.SystemSettings().UserInterface(),
+                              object,
+                              [lists](const QString& fileName) {
+                                  if (*lists) {
+                                      (*lists)->RefreshObjects(fileName);
+                                  }
+                              });
+        });
+    };
 }
 
 }  // namespace views

@@ -10,4 +10,8 @@ namespace views {
 // context, before the main window makes its views.
 void RegisterViews(shell::ConsoleContext& context);
 
+// Fills the entry points of the drag-and-drop lists and of the object export dialog, which
+// lists each file it writes there.
+void RegisterDragDropLists(shell::ConsoleContext& context);
+
 }  // namespace views

@@ -452,5 +452,28 @@ TEST_F(MainWindowTest, CredentialRequestOffersTheDefaultLoginOnlyForEmptyCredent
     EXPECT_TRUE(user.empty()) << "a cancelled prompt writes an empty user";
 }
 
+TEST_F(MainWindowTest, DragDropListsFollowTheViewTheUnitAndTheMode) {
+    QWidget* lists = nullptr;
+    std::vector<std::tuple<int, int, int>> updates;
+    m_context.entryPoints.CreateDragDropLists = [&](QWidget& parent) {
+        lists = new QWidget(&parent);
+        return lists;
+    };
+    m_context.entryPoints.UpdateDragDropLists = [&](int view, int mode, int unitType) {
+        updates.emplace_back(view, mode, unitType);
+    };
+    const QString document = MakeDocument("lists.dvn", {{54, 0}});
+    TfrmMain& window = Window({document});
+    window.show();
+    ASSERT_TRUE(lists);
+    EXPECT_EQ(lists->parentWidget(), window.ViewPanel()->parentWidget()) << "beside the views";
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(updates.back(), std::make_tuple(0, int{mtConfig}, 54));
+    window.ShowView(2);
+    EXPECT_EQ(updates.back(), std::make_tuple(2, int{mtConfig}, 54));
+    window.Action(A::CloseSite)->trigger();
+    EXPECT_EQ(updates.back(), std::make_tuple(-1, int{mtConfig}, 0));
+}
+
 }  // namespace
 }  // namespace shell

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "console/shell/drag_objects.h"
+
+namespace shell {
+class TDLLRes;
+}
+
+namespace views {
+
+// One category of the object tree: the mask bit that offers it, its heading and the object
+// type of its files.
+struct ObjectCategory {
+    int bit;
+    const char* heading;
+    int objectType;
+};
+
+// The categories in the order the tree shows them.
+extern const std::array<ObjectCategory, 9> kObjectCategories;
+
+// The mask of the matrix view outside and in preset mode.
+inline constexpr int kMatrixMask = 512;
+inline constexpr int kPresetMask = 2048;
+
+// The categories the channel and unit views offer for a unit of `unitType`; nothing for a type
+// without a mask (the mask then stays as it was).
+std::optional<int> UnitCategoryMask(int unitType);
+
+// The files of `folder` (names only, no folders or hidden files), sorted by name without
+// regard to case; empty when the folder cannot be read.
+QStringList ObjectFolderListing(const std::filesystem::path& folder);
+
+// Whether `fileName`'s last extension is `extension` (without the dot), compared whole and
+// without regard to ASCII case.
+bool HasObjectExtension(const QString& fileName, const QString& extension);
+
+// One heading of the object tree with the node data of its files, in listing order.
+struct ObjectHeading {
+    QString heading;
+    int objectType = 0;
+    std::vector<shell::TQVXObjectTreeNodeData> files;
+};
+
+// The object tree for `mask` and the selected unit's type from a folder listing: each offered
+// category with the files of its extension (matrix and preset files of the unit's model), their
+// Model read from the extension.
+std::vector<ObjectHeading> ObjectTree(const QStringList& listing,
+                                      int mask,
+                                      int unitType,
+                                      const shell::TDLLRes& dllRes);
+
+// A file's name as the tree shows it: without its last extension.
+QString ObjectNodeText(const QString& fileName);
+
+// What was selected before the tree is rebuilt, and which node to select after.
+struct RememberedSelection {
+    enum class Kind { None, Heading, File };
+    Kind kind = Kind::None;
+    QString heading;
+    QString fileName;
+};
+
+// The node to select in `tree`: (heading index, file index or -1), or nothing for an empty
+// tree. `fileName` given: its file node; else the remembered heading or file; failing that the
+// remembered heading's text, and failing that the first node.
+struct TreePosition {
+    int heading = 0;
+    int file = -1;
+
+    bool operator==(const TreePosition&) const = default;
+};
+
+std::optional<TreePosition> SelectionAfterRefresh(const std::vector<ObjectHeading>& tree,
+                                                  const RememberedSelection& remembered,
+                                                  const QString& fileName);
+
+}  // namespace views
