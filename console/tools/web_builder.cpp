@@ -198,8 +198,9 @@ TfrmQVXWebBuilder::TfrmQVXWebBuilder(shell::ConsoleContext& context,
     };
     for (std::size_t i = 0; i < m_editors.size(); ++i) {
         shell::Guarded(context.prompter, [&] {
-            m_editorDictionaries[i] = cmdedit::CreateCmdDictionary();
-            m_editors[i]->SetCEDictionary(m_editorDictionaries[i].Get());
+            com::ComPtr<ICmdDictionary> dictionary = cmdedit::CreateCmdDictionary();
+            m_editors[i]->SetCEDictionary(dictionary.Get());
+            m_editorDictionaries[i] = dictionary;
             m_editors[i]->SetCurrentProductLine(prodLine_Dovrance);
             m_editors[i]->SetUseLocal(false);
             m_editors[i]->SetCurrentUnitType(5);
@@ -529,15 +530,15 @@ void TfrmQVXWebBuilder::SelectControlKind(int kind) {
 
 void TfrmQVXWebBuilder::SetupEditorsForKind(int kind) {
     const SetupRow& row = SetupOf(kind);
-    for (cmdedit::TvnSingleCommandEditor* editor : m_editors) {
-        if (!editor->CEDictionary()) {
-            continue;
+    // An editor whose dictionary could not be set stays without product line and unit type.
+    for (std::size_t i = 0; i < m_editors.size(); ++i) {
+        if (m_editorDictionaries[i]) {
+            m_editors[i]->SetCurrentProductLine(row.productLine);
+            m_editors[i]->SetCommandStyle(row.style);
         }
-        editor->SetCurrentProductLine(row.productLine);
-        editor->SetCommandStyle(row.style);
     }
     cmdedit::TvnSingleCommandEditor& press = *m_editors[0];
-    if (!press.CEDictionary()) {
+    if (!m_editorDictionaries[0]) {
         return;
     }
     press.SetEditorEnabled(row.pressEnabled);

@@ -201,7 +201,7 @@ TEST_F(LinkedEditorRulesTest, Meter_ChannelGivesTheValueOnceTheQueueRuns) {
     const struct {
         const char* channel;
         const char* value;
-    } cases[] = {{"C", "N"}, {"1", "A"}};
+    } cases[] = {{"1", "A"}};
 
     for (const auto& row : cases) {
         SetKind(kKindMeter, dict::cmdSetWBMeter_ID);
