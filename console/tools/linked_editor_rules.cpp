@@ -5,7 +5,6 @@
 #include "console/cmdedit/arrange_fields.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/tools/web_page_model.h"
-#include "dictionary/command_sets.h"
 
 namespace tools {
 
@@ -76,7 +75,7 @@ int LinkedEditorRules::CurrentId(Editor& editor) {
 
 void LinkedEditorRules::ResetEditor(Editor& editor) {
     editor.SetEditorEnabled(false);
-    editor.LoadCmdSet(dict::cmdSetNone_ID);
+    editor.LoadCmdSet(cmdSetNone_ID);
 }
 
 void LinkedEditorRules::EnsureSet(Editor& editor, const char* name, int set, bool enabled) {
@@ -214,9 +213,9 @@ void LinkedEditorRules::FollowRelease(const QString& text, int field) {
         case kCommandField: {
             const int id = CommandIdFromName(text);
             if (id == kCmdMacro) {
-                EnsureSet(release, "MACRO", dict::cmdSetWBMacroActive_ID, true);
+                EnsureSet(release, "MACRO", cmdSetWBMacroActive_ID, true);
             } else if (id == kCmdRamp) {
-                EnsureSet(release, "RAMP", dict::cmdSetWBRampActive_ID, false);
+                EnsureSet(release, "RAMP", cmdSetWBRampActive_ID, false);
                 release.SetCurrentCmd(QStringLiteral("RAMP"));
                 if (volume) {
                     CopyPressTarget(release);
@@ -253,13 +252,13 @@ void LinkedEditorRules::FollowActive(QString& text, int field) {
             if (id == 0) {
                 ResetEditor(active);
             } else if (id == kCmdMacro) {
-                EnsureSet(active, "MUTE", dict::cmdSetWBMute_ID, true);
+                EnsureSet(active, "MUTE", cmdSetWBMute_ID, true);
                 active.SetFieldEnabled(kCommandPosition, false);
                 active.SetFieldEnabled(kArg0Position, false);
                 active.SetCurrentCmd(QStringLiteral("MUTE"));
                 text = QStringLiteral("MUTE");
             } else if (id == kCmdMute) {
-                EnsureSet(active, "MUTE", dict::cmdSetWBMute_ID, false);
+                EnsureSet(active, "MUTE", cmdSetWBMute_ID, false);
                 active.SetCurrentCmd(QStringLiteral("MUTE"));
             }
         } else if (field == kGroupField || field == kChannelField) {
@@ -288,12 +287,12 @@ void LinkedEditorRules::FollowActive(QString& text, int field) {
                     CopyPressTarget(active);
                 } else if (id == kCmdGain || id == kCmdRamp) {
                     active.SetCommandStyle(1);
-                    EnsureSet(active, "GAIN", dict::cmdSetWBGain_ID, false);
+                    EnsureSet(active, "GAIN", cmdSetWBGain_ID, false);
                     active.SetCurrentCmd(QStringLiteral("GAIN"));
                     CopyPressTarget(active);
                 } else if (id == kCmdMacro) {
                     active.SetCommandStyle(1);
-                    EnsureSet(active, "GAIN", dict::cmdSetWBGain_ID, true);
+                    EnsureSet(active, "GAIN", cmdSetWBGain_ID, true);
                     active.SetFieldEnabled(kCommandPosition, false);
                     active.SetCurrentCmd(QStringLiteral("GAIN"));
                 }
@@ -325,14 +324,14 @@ void LinkedEditorRules::FollowActive(QString& text, int field) {
                     ResetEditor(active);
                 } else if (id == kCmdGain || id == kCmdRamp) {
                     active.SetCommandStyle(1);
-                    EnsureSet(active, "GAIN", dict::cmdSetWBGain_ID, false);
+                    EnsureSet(active, "GAIN", cmdSetWBGain_ID, false);
                     active.SetCurrentCmd(QStringLiteral("GAIN"));
                 } else if (id == kCmdMacro) {
-                    active.LoadCmdSet(kind == kKindDialerUserKey ? dict::cmdSetWBTelcoMute_ID
-                                                                 : dict::cmdSetWBDialer_ID);
+                    active.LoadCmdSet(kind == kKindDialerUserKey ? cmdSetWBTelcoMute_ID
+                                                                 : cmdSetWBDialer_ID);
                     active.SetEditorEnabled(true);
                 } else if (id == kCmdMute) {
-                    EnsureSet(active, "MUTE", dict::cmdSetWBMute_ID, false);
+                    EnsureSet(active, "MUTE", cmdSetWBMute_ID, false);
                     active.SetCurrentCmd(QStringLiteral("MUTE"));
                 }
                 break;
@@ -390,14 +389,14 @@ void LinkedEditorRules::FollowInactive(const QString& text, int field) {
         case kCommandField: {
             const int id = CommandIdFromName(text);
             if (id == kCmdMute) {
-                EnsureSet(inactive, "MUTE", dict::cmdSetWBTelcoMute_ID, false);
+                EnsureSet(inactive, "MUTE", cmdSetWBTelcoMute_ID, false);
                 inactive.SetCurrentCmd(QStringLiteral("MUTE"));
             } else if (id == 0 || (IsUserKeyKind(kind) &&
                                    OneOf(id, {kCmdPreset, kCmdString, kCmdSpeedDial}))) {
                 ResetEditor(inactive);
             } else if (IsUserKeyKind(kind) && id == kCmdMacro) {
-                inactive.LoadCmdSet(kind == kKindDialerUserKey ? dict::cmdSetWBTelcoMute_ID
-                                                               : dict::cmdSetWBDialer_ID);
+                inactive.LoadCmdSet(kind == kKindDialerUserKey ? cmdSetWBTelcoMute_ID
+                                                               : cmdSetWBDialer_ID);
                 inactive.SetEditorEnabled(true);
             }
             break;

@@ -14,8 +14,6 @@
 #include "console/shell/service_error.h"
 #include "console/shell/site_manager.h"
 #include "console/shell/system_settings.h"
-#include "dictionary/command_sets.h"
-#include "dictionary/enums.h"
 
 namespace tools {
 
@@ -47,6 +45,10 @@ constexpr ButtonPlace kDialerButtons[] = {
 constexpr int kFaderItemPictures[] = {241, 242, 244};
 constexpr int kUserPictures[] = {245, 246, 247, 248};
 
+// Cantorel's product lines (eProdLine) the editors are set to.
+constexpr LONG kProdLineDovrance = 2;
+constexpr LONG kProdLineTelcoDovrance = 5;
+
 struct SetupRow {
     int kind;
     LONG productLine;
@@ -57,15 +59,15 @@ struct SetupRow {
 };
 
 constexpr SetupRow kSetup[] = {
-    {kKindLine, prodLine_Telco_Dovrance, true, 0, 2, dict::cmdSetWBTelcoEnable_ID},
-    {kKindFaderMute, prodLine_Dovrance, true, 1, 0, dict::cmdSetWBTelcoMute_ID},
-    {kKindVolume, prodLine_Dovrance, true, 1, 0, dict::cmdSetWBTelcoVolume_ID},
-    {kKindUserButton, prodLine_Dovrance, true, 1, 0, dict::cmdSetWBUserKey_ID},
-    {kKindFaderGain, prodLine_Dovrance, true, 1, 0, dict::cmdSetWBGain_ID},
-    {kKindMeter, prodLine_Dovrance, true, 1, 0, dict::cmdSetWBMeter_ID},
-    {kKindDialerMute, prodLine_Dovrance, true, 1, 0, dict::cmdSetWBTelcoMute_ID},
-    {kKindDialerUserKey, prodLine_Dovrance, true, 1, 0, dict::cmdSetWBDialer_ID},
-    {kKindNone, prodLine_Dovrance, false, -1, 0, dict::cmdSetNone_ID},
+    {kKindLine, kProdLineTelcoDovrance, true, 0, 2, cmdSetWBTelcoEnable_ID},
+    {kKindFaderMute, kProdLineDovrance, true, 1, 0, cmdSetWBTelcoMute_ID},
+    {kKindVolume, kProdLineDovrance, true, 1, 0, cmdSetWBTelcoVolume_ID},
+    {kKindUserButton, kProdLineDovrance, true, 1, 0, cmdSetWBUserKey_ID},
+    {kKindFaderGain, kProdLineDovrance, true, 1, 0, cmdSetWBGain_ID},
+    {kKindMeter, kProdLineDovrance, true, 1, 0, cmdSetWBMeter_ID},
+    {kKindDialerMute, kProdLineDovrance, true, 1, 0, cmdSetWBTelcoMute_ID},
+    {kKindDialerUserKey, kProdLineDovrance, true, 1, 0, cmdSetWBDialer_ID},
+    {kKindNone, kProdLineDovrance, false, -1, 0, cmdSetNone_ID},
 };
 
 const SetupRow& SetupOf(int kind) {
@@ -201,7 +203,7 @@ TfrmQVXWebBuilder::TfrmQVXWebBuilder(shell::ConsoleContext& context,
             com::ComPtr<ICmdDictionary> dictionary = cmdedit::CreateCmdDictionary();
             m_editors[i]->SetCEDictionary(dictionary.Get());
             m_editorDictionaries[i] = dictionary;
-            m_editors[i]->SetCurrentProductLine(prodLine_Dovrance);
+            m_editors[i]->SetCurrentProductLine(kProdLineDovrance);
             m_editors[i]->SetUseLocal(false);
             m_editors[i]->SetCurrentUnitType(5);
         });
