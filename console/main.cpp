@@ -13,6 +13,7 @@
 #include "console/shell/qvx_directories.h"
 #include "console/shell/termination_signals.h"
 #include "console/tools/register_views.h"
+#include "console/tools/web_builder.h"
 #include "console/views/register_views.h"
 #include "platform/log/logger.h"
 #include "platform/paths/paths.h"
@@ -52,29 +53,30 @@ int main(int argc, char** argv) {
     shell::QtTimerSource timers;
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
-    return shell::RunConsole({.prompter = prompter,
-                              .timers = timers,
-                              .programDir = program.parent_path(),
-                              .directories = directories,
-                              .dllRes = &resources,
-                              .arguments = arguments,
-                              .termination = &termination,
-                              .onMainWindow =
-                                  [&](QWidget& window) {
-                                      prompter.SetMainWindow(&window);
-                                      processing::InstallChannelConfig(
-                                          static_cast<shell::TfrmMain&>(window));
-                                      diagnostics::InstallDebugConsole(
-                                          static_cast<shell::TfrmMain&>(window).Context(), window);
-                                      instance.SetOnActivate([&window] {
-                                          window.showNormal();
-                                          window.raise();
-                                          window.activateWindow();
-                                      });
-                                  },
-                              .registerViews =
-                                  [](shell::ConsoleContext& context) {
-                                      views::RegisterViews(context);
-                                      tools::RegisterViews(context);
-                                  }});
+    return shell::RunConsole(
+        {.prompter = prompter,
+         .timers = timers,
+         .programDir = program.parent_path(),
+         .directories = directories,
+         .dllRes = &resources,
+         .arguments = arguments,
+         .termination = &termination,
+         .onMainWindow =
+             [&](QWidget& window) {
+                 prompter.SetMainWindow(&window);
+                 processing::InstallChannelConfig(static_cast<shell::TfrmMain&>(window));
+                 diagnostics::InstallDebugConsole(static_cast<shell::TfrmMain&>(window).Context(),
+                                                  window);
+                 tools::InstallWebBuilder(static_cast<shell::TfrmMain&>(window));
+                 instance.SetOnActivate([&window] {
+                     window.showNormal();
+                     window.raise();
+                     window.activateWindow();
+                 });
+             },
+         .registerViews =
+             [](shell::ConsoleContext& context) {
+                 views::RegisterViews(context);
+                 tools::RegisterViews(context);
+             }});
 }
