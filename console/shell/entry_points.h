@@ -8,7 +8,12 @@
 #include "service/idl/site_interfaces.h"
 #include "service/idl/unit_interfaces.h"
 
+class QWidget;
+
 namespace shell {
+
+class SiteNavigator;
+class TfrmMain;
 
 // What the shell calls in the console's higher libraries (views, processing, tools,
 // diagnostics), which it may not include: `main.cpp` fills the table from them. A command
@@ -42,6 +47,8 @@ struct EntryPoints {
     std::function<void()> RenameSelectedChannel;
     // The expansion-bus names of a unit; modal.
     std::function<void(IQVXUnitObj& unit)> ShowEBusLabels;
+    // The site navigation for a main window, made on `parent` (which owns it).
+    std::function<SiteNavigator*(TfrmMain& window, QWidget& parent)> CreateSiteNavigation;
 };
 
 }  // namespace shell
