@@ -12,6 +12,9 @@ class QWidget;
 
 namespace shell {
 
+class SiteNavigator;
+class TfrmMain;
+
 // What the shell calls in the console's higher libraries (views, processing, tools,
 // diagnostics), which it may not include: `main.cpp` fills the table from them. A command
 // whose entry point is empty stays disabled. Entries join as their libraries are built.
@@ -51,6 +54,8 @@ struct EntryPoints {
     std::function<void(int viewIndex, int mode, int unitType)> UpdateDragDropLists;
     // The preset list loads a preset file (full path) into the preset being edited.
     std::function<void(const QString& path)> LoadPresetFile;
+    // The site navigation for a main window, made on `parent` (which owns it).
+    std::function<SiteNavigator*(TfrmMain& window, QWidget& parent)> CreateSiteNavigation;
 };
 
 }  // namespace shell

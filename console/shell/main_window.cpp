@@ -38,6 +38,7 @@
 #include "console/shell/qvx_view.h"
 #include "console/shell/service_error.h"
 #include "console/shell/site_item.h"
+#include "console/shell/site_navigator.h"
 #include "console/shell/site_properties.h"
 #include "console/shell/startup_splash.h"
 #include "console/shell/status_display.h"
@@ -496,6 +497,29 @@ void TfrmMain::CreateMenus() {
     connect(
         add, &QMenu::aboutToShow, this, [this] { Apply(&MainActionsPresenter::UpdateAddActions); });
 
+    m_sitePopup = new QMenu(this);
+    for (MainAction action : {A::CopyUnit, A::PasteUnit, A::RenameChannel}) {
+        m_sitePopup->addAction(Action(action));
+    }
+    m_sitePopup->addSeparator();
+    QMenu* popupAdd = m_sitePopup->addMenu(add->title());
+    popupAdd->addActions(add->actions());
+    connect(popupAdd, &QMenu::aboutToShow, this, [this] {
+        Apply(&MainActionsPresenter::UpdateAddActions);
+    });
+    m_sitePopup->addAction(Action(A::RemoveUnit));
+    m_sitePopup->addAction(Action(A::CloseSite));
+    m_sitePopup->addSeparator();
+    for (MainAction action : {A::Routing, A::UnitProperties, A::SiteProperties}) {
+        m_sitePopup->addAction(Action(action));
+    }
+    m_sitePopup->addSeparator();
+    m_sitePopup->addAction(Action(A::SitePrint));
+    m_sitePopup->addAction(Action(A::UnitReport));
+    connect(m_sitePopup, &QMenu::aboutToShow, this, [this] {
+        Apply(&MainActionsPresenter::UpdateSitePopup);
+    });
+
     // The Connect menu's items follow their own rule beside the tool buttons.
     QMenu* connectMenu = bar->addMenu(QStringLiteral("&Connect"));
     m_connectMenuItem = connectMenu->addAction(Action(A::ConnectToSite)->text());
@@ -604,8 +628,14 @@ void TfrmMain::CreateStatusBar() {
 
 void TfrmMain::CreateViewPanel() {
     auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
+    auto* layout = new QHBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
+    if (m_context.entryPoints.CreateSiteNavigation) {
+        m_navigation = m_context.entryPoints.CreateSiteNavigation(*this, *central);
+        m_navigationWidget = &m_navigation->Widget();
+        layout->addWidget(m_navigationWidget);
+        m_navigationWidget->hide();
+    }
     m_viewHolder = new QWidget(central);
     m_viewHolder->setAutoFillBackground(true);
     auto* holderLayout = new QVBoxLayout(m_viewHolder);
@@ -648,7 +678,7 @@ void TfrmMain::CreateViewPanel() {
         viewRow->addWidget(lists);
     }
     holderLayout->addLayout(viewRow, 1);
-    layout->addWidget(m_viewHolder);
+    layout->addWidget(m_viewHolder, 1);
     m_viewHolder->hide();
     setCentralWidget(central);
 }
@@ -673,6 +703,14 @@ void TfrmMain::ConnectSiteManager() {
     connect(man, &TQVXSiteManager::OnUnitQualityChanged, this, &TfrmMain::UnitQualityChanged);
     connect(man, &TQVXSiteManager::OnSiteDirtyChanged, this, &TfrmMain::SiteDirtyChanged);
     connect(man, &TQVXSiteManager::OnSiteDataChanged, this, &TfrmMain::SiteDataChanged);
+    connect(man,
+            &TQVXSiteManager::OnUpdateRouting,
+            this,
+            [this](bool show, int, int group, int channel) {
+                if (SiteNavigator* navigation = SiteNavigation()) {
+                    navigation->ShowRouting(show, m_siteMan->RoutingUnit(), group, channel);
+                }
+            });
     connect(
         man,
         &TQVXSiteManager::OnUnitDataChanged,
@@ -796,6 +834,7 @@ MainState TfrmMain::CollectState() const {
     s.canAddSite = m_siteMan->CanAddSite();
     s.siteConnected = m_siteMan->IsSiteConnected();
     s.routingShown = m_siteMan->RoutingShown();
+    s.channelSelected = m_navigation && m_navigationWidget && m_navigation->IsChannelSelected();
     s.canEnterConfigMode = m_siteMan->CanEnterConfigMode();
     s.canEnterPresetMode = m_siteMan->CanEnterPresetMode();
     s.canExecutePreset = m_siteMan->CanExecutePreset();
@@ -1023,6 +1062,14 @@ void TfrmMain::ShowRouting(bool show, int group, int channel) {
     // A channel is a source of routing except an output and an expansion-bus channel above 12.
     const bool input = group == grp_O ? false : group == 6 ? channel <= 12 : true;
     m_siteMan->SetRoutingShown(show, m_siteMan->SelectedUnit(), input, group, channel);
+}
+
+SiteNavigator* TfrmMain::SiteNavigation() const {
+    return m_navigationWidget ? m_navigation : nullptr;
+}
+
+void TfrmMain::PopupSiteMenu(const QPoint& globalPos) {
+    m_sitePopup->popup(globalPos);
 }
 
 void TfrmMain::ShowFormHolder() {
@@ -1465,6 +1512,9 @@ void TfrmMain::RestartOffer(TQVXSiteItem& item) {
 // Handlers of the site manager's events.
 
 void TfrmMain::SiteSelectionChanged(TQVXSiteItem* item) {
+    if (SiteNavigator* navigation = SiteNavigation()) {
+        navigation->SetSite(item, item ? item->SelectedUnit() : nullptr);
+    }
     UpdateSiteActions();
     if (m_context.entryPoints.DebugConsoleSiteChanged) {
         m_context.entryPoints.DebugConsoleSiteChanged(item ? &item->Site() : nullptr);
@@ -1472,16 +1522,28 @@ void TfrmMain::SiteSelectionChanged(TQVXSiteItem* item) {
     UpdateCaption();
 }
 
-void TfrmMain::SiteUpdated(TQVXSiteItem* /*item*/, TSiteData change) {
+void TfrmMain::SiteUpdated(TQVXSiteItem* item, TSiteData change) {
+    SiteNavigator* navigation = SiteNavigation();
     if (change == sdState) {
         Action(A::MacroMacroRecorder)->setEnabled(false);
         UpdateConnectActions();
+        if (navigation) {
+            navigation->UpdateCommState();
+        }
+    } else if (change == sdAdd && navigation) {
+        navigation->AddSite(item);
     } else if (change == sdDelete) {
+        if (navigation) {
+            navigation->RemoveSite(item);
+        }
         UpdateCaption();
     }
 }
 
 void TfrmMain::UnitSelectionChanged(TQVXSiteItem* /*item*/, TQVXUnitItem* unit) {
+    if (SiteNavigator* navigation = SiteNavigation()) {
+        navigation->SelectUnit(unit);
+    }
     if (unit) {
         UpdateTabCaption(3,
                          unit->TypeID() == 55 ? QStringLiteral("PA Adapt Reference")
@@ -1508,6 +1570,25 @@ void TfrmMain::UnitSelectionChanged(TQVXSiteItem* /*item*/, TQVXUnitItem* unit) 
 }
 
 void TfrmMain::UnitUpdated(TQVXUnitItem* unit, TUnitData change) {
+    SiteNavigator* navigation = SiteNavigation();
+    if (navigation && unit && &unit->SiteItem() == m_siteMan->SelectedSite()) {
+        switch (change) {
+            case udName:
+                navigation->UpdateUnitName(unit);
+                break;
+            case udState:
+                navigation->UpdateUnitState(unit);
+                break;
+            case udAdd:
+                navigation->AddUnit(unit, true);
+                break;
+            case udDelete:
+                navigation->RemoveUnit(unit);
+                break;
+            default:
+                break;
+        }
+    }
     if (change == udID ||
         (change == udName && unit && &unit->SiteItem() == m_siteMan->SelectedSite())) {
         UpdateStatusText();
@@ -1572,6 +1653,9 @@ void TfrmMain::SiteQualityChanged(int quality) {
     if (!site) {
         return;
     }
+    if (SiteNavigator* navigation = SiteNavigation()) {
+        navigation->UpdateCommState();
+    }
     if (site->GetQuality() >= 5) {
         site->Site().FireDataChanged(PRP_NAME);
         site->UpdateSigGenState();
@@ -1593,9 +1677,17 @@ void TfrmMain::SiteDataChanged(const ListenerNotice& notice, ePropertyOrd proper
     ++m_dataChangeDepth;
     SiteDirtyChanged(true);
     const bool name = propertyOrd == PRP_ALL || propertyOrd == PRP_NAME;
+    SiteNavigator* navigation = SiteNavigation();
     if (name && notice.group == 0 && notice.channel == 0) {
+        if (navigation) {
+            navigation->RefreshSiteList(m_siteMan->SelectedSite());
+        }
         UpdateStatusText();
         UpdateCaption();
+    }
+    if ((name || propertyOrd == PRP_CHILDNAME) && notice.group != 0 && notice.group != 10 &&
+        notice.channel > 0 && navigation) {
+        ShowChannelName(*navigation, notice);
     }
     if (propertyOrd == PRP_ALL || propertyOrd == PRP_SAFETYMUTE) {
         TQVXSiteItem* connecting = m_siteMan->ConnectingSite();
@@ -1605,6 +1697,20 @@ void TfrmMain::SiteDataChanged(const ListenerNotice& notice, ePropertyOrd proper
         Action(A::SafetyMute)->setChecked(on);
     }
     m_dataChangeDepth = std::max(0, m_dataChangeDepth - 1);
+}
+
+void TfrmMain::ShowChannelName(SiteNavigator& navigation, const ListenerNotice& notice) {
+    TQVXSiteItem* site = m_siteMan->SelectedSite();
+    TQVXUnitItem* unit = site ? site->FindUnit(notice.typeId, notice.deviceId) : nullptr;
+    if (!unit) {
+        return;
+    }
+    BSTR name;
+    if (SUCCEEDED(unit->Unit()->get_ChildLookup(
+            notice.group, static_cast<short>(notice.channel), &name))) {
+        navigation.SetChannelText(
+            unit, notice.group, QString::fromStdU16String(name), notice.channel);
+    }
 }
 
 void TfrmMain::UnitDataChanged(ePropertyOrd propertyOrd) {

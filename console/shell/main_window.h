@@ -28,6 +28,7 @@ class Lamp;
 namespace shell {
 
 class ConsoleContext;
+class SiteNavigator;
 class TfmeProgress;
 class TfrmQVXView;
 
@@ -118,6 +119,14 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
 
     QWidget* ViewPanel() const { return m_viewPanel; }
 
+    // The site navigation at the left (none when this program has none) and the site popup
+    // menu it opens.
+    SiteNavigator* SiteNavigation() const;
+
+    QMenu* SitePopup() const { return m_sitePopup; }
+
+    void PopupSiteMenu(const QPoint& globalPos);
+
     // The site manager's questions.
     bool ModeChangeQuery(TModeType mode) override;
     bool PassWordQuery(const QString& caption, const QString& password) override;
@@ -184,6 +193,8 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     void SiteDirtyChanged(bool dirty);
     void SiteDataChanged(const ListenerNotice& notice, ePropertyOrd propertyOrd);
     void UnitDataChanged(ePropertyOrd propertyOrd);
+    // A channel's name changed: the navigation's node of it, for a unit of the selected site.
+    void ShowChannelName(SiteNavigator& navigation, const ListenerNotice& notice);
     void SigGenChanged(bool state);
     void ManagerError(const QString& format, const QVariantList& args, int code);
     void SiteAsyncFinish(int code);
@@ -216,6 +227,9 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     controls::Lamp* m_unitLamp = nullptr;
     controls::Lamp* m_sigGenLamp = nullptr;
     TfmeProgress* m_progress = nullptr;
+    QPointer<QWidget> m_navigationWidget;
+    SiteNavigator* m_navigation = nullptr;
+    QMenu* m_sitePopup = nullptr;
     QWidget* m_viewHolder = nullptr;
     QWidget* m_viewPanel = nullptr;
     TfrmQVXView* m_currentView = nullptr;

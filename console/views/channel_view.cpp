@@ -5,6 +5,7 @@
 #include "console/shell/main_window.h"
 #include "console/shell/service_error.h"
 #include "console/shell/site_manager.h"
+#include "console/shell/site_navigator.h"
 #include "console/shell/startup_splash.h"
 #include "console/views/strip_placement.h"
 
@@ -137,6 +138,11 @@ void TfrmChannelView::showEvent(QShowEvent* event) {
     shell::TfrmQVXView::showEvent(event);
     if (ViewMode() == shell::mtConfig) {
         m_context.CurrentHelpContext = kHelpContext;
+    }
+    auto* mainWindow = dynamic_cast<shell::TfrmMain*>(window());
+    shell::TQVXUnitItem* item = mainWindow ? mainWindow->SiteMan().SelectedUnit() : nullptr;
+    if (shell::SiteNavigator* navigation = item ? mainWindow->SiteNavigation() : nullptr) {
+        navigation->SelectChannelNode(item, item->SelectedGroup, item->SelectedChannel, true);
     }
 }
 

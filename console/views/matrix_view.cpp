@@ -7,6 +7,7 @@
 #include "console/shell/drag_objects.h"
 #include "console/shell/service_error.h"
 #include "console/shell/startup_splash.h"
+#include "console/views/site_navigation.h"
 #include "console/views/unit_notice.h"
 
 namespace views {
@@ -47,6 +48,10 @@ TfrmMatrixView::TfrmMatrixView(shell::ConsoleContext& context,
     m_grid.SetToolButtonFontColor(shell::ColorFromBgr(ui.SelectedFrameColor));
     m_grid.SetMatrixAdapter(&m_adapter);
     m_grid.OnToolButtonClick = [this] { ClearMatrix(); };
+    m_grid.OnColLabelClick = [this](int, int channel, int group) {
+        OpenChannelFromView(*this, group, channel);
+    };
+    m_grid.OnRowLabelClick = m_grid.OnColLabelClick;
     m_grid.OnPopupMenu = [this](QPoint globalPos) {
         PrepareMenu();
         m_menu.popup(globalPos);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "console/shell/console_context.h"
+#include "console/shell/main_window.h"
 #include "console/shell/service_error.h"
 #include "console/shell/system_settings.h"
 #include "console/shell/unit_picture/svg_unit_movie.h"
@@ -14,9 +15,38 @@
 #include "console/views/label_editor.h"
 #include "console/views/matrix_view.h"
 #include "console/views/object_export.h"
+#include "console/views/site_navigation.h"
 #include "console/views/unit_view.h"
 
 namespace views {
+namespace {
+
+// The navigation of the main window; "Rename Channel" reaches it through the entry point.
+void InstallSiteNavigation(shell::ConsoleContext& context) {
+    auto made = std::make_shared<QPointer<TfrmSiteNavigation>>();
+    context.entryPoints.CreateSiteNavigation = [&context, made](shell::TfrmMain& window,
+                                                                QWidget& parent) {
+        auto* navigation = new TfrmSiteNavigation(
+            context, window.SiteMan(), context.SystemSettings().UserInterface(), &parent);
+        navigation->OnShowView = [&window](int view) { window.ShowView(view); };
+        navigation->OnPopupSiteMenu = [&window](const QPoint& pos) { window.PopupSiteMenu(pos); };
+        navigation->OnSelectChannel = [&context](int group, int channel) {
+            if (auto* view = dynamic_cast<TfrmChannelView*>(
+                    context.ViewManager().Form(TfrmChannelView::kViewIndex))) {
+                view->SelectChannel(group, channel);
+            }
+        };
+        *made = navigation;
+        return navigation;
+    };
+    context.entryPoints.RenameSelectedChannel = [made] {
+        if (*made) {
+            (*made)->EditSelectedName();
+        }
+    };
+}
+
+}  // namespace
 
 void RegisterViews(shell::ConsoleContext& context) {
     context.ViewManager().RegisterView(
@@ -50,6 +80,7 @@ void RegisterViews(shell::ConsoleContext& context) {
         QStringLiteral("Unit"),
         TfrmUnitView::kViewIndex);
     RegisterDragDropLists(context);
+    InstallSiteNavigation(context);
 }
 
 void RegisterDragDropLists(shell::ConsoleContext& context) {

@@ -1,0 +1,167 @@
+// The site navigation over a site of 32 units, offscreen, against the real service objects:
+// - `SetSite`: the tree of every unit's groups and channels and the 32 cards, beside a plain
+//   QTreeWidget filled with as many nodes in the same run;
+// - one `ShowRouting` over the 32 cards (each card asks the routing queries, which read the
+//   matrices afresh through the service), beside one `MatrixArray` read in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <QTreeWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "console/shell/console_context.h"
+#include "console/shell/controls/timer_source.h"
+#include "console/shell/qt_prompter.h"
+#include "console/shell/service_binding.h"
+#include "console/shell/site_item.h"
+#include "console/shell/site_manager.h"
+#include "console/shell/timer_source.h"
+#include "console/shell/unit_item.h"
+#include "console/views/site_navigation.h"
+#include "platform/registry/registry.h"
+#include "service/host/server_registration.h"
+#include "service/idl/matrix_interfaces.h"
+#include "service/server/in_process_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 16 Plux, 8 Merq and 8 Jyr: 32 units.
+constexpr std::pair<int, int> kUnits[] = {{52, 16}, {50, 8}, {51, 8}};
+
+class Owner final : public shell::SiteManagerOwner {
+  public:
+    bool SiteCreate(IQVXSite&) override { return true; }
+};
+
+// The registry and the data folders of the run live in a folder of their own.
+struct IsolatedFolders {
+    IsolatedFolders() {
+        char pattern[] = "/tmp/site-navigation-bench-XXXXXX";
+        root = mkdtemp(pattern);
+        setenv("TESSARYN_REGISTRY_DIR", (root / "registry").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+        fs::create_directories(root / "run");
+    }
+
+    ~IsolatedFolders() { fs::remove_all(root); }
+
+    fs::path root;
+};
+
+struct Bench {
+    Bench() {
+        host::RegisterServer(platform::registry::Registry(), "/opt/tessaryn/bin/dormane");
+        manager = std::make_unique<shell::TQVXSiteManager>(context, owner);
+        site = manager->Sites().NewSite();
+        for (const auto& [type, count] : kUnits) {
+            for (int id = 0; id < count; ++id) {
+                com::ComPtr<IDispatch> dispatch;
+                site->Site().get_AddUnit(static_cast<eObjectType>(type),
+                                         static_cast<short>(id),
+                                         dispatch.ReleaseAndGetAddressOf());
+                site->Units().AddUnitObject(type, dispatch.As<IQVXUnitObj>());
+            }
+        }
+        navigation =
+            std::make_unique<views::TfrmSiteNavigation>(context, *manager, shell::TUserInterface());
+        navigation->resize(views::TfrmSiteNavigation::kWidth, 700);
+    }
+
+    ~Bench() {
+        navigation.reset();
+        manager->Sites().Clear();
+        manager.reset();
+        binding.Stop();
+    }
+
+    int Nodes() const {
+        int nodes = 0;
+        QTreeWidget& tree = navigation->Tree();
+        for (int root = 0; root < tree.topLevelItemCount(); ++root) {
+            QTreeWidgetItem* unit = tree.topLevelItem(root);
+            ++nodes;
+            for (int group = 0; group < unit->childCount(); ++group) {
+                nodes += 1 + unit->child(group)->childCount();
+            }
+        }
+        return nodes;
+    }
+
+    IsolatedFolders folders;
+    server::InProcessServer server;
+    shell::ServiceBinding binding{fs::path("/opt/tessaryn/bin")};
+    shell::QtPrompter prompter;
+    shell::QtTimerSource timers;
+    shell::ConsoleContext context{binding, prompter, timers};
+    Owner owner;
+    std::unique_ptr<shell::TQVXSiteManager> manager;
+    shell::TQVXSiteItem* site = nullptr;
+    std::unique_ptr<views::TfrmSiteNavigation> navigation;
+};
+
+Bench& TheBench() {
+    static Bench bench;
+    return bench;
+}
+
+void BM_SetSite_TreeAndCards(benchmark::State& state) {
+    Bench& bench = TheBench();
+    for (auto _ : state) {
+        bench.navigation->SetSite(bench.site, bench.site->Units().GetItem(0));
+    }
+    state.counters["units"] = bench.site->Units().Count();
+    state.counters["nodes"] = bench.Nodes();
+}
+
+BENCHMARK(BM_SetSite_TreeAndCards)->Unit(benchmark::kMillisecond);
+
+void BM_SetSite_PlainTreeBaseline(benchmark::State& state) {
+    Bench& bench = TheBench();
+    bench.navigation->SetSite(bench.site, nullptr);
+    const int nodes = bench.Nodes();
+    QTreeWidget tree;
+    for (auto _ : state) {
+        tree.clear();
+        auto* root = new QTreeWidgetItem(QStringList(QStringLiteral("Unit")));
+        for (int node = 1; node < nodes; ++node) {
+            new QTreeWidgetItem(root, QStringList(QStringLiteral("Channel %1").arg(node)));
+        }
+        tree.addTopLevelItem(root);
+    }
+    state.counters["nodes"] = nodes;
+}
+
+BENCHMARK(BM_SetSite_PlainTreeBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_ShowRouting_AllCards(benchmark::State& state) {
+    Bench& bench = TheBench();
+    bench.navigation->SetSite(bench.site, nullptr);
+    shell::TQVXUnitItem* merq = bench.site->FindUnit(50, 0);
+    for (auto _ : state) {
+        bench.navigation->ShowRouting(true, merq, grp_M, 1);
+    }
+    state.counters["cards"] = bench.site->Units().Count();
+}
+
+BENCHMARK(BM_ShowRouting_AllCards)->Unit(benchmark::kMicrosecond);
+
+void BM_ShowRouting_MatrixArrayBaseline(benchmark::State& state) {
+    Bench& bench = TheBench();
+    com::ComPtr<IQVXMatrix> matrix;
+    bench.site->FindUnit(50, 0)->Unit()->get_QVXMatrix(matrix.ReleaseAndGetAddressOf());
+    for (auto _ : state) {
+        sMatrixArray array;
+        matrix->get_MatrixArray(&array);
+        benchmark::DoNotOptimize(array);
+    }
+}
+
+BENCHMARK(BM_ShowRouting_MatrixArrayBaseline)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

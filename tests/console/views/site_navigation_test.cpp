@@ -1,0 +1,433 @@
+// The site navigation in the main window over the real service: the site selector, the unit
+// cards and the tree, renaming channels in the tree, the routing marks on the cards, and how
+// the main window's handlers and commands reach it.
+
+#include "console/views/site_navigation.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "console/shell/console_registry.h"
+#include "console/shell/data_folder.h"
+#include "console/shell/dll_res.h"
+#include "console/shell/main_window.h"
+#include "console/shell/qvx_directories.h"
+#include "console/shell/qvx_utilities.h"
+#include "console/shell/site_item.h"
+#include "console/shell/unit_item.h"
+#include "console/shell/view_manager.h"
+#include "console/views/channel_view.h"
+#include "console/views/matrix_view.h"
+#include "console/views/register_views.h"
+#include "console/views/unit_cards.h"
+#include "platform/log/logger.h"
+#include "service/idl/matrix_interfaces.h"
+#include "tests/console/support/recording_listener.h"
+#include "tests/console/support/service_site_fixture.h"
+#include "tests/support/screenshot.h"
+
+namespace views {
+namespace {
+
+using shell::MainAction;
+using shell::TQVXUnitItem;
+
+using Units = std::vector<std::pair<int, int>>;
+
+class SiteNavigationTest : public test::ServiceSiteFixture {
+  protected:
+    SiteNavigationTest() {
+        m_context.dllRes = &m_res;
+        EXPECT_TRUE(
+            shell::PrepareDataFolder(m_context.directories, shell::ConsoleRegistry(), m_prompter));
+        RegisterViews(m_context);
+        shell::MainWindowOptions options;
+        options.openHelp = [](const QUrl&) {};
+        options.usbEnabled = false;
+        m_window = std::make_unique<shell::TfrmMain>(m_context, options);
+        m_window->resize(1000, 720);
+    }
+
+    ~SiteNavigationTest() override {
+        m_window->SiteMan().Sites().Clear();
+        m_window.reset();
+        QCoreApplication::processEvents();
+    }
+
+    TfrmSiteNavigation& Navigation() {
+        return static_cast<TfrmSiteNavigation&>(m_window->SiteNavigation()->Widget());
+    }
+
+    // Opens a document holding units at (type, device id) with empty matrices; its site item.
+    shell::TQVXSiteItem* Open(const QString& name, const Units& units) {
+        com::ComPtr<IQVXSite> site = CreateSite();
+        for (const auto& [type, id] : units) {
+            com::ComPtr<IQVXUnitObj> unit =
+                AddUnit(*site, static_cast<eObjectType>(type), static_cast<short>(id));
+            EXPECT_EQ(MatrixOf(*unit)->MatrixClear(), S_OK);
+        }
+        EXPECT_EQ(site->put_Name(name.toStdU16String()), S_OK);
+        const std::filesystem::path file = m_env.Root() / (name.toStdString() + ".qvx");
+        EXPECT_EQ(site->SaveDocument(file.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+        EXPECT_TRUE(m_window->SiteMan().OpenDocument(QString::fromStdString(file.string())));
+        return m_window->SiteMan().SelectedSite();
+    }
+
+    static com::ComPtr<IQVXMatrix> MatrixOf(IQVXUnitObj& unit) {
+        com::ComPtr<IQVXMatrix> matrix;
+        EXPECT_EQ(unit.get_QVXMatrix(matrix.ReleaseAndGetAddressOf()), S_OK);
+        return matrix;
+    }
+
+    // Routes through the matrix's own channel numbers of the row and the column.
+    static void Route(IQVXUnitObj& unit, eGroup srcGroup, short src, eGroup dstGroup, short dst) {
+        const com::ComPtr<IQVXMatrix> matrix = MatrixOf(unit);
+        short row = -1;
+        short col = -1;
+        ASSERT_EQ(matrix->get_GetRowIndex(src, srcGroup, &row), S_OK);
+        ASSERT_EQ(matrix->get_GetColIndex(dst, dstGroup, &col), S_OK);
+        short rowChannel = 0;
+        short colChannel = 0;
+        ASSERT_EQ(matrix->get_GetRowChannel(row, &rowChannel), S_OK);
+        ASSERT_EQ(matrix->get_GetColChannel(col, &colChannel), S_OK);
+        ASSERT_EQ(matrix->put_Status(rowChannel, srcGroup, colChannel, dstGroup, MTRX_ENABLED),
+                  S_OK);
+    }
+
+    static QString ChildName(IQVXUnitObj& unit, eGroup group, short channel) {
+        BSTR name;
+        EXPECT_EQ(unit.get_ChildLookup(group, channel, &name), S_OK);
+        return QString::fromStdU16String(name);
+    }
+
+    TQVXUnitItem* Unit(int type, int id) {
+        return m_window->SiteMan().SelectedSite()->FindUnit(type, id);
+    }
+
+    std::vector<std::pair<int, int>> CardKeys() {
+        std::vector<std::pair<int, int>> keys;
+        TUnitViewPanelList& cards = Navigation().Cards();
+        for (int index = 0; index < cards.Count(); ++index) {
+            keys.emplace_back(cards.Items(index)->UnitItem()->TypeID(),
+                              cards.Items(index)->UnitItem()->GetDeviceID());
+        }
+        return keys;
+    }
+
+    std::vector<std::pair<int, int>> RootKeys() {
+        std::vector<std::pair<int, int>> keys;
+        QTreeWidget& tree = Navigation().Tree();
+        for (int index = 0; index < tree.topLevelItemCount(); ++index) {
+            auto* unit = reinterpret_cast<TQVXUnitItem*>(
+                tree.topLevelItem(index)->data(0, Qt::UserRole).value<quintptr>());
+            keys.emplace_back(unit->TypeID(), unit->GetDeviceID());
+        }
+        return keys;
+    }
+
+    // The card of a unit, drawn.
+    QImage CardImage(TQVXUnitItem* unit) {
+        TUnitViewPanel* card = Navigation().Cards().FindByUnit(unit->Unit());
+        EXPECT_TRUE(card);
+        return card ? card->grab().toImage() : QImage();
+    }
+
+    static int LetterIndex(const TUnitViewPanel& card, QChar letter) {
+        return static_cast<int>(card.Letters().indexOf(letter));
+    }
+
+    std::vector<QString> Errors() const {
+        std::vector<QString> texts;
+        for (const auto& shown : m_prompter.Prompts()) {
+            if (shown.kind == QStringLiteral("MessageForm") && shown.caption == "Error") {
+                texts.push_back(shown.text);
+            }
+        }
+        return texts;
+    }
+
+    platform::log::Log m_log{platform::log::Level::Warning};
+    platform::log::Logger m_logger{m_log, "dovrance-console"};
+    shell::TDLLRes m_res{shell::TQvxDirectories().ResourceFile(), m_logger};
+    std::unique_ptr<shell::TfrmMain> m_window;
+};
+
+TEST_F(SiteNavigationTest, GroupsOfEveryModel) {
+    EXPECT_EQ(NavigationGroups(50),
+              (std::vector{grp_M, grp_L, grp_TELCORX, grp_O, grp_TELCOTX, grp_P, grp_F}));
+    EXPECT_EQ(NavigationGroups(54), NavigationGroups(50));
+    EXPECT_EQ(NavigationGroups(51), (std::vector{grp_M, grp_L, grp_O, grp_P, grp_F}));
+    EXPECT_EQ(NavigationGroups(55), NavigationGroups(51));
+    EXPECT_EQ(NavigationGroups(52), (std::vector{grp_L, grp_TELCORX, grp_O, grp_TELCOTX}));
+    EXPECT_EQ(NavigationGroups(53), (std::vector{grp_M, grp_L, grp_P, grp_F}));
+    EXPECT_TRUE(NavigationGroups(56).empty());
+    const std::pair<int, const char*> letters[] = {
+        {50, "MLOPFTR"}, {51, "MLOPF"}, {52, "LOTR"}, {53, "MLPF"}, {54, "MLOPFTR"}, {55, "MLOPF"}};
+    for (const auto& [type, text] : letters) {
+        EXPECT_EQ(CardLetters(type), QString::fromLatin1(text)) << type;
+    }
+    // 0x00BBGGRR: 'O' is yellow, 'M' green, an unknown letter white.
+    EXPECT_EQ(shell::ColorFromBgr(LetterColor('O')), QColor(255, 255, 0));
+    EXPECT_EQ(shell::ColorFromBgr(LetterColor('M')), QColor(0, 255, 0));
+    EXPECT_EQ(shell::ColorFromBgr(LetterColor('L')), QColor(255, 128, 0));
+    EXPECT_EQ(shell::ColorFromBgr(LetterColor('X')), QColor(255, 255, 255));
+}
+
+TEST_F(SiteNavigationTest, OpenedSiteShowsItsUnitsAsCardsAndTree) {
+    shell::TQVXSiteItem* site = Open("Hall", {{53, 0}, {50, 1}, {51, 0}, {50, 0}});
+    ASSERT_TRUE(site);
+    TfrmSiteNavigation& navigation = Navigation();
+    EXPECT_FALSE(navigation.isHidden());
+    EXPECT_EQ(navigation.width(), TfrmSiteNavigation::kWidth);
+    EXPECT_EQ(navigation.Selector().count(), 1);
+    EXPECT_EQ(navigation.Selector().currentText(), QStringLiteral("Hall"));
+    const Units sorted{{50, 0}, {50, 1}, {51, 0}, {53, 0}};
+    EXPECT_EQ(CardKeys(), sorted);
+    EXPECT_EQ(RootKeys(), sorted);
+    // A Merq's branch: seven groups, the line inputs numbered after the microphones.
+    QTreeWidgetItem* merq = navigation.FindUnitNode(Unit(50, 0));
+    ASSERT_TRUE(merq);
+    ASSERT_EQ(merq->childCount(), 7);
+    EXPECT_EQ(merq->child(0)->text(0), QStringLiteral("Mic"));
+    EXPECT_EQ(merq->child(2)->text(0), QStringLiteral("Telco Rx"));
+    short mics = 0;
+    ASSERT_EQ(Unit(50, 0)->Unit()->get_ChannelCount(grp_M, &mics), S_OK);
+    EXPECT_EQ(merq->child(1)->child(0)->data(0, Qt::UserRole).toInt(), mics + 1);
+    EXPECT_EQ(merq->child(1)->child(0)->text(0),
+              ChildName(*Unit(50, 0)->Unit(), grp_L, static_cast<short>(mics + 1)));
+    // The selected unit is named and its card selected.
+    TQVXUnitItem* selected = m_window->SiteMan().SelectedUnit();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(navigation.CurrentUnitLabel().text(), shell::UnitCaption(selected->Unit()));
+    EXPECT_TRUE(navigation.Cards().FindByUnit(selected->Unit())->Selected());
+
+    // Units added one by one in any order still come out ordered.
+    navigation.SetSite(nullptr, nullptr);
+    EXPECT_EQ(navigation.Cards().Count(), 0);
+    for (const auto& [type, id] : Units{{53, 0}, {50, 1}, {51, 0}, {50, 0}}) {
+        navigation.AddUnit(Unit(type, id), true);
+    }
+    EXPECT_EQ(CardKeys(), sorted);
+    EXPECT_EQ(RootKeys(), sorted);
+    navigation.RemoveUnit(Unit(50, 1));
+    EXPECT_EQ(CardKeys(), (Units{{50, 0}, {51, 0}, {53, 0}}));
+    EXPECT_EQ(RootKeys(), (Units{{50, 0}, {51, 0}, {53, 0}}));
+}
+
+TEST_F(SiteNavigationTest, SelectingNodesSelectsUnitsAndPointsTheChannelView) {
+    Open("Hall", {{51, 0}, {51, 1}});
+    TfrmSiteNavigation& navigation = Navigation();
+    TQVXUnitItem* a = Unit(51, 0);
+    TQVXUnitItem* b = Unit(51, 1);
+    ASSERT_EQ(m_window->SiteMan().SelectedUnit(), a);
+    int selections = 0;
+    QObject::connect(&m_window->SiteMan(),
+                     &shell::TQVXSiteManager::OnUnitSelectionChange,
+                     [&selections] { ++selections; });
+
+    // A group node selects its unit.
+    navigation.Tree().setCurrentItem(navigation.FindUnitNode(b)->child(0));
+    EXPECT_EQ(m_window->SiteMan().SelectedUnit(), b);
+    EXPECT_EQ(selections, 1) << "the program's own SelectUnit selects nothing again";
+    EXPECT_EQ(navigation.CurrentUnitLabel().text(), shell::UnitCaption(b->Unit()));
+    EXPECT_TRUE(navigation.Cards().FindByUnit(b->Unit())->Selected());
+    EXPECT_FALSE(navigation.Cards().FindByUnit(a->Unit())->Selected());
+    EXPECT_EQ(navigation.Tree().currentItem(), navigation.FindUnitNode(b)->child(0))
+        << "a node of the unit stays selected";
+
+    // A channel node of the other unit: that unit, and the channel view's channel.
+    navigation.Tree().setCurrentItem(navigation.FindChannelNode(a, grp_O, 2));
+    EXPECT_EQ(m_window->SiteMan().SelectedUnit(), a);
+    EXPECT_EQ(selections, 2);
+    EXPECT_EQ(a->SelectedGroup, grp_O);
+    EXPECT_EQ(a->SelectedChannel, 2);
+
+    // Selected through the manager: the navigation follows, nothing is selected again.
+    b->SetSelected(true);
+    EXPECT_EQ(selections, 3);
+    EXPECT_EQ(navigation.Tree().currentItem(), navigation.FindUnitNode(b));
+    EXPECT_EQ(m_window->SiteMan().SelectedUnit(), b);
+
+    // A quiet selection of a channel node runs none of the tree's handling.
+    navigation.SelectChannelNode(a, grp_M, 3, true);
+    EXPECT_EQ(navigation.Tree().currentItem(), navigation.FindChannelNode(a, grp_M, 3));
+    EXPECT_EQ(m_window->SiteMan().SelectedUnit(), b);
+    EXPECT_EQ(selections, 3);
+    EXPECT_EQ(navigation.FindChannelNode(a, grp_E, 1), nullptr) << "the bus has no branch";
+}
+
+TEST_F(SiteNavigationTest, ChannelRenamedInTheTreeIsWrittenAndAnnounced) {
+    Open("Hall", {{50, 0}});
+    TfrmSiteNavigation& navigation = Navigation();
+    TQVXUnitItem* merq = Unit(50, 0);
+    test::RecordingListener listener(merq->SiteItem().Site());
+    QTreeWidgetItem* mic1 = navigation.FindChannelNode(merq, grp_M, 1);
+    ASSERT_TRUE(mic1);
+    navigation.Pages().setCurrentIndex(TfrmSiteNavigation::kTreePage);
+    m_window->show();
+    navigation.Tree().setCurrentItem(mic1);
+
+    // "Rename Channel" opens the in-place editor, which stops at 16 characters.
+    m_window->UpdateAllActions();
+    ASSERT_TRUE(navigation.IsChannelSelected());
+    ASSERT_TRUE(m_window->Action(MainAction::RenameChannel)->isEnabled());
+    m_window->Action(MainAction::RenameChannel)->trigger();
+    auto* editor = navigation.Tree().findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->maxLength(), 16);
+    editor->setText(QStringLiteral("Lectern"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits from the event loop.
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(ChildName(*merq->Unit(), grp_M, 1), QStringLiteral("Lectern"));
+    EXPECT_EQ(mic1->text(0), QStringLiteral("Lectern"));
+    EXPECT_TRUE(Errors().empty());
+    const auto changes = listener.Changes();
+    EXPECT_TRUE(std::ranges::any_of(changes, [](const auto& change) {
+        return change.propertyOrd == PRP_CHILDNAME && change.group == grp_M && change.channel == 1;
+    }));
+    test::SaveScreenshot(*m_window, QStringLiteral("console-site-navigation-tree"));
+}
+
+TEST_F(SiteNavigationTest, RefusedNamesKeepTheNode) {
+    Open("Hall", {{50, 0}});
+    TfrmSiteNavigation& navigation = Navigation();
+    TQVXUnitItem* merq = Unit(50, 0);
+    QTreeWidgetItem* out1 = navigation.FindChannelNode(merq, grp_O, 1);
+    ASSERT_TRUE(out1);
+    const QString old = out1->text(0);
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("ABCDEFGHIJKLMNOPQ"),
+         QStringLiteral("Maximum label length is 16 characters")},
+        {QStringLiteral("Left|Right"), QStringLiteral("'^' or '|' not allowed in name")},
+        {QStringLiteral("Up^Down"), QStringLiteral("'^' or '|' not allowed in name")},
+    };
+    for (const auto& [text, error] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        const std::size_t before = Errors().size();
+        m_prompter.QueueAnswer(shell::kIdOk);
+        navigation.ChannelNodeEdited(out1, text);
+        ASSERT_EQ(Errors().size(), before + 1);
+        EXPECT_EQ(Errors().back(), error);
+        EXPECT_EQ(out1->text(0), old);
+        EXPECT_EQ(ChildName(*merq->Unit(), grp_O, 1), old);
+    }
+    // Sixteen characters are fine; the unchanged name writes nothing.
+    navigation.ChannelNodeEdited(out1, QStringLiteral("ABCDEFGHIJKLMNOP"));
+    EXPECT_EQ(ChildName(*merq->Unit(), grp_O, 1), QStringLiteral("ABCDEFGHIJKLMNOP"));
+    test::RecordingListener listener(merq->SiteItem().Site());
+    navigation.ChannelNodeEdited(out1, QStringLiteral("ABCDEFGHIJKLMNOP"));
+    EXPECT_TRUE(listener.Changes().empty());
+    EXPECT_EQ(Errors().size(), 3u);
+}
+
+TEST_F(SiteNavigationTest, NameChangedElsewhereReachesItsNode) {
+    Open("Hall", {{51, 0}});
+    TQVXUnitItem* jyr = Unit(51, 0);
+    ASSERT_EQ(jyr->Unit()->put_ChildLookup(grp_M, 2, u"Podium"), S_OK);
+    com::ComPtr<IQVXListener> listener;
+    ASSERT_EQ(jyr->Unit()->get_GetListener(listener.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(listener->FireDataChanged(ID_QVXQarUnit, 0, grp_M, 2, 0, nullptr, PRP_CHILDNAME),
+              S_OK);
+    QTreeWidgetItem* node = Navigation().FindChannelNode(jyr, grp_M, 2);
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(
+        QTest::qWaitFor([node] { return node->text(0) == QStringLiteral("Podium"); }, 5000));
+}
+
+TEST_F(SiteNavigationTest, RoutingMarksEveryCardAcrossTheBus) {
+    Open("Hall", {{51, 0}, {51, 1}});
+    TQVXUnitItem* a = Unit(51, 0);
+    TQVXUnitItem* b = Unit(51, 1);
+    Route(*a->Unit(), grp_M, 1, grp_O, 1);
+    Route(*a->Unit(), grp_M, 1, grp_E, 3);
+    Route(*b->Unit(), grp_E, 3, grp_O, 2);
+    ASSERT_EQ(a->Unit()->put_ChildLookup(grp_M, 1, u"Lectern"), S_OK);
+    m_window->show();
+
+    m_window->SiteMan().SetRoutingShown(true, a, true, grp_M, 1);
+    TUnitViewPanel* cardA = Navigation().Cards().FindByUnit(a->Unit());
+    TUnitViewPanel* cardB = Navigation().Cards().FindByUnit(b->Unit());
+    ASSERT_TRUE(cardA && cardB);
+    EXPECT_EQ(cardA->RoutedName(), QStringLiteral("Lectern"));
+    EXPECT_TRUE(cardB->RoutedName().isEmpty());
+    const int o = LetterIndex(*cardA, 'O');
+    const int m = LetterIndex(*cardA, 'M');
+    EXPECT_TRUE(cardA->Marked(o));
+    EXPECT_FALSE(cardA->Marked(m));
+    EXPECT_TRUE(cardB->Marked(o)) << "through the bus";
+    EXPECT_FALSE(cardB->Marked(LetterIndex(*cardB, 'P')));
+    const QPoint inside = cardA->LetterRect(o).topLeft() + QPoint(2, 2);
+    EXPECT_EQ(CardImage(a).pixelColor(inside), QColor(255, 255, 0));
+    EXPECT_EQ(CardImage(b).pixelColor(inside), QColor(255, 255, 0));
+    EXPECT_EQ(CardImage(b).pixelColor(cardB->LetterRect(m).topLeft() + QPoint(2, 2)),
+              QColor(Qt::white));
+    test::SaveScreenshot(*m_window, QStringLiteral("console-site-navigation-routing"));
+
+    m_window->SiteMan().SetRoutingShown(false, nullptr, false, 0, 0);
+    EXPECT_FALSE(cardA->Marked(o));
+    EXPECT_FALSE(cardB->Marked(o));
+    EXPECT_TRUE(cardA->RoutedName().isEmpty());
+}
+
+TEST_F(SiteNavigationTest, SitesInTheSelectorAndTheLastOneClosed) {
+    shell::TQVXSiteItem* hall = Open("Hall", {{51, 0}});
+    shell::TQVXSiteItem* annex = Open("Annex", {{53, 0}, {50, 0}});
+    TfrmSiteNavigation& navigation = Navigation();
+    ASSERT_EQ(navigation.Selector().count(), 2);
+    EXPECT_EQ(navigation.Selector().itemText(0), QStringLiteral("Annex"));
+    EXPECT_EQ(navigation.Selector().currentText(), QStringLiteral("Annex"));
+    EXPECT_EQ(navigation.ShownSite(), annex);
+    EXPECT_EQ(navigation.Cards().Count(), 2);
+
+    // The operator chooses the other site: its units show.
+    navigation.ChooseSite(1);
+    EXPECT_EQ(m_window->SiteMan().SelectedSite(), hall);
+    EXPECT_EQ(navigation.ShownSite(), hall);
+    EXPECT_EQ(RootKeys(), (Units{{51, 0}}));
+    EXPECT_EQ(navigation.Selector().currentText(), QStringLiteral("Hall"));
+
+    // A site renamed: the selector is rebuilt in order, the selected site still chosen.
+    ASSERT_EQ(hall->Site().put_Name(u"Atrium"), S_OK);
+    navigation.RefreshSiteList(hall);
+    EXPECT_EQ(navigation.Selector().itemText(1), QStringLiteral("Atrium"));
+    EXPECT_EQ(navigation.Selector().currentText(), QStringLiteral("Atrium"));
+    test::SaveScreenshot(*m_window, QStringLiteral("console-site-navigation-site-view"));
+
+    m_window->SiteMan().CloseSite(hall);
+    EXPECT_EQ(navigation.Selector().count(), 1);
+    EXPECT_FALSE(navigation.isHidden());
+    m_window->SiteMan().CloseSite(annex);
+    EXPECT_TRUE(navigation.isHidden());
+    EXPECT_EQ(navigation.Cards().Count(), 0);
+    EXPECT_EQ(navigation.Tree().topLevelItemCount(), 0);
+    EXPECT_EQ(navigation.ShownSite(), nullptr);
+}
+
+TEST_F(SiteNavigationTest, MatrixChannelNameOpensTheChannelView) {
+    Open("Hall", {{51, 0}});
+    TQVXUnitItem* jyr = Unit(51, 0);
+    m_window->show();
+    m_window->ShowView(TfrmMatrixView::kViewIndex);
+    auto* matrix =
+        dynamic_cast<TfrmMatrixView*>(m_context.ViewManager().Form(TfrmMatrixView::kViewIndex));
+    ASSERT_TRUE(matrix);
+    ASSERT_TRUE(matrix->Grid().OnRowLabelClick);
+    matrix->Grid().OnRowLabelClick(0, 2, grp_M);
+    EXPECT_EQ(Navigation().Tree().currentItem(), Navigation().FindChannelNode(jyr, grp_M, 2));
+    EXPECT_EQ(jyr->SelectedGroup, grp_M);
+    EXPECT_EQ(jyr->SelectedChannel, 2);
+    ASSERT_TRUE(m_window->CurrentView());
+    EXPECT_EQ(m_window->CurrentView()->ViewIndex(), TfrmChannelView::kViewIndex);
+}
+
+}  // namespace
+}  // namespace views
