@@ -29,8 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 16 Plux, 8 Merq and 8 Jyr: 32 units.
-constexpr std::pair<int, int> kUnits[] = {{52, 16}, {50, 8}, {51, 8}};
+// 32 units: every device id the service takes of Plux, Merq, Jyr, Sarn, ... in turn.
+constexpr int kUnitCount = 32;
+constexpr int kModels[] = {52, 50, 51, 53, 54, 55};
 
 class Owner final : public shell::SiteManagerOwner {
   public:
@@ -59,13 +60,16 @@ struct Bench {
         host::RegisterServer(platform::registry::Registry(), "/opt/tessaryn/bin/dormane");
         manager = std::make_unique<shell::TQVXSiteManager>(context, owner);
         site = manager->Sites().NewSite();
-        for (const auto& [type, count] : kUnits) {
-            for (int id = 0; id < count; ++id) {
+        int added = 0;
+        for (const int type : kModels) {
+            for (short id = 0; id < 16 && added < kUnitCount; ++id) {
                 com::ComPtr<IDispatch> dispatch;
-                site->Site().get_AddUnit(static_cast<eObjectType>(type),
-                                         static_cast<short>(id),
-                                         dispatch.ReleaseAndGetAddressOf());
-                site->Units().AddUnitObject(type, dispatch.As<IQVXUnitObj>());
+                if (site->Site().get_AddUnit(static_cast<eObjectType>(type),
+                                             id,
+                                             dispatch.ReleaseAndGetAddressOf()) == S_OK) {
+                    site->Units().AddUnitObject(type, dispatch.As<IQVXUnitObj>());
+                    ++added;
+                }
             }
         }
         navigation =

@@ -15,10 +15,9 @@
 #include "console/shell/service_error.h"
 #include "console/shell/startup_splash.h"
 #include "console/shell/user_interface.h"
+#include "console/tools/cantorel_ids.h"
 #include "console/tools/flag_guard.h"
 #include "console/views/unit_notice.h"
-#include "dictionary/command_sets.h"
-#include "dictionary/enums.h"
 
 namespace tools {
 
@@ -360,10 +359,10 @@ void TfrmEventScheduler::SetupCommandEditor() {
     LONG typeId = 0;
     shell::Check(Unit()->get_TypeID(&typeId));
     ESEditor->SetLocalOnly(true);
-    ESEditor->SetCurrentProductLine(prodLine_Dovrance);
+    ESEditor->SetCurrentProductLine(kProdLineDovrance);
     ESEditor->SetUseLocal(true);
     ESEditor->SetLocalUnitType(shell::UnitTypeToEditorDevice(static_cast<int>(typeId)));
-    ESEditor->LoadCmdSet(dict::cmdSetEvtSched_ID);
+    ESEditor->LoadCmdSet(cmdSetEvtSched_ID);
     ESEditor->SetEditorEnabled(true);
 }
 

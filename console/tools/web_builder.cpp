@@ -45,10 +45,6 @@ constexpr ButtonPlace kDialerButtons[] = {
 constexpr int kFaderItemPictures[] = {241, 242, 244};
 constexpr int kUserPictures[] = {245, 246, 247, 248};
 
-// Cantorel's product lines (eProdLine) the editors are set to.
-constexpr LONG kProdLineDovrance = 2;
-constexpr LONG kProdLineTelcoDovrance = 5;
-
 struct SetupRow {
     int kind;
     LONG productLine;

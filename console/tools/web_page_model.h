@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "console/tools/cantorel_ids.h"
 #include "service/idl/dictionary_interfaces.h"
 #include "service/idl/site_values_interfaces.h"
 
@@ -64,19 +65,6 @@ enum WebCommand : int {
     kCmdSpeedDial = 110,
     kCmdTe = 113,
 };
-
-// The command sets of Cantorel's dictionary (eCmdDictionaryCmdSetID) the web builder loads.
-inline constexpr int cmdSetNone_ID = 0;
-inline constexpr int cmdSetWBGain_ID = 9;
-inline constexpr int cmdSetWBMute_ID = 11;
-inline constexpr int cmdSetWBMeter_ID = 13;
-inline constexpr int cmdSetWBUserKey_ID = 17;
-inline constexpr int cmdSetWBTelcoMute_ID = 20;
-inline constexpr int cmdSetWBTelcoVolume_ID = 22;
-inline constexpr int cmdSetWBMacroActive_ID = 23;
-inline constexpr int cmdSetWBRampActive_ID = 24;
-inline constexpr int cmdSetWBTelcoEnable_ID = 26;
-inline constexpr int cmdSetWBDialer_ID = 31;
 
 // The id of one of the nine names above; 0 for any other text.
 int CommandIdFromName(const QString& name);
