@@ -52,13 +52,15 @@ ImportPlan PlanImport(const DeviceFile& file,
     std::vector<std::optional<DeviceRow>> kept(file.rows.begin(), file.rows.end());
     std::optional<DuplicateAnswer> forAll;
     auto remaining = static_cast<std::ptrdiff_t>(kept.size());
+    const QHash<QString, qint64> storedIds = store.IdsByFoldedName();
     for (auto line = kept.rbegin(); line != kept.rend(); ++line) {
         DeviceRow& row = **line;
         const QString name = row[kColName].toString();
-        const std::optional<qint64> id = store.FindByName(name);
-        if (!id) {
+        const auto found = storedIds.constFind(name.toCaseFolded());
+        if (found == storedIds.constEnd()) {
             continue;
         }
+        const std::optional<qint64> id = *found;
         const std::optional<DeviceRow> stored = store.Row(*id);
         if (stored && SameDevice(file, row, *stored)) {
             line->reset();

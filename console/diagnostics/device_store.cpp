@@ -126,6 +126,19 @@ std::optional<qint64> DeviceStore::FindByName(const QString& name,
     return std::nullopt;
 }
 
+QHash<QString, qint64> DeviceStore::IdsByFoldedName() const {
+    QHash<QString, qint64> ids;
+    QSqlQuery query =
+        Run(m_db, QStringLiteral("SELECT dp_id, dp_name FROM DEVICE_PROPERTIES ORDER BY dp_id"));
+    while (query.next()) {
+        const QString name = query.value(1).toString().toCaseFolded();
+        if (!ids.contains(name)) {
+            ids.insert(name, query.value(0).toLongLong());
+        }
+    }
+    return ids;
+}
+
 qint64 DeviceStore::Insert(const DeviceRow& row, const std::vector<int>& columns) {
     const std::span<const DeviceColumn> table = DeviceColumns();
     QStringList names;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
@@ -37,6 +38,10 @@ class DeviceStore {
     // The dp_id of a device named `name` without regard to case, leaving out `except`.
     std::optional<qint64> FindByName(const QString& name,
                                      std::optional<qint64> except = std::nullopt) const;
+
+    // Every device's dp_id by its name folded to one case (QString::toCaseFolded); of equal
+    // names the first in dp_id order. One read for many lookups, as FindByName reads the table.
+    QHash<QString, qint64> IdsByFoldedName() const;
 
     // Appends a row with the values of `columns` (dp_id never); the new dp_id.
     qint64 Insert(const DeviceRow& row, const std::vector<int>& columns);

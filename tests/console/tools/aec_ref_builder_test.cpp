@@ -397,14 +397,7 @@ class AECRefBuilderE2eTest : public views::ConnectedSiteTest {
   protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(Connect(kJyr, ID_QVXQarUnit));
-        // Labels are taken once the unit talks to the site.
-        ASSERT_TRUE(ProcessEventsUntil([&] {
-            VARIANT_BOOL unitComm = VARIANT_FALSE;
-            m_unit->get_UnitComm(&unitComm);
-            eQuality quality = QUALITY_UNKNOWN;
-            m_unit->get_Quality(&quality);
-            return unitComm != VARIANT_FALSE && quality == QUALITY_CURRENT;
-        }));
+        ASSERT_TRUE(UntilTheUnitTalks());
     }
 };
 

@@ -389,13 +389,7 @@ class EventSchedulerE2eTest : public views::ConnectedSiteTest {
     void SetUp() override {
         ASSERT_EQ(com::RegisterServerLibrary(TESSARYN_CANTOREL), S_OK);
         ASSERT_NO_FATAL_FAILURE(Connect(kSarn, ID_DovranceSarnUnit));
-        ASSERT_TRUE(ProcessEventsUntil([&] {
-            VARIANT_BOOL unitComm = VARIANT_FALSE;
-            m_unit->get_UnitComm(&unitComm);
-            eQuality quality = QUALITY_UNKNOWN;
-            m_unit->get_Quality(&quality);
-            return unitComm != VARIANT_FALSE && quality == QUALITY_CURRENT;
-        }));
+        ASSERT_TRUE(UntilTheUnitTalks());
     }
 };
 

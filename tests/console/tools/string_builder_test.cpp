@@ -101,14 +101,7 @@ class StringBuilderE2eTest : public views::ConnectedSiteTest {
   protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(Connect(kSarn, ID_DovranceSarnUnit));
-        // Strings are sent only once the unit talks to the site.
-        ASSERT_TRUE(ProcessEventsUntil([&] {
-            VARIANT_BOOL unitComm = VARIANT_FALSE;
-            m_unit->get_UnitComm(&unitComm);
-            eQuality quality = QUALITY_UNKNOWN;
-            m_unit->get_Quality(&quality);
-            return unitComm != VARIANT_FALSE && quality == QUALITY_CURRENT;
-        }));
+        ASSERT_TRUE(UntilTheUnitTalks());
     }
 };
 

@@ -261,13 +261,7 @@ class DialerTest : public views::ConnectedSiteTest {
   protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(Connect(kSarn, ID_DovranceSarnUnit));
-        ASSERT_TRUE(ProcessEventsUntil([&] {
-            VARIANT_BOOL unitComm = VARIANT_FALSE;
-            m_unit->get_UnitComm(&unitComm);
-            eQuality quality = QUALITY_UNKNOWN;
-            m_unit->get_Quality(&quality);
-            return unitComm != VARIANT_FALSE && quality == QUALITY_CURRENT;
-        }));
+        ASSERT_TRUE(UntilTheUnitTalks());
         ASSERT_EQ(m_unit->get_QVXTelcoRX(m_rx.ReleaseAndGetAddressOf()), S_OK);
         m_dialer = std::make_unique<TfrmDialer>(
             m_context, m_ui, [] { return QDateTime(QDate(2009, 6, 1), QTime(8, 0)); });

@@ -35,6 +35,18 @@ class ConnectedSiteTest : public test::SimSiteFixture {
         ASSERT_EQ(m_finishes.finishes.front(), ASYNCFINISH_OPEN);
     }
 
+    // Waits until the unit talks to the site and its values are current: strings, labels and
+    // other writes reach it only then.
+    bool UntilTheUnitTalks() {
+        return ProcessEventsUntil([&] {
+            VARIANT_BOOL unitComm = VARIANT_FALSE;
+            m_unit->get_UnitComm(&unitComm);
+            eQuality quality = QUALITY_UNKNOWN;
+            m_unit->get_Quality(&quality);
+            return unitComm != VARIANT_FALSE && quality == QUALITY_CURRENT;
+        });
+    }
+
     void TearDown() override { m_events.reset(); }
 
     FinishReceiver m_finishes;
