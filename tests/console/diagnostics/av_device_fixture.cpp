@@ -31,25 +31,8 @@ QString ScriptedQuestions::AskRename(const QString& name) {
     return answer;
 }
 
-namespace {
-
-// The working database as a first start leaves it: a copy of the shipped one.
-QSqlDatabase& WorkingDatabase(shell::ConsoleContext& context) {
-    const shell::TQvxDirectories& dirs = context.directories;
-    std::filesystem::create_directories(dirs.WorkingDatabase().parent_path());
-    std::filesystem::copy_file(dirs.ShippedDatabase(),
-                               dirs.WorkingDatabase(),
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(
-        dirs.WorkingDatabase(),
-        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    return context.SystemSettings().Database();
-}
-
-}  // namespace
-
 AvDeviceFixture::AvDeviceFixture()
-    : m_store(WorkingDatabase(m_context)),
+    : m_store(WorkingDatabase()),
       m_presenter(m_store, m_prompter, m_questions, m_context.directories.DataDir()) {
     m_presenter.SetLoading(false);
     m_sm58 = AddDevice(kMicrophone, 1, QStringLiteral("sm58"), QStringLiteral("Shure"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlDatabase>
 #include <functional>
 
 #include "console/shell/console_context.h"
@@ -28,6 +29,10 @@ class ConsoleFixture : public testing::Test {
     // true when it holds.
     static bool ProcessEventsUntil(const std::function<bool()>& done,
                                    platform::sync::Tick limitMs = kEventWaitMs);
+
+    // The working database as a first start leaves it, a copy of the shipped one, opened as
+    // the settings' connection.
+    QSqlDatabase& WorkingDatabase();
 
     IsolatedEnvironment m_env;
     ScriptedPrompter m_prompter;

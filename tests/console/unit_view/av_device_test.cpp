@@ -24,7 +24,7 @@ constexpr int kLongMaker = 906;
 class AVDeviceTest : public test::UnitViewFixture {
   protected:
     void SetUp() override {
-        QSqlQuery query(m_context.SystemSettings().Database());
+        QSqlQuery query(WorkingDatabase());
         const char* rows[] = {
             "INSERT INTO DEVICE_PROPERTIES (dp_id, dp_type, dp_subtype, dp_name, dp_manufacturer,"
             " dp_model, dp_ptt_mode, dp_ptt_threshold, dp_phantom_power, dp_gain_use3,"
@@ -88,7 +88,7 @@ class AVDeviceTest : public test::UnitViewFixture {
     std::optional<TDropAssignments> m_assignment;
 };
 
-TEST_F(AVDeviceTest, DISABLED_MonoMicrophoneTakesTheChosenDistancesGainsAndItsRow) {
+TEST_F(AVDeviceTest, MonoMicrophoneTakesTheChosenDistancesGainsAndItsRow) {
     Bind(54);
     ClearWrites();
     m_view->DropAVDevice(grp_M, 2, kMonoMic, 1);
@@ -137,7 +137,7 @@ TEST_F(AVDeviceTest, DISABLED_MonoMicrophoneTakesTheChosenDistancesGainsAndItsRo
     EXPECT_TRUE(Writes().contains("101|M|2|1|1"));
 }
 
-TEST_F(AVDeviceTest, DISABLED_CancelledDistanceWritesNothingAndNoPresetsAsksNothing) {
+TEST_F(AVDeviceTest, CancelledDistanceWritesNothingAndNoPresetsAsksNothing) {
     Bind(54);
     m_distance = {shell::kIdCancel, 0, 0};
     ASSERT_EQ(Channel<IQVXMIC>(grp_M, 2)->put_Gain(-7), S_OK);
@@ -154,7 +154,7 @@ TEST_F(AVDeviceTest, DISABLED_CancelledDistanceWritesNothingAndNoPresetsAsksNoth
     EXPECT_EQ(ExtText(grp_M, 2, &IQVXIOChannel::get_ExtName), "Plain");
 }
 
-TEST_F(AVDeviceTest, DISABLED_StereoMicrophoneGetsDeviceGainsOnBothSlots) {
+TEST_F(AVDeviceTest, StereoMicrophoneGetsDeviceGainsOnBothSlots) {
     Bind(54);
     m_assignment = TDropAssignments{};
     (*m_assignment)[0] = {grp_M, 1};
@@ -184,7 +184,7 @@ TEST_F(AVDeviceTest, DISABLED_StereoMicrophoneGetsDeviceGainsOnBothSlots) {
     EXPECT_EQ(ptt, ON);  // no microphone settings on this path
 }
 
-TEST_F(AVDeviceTest, DISABLED_CodecAlwaysAsksAndACancelledDialogWritesNothing) {
+TEST_F(AVDeviceTest, CodecAlwaysAsksAndACancelledDialogWritesNothing) {
     Bind(54);
     m_view->DropAVDevice(grp_O, 3, kCodec, 3);
     ASSERT_EQ(m_assignmentAsked.size(), 1u);
@@ -203,7 +203,7 @@ TEST_F(AVDeviceTest, DISABLED_CodecAlwaysAsksAndACancelledDialogWritesNothing) {
     EXPECT_DOUBLE_EQ(gain, -2);
 }
 
-TEST_F(AVDeviceTest, DISABLED_UnknownRowsAndLongTextsAreRefusedWholly) {
+TEST_F(AVDeviceTest, UnknownRowsAndLongTextsAreRefusedWholly) {
     Bind(54);
     try {
         m_view->DropAVDevice(grp_M, 1, 4242, 1);
@@ -226,12 +226,13 @@ TEST_F(AVDeviceTest, DISABLED_UnknownRowsAndLongTextsAreRefusedWholly) {
     const auto mime =
         shell::AVDeviceDragData({shell::TAVDeviceNodeData::Kind::Device, kLongMaker, 1});
     DragOver("M", 1);
+    m_prompter.QueueAnswer(shell::kIdOk);
     m_view->Drop(mime.get(), {1, 1});
     ASSERT_EQ(m_prompter.Prompts().size(), 1u);
     EXPECT_EQ(m_prompter.Prompts()[0].text, "Too many characters.");
 }
 
-TEST_F(AVDeviceTest, DISABLED_AmplifierOnAMerqOffersOutputsOneToEight) {
+TEST_F(AVDeviceTest, AmplifierOnAMerqOffersOutputsOneToEight) {
     Bind(50);
     TfrmDropAssignment dialog(m_prompter, m_ui);
     dialog.Setup("Zone Amp", *m_unit, 4, 0, 3, grp_O);
@@ -251,6 +252,7 @@ TEST_F(AVDeviceTest, DISABLED_AmplifierOnAMerqOffersOutputsOneToEight) {
     test::SaveScreenshot(dialog, "av-channel-assignment");
     // Two lists on output 3 are refused and the dialog stays; two left empty are accepted.
     dialog.Lists()[1]->setCurrentIndex(3);
+    m_prompter.QueueAnswer(shell::kIdOk);
     dialog.OkButton().click();
     ASSERT_EQ(m_prompter.Prompts().size(), 1u);
     EXPECT_EQ(m_prompter.Prompts()[0].text, "Duplicate channels selected");
@@ -264,7 +266,7 @@ TEST_F(AVDeviceTest, DISABLED_AmplifierOnAMerqOffersOutputsOneToEight) {
     EXPECT_EQ(dialog.GetAssignment(9), TDropChannel{});
 }
 
-TEST_F(AVDeviceTest, DISABLED_AssignmentDialogInputsAndLimits) {
+TEST_F(AVDeviceTest, AssignmentDialogInputsAndLimits) {
     Bind(54);
     TfrmDropAssignment dialog(m_prompter, m_ui);
     dialog.Setup("Pair", *m_unit, 0, 2, 2, grp_M);
@@ -283,7 +285,7 @@ TEST_F(AVDeviceTest, DISABLED_AssignmentDialogInputsAndLimits) {
     EXPECT_THROW(tooMany.Setup("Big", *m_unit, 0, 3, 1, grp_M), std::runtime_error);
 }
 
-TEST_F(AVDeviceTest, DISABLED_PropertiesDialogShowsTheDeviceAndWritesOnlyOnOk) {
+TEST_F(AVDeviceTest, PropertiesDialogShowsTheDeviceAndWritesOnlyOnOk) {
     Bind(54);
     m_view->DropAVDevice(grp_M, 3, kPlainMic, 1);
     {

@@ -39,6 +39,13 @@ class UnitViewTest : public UnitViewFixture {
                   S_OK);
     }
 
+    // No crosspoint routed, where a unit's defaults route some.
+    void ClearMatrix() {
+        com::ComPtr<IQVXMatrix> matrix;
+        ASSERT_EQ(m_unit->get_QVXMatrix(matrix.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(matrix->MatrixClear(), S_OK);
+    }
+
     QStringList Links() const { return Written(QStringLiteral("AddLink")); }
 
     std::vector<std::tuple<bool, int, int>> m_routing;
@@ -66,7 +73,7 @@ TEST_F(UnitViewTest, SarnFiltersSpreadOverFourListeners) {
     }
 }
 
-TEST_F(UnitViewTest, DISABLED_FullRefreshWritesEachModelsGroups) {
+TEST_F(UnitViewTest, FullRefreshWritesEachModelsGroups) {
     struct Case {
         int type;
         bool outputs;
@@ -180,8 +187,9 @@ TEST_F(UnitViewTest, EditsAModelDoesNotTakeWriteNothingButAreAnnounced) {
     EXPECT_TRUE(m_prompter.Prompts().empty());
 }
 
-TEST_F(UnitViewTest, DISABLED_LinksFollowThePointerAndLockOnAClick) {
+TEST_F(UnitViewTest, LinksFollowThePointerAndLockOnAClick) {
     Bind(54);
+    ClearMatrix();
     Route(grp_M, 1, grp_O, 1);
     Route(grp_M, 1, grp_O, 3);
     Route(grp_M, 2, grp_O, 13);
@@ -226,7 +234,7 @@ TEST_F(UnitViewTest, DISABLED_LinksFollowThePointerAndLockOnAClick) {
     EXPECT_FALSE(Written("ClearLinks").isEmpty());
 }
 
-TEST_F(UnitViewTest, DISABLED_PopupOffersClearForADeviceOutsideMacroModeAndBusLabelsInPresetMode) {
+TEST_F(UnitViewTest, PopupOffersClearForADeviceOutsideMacroModeAndBusLabelsInPresetMode) {
     Bind(54);
     ASSERT_EQ(Channel<IQVXOutput>(grp_O, 2)->put_ExtType(6), S_OK);
 
@@ -277,7 +285,7 @@ TEST_F(UnitViewTest, ButtonsOfThePicture) {
     EXPECT_EQ(boxes, (std::vector<std::tuple<int, int>>{{grp_M, 3}}));
 }
 
-TEST_F(UnitViewTest, DISABLED_ObjectFileDroppedOnAnOutputKeepsItsName) {
+TEST_F(UnitViewTest, ObjectFileDroppedOnAnOutputKeepsItsName) {
     Bind(54);
     const auto output3 = Channel<IQVXOutput>(grp_O, 3);
     const auto output4 = Channel<IQVXOutput>(grp_O, 4);
@@ -308,7 +316,7 @@ TEST_F(UnitViewTest, DISABLED_ObjectFileDroppedOnAnOutputKeepsItsName) {
     EXPECT_FALSE(m_view->CanDrop(&text, {1, 1}));
 }
 
-TEST_F(UnitViewTest, DISABLED_DevicesAreRefusedOnAMerqsNinthAndASarnsThirteenthOutput) {
+TEST_F(UnitViewTest, DevicesAreRefusedOnAMerqsNinthAndASarnsThirteenthOutput) {
     const auto amplifier = shell::AVDeviceDragData({shell::TAVDeviceNodeData::Kind::Device, 6, 6});
     const auto typeNode =
         shell::AVDeviceDragData({shell::TAVDeviceNodeData::Kind::DeviceType, 6, 6});
@@ -389,7 +397,7 @@ class UnitViewPictureTest : public test::ServiceSiteFixture {
     shell::TUserInterface m_ui;
 };
 
-TEST_F(UnitViewPictureTest, DISABLED_EveryModelShowsItsPanel) {
+TEST_F(UnitViewPictureTest, EveryModelShowsItsPanel) {
     const auto site = CreateSite();
     ASSERT_TRUE(site);
     for (int type = 50; type <= 55; ++type) {
