@@ -52,4 +52,34 @@ com::ComPtr<IQVXOutput> ServiceSiteFixture::Output(IQVXUnitObj& unit, short numb
     return output;
 }
 
+com::ComPtr<IQVXMatrix> ServiceSiteFixture::MatrixOf(IQVXUnitObj& unit) {
+    com::ComPtr<IQVXMatrix> matrix;
+    EXPECT_EQ(unit.get_QVXMatrix(matrix.ReleaseAndGetAddressOf()), S_OK);
+    return matrix;
+}
+
+void ServiceSiteFixture::Route(IQVXMatrix& matrix,
+                               eGroup srcGroup,
+                               short src,
+                               eGroup dstGroup,
+                               short dst,
+                               eMatrixStatus status) {
+    short row = -1;
+    short col = -1;
+    ASSERT_EQ(matrix.get_GetRowIndex(src, srcGroup, &row), S_OK);
+    ASSERT_EQ(matrix.get_GetColIndex(dst, dstGroup, &col), S_OK);
+    ASSERT_GE(row, 0) << srcGroup << " " << src;
+    ASSERT_GE(col, 0) << dstGroup << " " << dst;
+    short rowChannel = 0;
+    short colChannel = 0;
+    ASSERT_EQ(matrix.get_GetRowChannel(row, &rowChannel), S_OK);
+    ASSERT_EQ(matrix.get_GetColChannel(col, &colChannel), S_OK);
+    ASSERT_EQ(matrix.put_Status(rowChannel, srcGroup, colChannel, dstGroup, status), S_OK);
+}
+
+void ServiceSiteFixture::Route(
+    IQVXUnitObj& unit, eGroup srcGroup, short src, eGroup dstGroup, short dst) {
+    Route(*MatrixOf(unit), srcGroup, src, dstGroup, dst);
+}
+
 }  // namespace test

@@ -5,6 +5,7 @@
 
 #include "platform/com/com_ptr.h"
 #include "platform/sync/clock.h"
+#include "service/idl/matrix_interfaces.h"
 #include "service/idl/site_interfaces.h"
 #include "service/idl/unit_interfaces.h"
 #include "service/module/exe_module.h"
@@ -29,6 +30,18 @@ class ServiceSiteFixture : public ConsoleFixture {
     // The unit of a site at that address, added when missing; its output `number`.
     static com::ComPtr<IQVXUnitObj> AddUnit(IQVXSite& site, eObjectType type, short deviceId);
     static com::ComPtr<IQVXOutput> Output(IQVXUnitObj& unit, short number);
+
+    static com::ComPtr<IQVXMatrix> MatrixOf(IQVXUnitObj& unit);
+
+    // Sets the crosspoint of a source and a destination through the matrix's own channel
+    // numbers of the row and the column.
+    static void Route(IQVXMatrix& matrix,
+                      eGroup srcGroup,
+                      short src,
+                      eGroup dstGroup,
+                      short dst,
+                      eMatrixStatus status = MTRX_ENABLED);
+    static void Route(IQVXUnitObj& unit, eGroup srcGroup, short src, eGroup dstGroup, short dst);
 
     platform::sync::ScaledClock m_siteClock{10};
     std::vector<ObjectMapEntry> m_objectMap;

@@ -25,26 +25,11 @@ using test::UnitViewFixture;
 class UnitViewTest : public UnitViewFixture {
   protected:
     void Route(eGroup srcGroup, short src, eGroup dstGroup, short dst) {
-        com::ComPtr<IQVXMatrix> matrix;
-        ASSERT_EQ(m_unit->get_QVXMatrix(matrix.ReleaseAndGetAddressOf()), S_OK);
-        short row = -1;
-        short col = -1;
-        ASSERT_EQ(matrix->get_GetRowIndex(src, srcGroup, &row), S_OK);
-        ASSERT_EQ(matrix->get_GetColIndex(dst, dstGroup, &col), S_OK);
-        short rowChannel = 0;
-        short colChannel = 0;
-        ASSERT_EQ(matrix->get_GetRowChannel(row, &rowChannel), S_OK);
-        ASSERT_EQ(matrix->get_GetColChannel(col, &colChannel), S_OK);
-        ASSERT_EQ(matrix->put_Status(rowChannel, srcGroup, colChannel, dstGroup, MTRX_ENABLED),
-                  S_OK);
+        ServiceSiteFixture::Route(*m_unit, srcGroup, src, dstGroup, dst);
     }
 
     // No crosspoint routed, where a unit's defaults route some.
-    void ClearMatrix() {
-        com::ComPtr<IQVXMatrix> matrix;
-        ASSERT_EQ(m_unit->get_QVXMatrix(matrix.ReleaseAndGetAddressOf()), S_OK);
-        ASSERT_EQ(matrix->MatrixClear(), S_OK);
-    }
+    void ClearMatrix() { ASSERT_EQ(MatrixOf(*m_unit)->MatrixClear(), S_OK); }
 
     QStringList Links() const { return Written(QStringLiteral("AddLink")); }
 

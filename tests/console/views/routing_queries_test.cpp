@@ -24,32 +24,6 @@ class RoutingQueriesTest : public test::ServiceSiteFixture {
         ASSERT_EQ(MatrixOf(*m_b)->MatrixClear(), S_OK);
     }
 
-    static com::ComPtr<IQVXMatrix> MatrixOf(IQVXUnitObj& unit) {
-        com::ComPtr<IQVXMatrix> matrix;
-        EXPECT_EQ(unit.get_QVXMatrix(matrix.ReleaseAndGetAddressOf()), S_OK);
-        return matrix;
-    }
-
-    // Routes through the matrix's own channel numbers of the row and the column.
-    static void Route(IQVXMatrix& matrix,
-                      eGroup srcGroup,
-                      short src,
-                      eGroup dstGroup,
-                      short dst,
-                      eMatrixStatus status = MTRX_ENABLED) {
-        short row = -1;
-        short col = -1;
-        ASSERT_EQ(matrix.get_GetRowIndex(src, srcGroup, &row), S_OK);
-        ASSERT_EQ(matrix.get_GetColIndex(dst, dstGroup, &col), S_OK);
-        ASSERT_GE(row, 0) << srcGroup << " " << src;
-        ASSERT_GE(col, 0) << dstGroup << " " << dst;
-        short rowChannel = 0;
-        short colChannel = 0;
-        ASSERT_EQ(matrix.get_GetRowChannel(row, &rowChannel), S_OK);
-        ASSERT_EQ(matrix.get_GetColChannel(col, &colChannel), S_OK);
-        ASSERT_EQ(matrix.put_Status(rowChannel, srcGroup, colChannel, dstGroup, status), S_OK);
-    }
-
     com::ComPtr<IQVXSite> m_site;
     com::ComPtr<IQVXUnitObj> m_a;
     com::ComPtr<IQVXUnitObj> m_b;

@@ -80,27 +80,6 @@ class SiteNavigationTest : public test::ServiceSiteFixture {
         return m_window->SiteMan().SelectedSite();
     }
 
-    static com::ComPtr<IQVXMatrix> MatrixOf(IQVXUnitObj& unit) {
-        com::ComPtr<IQVXMatrix> matrix;
-        EXPECT_EQ(unit.get_QVXMatrix(matrix.ReleaseAndGetAddressOf()), S_OK);
-        return matrix;
-    }
-
-    // Routes through the matrix's own channel numbers of the row and the column.
-    static void Route(IQVXUnitObj& unit, eGroup srcGroup, short src, eGroup dstGroup, short dst) {
-        const com::ComPtr<IQVXMatrix> matrix = MatrixOf(unit);
-        short row = -1;
-        short col = -1;
-        ASSERT_EQ(matrix->get_GetRowIndex(src, srcGroup, &row), S_OK);
-        ASSERT_EQ(matrix->get_GetColIndex(dst, dstGroup, &col), S_OK);
-        short rowChannel = 0;
-        short colChannel = 0;
-        ASSERT_EQ(matrix->get_GetRowChannel(row, &rowChannel), S_OK);
-        ASSERT_EQ(matrix->get_GetColChannel(col, &colChannel), S_OK);
-        ASSERT_EQ(matrix->put_Status(rowChannel, srcGroup, colChannel, dstGroup, MTRX_ENABLED),
-                  S_OK);
-    }
-
     static QString ChildName(IQVXUnitObj& unit, eGroup group, short channel) {
         BSTR name;
         EXPECT_EQ(unit.get_ChildLookup(group, channel, &name), S_OK);
