@@ -56,6 +56,11 @@ struct EntryPoints {
     std::function<void(const QString& path)> LoadPresetFile;
     // The site navigation for a main window, made on `parent` (which owns it).
     std::function<SiteNavigator*(TfrmMain& window, QWidget& parent)> CreateSiteNavigation;
+    // The preset-macro dialog: the macros a preset of the unit triggers; modal.
+    std::function<void(IQVXUnitObj& unit, int preset)> SetPresetMacros;
+    // Reports in the report preview: a macro's stored lines, the audio-visual device list.
+    std::function<void(IQVXUnitObj& unit, int macro)> PrintMacroDetail;
+    std::function<void()> PrintAVDevices;
 };
 
 }  // namespace shell
