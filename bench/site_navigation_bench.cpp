@@ -29,9 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 32 units: every device id the service takes of Plux, Merq, Jyr, Sarn, ... in turn.
+// 32 units, the largest models first: device ids 0 to 7 (all a model other than the Plux
+// takes) of Sarn, Kasdre, Merq and Jyr.
 constexpr int kUnitCount = 32;
-constexpr int kModels[] = {52, 50, 51, 53, 54, 55};
+constexpr int kModels[] = {54, 55, 50, 51, 53, 52};
 
 class Owner final : public shell::SiteManagerOwner {
   public:

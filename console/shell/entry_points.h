@@ -36,7 +36,8 @@ struct EntryPoints {
     std::function<void(IQVXSite& site)> ShowWebBuilder;
     // The macro to record for a unit (0 or less: cancelled), then its recorder.
     std::function<int(IQVXUnitObj& unit)> SelectMacroToRecord;
-    std::function<void(IQVXSite& site)> ShowLabelEditor;
+    // The label editor of a site, on the page of its selected unit (none: the first page).
+    std::function<void(IQVXSite& site, IQVXUnitObj* selected)> ShowLabelEditor;
     std::function<void(IQVXSite& site)> PrintSiteReport;
     // The event-log and conversion-log reports, in preview.
     std::function<void()> PrintEventLog;

@@ -428,8 +428,10 @@ void TfrmMain::CreateActions() {
         };
     };
     Run(A::WebBuilder, withSite([this](IQVXSite& s) { m_context.entryPoints.ShowWebBuilder(s); }));
-    Run(A::LabelEditor,
-        withSite([this](IQVXSite& s) { m_context.entryPoints.ShowLabelEditor(s); }));
+    Run(A::LabelEditor, withSite([this](IQVXSite& s) {
+            TQVXUnitItem* unit = m_siteMan->SelectedUnit();
+            m_context.entryPoints.ShowLabelEditor(s, unit ? unit->Unit() : nullptr);
+        }));
     Run(A::FirmwareLoader, withSite([this](IQVXSite& s) {
             TQVXFirmLoaderFrm::ShowFirmwareLoader(m_context, s, this);
         }));

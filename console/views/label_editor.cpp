@@ -24,8 +24,13 @@ constexpr eObjectType kUnitTypes[] = {ID_QVXTykUnit,
 TfrmLabelEditor::TfrmLabelEditor(shell::ConsoleContext& context,
                                  const shell::TUserInterface& ui,
                                  QWidget* owner)
-    : shell::TfrmBasePopup(ui, owner), m_context(context), m_ui(ui), m_pages(new QTabWidget(this)) {
+    : shell::TfrmBasePopup(ui, owner),
+      m_context(context),
+      m_ui(ui),
+      m_pages(new shell::VetoTabWidget(this)) {
     setWindowTitle(QStringLiteral("Label Editor"));
+    m_pages->setObjectName(QStringLiteral("sLabelEditorPage"));
+    m_pages->Bar().SetTabColor(shell::ColorFromBgr(m_ui.FormColor));
     setSizeGripEnabled(true);
     setMinimumHeight(600);
     resize(810, 605);
@@ -44,7 +49,7 @@ TfrmLabelEditor::TfrmLabelEditor(shell::ConsoleContext& context,
     connect(m_pages, &QTabWidget::currentChanged, this, place);
 }
 
-void TfrmLabelEditor::Build(IQVXSite& site) {
+void TfrmLabelEditor::Build(IQVXSite& site, const IQVXUnitObj* selected) {
     m_site = &site;
     for (const eObjectType type : kUnitTypes) {
         com::ComPtr<IDispatch> unit;
@@ -53,7 +58,10 @@ void TfrmLabelEditor::Build(IQVXSite& site) {
             const auto unitObj = unit.As<IQVXUnitObj>();
             auto* page = new TfrmLabelEditorForm(m_context, m_ui, m_pages);
             page->Setup(*unitObj);
-            m_pages->addTab(page, shell::UnitCaption(unitObj.Get()));
+            const int index = m_pages->addTab(page, shell::UnitCaption(unitObj.Get()));
+            if (unitObj.Get() == selected) {
+                m_pages->setCurrentIndex(index);
+            }
             com::ComPtr<IDispatch> next;
             shell::Check(site.get_GetNextUnit(type, unit.Get(), next.ReleaseAndGetAddressOf()));
             unit = next;
@@ -65,13 +73,21 @@ TfrmLabelEditorForm* TfrmLabelEditor::Page(int index) const {
     return dynamic_cast<TfrmLabelEditorForm*>(m_pages->widget(index));
 }
 
+void TfrmLabelEditor::showEvent(QShowEvent* event) {
+    shell::TfrmBasePopup::showEvent(event);
+    if (TfrmLabelEditorForm* page = Page(m_pages->currentIndex())) {
+        page->UnitNameEdit().setFocus();
+    }
+}
+
 TfrmLabelEditor* ShowLabelEditor(shell::ConsoleContext& context,
                                  const shell::TUserInterface& ui,
-                                 IQVXSite& site) {
+                                 IQVXSite& site,
+                                 const IQVXUnitObj* selected) {
     static QPointer<TfrmLabelEditor> open;
     if (!open) {
         auto* editor = new TfrmLabelEditor(context, ui);
-        if (!shell::Guarded(context.prompter, [&] { editor->Build(site); })) {
+        if (!shell::Guarded(context.prompter, [&] { editor->Build(site, selected); })) {
             delete editor;
             return nullptr;
         }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QTabWidget>
-
 #include "console/shell/form_bases.h"
+#include "console/shell/veto_tab_widget.h"
 #include "console/views/label_editor_page.h"
 #include "service/idl/site_interfaces.h"
 
@@ -15,26 +14,31 @@ class TfrmLabelEditor : public shell::TfrmBasePopup {
                     const shell::TUserInterface& ui,
                     QWidget* owner = nullptr);
 
-    // Makes a page for every unit of `site`. Throws ServiceError.
-    void Build(IQVXSite& site);
+    // Makes a page for every unit of `site`; the page of `selected` (when it is one of them)
+    // becomes the active one. Throws ServiceError.
+    void Build(IQVXSite& site, const IQVXUnitObj* selected = nullptr);
 
     IQVXSite* Site() const { return m_site.Get(); }
 
-    QTabWidget& Pages() { return *m_pages; }
+    shell::VetoTabWidget& Pages() { return *m_pages; }
 
     TfrmLabelEditorForm* Page(int index) const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
     shell::ConsoleContext& m_context;
     const shell::TUserInterface m_ui;
-    QTabWidget* m_pages;
+    shell::VetoTabWidget* m_pages;
     com::ComPtr<IQVXSite> m_site;
 };
 
-// Opens the label editor for `site`, or brings forward the one open (still on the site it was
-// opened for); returns it.
+// Opens the label editor for `site` on the page of its `selected` unit, or brings forward the
+// one open (still on the site and page it was opened for); returns it.
 TfrmLabelEditor* ShowLabelEditor(shell::ConsoleContext& context,
                                  const shell::TUserInterface& ui,
-                                 IQVXSite& site);
+                                 IQVXSite& site,
+                                 const IQVXUnitObj* selected = nullptr);
 
 }  // namespace views

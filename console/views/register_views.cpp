@@ -58,8 +58,8 @@ void RegisterViews(shell::ConsoleContext& context) {
     context.entryPoints.ShowEBusLabels = [&context](IQVXUnitObj& unit) {
         ShowEBusLabels(context.prompter, context.SystemSettings().UserInterface(), unit);
     };
-    context.entryPoints.ShowLabelEditor = [&context](IQVXSite& site) {
-        ShowLabelEditor(context, context.SystemSettings().UserInterface(), site);
+    context.entryPoints.ShowLabelEditor = [&context](IQVXSite& site, IQVXUnitObj* selected) {
+        ShowLabelEditor(context, context.SystemSettings().UserInterface(), site, selected);
     };
     context.ViewManager().RegisterView(
         [&context](QWidget* parent) {

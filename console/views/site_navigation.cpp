@@ -1,12 +1,10 @@
 #include "console/views/site_navigation.h"
 
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
-#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -23,6 +21,8 @@
 #include "console/shell/startup_splash.h"
 #include "console/shell/tree_state.h"
 #include "console/shell/unit_item.h"
+#include "console/shell/veto_tab_widget.h"
+#include "console/views/site_selector.h"
 #include "console/views/strip_rules.h"
 #include "console/views/unit_cards.h"
 #include "console/views/unit_notice.h"
@@ -32,6 +32,8 @@ namespace {
 
 constexpr int kDataRole = Qt::UserRole;
 constexpr int kItemAll = 255;
+// A unit item's state while its unit talks to the console.
+constexpr int kOnline = 2;
 
 struct ModelGroups {
     std::array<int, 2> unitTypes;
@@ -143,7 +145,7 @@ TfrmSiteNavigation::TfrmSiteNavigation(shell::ConsoleContext& context,
                                        shell::TQVXSiteManager& manager,
                                        const shell::TUserInterface& ui,
                                        QWidget* parent)
-    : QWidget(parent), m_context(context), m_manager(manager), m_ui(ui) {
+    : QWidget(parent), m_context(context), m_manager(manager), m_ui(ui), m_images(context.dllRes) {
     if (m_context.splash) {
         m_context.splash->BootLog(QStringLiteral("Creating Site Navigation form"));
     }
@@ -165,8 +167,12 @@ void TfrmSiteNavigation::CreateControls() {
     QFont bold = font();
     bold.setBold(true);
     siteLabel->setFont(bold);
-    m_selector = new QComboBox(this);
+    m_selector = new TSiteSelector(m_ui, m_images.ConnectingSite(), this);
     m_selector->setObjectName(QStringLiteral("cbxSiteSelect"));
+    m_selector->IsConnecting = [this](const QVariant& data) {
+        const shell::TQVXSiteItem* connecting = m_manager.ConnectingSite();
+        return connecting && data.value<quintptr>() == reinterpret_cast<quintptr>(connecting);
+    };
     connect(m_selector, &QComboBox::activated, this, &TfrmSiteNavigation::ChooseSite);
     auto* unitLabel = new QLabel(QStringLiteral("Current Unit"), this);
     unitLabel->setFont(bold);
@@ -176,7 +182,9 @@ void TfrmSiteNavigation::CreateControls() {
     unitFont.setItalic(true);
     m_currentUnit->setFont(unitFont);
 
-    m_pages = new QTabWidget(this);
+    m_pages = new shell::VetoTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("pctrlSite"));
+    m_pages->Bar().SetTabColor(shell::ColorFromBgr(m_ui.FormColor));
     m_scroll = new QScrollArea(m_pages);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -374,6 +382,7 @@ void TfrmSiteNavigation::AddBranch(shell::TQVXUnitItem* unit) {
     };
     auto* root = new QTreeWidgetItem(QStringList(shell::UnitCaption(&object)));
     root->setData(0, kDataRole, QVariant::fromValue(reinterpret_cast<quintptr>(unit)));
+    root->setIcon(0, m_images.Unit(unit->TypeID(), unit->State() == kOnline));
     // Roots in (type, device id) order; the pairs are unique within a site.
     int position = 0;
     while (position < m_tree->topLevelItemCount() &&
@@ -383,6 +392,7 @@ void TfrmSiteNavigation::AddBranch(shell::TQVXUnitItem* unit) {
     for (const eGroup group : NavigationGroups(unit->TypeID())) {
         auto* groupNode = new QTreeWidgetItem(root, QStringList(shell::GroupName(group)));
         groupNode->setData(0, kDataRole, int{group});
+        groupNode->setIcon(0, m_images.Group(group));
         const int first = group == grp_L ? count(grp_M) + 1 : 1;
         const int last = group == grp_L ? count(grp_M) + count(grp_L) : count(group);
         for (int channel = first; channel <= last; ++channel) {
@@ -390,6 +400,7 @@ void TfrmSiteNavigation::AddBranch(shell::TQVXUnitItem* unit) {
             shell::Check(object.get_ChildLookup(group, static_cast<short>(channel), &name));
             auto* node = new QTreeWidgetItem(groupNode, QStringList(Text(name)));
             node->setData(0, kDataRole, channel);
+            node->setIcon(0, groupNode->icon(0));
             node->setFlags(node->flags() | Qt::ItemIsEditable);
         }
     }
@@ -420,6 +431,9 @@ void TfrmSiteNavigation::UpdateUnitState(shell::TQVXUnitItem* unit) {
     if (TUnitViewPanel* card = unit ? m_cards->FindByUnit(unit->Unit()) : nullptr) {
         shell::Guarded(m_context.prompter, [card] { card->RefreshPicture(); });
     }
+    if (unit) {
+        MarkUnitNode(unit, unit->State() == kOnline);
+    }
 }
 
 void TfrmSiteNavigation::UpdateCommState() {
@@ -427,6 +441,19 @@ void TfrmSiteNavigation::UpdateCommState() {
     for (int index = 0; index < m_cards->Count(); ++index) {
         TUnitViewPanel* card = m_cards->Items(index);
         shell::Guarded(m_context.prompter, [card] { card->RefreshPicture(); });
+    }
+    for (int index = 0; index < m_tree->topLevelItemCount(); ++index) {
+        const shell::TQVXUnitItem* unit = UnitOfNode(m_tree->topLevelItem(index));
+        VARIANT_BOOL hasComm = VARIANT_FALSE;
+        shell::Guarded(m_context.prompter,
+                       [&] { shell::Check(unit->Unit()->get_HasComm(&hasComm)); });
+        MarkUnitNode(unit, hasComm != VARIANT_FALSE);
+    }
+}
+
+void TfrmSiteNavigation::MarkUnitNode(const shell::TQVXUnitItem* unit, bool online) {
+    if (QTreeWidgetItem* node = FindUnitNode(unit)) {
+        node->setIcon(0, m_images.Unit(unit->TypeID(), online));
     }
 }
 

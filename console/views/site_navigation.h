@@ -7,22 +7,23 @@
 
 #include "console/shell/site_navigator.h"
 #include "console/shell/user_interface.h"
+#include "console/views/navigation_images.h"
 #include "service/idl/object_types.h"
 
-class QComboBox;
 class QLabel;
 class QScrollArea;
-class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace shell {
 class ConsoleContext;
 class TQVXSiteManager;
+class VetoTabWidget;
 }  // namespace shell
 
 namespace views {
 
+class TSiteSelector;
 class TUnitViewPanelList;
 
 // The groups of a unit type's tree branch, in node order.
@@ -84,11 +85,11 @@ class TfrmSiteNavigation final : public QWidget, public shell::SiteNavigator {
 
     shell::TQVXSiteItem* ShownSite() const { return m_site; }
 
-    QComboBox& Selector() const { return *m_selector; }
+    TSiteSelector& Selector() const { return *m_selector; }
 
     QLabel& CurrentUnitLabel() const { return *m_currentUnit; }
 
-    QTabWidget& Pages() const { return *m_pages; }
+    shell::VetoTabWidget& Pages() const { return *m_pages; }
 
     QTreeWidget& Tree() const { return *m_tree; }
 
@@ -107,6 +108,7 @@ class TfrmSiteNavigation final : public QWidget, public shell::SiteNavigator {
     void ApplyColors();
     void NodeChanged(QTreeWidgetItem* node);
     void AddBranch(shell::TQVXUnitItem* unit);
+    void MarkUnitNode(const shell::TQVXUnitItem* unit, bool online);
     void TreeContextMenu(const QPoint& pos);
     int SelectorIndexOf(const shell::TQVXSiteItem* site) const;
     void InsertSelectorEntry(shell::TQVXSiteItem* site);
@@ -116,13 +118,14 @@ class TfrmSiteNavigation final : public QWidget, public shell::SiteNavigator {
     shell::ConsoleContext& m_context;
     shell::TQVXSiteManager& m_manager;
     const shell::TUserInterface m_ui;
+    const NavigationImages m_images;
     shell::TQVXSiteItem* m_site = nullptr;
     int m_updating = 0;
     bool m_quiet = false;
     bool m_choosing = false;
-    QComboBox* m_selector = nullptr;
+    TSiteSelector* m_selector = nullptr;
     QLabel* m_currentUnit = nullptr;
-    QTabWidget* m_pages = nullptr;
+    shell::VetoTabWidget* m_pages = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_host = nullptr;
     QTreeWidget* m_tree = nullptr;

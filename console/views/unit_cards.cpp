@@ -13,6 +13,7 @@
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
 #include "console/shell/unit_item.h"
+#include "console/views/navigation_images.h"
 
 namespace views {
 namespace {
@@ -73,13 +74,6 @@ QString RoutedLetters(const shell::TRoutedGroups& groups) {
         }
     }
     return letters;
-}
-
-QPixmap Masked(QPixmap picture, const QColor& transparent) {
-    if (!picture.isNull()) {
-        picture.setMask(picture.createMaskFromColor(transparent));
-    }
-    return picture;
 }
 
 QString Text(const BSTR& text) {

@@ -11,6 +11,8 @@
 #include "service/idl/listener_interfaces.h"
 #include "tests/console/support/recording_listener.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/console/views/connected_site_test.h"
+#include "tests/sim/command_traits.h"
 #include "tests/support/screenshot.h"
 
 namespace views {
@@ -224,20 +226,83 @@ TEST_F(LabelEditorTest, ASarnsThirteenthOutputHasItsOwnEdit) {
     EXPECT_EQ(QString::fromStdU16String(name), "Foyer");
 }
 
-TEST_F(LabelEditorTest, OneWindowAtATimeOnItsFirstSite) {
-    AddUnit(*m_site, ID_DovranceSarnUnit, 0);
+TEST_F(LabelEditorTest, OneWindowAtATimeOnItsFirstSiteAndTheSelectedUnitsPage) {
+    const auto sarn = AddUnit(*m_site, ID_DovranceSarnUnit, 0);
     const auto other = CreateSite();
-    TfrmLabelEditor* editor = ShowLabelEditor(m_context, m_ui, *m_site);
+    TfrmLabelEditor* editor = ShowLabelEditor(m_context, m_ui, *m_site, sarn.Get());
     ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->Pages().count(), 2);
-    EXPECT_EQ(ShowLabelEditor(m_context, m_ui, *other), editor);
+    ASSERT_EQ(editor->Pages().count(), 2);
+    EXPECT_EQ(editor->Page(0)->Unit(), m_jyr.Get());
+    EXPECT_EQ(editor->Pages().currentIndex(), 1) << "the selected unit's page";
+    EXPECT_EQ(editor->focusWidget(), &editor->Page(1)->UnitNameEdit());
+    EXPECT_EQ(ShowLabelEditor(m_context, m_ui, *other, m_jyr.Get()), editor);
     EXPECT_EQ(editor->Site(), m_site.Get());
-    editor->Pages().setCurrentIndex(1);
+    EXPECT_EQ(editor->Pages().currentIndex(), 1) << "still the page it was opened on";
+    // The tabs are drawn in the form colour.
+    shell::VetoTabBar& tabs = editor->Pages().Bar();
+    EXPECT_EQ(tabs.grab().toImage().pixelColor(tabs.tabRect(0).topLeft() + QPoint(3, 3)),
+              shell::ColorFromBgr(m_ui.FormColor));
     test::SaveScreenshot(*editor, "console-label-editor-sarn");
     const QPointer<TfrmLabelEditor> closing = editor;
     editor->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closing.isNull()) << "freed on closing";
+}
+
+// A page of a unit connected to the simulated site: renaming the unit by typing offers its
+// restart once, and Yes resets that unit.
+class LabelEditorSimTest : public ConnectedSiteTest {
+  protected:
+    static constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50, device id 1
+    static constexpr platform::sync::Tick kWaitMs = 20'000;
+
+    int Questions() const {
+        return static_cast<int>(std::ranges::count_if(m_prompter.Prompts(), [](const auto& shown) {
+            return shown.caption == QStringLiteral("Confirm");
+        }));
+    }
+
+    std::size_t Resets(std::uint64_t from) const {
+        const auto log = m_sim->ReceivedLog();
+        return static_cast<std::size_t>(std::ranges::count_if(log, [from](const auto& r) {
+            return r.sequence >= from && r.kind == sim::Received::Kind::Frame &&
+                   r.frame.command == sim::cmd::kReset;
+        }));
+    }
+};
+
+TEST_F(LabelEditorSimTest, RenamingAConnectedUnitOffersItsRestartOnce) {
+    ASSERT_NO_FATAL_FAILURE(Connect(kMerq, ID_QVXTykUnit));
+    ASSERT_TRUE(UntilTheUnitTalks());
+    TfrmLabelEditorForm page(m_context, m_ui);
+    page.Setup(*m_unit);
+    const std::uint64_t from = m_sim->NextSequence();
+
+    page.UnitNameEdit().clear();
+    QTest::keyClicks(&page.UnitNameEdit(), "lobby");
+    m_prompter.QueueAnswer(shell::kIdYes);
+    page.LeaveUnitName();
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_EQ(m_prompter.Prompts().back().text,
+              "This Unit will need to be restarted for the change to take effect.  Do you want "
+              "to Restart it now?");
+    const std::optional<sim::Received> reset =
+        m_sim->WaitForFrame(sim::cmd::kReset, kWaitMs, -1, from);
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(reset->frame.deviceType, kMerq.deviceType);
+    EXPECT_EQ(reset->frame.deviceId, kMerq.deviceId);
+    BSTR name;
+    ASSERT_EQ(m_unit->get_Name(&name), S_OK);
+    EXPECT_EQ(QString::fromStdU16String(name), "LOBBY");
+
+    // Leaving again without typing asks nothing and resets nothing more: a label written
+    // afterwards arrives with no second reset before it.
+    page.LeaveUnitName();
+    EXPECT_EQ(Questions(), 1);
+    page.ChannelEdit(grp_M, 1)->setText("Lectern");
+    page.LeaveChannelEdit(grp_M, 1);
+    ASSERT_TRUE(m_sim->WaitForFrame(sim::cmd::kLabel, kWaitMs, -1, reset->sequence));
+    EXPECT_EQ(Resets(from), 1u);
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
 // The site navigation in the main window over the real service: the site selector, the unit
 // cards and the tree, renaming channels in the tree, the routing marks on the cards, and how
-// the main window's handlers and commands reach it.
+// the main window's handlers and commands reach it; connected to the simulated site, the link
+// on the connected unit's card and names the units report.
 
 #include "console/views/site_navigation.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLineEdit>
-#include <QTabWidget>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
@@ -21,16 +22,24 @@
 #include "console/shell/qvx_directories.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/site_item.h"
+#include "console/shell/system_settings.h"
 #include "console/shell/unit_item.h"
+#include "console/shell/veto_tab_widget.h"
 #include "console/shell/view_manager.h"
+#include "console/views/base_channel.h"
 #include "console/views/channel_view.h"
+#include "console/views/label_editor.h"
+#include "console/views/matrix_channel.h"
 #include "console/views/matrix_view.h"
 #include "console/views/register_views.h"
+#include "console/views/site_selector.h"
 #include "console/views/unit_cards.h"
+#include "locator/locator_interfaces.h"
 #include "platform/log/logger.h"
 #include "service/idl/matrix_interfaces.h"
 #include "tests/console/support/recording_listener.h"
-#include "tests/console/support/service_site_fixture.h"
+#include "tests/console/support/sim_site_fixture.h"
+#include "tests/sim/command_traits.h"
 #include "tests/support/screenshot.h"
 
 namespace views {
@@ -41,7 +50,23 @@ using shell::TQVXUnitItem;
 
 using Units = std::vector<std::pair<int, int>>;
 
-class SiteNavigationTest : public test::ServiceSiteFixture {
+constexpr sim::UnitAddress kJyr{1, 0};  // unit type 51, device id 0
+constexpr platform::sync::Tick kSimWaitMs = 20'000;
+
+QImage IconImage(const QTreeWidgetItem& node) {
+    return node.icon(0).pixmap(16, 16).toImage();
+}
+
+TfrmLabelEditor* ShownLabelEditor() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* editor = dynamic_cast<TfrmLabelEditor*>(widget); editor && editor->isVisible()) {
+            return editor;
+        }
+    }
+    return nullptr;
+}
+
+class SiteNavigationTest : public test::SimSiteFixture {
   protected:
     SiteNavigationTest() {
         m_context.dllRes = &m_res;
@@ -181,6 +206,20 @@ TEST_F(SiteNavigationTest, OpenedSiteShowsItsUnitsAsCardsAndTree) {
     EXPECT_EQ(merq->child(1)->child(0)->data(0, Qt::UserRole).toInt(), mics + 1);
     EXPECT_EQ(merq->child(1)->child(0)->text(0),
               ChildName(*Unit(50, 0)->Unit(), grp_L, static_cast<short>(mics + 1)));
+    // The pages' tabs and the chosen site's entry are drawn in the settings' colours.
+    const shell::TUserInterface& ui = m_context.SystemSettings().UserInterface();
+    shell::VetoTabBar& tabs = navigation.Pages().Bar();
+    EXPECT_EQ(tabs.grab().toImage().pixelColor(tabs.tabRect(1).topLeft() + QPoint(3, 3)),
+              shell::ColorFromBgr(ui.FormColor));
+    TSiteSelector& selector = navigation.Selector();
+    QStyleOptionComboBox option;
+    option.initFrom(&selector);
+    const QRect field = selector.style()->subControlRect(
+        QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &selector);
+    EXPECT_EQ(selector.grab().toImage().pixelColor(field.left() + 1, field.center().y()),
+              shell::ColorFromBgr(ui.SelectionColor));
+    EXPECT_EQ(selector.toolTip(), QStringLiteral("Hall"));
+
     // The selected unit is named and its card selected.
     TQVXUnitItem* selected = m_window->SiteMan().SelectedUnit();
     ASSERT_TRUE(selected);
@@ -322,6 +361,27 @@ TEST_F(SiteNavigationTest, NameChangedElsewhereReachesItsNode) {
         QTest::qWaitFor([node] { return node->text(0) == QStringLiteral("Podium"); }, 5000));
 }
 
+TEST_F(SiteNavigationTest, NodesShowTheirModelGroupAndState) {
+    Open("Hall", {{50, 0}, {51, 0}});
+    TfrmSiteNavigation& navigation = Navigation();
+    TQVXUnitItem* merq = Unit(50, 0);
+    QTreeWidgetItem* root = navigation.FindUnitNode(merq);
+    ASSERT_TRUE(root);
+    const QImage offline = IconImage(*root);
+    ASSERT_FALSE(offline.isNull());
+    EXPECT_NE(offline, IconImage(*navigation.FindUnitNode(Unit(51, 0)))) << "one per model";
+    QTreeWidgetItem* mics = root->child(0);
+    ASSERT_FALSE(IconImage(*mics).isNull());
+    EXPECT_NE(IconImage(*mics), IconImage(*root->child(1))) << "one per group";
+    EXPECT_EQ(IconImage(*mics->child(0)), IconImage(*mics)) << "a channel shows its group's";
+
+    // Online, the unit's node carries the online mark; offline again, its plain picture.
+    merq->SetState(2);
+    EXPECT_NE(IconImage(*root), offline);
+    merq->SetState(1);
+    EXPECT_EQ(IconImage(*root), offline);
+}
+
 TEST_F(SiteNavigationTest, RoutingMarksEveryCardAcrossTheBus) {
     Open("Hall", {{51, 0}, {51, 1}});
     TQVXUnitItem* a = Unit(51, 0);
@@ -374,10 +434,15 @@ TEST_F(SiteNavigationTest, SitesInTheSelectorAndTheLastOneClosed) {
     EXPECT_EQ(RootKeys(), (Units{{51, 0}}));
     EXPECT_EQ(navigation.Selector().currentText(), QStringLiteral("Hall"));
 
-    // A site renamed: the selector is rebuilt in order, the selected site still chosen.
+    // A site renamed as its properties dialog does (name written, the change announced): the
+    // announcement reaches the main window, which rebuilds the selector in order with the
+    // selected site still chosen.
     ASSERT_EQ(hall->Site().put_Name(u"Atrium"), S_OK);
-    navigation.RefreshSiteList(hall);
-    EXPECT_EQ(navigation.Selector().itemText(1), QStringLiteral("Atrium"));
+    ASSERT_EQ(hall->Site().FireDataChanged(PRP_ALL), S_OK);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&navigation] { return navigation.Selector().itemText(1) == QStringLiteral("Atrium"); },
+        5000));
+    EXPECT_EQ(navigation.Selector().itemText(0), QStringLiteral("Annex"));
     EXPECT_EQ(navigation.Selector().currentText(), QStringLiteral("Atrium"));
     test::SaveScreenshot(*m_window, QStringLiteral("console-site-navigation-site-view"));
 
@@ -406,6 +471,135 @@ TEST_F(SiteNavigationTest, MatrixChannelNameOpensTheChannelView) {
     EXPECT_EQ(jyr->SelectedChannel, 2);
     ASSERT_TRUE(m_window->CurrentView());
     EXPECT_EQ(m_window->CurrentView()->ViewIndex(), TfrmChannelView::kViewIndex);
+}
+
+// The road a new user takes: a two-unit document, mic 1 opened from the tree, its matrix strip
+// followed to output 3, output 3 renamed in the tree; the opened strip, the matrix view and the
+// label editor show the new name.
+TEST_F(SiteNavigationTest, MicOneFollowedToOutputThreeWhichIsRenamedInTheTree) {
+    Open("Hall", {{50, 0}, {51, 0}});
+    TQVXUnitItem* merq = Unit(50, 0);
+    m_window->show();
+    TfrmSiteNavigation& navigation = Navigation();
+    navigation.Pages().setCurrentIndex(TfrmSiteNavigation::kTreePage);
+    navigation.Tree().setCurrentItem(navigation.FindChannelNode(merq, grp_M, 1));
+    QTest::keyClick(&navigation.Tree(), Qt::Key_Return);
+    auto* view = dynamic_cast<TfrmChannelView*>(m_window->CurrentView());
+    ASSERT_TRUE(view && view->Strip());
+    EXPECT_EQ(view->Strip()->Channel(), 1);
+    ASSERT_FALSE(view->Strip()->Companions().empty());
+    auto* below = dynamic_cast<TfrmMatrixChannel*>(view->Strip()->Companions().front().data());
+    ASSERT_TRUE(below);
+    below->Grid().SelectPartner(below->Adapter().ColIndex(3, grp_O));
+    TfrmBaseChannel* output3 = below->OpenedStrip();
+    ASSERT_TRUE(output3);
+    EXPECT_EQ(output3->Channel(), 3);
+    test::SaveScreenshot(*m_window, QStringLiteral("site-navigation-channel-view"));
+
+    navigation.ChannelNodeEdited(navigation.FindChannelNode(merq, grp_O, 3),
+                                 QStringLiteral("Balcony"));
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return output3->NameEdit().text() == QStringLiteral("Balcony"); }));
+    m_window->ShowView(TfrmMatrixView::kViewIndex);
+    auto* matrix =
+        dynamic_cast<TfrmMatrixView*>(m_context.ViewManager().Form(TfrmMatrixView::kViewIndex));
+    ASSERT_TRUE(matrix);
+    EXPECT_EQ(matrix->Adapter().ColNameOf(3, grp_O), QStringLiteral("Balcony"));
+    m_window->Action(MainAction::LabelEditor)->trigger();
+    TfrmLabelEditor* editor = ShownLabelEditor();
+    ASSERT_TRUE(editor);
+    TfrmLabelEditorForm* page = editor->Page(editor->Pages().currentIndex());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Unit(), merq->Unit()) << "the selected unit's page";
+    EXPECT_EQ(page->ChannelEdit(grp_O, 3)->text(), QStringLiteral("Balcony"));
+    editor->close();
+}
+
+// Connected to the simulated site: the connected unit's card names the link ("IP"; "USB" once a
+// USB unit has handed out the site's address), the selector marks the site being connected,
+// and a name the unit reports reaches the tree, the label editor and the channel view's strip.
+TEST_F(SiteNavigationTest, ConnectedUnitShowsItsLinkAndTheNamesItReports) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}));
+    m_window->resize(1000, 720);
+    m_window->show();
+    shell::TQVXSiteItem* item = m_window->SiteMan().Sites().AddForDocument();
+    ASSERT_TRUE(item);
+    PointSite(item->Site());
+    BSTR address;
+    ASSERT_EQ(item->Site().get_TCPAddress(&address), S_OK);
+    const auto online = [item] {
+        return item->Units().Count() == 1 && item->GetQuality() == 6 &&
+               item->Units().GetItem(0)->State() == 2;
+    };
+    const auto connect = [&] {
+        item->Connect(shell::stDevice);
+        return ProcessEventsUntil(online);
+    };
+    const auto card = [&]() -> TUnitViewPanel* {
+        return Navigation().Cards().Count() == 1 ? Navigation().Cards().Items(0) : nullptr;
+    };
+
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(card());
+    EXPECT_EQ(card()->ConnectionText(), QStringLiteral("IP"));
+    TSiteSelector& selector = Navigation().Selector();
+    ASSERT_TRUE(selector.IsConnecting);
+    EXPECT_TRUE(selector.IsConnecting(selector.currentData()));
+
+    // A reported name reaches the tree, the label editor's page and the shown strip.
+    TQVXUnitItem* jyr = item->Units().GetItem(0);
+    Navigation().Pages().setCurrentIndex(TfrmSiteNavigation::kTreePage);
+    Navigation().SelectChannelNode(jyr, grp_M, 2, false);
+    m_window->ShowView(TfrmChannelView::kViewIndex);
+    auto* view = dynamic_cast<TfrmChannelView*>(m_window->CurrentView());
+    ASSERT_TRUE(view && view->Strip());
+    m_window->Action(MainAction::LabelEditor)->trigger();
+    TfrmLabelEditor* editor = ShownLabelEditor();
+    ASSERT_TRUE(editor);
+    TfrmLabelEditorForm* page = editor->Page(editor->Pages().currentIndex());
+    ASSERT_TRUE(page && page->Unit() == jyr->Unit());
+    ASSERT_EQ(m_sim->ReportLabel(kJyr, grp_M, 2, "Pulpit"), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return Navigation().FindChannelNode(jyr, grp_M, 2)->text(0) == QStringLiteral("Pulpit") &&
+               page->ChannelEdit(grp_M, 2)->text() == QStringLiteral("Pulpit") &&
+               view->Strip()->NameEdit().text() == QStringLiteral("Pulpit");
+    }));
+    test::SaveScreenshot(*m_window, QStringLiteral("site-navigation-connected-tree"));
+
+    // A name given in the tree reaches the unit.
+    const std::uint64_t from = m_sim->NextSequence();
+    Navigation().ChannelNodeEdited(Navigation().FindChannelNode(jyr, grp_O, 1),
+                                   QStringLiteral("Foyer"));
+    const std::optional<sim::Received> label =
+        m_sim->WaitForFrame(sim::cmd::kLabel, kSimWaitMs, -1, from);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->frame.Group(), grp_O);
+    EXPECT_EQ(label->frame.Channel(), 1);
+    test::SaveScreenshot(*editor, QStringLiteral("site-navigation-label-editor"));
+    editor->close();
+    Navigation().Pages().setCurrentIndex(TfrmSiteNavigation::kSitePage);
+    test::SaveScreenshot(*m_window, QStringLiteral("site-navigation-connected-site-view"));
+
+    item->Disconnect();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m_sim->ConnectionCount() == 0; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return card() && card()->ConnectionText().isEmpty(); }));
+
+    // A USB unit hands out the site's address: the same connection is now the USB link.
+    m_window->SiteMan().SetUSBEnabled(true);
+    com::ComPtr<locator::IDevUSBLocator> usb;
+    ASSERT_EQ(m_service.Activator().CreateInstance(
+                  locator::CLSID_DevUSBLocator, &usb, CLSCTX_INPROC_SERVER),
+              S_OK);
+    ASSERT_EQ(usb->FireDeviceArrivalEvent(u"127.0.0.3", u"USB-1", 0, 51, address), S_OK);
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return m_window->SiteMan().GetUSBDHCPString() == QString::fromStdU16String(address);
+    }));
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(ProcessEventsUntil([&] { return card() && card()->ConnectionText() == "USB"; }));
+    item->Disconnect();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m_sim->ConnectionCount() == 0; }));
+    ASSERT_EQ(usb->FireDeviceRemovalEvent(u"USB-1"), S_OK);
+    m_window->SiteMan().SetUSBEnabled(false);
 }
 
 }  // namespace
