@@ -52,6 +52,10 @@ TfrmQVXView* TViewManager::Form(int index) {
 void TViewManager::ShowView(int index) {
     if (TfrmQVXView* view = Form(index); view && m_stack) {
         m_stack->setCurrentWidget(view);
+        // The stack sizes only its current view: one hidden while the panel was laid out
+        // still has its first size and takes its place now.
+        m_stack->invalidate();
+        m_stack->activate();
     }
 }
 

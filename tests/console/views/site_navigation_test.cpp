@@ -494,6 +494,8 @@ TEST_F(SiteNavigationTest, MicOneFollowedToOutputThreeWhichIsRenamedInTheTree) {
     TfrmBaseChannel* output3 = below->OpenedStrip();
     ASSERT_TRUE(output3);
     EXPECT_EQ(output3->Channel(), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->size(), view->parentWidget()->size()) << "the view fills its place";
     test::SaveScreenshot(*m_window, QStringLiteral("site-navigation-channel-view"));
 
     navigation.ChannelNodeEdited(navigation.FindChannelNode(merq, grp_O, 3),
