@@ -29,10 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 32 units, the largest models first: device ids 0 to 7 (all a model other than the Plux
-// takes) of Sarn, Kasdre, Merq and Jyr.
+// Up to 32 units: every device id the service takes of Plux, Merq, Jyr, Qz, ... in turn. The
+// service's site stops taking units before 32 (28 here; eight Sarns already fill it), and the
+// "units" counter says how many it took.
 constexpr int kUnitCount = 32;
-constexpr int kModels[] = {54, 55, 50, 51, 53, 52};
+constexpr int kModels[] = {52, 50, 51, 53, 54, 55};
 
 class Owner final : public shell::SiteManagerOwner {
   public:
