@@ -309,7 +309,7 @@ void TfrmDatabaseBuilderAVObjects::BuildForm() {
     m_progress->setRange(0, 100);
     m_progress->hide();
     root->addWidget(m_progress);
-    setMinimumSize(900, 640);
+    setMinimumSize(1000, 680);
     UpdateActions();
 }
 

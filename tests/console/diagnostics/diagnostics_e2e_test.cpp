@@ -5,6 +5,7 @@
 
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 
 #include "console/diagnostics/debug_console.h"
 #include "console/diagnostics/gate_status.h"
@@ -115,9 +116,12 @@ TEST_F(DiagnosticsE2eTest, LevelsReachTheMeterViewUntilItsSheetIsLeft) {
     ASSERT_NE(page, nullptr);
     const TfrmMeterControl& meter = page->Meter(1);
     ASSERT_TRUE(meter.Active());
-    ASSERT_TRUE(m_sim->SetLevel(kQar, grp_M, 2, MT_INPUT, -1200));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return meter.Display().Value() == -12; }));
-    EXPECT_EQ(meter.Bar().Model().Level(), -12);
+    // A level inside the scale the microphone's coarse gain gives.
+    const double level =
+        std::round((meter.Bar().Model().LevelMax() + meter.Bar().Model().LevelMin()) / 2);
+    ASSERT_TRUE(m_sim->SetLevel(kQar, grp_M, 2, MT_INPUT, static_cast<std::int32_t>(level * 100)));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return meter.Display().Value() == level; }));
+    EXPECT_EQ(meter.Bar().Model().Level(), level);
 
     // Once the sheet is left, a poll that asks for a meter switched on since asks for nothing
     // of the page's.
