@@ -29,6 +29,7 @@
 #include "console/shell/controls/min_max_slider.h"
 #include "console/shell/controls/multi_position_switch.h"
 #include "console/shell/controls/spin_edit.h"
+#include "console/shell/dll_res.h"
 #include "console/shell/service_binding.h"
 #include "console/shell/service_error.h"
 #include "console/shell/sqlite_connection.h"
@@ -50,6 +51,8 @@ constexpr int kPeqType = 6;
 constexpr int kNotchType = 11;
 constexpr std::uint32_t kMicrophonePlotColor = 0x00FF00;  // green
 constexpr int kMaxNodes = 4;
+// The tree's picture of each device type 1 to 6, by its number in the resource file.
+constexpr std::array<int, 6> kTypeBitmaps{184, 186, 181, 180, 183, 179};
 
 // The gain rows from the top: 9, 6, 3 and 1 feet; the 1-foot row is the last.
 struct GainRowColumns {
@@ -119,6 +122,7 @@ TfrmDatabaseBuilderAVObjects::TfrmDatabaseBuilderAVObjects(shell::ConsoleContext
         }
     };
     BuildForm();
+    LoadTypeIcons();
     BindMicrophone();
     m_types = m_store.Types();
     for (const DeviceCode& category : m_store.Categories(kMicrophone)) {
@@ -130,6 +134,21 @@ TfrmDatabaseBuilderAVObjects::~TfrmDatabaseBuilderAVObjects() {
     // The plot's nodes hold the microphone's filter objects: the plot goes first.
     delete m_plot;
     m_plot = nullptr;
+}
+
+void TfrmDatabaseBuilderAVObjects::LoadTypeIcons() {
+    if (!m_context.dllRes) {
+        return;
+    }
+    for (std::size_t i = 0; i < kTypeBitmaps.size(); ++i) {
+        m_typeIcons[i] = QIcon(m_context.dllRes->LoadBitmap(kTypeBitmaps[i]));
+    }
+}
+
+QIcon TfrmDatabaseBuilderAVObjects::TypeIcon(int type) const {
+    return type >= 1 && type <= static_cast<int>(m_typeIcons.size())
+               ? m_typeIcons[static_cast<std::size_t>(type - 1)]
+               : QIcon();
 }
 
 void TfrmDatabaseBuilderAVObjects::BuildForm() {
@@ -189,8 +208,8 @@ void TfrmDatabaseBuilderAVObjects::BuildForm() {
         actSaveExecute();
     });
     connect(&Button(QStringLiteral("actReport")), &QPushButton::clicked, this, [this] {
-        if (OnReport) {
-            OnReport();
+        if (m_context.entryPoints.PrintAVDevices) {
+            m_context.entryPoints.PrintAVDevices();
         }
     });
     bar->addStretch();
@@ -201,6 +220,13 @@ void TfrmDatabaseBuilderAVObjects::BuildForm() {
     m_tvwObject->setObjectName(QStringLiteral("tvwObject"));
     m_tvwObject->setHeaderHidden(true);
     m_tvwObject->setFixedWidth(200);
+    // The selected node in the settings' selection colours, focused or not.
+    QPalette treeColours = m_tvwObject->palette();
+    treeColours.setColor(QPalette::Active, QPalette::Highlight, shell::ColorFromBgr(ui.FocusColor));
+    treeColours.setColor(
+        QPalette::Inactive, QPalette::Highlight, shell::ColorFromBgr(ui.SelectionColor));
+    treeColours.setColor(QPalette::HighlightedText, shell::ColorFromBgr(ui.FontColor));
+    m_tvwObject->setPalette(treeColours);
     connect(m_tvwObject,
             &QTreeWidget::currentItemChanged,
             this,
@@ -283,7 +309,7 @@ void TfrmDatabaseBuilderAVObjects::BuildForm() {
     m_progress->setRange(0, 100);
     m_progress->hide();
     root->addWidget(m_progress);
-    setMinimumSize(900, 640);
+    setMinimumSize(1000, 680);
     UpdateActions();
 }
 
@@ -320,6 +346,7 @@ QWidget* TfrmDatabaseBuilderAVObjects::BuildMicrophoneSheet() {
         gain.panel->setAutoFillBackground(true);
         gain.panel->installEventFilter(this);
         gain.use = new QCheckBox(gains);
+        gain.use->setObjectName(QStringLiteral("ckbGainUse"));
         gain.coarse = new TvnSpinEdit(m_context.prompter, m_context.timers, gains);
         gain.coarse->Configure(0, 1, 0, 56, 0);
         gain.fine = new TvnSpinEdit(m_context.prompter, m_context.timers, gains);
@@ -353,7 +380,9 @@ QWidget* TfrmDatabaseBuilderAVObjects::BuildMicrophoneSheet() {
         labels << QString::number(label);
     }
     m_swCoarse->SetLabels(labels);
-    m_swCoarse->setMinimumSize(60, 140);
+    m_swCoarse->setObjectName(QStringLiteral("swCoarse"));
+    // Nine labelled positions side by side: room for each label.
+    m_swCoarse->setMinimumSize(9 * 30, 40);
     m_swCoarse->OnPositionChange = [this] {
         if (m_pingPong) {
             return;
@@ -378,10 +407,11 @@ QWidget* TfrmDatabaseBuilderAVObjects::BuildMicrophoneSheet() {
             std::trunc(m_sldFine->Position()));
         m_pingPong = false;
     };
-    grid->addWidget(new QLabel(QStringLiteral("Course Gain"), gains), 0, 4);
-    grid->addWidget(new QLabel(QStringLiteral("Fine Gain"), gains), 0, 5);
-    grid->addWidget(m_swCoarse, 1, 4, 4, 1);
-    grid->addWidget(m_sldFine, 1, 5, 4, 1);
+    // The rows, then the coarse switch across them; the fine slider stands beside both.
+    grid->addWidget(new QLabel(QStringLiteral("Course Gain"), gains), 5, 0, 1, 4);
+    grid->addWidget(m_swCoarse, 6, 0, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Fine Gain"), gains), 0, 4);
+    grid->addWidget(m_sldFine, 1, 4, 6, 1);
     layout->addWidget(gains, 3, 0, 1, 2);
     layout->addWidget(BuildFilterPanel(), 0, 2, 4, 1);
     layout->setColumnStretch(2, 1);
@@ -406,44 +436,67 @@ QWidget* TfrmDatabaseBuilderAVObjects::BuildFilterPanel() {
     m_grid->installEventFilter(this);
     m_grid->viewport()->installEventFilter(this);
     m_grid->hide();
-    layout->addWidget(m_plot, 0, 0, 1, 4);
-    layout->addWidget(m_grid, 0, 0, 1, 4);
+    layout->addWidget(m_plot, 0, 0, 1, 3);
+    layout->addWidget(m_grid, 0, 0, 1, 3);
+    layout->setRowStretch(0, 1);
 
     m_cmbActiveFilter = new QComboBox(m_filterPanel);
+    m_cmbActiveFilter->setObjectName(QStringLiteral("cmbActiveFilter"));
     m_cmbFilterType = new QComboBox(m_filterPanel);
+    m_cmbFilterType->setObjectName(QStringLiteral("cmbFilterType"));
     for (const FilterTypeItem& item : kFilterTypes) {
         m_cmbFilterType->addItem(QLatin1String(item.name), item.type);
     }
     m_cmbFilterType->setCurrentIndex(m_cmbFilterType->findData(kPeqType));
-    m_spnFrequency = new TvnSpinEdit(m_context.prompter, m_context.timers, m_filterPanel);
-    m_spnFrequency->Configure(2, 1, 20, 20000, 1000);
-    m_spnGain = new TvnSpinEdit(m_context.prompter, m_context.timers, m_filterPanel);
-    m_spnGain->Configure(2, 0.5, -15, 15, 0);
-    m_spnBandwidth = new TvnSpinEdit(m_context.prompter, m_context.timers, m_filterPanel);
-    m_spnBandwidth->Configure(2, 0.05, 0.05, 5, 1);
+    m_lblActiveFilter = new QLabel(QStringLiteral("Active Filter"), m_filterPanel);
+    m_lblFilterType = new QLabel(QStringLiteral("Type"), m_filterPanel);
+    const auto valueRow = [this](const char* label, const char* name) {
+        auto* spin = new TvnSpinEdit(m_context.prompter, m_context.timers, m_filterPanel);
+        spin->setObjectName(QLatin1String(name));
+        return NodeValueRow{new QLabel(QLatin1String(label), m_filterPanel), spin};
+    };
+    m_frequency = valueRow("Frequency", "spnFrequency");
+    m_frequency.spin->Configure(2, 1, 20, 20000, 1000);
+    m_gain = valueRow("Gain", "spnGain");
+    m_gain.spin->Configure(2, 0.5, -15, 15, 0);
+    m_q = valueRow("Q", "spnQ");
+    m_q.spin->Configure(4, 0.1, 0.1825, 28.8525, 1.4142);
+    m_bandwidth = valueRow("Bandwidth", "spnBandwidth");
+    m_bandwidth.spin->Configure(2, 0.05, 0.05, 5, 1);
     m_lblRemaining = new QLabel(QString::number(kMaxNodes), m_filterPanel);
+    m_lblRemaining->setObjectName(QStringLiteral("lblRemaining"));
     auto* add = new QPushButton(QStringLiteral("Add Filter"), m_filterPanel);
     auto* remove = new QPushButton(QStringLiteral("Remove Filter"), m_filterPanel);
-    const std::pair<const char*, QWidget*> rows[] = {{"Active Filter", m_cmbActiveFilter},
-                                                     {"Type", m_cmbFilterType},
-                                                     {"Frequency", m_spnFrequency},
-                                                     {"Gain", m_spnGain},
-                                                     {"Bandwidth", m_spnBandwidth},
-                                                     {"Filters Remaining", m_lblRemaining}};
+    m_btnPhase = new QPushButton(QStringLiteral("Phase"), m_filterPanel);
+    m_btnPhase->setCheckable(true);
     int r = 1;
-    for (const auto& [label, widget] : rows) {
-        layout->addWidget(new QLabel(QLatin1String(label), m_filterPanel), r, 0);
+    for (const auto& [label, widget] : std::initializer_list<std::pair<QLabel*, QWidget*>>{
+             {m_lblActiveFilter, m_cmbActiveFilter},
+             {m_lblFilterType, m_cmbFilterType},
+             {m_frequency.label, m_frequency.spin},
+             {m_gain.label, m_gain.spin},
+             {m_q.label, m_q.spin},
+             {m_bandwidth.label, m_bandwidth.spin},
+             {new QLabel(QStringLiteral("Filters Remaining"), m_filterPanel), m_lblRemaining}}) {
+        layout->addWidget(label, r, 0);
         layout->addWidget(widget, r, 1);
         ++r;
     }
     layout->addWidget(add, 1, 2);
     layout->addWidget(remove, 2, 2);
+    layout->addWidget(m_btnPhase, 3, 2);
     connect(add, &QPushButton::clicked, this, [this] { AddFilter(); });
     connect(remove, &QPushButton::clicked, this, [this] {
-        if (processing::TQVX2FilterItem* plot = m_plot->Model().GetActiveFilter()) {
-            plot->Nodes().DeleteNode(plot->Nodes().ActiveNode());
-            FillNodeBox();
-            Edited();
+        shell::Guarded(m_context.prompter, [this] { m_plot->Model().DeleteActiveNode(); });
+        FillNodeBox();
+        Edited();
+    });
+    connect(m_btnPhase, &QPushButton::toggled, this, [this](bool down) {
+        if (!down) {
+            m_plot->Model().SetShowPhase(false);
+        } else if (!m_plot->Model().SetShowPhase(true)) {
+            const QSignalBlocker blocker(m_btnPhase);
+            m_btnPhase->setChecked(false);
         }
     });
     connect(m_cmbActiveFilter, &QComboBox::activated, this, [this](int index) {
@@ -459,12 +512,17 @@ QWidget* TfrmDatabaseBuilderAVObjects::BuildFilterPanel() {
             return;
         }
         const int type = m_cmbFilterType->currentData().toInt();
-        ShowNodeType(type);
+        const bool shaped = (type == kPeqType || type == kNotchType) &&
+                            m_lblRemaining->text() != QString::number(kMaxNodes);
+        for (const NodeValueRow* row : {&m_q, &m_bandwidth, &m_gain}) {
+            ShowValueRow(*row, shaped);
+        }
         if (TQVX2FilterNode* node = m_plot->Model().GetActiveNode()) {
             shell::Guarded(m_context.prompter, [&] { node->SetFilterType(type); });
         }
     });
-    const auto writer = [this](TvnSpinEdit* spin, void (TQVX2FilterNode::*set)(double)) {
+    const auto writer = [this](const NodeValueRow& row, void (TQVX2FilterNode::*set)(double)) {
+        TvnSpinEdit* spin = row.spin;
         spin->OnChange = [this, spin, set] {
             if (m_nodeUpdate || m_presenter.Updating()) {
                 return;
@@ -474,37 +532,45 @@ QWidget* TfrmDatabaseBuilderAVObjects::BuildFilterPanel() {
             }
         };
     };
-    writer(m_spnFrequency, &TQVX2FilterNode::SetFrequency);
-    writer(m_spnGain, &TQVX2FilterNode::SetGain);
-    writer(m_spnBandwidth, &TQVX2FilterNode::SetBandwidth);
+    writer(m_frequency, &TQVX2FilterNode::SetFrequency);
+    writer(m_gain, &TQVX2FilterNode::SetGain);
+    writer(m_q, &TQVX2FilterNode::SetQ);
+    writer(m_bandwidth, &TQVX2FilterNode::SetBandwidth);
     connect(m_plot, &processing::TQVX2Filter::OnNodeSelect, this, [this] { FillNodeBox(); });
     connect(m_plot,
             &processing::TQVX2Filter::OnNodeChange,
             this,
-            [this](TQVX2FilterNode* node, int data) {
-                if (!node) {
-                    return;
-                }
-                m_nodeUpdate = true;
-                const bool all = data == 0;
-                if (all || (data & processing::qndType)) {
-                    m_cmbFilterType->setCurrentIndex(m_cmbFilterType->findData(node->Type()));
-                    ShowNodeType(node->Type());
-                }
-                if (all || (data & processing::qndFrequency)) {
-                    m_spnFrequency->SetValue(node->Frequency());
-                }
-                if (all || (data & processing::qndGain)) {
-                    m_spnGain->SetValue(node->Gain());
-                }
-                if (all || (data & processing::qndBandWidth)) {
-                    m_spnBandwidth->SetValue(node->Bandwidth());
-                }
-                m_nodeUpdate = false;
-                Edited();
-                m_lblRemaining->setText(QString::number(m_plot->Model().NodesRemaining()));
-            });
+            [this](TQVX2FilterNode* node, int data) { NodeValuesChanged(node, data); });
     return m_filterPanel;
+}
+
+void TfrmDatabaseBuilderAVObjects::NodeValuesChanged(TQVX2FilterNode* node, int data) {
+    if (node) {
+        m_nodeUpdate = true;
+        const bool all = data == 0;
+        if (all || (data & processing::qndType)) {
+            m_cmbFilterType->setCurrentIndex(m_cmbFilterType->findData(node->Type()));
+            const int item =
+                m_cmbActiveFilter->findData(QVariant::fromValue(static_cast<void*>(node)));
+            if (item >= 0) {
+                m_cmbActiveFilter->setItemText(item, NodeText(*node));
+            }
+            ShowNodeType(node->Type());
+        }
+        if (all || (data & processing::qndFrequency)) {
+            m_frequency.spin->SetValue(node->Frequency());
+        }
+        if (all || (data & processing::qndGain)) {
+            m_gain.spin->SetValue(node->Gain());
+        }
+        if (all || (data & processing::qndBandWidth)) {
+            m_bandwidth.spin->SetValue(node->Bandwidth());
+            m_q.spin->SetValue(node->Q());
+        }
+        m_nodeUpdate = false;
+        Edited();
+    }
+    ShowNodesRemaining();
 }
 
 QWidget* TfrmDatabaseBuilderAVObjects::BuildStereoSheet() {
@@ -632,15 +698,18 @@ void TfrmDatabaseBuilderAVObjects::BuildTree() {
     m_tvwObject->clear();
     const std::vector<DeviceRow> rows = m_store.Rows();
     const std::vector<DeviceCode> categories = m_store.Categories(kMicrophone);
-    const auto node =
-        [](QTreeWidgetItem* parent, const QString& text, NodeRef::Kind kind, qint64 value) {
-            auto* item = parent ? new QTreeWidgetItem(parent, QStringList{text})
-                                : new QTreeWidgetItem(QStringList{text});
-            item->setData(0, kKindRole, static_cast<int>(kind));
-            item->setData(0, kValueRole, value);
-            return item;
-        };
     for (const DeviceCode& type : m_types) {
+        // Every node of a type shows the type's picture.
+        const auto node =
+            [icon = TypeIcon(type.code)](
+                QTreeWidgetItem* parent, const QString& text, NodeRef::Kind kind, qint64 value) {
+                auto* item = parent ? new QTreeWidgetItem(parent, QStringList{text})
+                                    : new QTreeWidgetItem(QStringList{text});
+                item->setData(0, kKindRole, static_cast<int>(kind));
+                item->setData(0, kValueRole, value);
+                item->setIcon(0, icon);
+                return item;
+            };
         auto* root = node(nullptr, type.name, NodeRef::Kind::Type, type.code);
         m_tvwObject->addTopLevelItem(root);
         // Every category stands in the tree, also without devices, so a new microphone's
@@ -929,35 +998,36 @@ void TfrmDatabaseBuilderAVObjects::LoadFilters(const DeviceRow& row) {
     if (!plot) {
         return;
     }
+    const AvDevicesPresenter::UpdateGuard guard(m_presenter);
     while (plot->Nodes().Count() > 0) {
         plot->Nodes().DeleteNode(plot->Nodes().GetNode(0));
     }
-    if (row.empty()) {
-        return;
-    }
-    const AvDevicesPresenter::UpdateGuard guard(m_presenter);
-    for (const FilterSlot& slot : LoadFilterSlots(row)) {
-        shell::Guarded(m_context.prompter, [&] {
-            if (TQVX2FilterNode* node = plot->Nodes().AddNode(slot.type)) {
-                node->SetFrequency(slot.frequency);
-                if (slot.type == kPeqType) {
-                    node->SetGain(slot.gain);
+    if (!row.empty()) {
+        for (const FilterSlot& slot : LoadFilterSlots(row)) {
+            shell::Guarded(m_context.prompter, [&] {
+                if (TQVX2FilterNode* node = plot->Nodes().AddNode(slot.type)) {
+                    node->SetFrequency(slot.frequency);
+                    if (slot.type == kPeqType) {
+                        node->SetGain(slot.gain);
+                    }
+                    node->SetBandwidth(slot.bandwidth);
                 }
-                node->SetBandwidth(slot.bandwidth);
-            }
-        });
+            });
+        }
+        // The first slot's node is shown in the filter controls.
+        if (const std::vector<TQVX2FilterNode*> nodes = NodesInSlotOrder(); !nodes.empty()) {
+            plot->Nodes().SetActiveNode(nodes.front());
+        }
     }
     FillNodeBox();
-    m_lblRemaining->setText(QString::number(m_plot->Model().NodesRemaining()));
 }
 
-std::vector<FilterSlot> TfrmDatabaseBuilderAVObjects::PlotSlots() const {
-    std::vector<FilterSlot> inUse;
+std::vector<TQVX2FilterNode*> TfrmDatabaseBuilderAVObjects::NodesInSlotOrder() const {
+    std::vector<TQVX2FilterNode*> nodes;
     processing::TQVX2FilterItem* plot = m_mic ? m_plot->Model().GetActiveFilter() : nullptr;
     if (!plot) {
-        return inUse;
+        return nodes;
     }
-    std::vector<TQVX2FilterNode*> nodes;
     for (int i = 0; i < plot->Nodes().Count(); ++i) {
         nodes.push_back(plot->Nodes().GetNode(i));
     }
@@ -965,7 +1035,12 @@ std::vector<FilterSlot> TfrmDatabaseBuilderAVObjects::PlotSlots() const {
     std::sort(nodes.begin(), nodes.end(), [](const TQVX2FilterNode* a, const TQVX2FilterNode* b) {
         return a->NodeNumber() < b->NodeNumber();
     });
-    for (const TQVX2FilterNode* node : nodes) {
+    return nodes;
+}
+
+std::vector<FilterSlot> TfrmDatabaseBuilderAVObjects::PlotSlots() const {
+    std::vector<FilterSlot> inUse;
+    for (const TQVX2FilterNode* node : NodesInSlotOrder()) {
         inUse.push_back(
             {!node->Bypassed(), node->Type(), node->Frequency(), node->Gain(), node->Bandwidth()});
     }
@@ -973,12 +1048,11 @@ std::vector<FilterSlot> TfrmDatabaseBuilderAVObjects::PlotSlots() const {
 }
 
 TQVX2FilterNode* TfrmDatabaseBuilderAVObjects::AddFilter() {
-    processing::TQVX2FilterItem* plot = m_mic ? m_plot->Model().GetActiveFilter() : nullptr;
-    if (!plot) {
+    if (!m_mic) {
         return nullptr;
     }
     TQVX2FilterNode* node = nullptr;
-    shell::Guarded(m_context.prompter, [&] { node = plot->Nodes().AddNode(kPeqType); });
+    shell::Guarded(m_context.prompter, [&] { node = m_plot->Model().SelectNode(kPeqType); });
     FillNodeBox();
     Edited();
     return node;
@@ -986,35 +1060,22 @@ TQVX2FilterNode* TfrmDatabaseBuilderAVObjects::AddFilter() {
 
 void TfrmDatabaseBuilderAVObjects::FillNodeBox() {
     m_cmbActiveFilter->clear();
-    processing::TQVX2FilterItem* plot = m_mic ? m_plot->Model().GetActiveFilter() : nullptr;
-    TQVX2FilterNode* active = plot ? plot->Nodes().ActiveNode() : nullptr;
+    TQVX2FilterNode* active = m_mic ? m_plot->Model().GetActiveNode() : nullptr;
     const bool any = active != nullptr;
-    m_cmbActiveFilter->setEnabled(any);
-    m_cmbFilterType->setEnabled(any && !m_presenter.ReadOnlyView());
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_cmbActiveFilter, m_lblActiveFilter, m_cmbFilterType, m_lblFilterType}) {
+        w->setEnabled(any);
+    }
+    ShowNodesRemaining();
     if (!any) {
         m_cmbFilterType->setCurrentIndex(m_cmbFilterType->findData(kPeqType));
-        for (QWidget* w : std::initializer_list<QWidget*>{m_spnGain, m_spnBandwidth}) {
-            w->setVisible(false);
+        for (const NodeValueRow* row : {&m_frequency, &m_q, &m_bandwidth, &m_gain}) {
+            ShowValueRow(*row, false);
         }
         return;
     }
-    std::vector<TQVX2FilterNode*> nodes;
-    for (int i = 0; i < plot->Nodes().Count(); ++i) {
-        nodes.push_back(plot->Nodes().GetNode(i));
-    }
-    std::sort(nodes.begin(), nodes.end(), [](const TQVX2FilterNode* a, const TQVX2FilterNode* b) {
-        return a->NodeNumber() < b->NodeNumber();
-    });
-    for (TQVX2FilterNode* node : nodes) {
-        const auto type =
-            std::find_if(kFilterTypes.begin(), kFilterTypes.end(), [&](const FilterTypeItem& t) {
-                return t.type == node->Type();
-            });
-        m_cmbActiveFilter->addItem(
-            QStringLiteral("Filter %1 (%2)")
-                .arg(node->NodeNumber())
-                .arg(type != kFilterTypes.end() ? QLatin1String(type->name) : QLatin1String("?")),
-            QVariant::fromValue(static_cast<void*>(node)));
+    for (TQVX2FilterNode* node : NodesInSlotOrder()) {
+        m_cmbActiveFilter->addItem(NodeText(*node), QVariant::fromValue(static_cast<void*>(node)));
         if (node == active) {
             m_cmbActiveFilter->setCurrentIndex(m_cmbActiveFilter->count() - 1);
         }
@@ -1025,15 +1086,40 @@ void TfrmDatabaseBuilderAVObjects::FillNodeBox() {
 
 void TfrmDatabaseBuilderAVObjects::ShowNodeType(int type) {
     const bool shaped = type == kPeqType || type == kNotchType;
-    m_spnBandwidth->setVisible(shaped);
-    m_spnGain->setVisible(shaped);
-    if (type == kPeqType) {
-        m_spnGain->Model().Configure(2, 0.5, -15, 15, m_spnGain->Value());
-        m_spnGain->setEnabled(!m_presenter.ReadOnlyView());
-    } else if (type == kNotchType) {
-        m_spnGain->Model().Configure(2, 0.5, -80, 15, -80);
-        m_spnGain->setEnabled(false);
+    ShowValueRow(m_frequency, true);
+    for (const NodeValueRow* row : {&m_q, &m_bandwidth, &m_gain}) {
+        ShowValueRow(*row, shaped);
     }
+    m_cmbActiveFilter->setEnabled(true);
+    m_lblActiveFilter->setEnabled(true);
+    m_cmbFilterType->setEnabled(!m_presenter.ReadOnlyView());
+    m_lblFilterType->setEnabled(!m_presenter.ReadOnlyView());
+    if (type == kPeqType) {
+        m_gain.spin->Model().Configure(2, 0.5, -15, 15, m_gain.spin->Value());
+        m_gain.spin->setEnabled(!m_presenter.ReadOnlyView());
+    } else if (type == kNotchType) {
+        m_gain.spin->Model().Configure(2, 0.5, -80, 15, -80);
+        m_gain.spin->setEnabled(false);
+    }
+}
+
+void TfrmDatabaseBuilderAVObjects::ShowValueRow(const NodeValueRow& row, bool visible) {
+    row.label->setVisible(visible);
+    row.spin->setVisible(visible);
+}
+
+void TfrmDatabaseBuilderAVObjects::ShowNodesRemaining() {
+    const processing::TQVX2FilterItem* plot = m_mic ? m_plot->Model().GetActiveFilter() : nullptr;
+    m_lblRemaining->setText(QString::number(kMaxNodes - (plot ? plot->Nodes().Count() : 0)));
+}
+
+QString TfrmDatabaseBuilderAVObjects::NodeText(const TQVX2FilterNode& node) {
+    const auto type = std::find_if(kFilterTypes.begin(),
+                                   kFilterTypes.end(),
+                                   [&](const FilterTypeItem& t) { return t.type == node.Type(); });
+    return QStringLiteral("Filter %1 (%2)")
+        .arg(node.NodeNumber())
+        .arg(type != kFilterTypes.end() ? QLatin1String(type->name) : QLatin1String("?"));
 }
 
 DeviceRow TfrmDatabaseBuilderAVObjects::ReadControls() const {
@@ -1098,7 +1184,8 @@ void TfrmDatabaseBuilderAVObjects::UpdateActions() {
     for (const char* name : {"actNew", "actImport", "actUpload", "actDownload"}) {
         Button(QLatin1String(name)).setEnabled(!editing);
     }
-    Button(QStringLiteral("actReport")).setEnabled(!editing && OnReport != nullptr);
+    Button(QStringLiteral("actReport"))
+        .setEnabled(!editing && m_context.entryPoints.PrintAVDevices != nullptr);
     Button(QStringLiteral("actExport")).setEnabled(!editing && device);
     Button(QStringLiteral("actDelete"))
         .setEnabled(!editing && device &&

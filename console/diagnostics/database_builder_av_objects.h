@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPointer>
 #include <array>
 #include <optional>
@@ -66,9 +67,6 @@ class TfrmDatabaseBuilderAVObjects : public shell::TfrmQVXForm, private ImportQu
     void actUploadExecute();
     void actDownloadExecute();
 
-    // Opens the device report; Report is disabled while none is given.
-    std::function<void()> OnReport;
-
     // Master edit, as the heading panel's Ctrl+Shift right click switches it on.
     void SwitchMasterEditOn();
 
@@ -114,6 +112,22 @@ class TfrmDatabaseBuilderAVObjects : public shell::TfrmQVXForm, private ImportQu
 
     QTableView& Grid() { return *m_grid; }
 
+    // The filter controls: the node box, "Filters Remaining", "Phase" and the Q spin.
+    QComboBox& NodeBox() { return *m_cmbActiveFilter; }
+
+    QLabel& NodesRemainingLabel() { return *m_lblRemaining; }
+
+    QPushButton& PhaseButton() { return *m_btnPhase; }
+
+    controls::TvnSpinEdit& QSpin() { return *m_q.spin; }
+
+    controls::TMultiPositionSwitch& CoarseSwitch() { return *m_swCoarse; }
+
+    // The coarse spin of gain row `row` (0: 9 feet ... 3: 1 foot).
+    controls::TvnSpinEdit& CoarseSpin(int row) {
+        return *m_gainRows[static_cast<std::size_t>(row)].coarse;
+    }
+
     // Adds a PEQ node as "Add Filter" does; the node or null.
     processing::TQVX2FilterNode* AddFilter();
 
@@ -122,9 +136,17 @@ class TfrmDatabaseBuilderAVObjects : public shell::TfrmQVXForm, private ImportQu
     void showEvent(QShowEvent* event) override;
 
   private:
+    // A value of the shown node with its label, shown or hidden together.
+    struct NodeValueRow {
+        QLabel* label = nullptr;
+        controls::TvnSpinEdit* spin = nullptr;
+    };
+
     int AskDuplicate(const QString& caption, const QString& message, bool offerApplyAll) override;
     QString AskRename(const QString& name) override;
 
+    void LoadTypeIcons();
+    QIcon TypeIcon(int type) const;
     void BuildForm();
     QWidget* BuildMicrophoneSheet();
     QWidget* BuildStereoSheet();
@@ -148,7 +170,12 @@ class TfrmDatabaseBuilderAVObjects : public shell::TfrmQVXForm, private ImportQu
     void Edited();
     void ToggleGrid();
     void FillNodeBox();
+    void NodeValuesChanged(processing::TQVX2FilterNode* node, int data);
+    std::vector<processing::TQVX2FilterNode*> NodesInSlotOrder() const;
     void ShowNodeType(int type);
+    void ShowValueRow(const NodeValueRow& row, bool visible);
+    void ShowNodesRemaining();
+    static QString NodeText(const processing::TQVX2FilterNode& node);
     QTreeWidgetItem* CategoryNode(QTreeWidgetItem* item) const;
     std::optional<NodeRef> RefOf(const QTreeWidgetItem* item) const;
 
@@ -158,6 +185,7 @@ class TfrmDatabaseBuilderAVObjects : public shell::TfrmQVXForm, private ImportQu
     com::ComPtr<IQVXMIC> m_mic;
     std::optional<qint64> m_shownId;
     std::vector<DeviceCode> m_types;
+    std::array<QIcon, 6> m_typeIcons;
     bool m_pingPong = false;
     bool m_nodeUpdate = false;
     int m_activeRow = 0;
@@ -197,10 +225,15 @@ class TfrmDatabaseBuilderAVObjects : public shell::TfrmQVXForm, private ImportQu
     QWidget* m_filterPanel = nullptr;
     QComboBox* m_cmbActiveFilter = nullptr;
     QComboBox* m_cmbFilterType = nullptr;
-    controls::TvnSpinEdit* m_spnFrequency = nullptr;
-    controls::TvnSpinEdit* m_spnGain = nullptr;
-    controls::TvnSpinEdit* m_spnBandwidth = nullptr;
+    QLabel* m_lblActiveFilter = nullptr;
+    QLabel* m_lblFilterType = nullptr;
+
+    NodeValueRow m_frequency;
+    NodeValueRow m_gain;
+    NodeValueRow m_q;
+    NodeValueRow m_bandwidth;
     QLabel* m_lblRemaining = nullptr;
+    QPushButton* m_btnPhase = nullptr;
     // Stereo sheet
     QGroupBox* m_grpInput = nullptr;
     QGroupBox* m_grpOutput = nullptr;

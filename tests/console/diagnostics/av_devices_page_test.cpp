@@ -21,7 +21,12 @@
 #include "console/diagnostics/database_export_prompt.h"
 #include "console/processing/filter/filter_item.h"
 #include "console/processing/filter/filter_plot.h"
+#include "console/shell/controls/multi_position_switch.h"
+#include "console/shell/controls/spin_edit.h"
+#include "console/shell/dll_res.h"
+#include "console/shell/qvx_directories.h"
 #include "console/shell/system_settings.h"
+#include "platform/log/logger.h"
 #include "tests/console/diagnostics/av_device_fixture.h"
 #include "tests/support/screenshot.h"
 
@@ -37,6 +42,8 @@ std::size_t Col(const char* name) {
 class AvDevicesPageTest : public AvDeviceFixture {
   protected:
     void SetUp() override {
+        ASSERT_TRUE(m_res.IsLoaded());
+        m_context.dllRes = &m_res;
         m_page = std::make_unique<TfrmDatabaseBuilderAVObjects>(m_context);
         m_page->show();
         m_page->resize(1000, 680);
@@ -65,6 +72,9 @@ class AvDevicesPageTest : public AvDeviceFixture {
         QTest::keyClicks(&m_page->NameEdit(), text);
     }
 
+    platform::log::Log m_log;
+    platform::log::Logger m_logger{m_log, "test"};
+    shell::TDLLRes m_res{shell::TQvxDirectories().ResourceFile(), m_logger};
     std::unique_ptr<TfrmDatabaseBuilderAVObjects> m_page;
 };
 
@@ -86,6 +96,41 @@ TEST_F(AvDevicesPageTest, TreeHoldsTypesThenCategoriesAndDevices) {
     }
     EXPECT_EQ(devices, (QStringList{"Table Boundary", "sm58", "Beta 87"}));
     EXPECT_EQ(m_page->FindNode({Kind::Device, m_amp})->parent(), tree.topLevelItem(5));
+}
+
+TEST_F(AvDevicesPageTest, EveryNodeShowsItsTypesPicture) {
+    const int bitmaps[] = {184, 186, 181, 180, 183, 179};
+    QTreeWidget& tree = m_page->Tree();
+    for (int type = 0; type < tree.topLevelItemCount(); ++type) {
+        const QImage expected = m_res.LoadBitmap(bitmaps[type]).toImage();
+        ASSERT_FALSE(expected.isNull()) << bitmaps[type];
+        for (QTreeWidgetItemIterator it(tree.topLevelItem(type)); *it; ++it) {
+            if ((*it)->parent() == nullptr && *it != tree.topLevelItem(type)) {
+                break;
+            }
+            EXPECT_EQ((*it)->icon(0).pixmap(expected.size()).toImage(), expected)
+                << (*it)->text(0).toStdString();
+        }
+    }
+}
+
+TEST_F(AvDevicesPageTest, ReportCallsItsEntryPointAndIsDisabledWithoutOne) {
+    QPushButton& report = m_page->Button(QStringLiteral("actReport"));
+    EXPECT_FALSE(report.isEnabled());
+
+    int printed = 0;
+    m_context.entryPoints.PrintAVDevices = [&] { ++printed; };
+    TfrmDatabaseBuilderAVObjects page(m_context);
+    page.show();
+    QPushButton& filled = page.Button(QStringLiteral("actReport"));
+    ASSERT_TRUE(filled.isEnabled());
+    filled.click();
+    EXPECT_EQ(printed, 1);
+    page.SelectNode(page.FindNode({Kind::Device, m_sm58}));
+    QTest::keyClicks(&page.ManufacturerEdit(), QStringLiteral("x"));
+    EXPECT_FALSE(filled.isEnabled()) << "no report while editing";
+    page.actCancelExecute();
+    m_context.entryPoints.PrintAVDevices = nullptr;
 }
 
 TEST_F(AvDevicesPageTest, ReadOnlyRowIsLockedUntilMasterEdit) {
@@ -149,6 +194,18 @@ TEST_F(AvDevicesPageTest, RefusedSaveOnLeavingKeepsTheSelection) {
     EXPECT_EQ(Current(), (NodeRef{Kind::Device, m_sm58}));
 }
 
+TEST_F(AvDevicesPageTest, BlankNameIsRefusedWithTheFocusOnTheName) {
+    Select(Kind::Category, 1);
+    m_page->actNewExecute();
+    m_page->ManufacturerEdit().setFocus();
+    m_prompter.QueueAnswer(shell::kIdOk);
+    EXPECT_FALSE(m_page->actSaveExecute());
+    EXPECT_EQ(m_prompter.Prompts().back().text, QStringLiteral("Device name cannot be blank."));
+    EXPECT_EQ(m_page->focusWidget(), &m_page->NameEdit());
+    EXPECT_TRUE(m_page->Presenter().IsNew());
+    m_page->actCancelExecute();
+}
+
 TEST_F(AvDevicesPageTest, DeletingTheOnlyDeviceOfACategorySelectsTheCategory) {
     const qint64 lavalier = AddDevice(kMicrophone, 4, QStringLiteral("Lav 1"));
     m_page->Presenter().SetLoading(true);
@@ -196,8 +253,16 @@ TEST_F(AvDevicesPageTest, TwoPlotNodesAreSavedAndShownAgain) {
     Select(Kind::Category, 2);
     m_page->actNewExecute();
     TypeName(QStringLiteral("MX412"));
-    ASSERT_TRUE(m_page->AddFilter());
-    ASSERT_TRUE(m_page->AddFilter());
+    processing::TQVX2FilterNode* first = m_page->AddFilter();
+    ASSERT_TRUE(first);
+    first->SetFrequency(250);
+    first->SetGain(-3);
+    processing::TQVX2FilterNode* second = m_page->AddFilter();
+    ASSERT_TRUE(second);
+    second->SetFrequency(4000);
+    second->SetGain(6);
+    second->SetBandwidth(0.5);
+    EXPECT_EQ(m_page->NodesRemainingLabel().text(), QStringLiteral("2"));
     EXPECT_TRUE(m_page->actSaveExecute());
     const std::optional<qint64> id = m_store.FindByName(QStringLiteral("MX412"));
     ASSERT_TRUE(id);
@@ -205,15 +270,43 @@ TEST_F(AvDevicesPageTest, TwoPlotNodesAreSavedAndShownAgain) {
     EXPECT_TRUE(saved[Col("dp_use_filter1")].toBool());
     EXPECT_TRUE(saved[Col("dp_use_filter2")].toBool());
     EXPECT_FALSE(saved[Col("dp_use_filter3")].toBool());
+    EXPECT_FALSE(saved[Col("dp_use_filter4")].toBool());
     EXPECT_EQ(saved[Col("dp_filter1_type")].toInt(), 6);
+    EXPECT_DOUBLE_EQ(saved[Col("dp_filter2_frequency")].toDouble(), 4000);
     EXPECT_EQ(saved[kColSubtype].toInt(), 2);
 
     Select(Kind::Device, m_sm58);
+    ProcessEventsUntil([] { return false; }, 50);
     EXPECT_EQ(m_page->Plot()->Model().GetActiveFilter()->Nodes().Count(), 0);
+    EXPECT_EQ(m_page->NodeBox().count(), 0);
+    EXPECT_FALSE(m_page->NodeBox().isEnabled());
+    EXPECT_FALSE(m_page->QSpin().isVisible()) << "no node: no values";
+    EXPECT_EQ(m_page->NodesRemainingLabel().text(), QStringLiteral("4"));
+
     Select(Kind::Device, *id);
+    // The service's echoes of the loaded nodes come later; they edit nothing.
+    ProcessEventsUntil([] { return false; }, 50);
     EXPECT_EQ(m_page->Plot()->Model().GetActiveFilter()->Nodes().Count(), 2);
     EXPECT_FALSE(m_page->Presenter().Editing());
+    EXPECT_EQ(m_page->NodesRemainingLabel().text(), QStringLiteral("2"));
+    ASSERT_EQ(m_page->NodeBox().count(), 2);
+    EXPECT_TRUE(m_page->NodeBox().isEnabled());
+    EXPECT_EQ(m_page->NodeBox().itemText(0), QStringLiteral("Filter 1 (PEQ)"));
+    EXPECT_EQ(m_page->NodeBox().itemText(1), QStringLiteral("Filter 2 (PEQ)"));
+    EXPECT_EQ(m_page->NodeBox().currentIndex(), 0);
+    EXPECT_TRUE(m_page->QSpin().isVisible());
     test::SaveScreenshot(*m_page, QStringLiteral("av-devices-microphone"));
+    const auto* frequency =
+        m_page->findChild<controls::TvnSpinEdit*>(QStringLiteral("spnFrequency"));
+    const auto* gain = m_page->findChild<controls::TvnSpinEdit*>(QStringLiteral("spnGain"));
+    ASSERT_TRUE(frequency && gain);
+    EXPECT_DOUBLE_EQ(frequency->Value(), 250);
+    EXPECT_DOUBLE_EQ(gain->Value(), -3);
+    m_page->NodeBox().activated(1);
+    EXPECT_DOUBLE_EQ(frequency->Value(), 4000);
+    EXPECT_DOUBLE_EQ(gain->Value(), 6);
+    EXPECT_EQ(m_page->NodeBox().currentIndex(), 1);
+    EXPECT_FALSE(m_page->Presenter().Editing()) << "choosing a node edits nothing";
 
     QTest::mousePress(m_page->Plot(), Qt::RightButton, Qt::ControlModifier);
     EXPECT_TRUE(m_page->Grid().isVisible());
@@ -221,6 +314,76 @@ TEST_F(AvDevicesPageTest, TwoPlotNodesAreSavedAndShownAgain) {
               QStringLiteral("Name"));
     QTest::mousePress(m_page->Grid().viewport(), Qt::RightButton, Qt::ControlModifier);
     EXPECT_FALSE(m_page->Grid().isVisible());
+}
+
+TEST_F(AvDevicesPageTest, FilterControlsFollowTheShownNodesType) {
+    ASSERT_TRUE(m_page->Plot());
+    Select(Kind::Device, m_sm58);
+    processing::TQVX2FilterNode* node = m_page->AddFilter();
+    ASSERT_TRUE(node);
+    auto* gain = m_page->findChild<controls::TvnSpinEdit*>(QStringLiteral("spnGain"));
+    auto* bandwidth = m_page->findChild<controls::TvnSpinEdit*>(QStringLiteral("spnBandwidth"));
+    auto* types = m_page->findChild<QComboBox*>(QStringLiteral("cmbFilterType"));
+    ASSERT_TRUE(gain && bandwidth && types);
+
+    struct Case {
+        int type;
+        bool shaped;
+        bool gainEnabled;
+    };
+
+    for (const Case& c : {Case{2, false, false}, Case{11, true, false}, Case{6, true, true}}) {
+        types->setCurrentIndex(types->findData(c.type));
+        types->activated(types->currentIndex());
+        EXPECT_EQ(node->Type(), c.type);
+        EXPECT_EQ(m_page->QSpin().isVisible(), c.shaped) << c.type;
+        EXPECT_EQ(bandwidth->isVisible(), c.shaped) << c.type;
+        EXPECT_EQ(gain->isVisible(), c.shaped) << c.type;
+        if (c.shaped) {
+            EXPECT_EQ(gain->isEnabled(), c.gainEnabled) << c.type;
+        }
+        if (c.type == 11) {
+            EXPECT_DOUBLE_EQ(gain->Value(), -80);
+        }
+    }
+    // Q and bandwidth are one value: Q written through the node moves the bandwidth.
+    const double before = bandwidth->Value();
+    m_page->QSpin().SetValue(4.0);
+    EXPECT_DOUBLE_EQ(node->Q(), m_page->QSpin().Value());
+    EXPECT_NE(bandwidth->Value(), before);
+    EXPECT_DOUBLE_EQ(bandwidth->Value(), node->Bandwidth());
+
+    QPushButton& phase = m_page->PhaseButton();
+    phase.click();
+    EXPECT_TRUE(m_page->Plot()->Model().ShowPhase());
+    EXPECT_TRUE(phase.isChecked());
+    phase.click();
+    EXPECT_FALSE(m_page->Plot()->Model().ShowPhase());
+    m_page->actCancelExecute();
+}
+
+TEST_F(AvDevicesPageTest, CoarseSpinStepsTheSwitchAndTheSwitchSetsTheSpin) {
+    Select(Kind::Device, m_sm58);
+    controls::TMultiPositionSwitch& coarse = m_page->CoarseSwitch();
+    EXPECT_GE(coarse.width(), 9 * 30) << "room for the nine labels";
+    controls::TvnSpinEdit& oneFoot = m_page->CoarseSpin(3);
+    auto* use = m_page->findChildren<QCheckBox*>(QStringLiteral("ckbGainUse")).value(3);
+    ASSERT_TRUE(use);
+    if (!use->isChecked()) {
+        use->click();
+    }
+    coarse.SetPosition(1);  // 7
+    EXPECT_DOUBLE_EQ(oneFoot.Value(), 7);
+    oneFoot.SetValue(10);
+    EXPECT_DOUBLE_EQ(oneFoot.Value(), 14);
+    EXPECT_EQ(coarse.Position(), 2);
+    oneFoot.SetValue(10);
+    EXPECT_DOUBLE_EQ(oneFoot.Value(), 7);
+    EXPECT_EQ(coarse.Position(), 1);
+    EXPECT_TRUE(m_page->Presenter().Editing());
+    m_prompter.QueueAnswer(shell::kIdYes);
+    EXPECT_TRUE(m_page->actSaveExecute());
+    EXPECT_EQ(Stored(m_sm58)[Col("dp_gain_course1")].toInt(), 7);
 }
 
 TEST_F(AvDevicesPageTest, PushToTalkControlsFollowTheCategory) {

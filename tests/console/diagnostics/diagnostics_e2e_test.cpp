@@ -1,19 +1,23 @@
-// The debug console's gate view and system checks against the simulated unit site: gate
-// reports light lamps, a run reaches the unit and its results end it, silence times it out.
+// The debug console against the simulated unit site: the unit's levels reach the meter view,
+// gate reports light lamps, a run reaches the unit and its results end it, silence times it out.
 
 #include <gtest/gtest.h>
 
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 
 #include "console/diagnostics/debug_console.h"
 #include "console/diagnostics/gate_status.h"
+#include "console/diagnostics/meter_control.h"
+#include "console/diagnostics/metering.h"
 #include "console/diagnostics/signal_generator.h"
 #include "console/diagnostics/system_checks.h"
 #include "console/shell/controls/lamp.h"
 #include "console/shell/site_events.h"
 #include "console/shell/veto_tab_widget.h"
 #include "service/codec/command_numbers.h"
+#include "service/idl/input_interfaces.h"
 #include "tests/console/support/sim_site_fixture.h"
 #include "tests/support/screenshot.h"
 
@@ -90,6 +94,59 @@ class DiagnosticsE2eTest : public test::SimSiteFixture {
     com::ComPtr<IQVXUnitObj> m_unit;
     std::unique_ptr<shell::SiteEvents> m_events;
 };
+
+// The channels a LVLQUERY request asks for, as (group, channel) pairs: a count word, then
+// entries of channel, group, meter kind and level.
+std::vector<std::pair<int, int>> AskedChannels(const sim::Frame& frame) {
+    std::vector<std::pair<int, int>> asked;
+    for (std::size_t at = 4; at + 8 <= frame.payload.size(); at += 8) {
+        asked.emplace_back(frame.payload[at + 1], frame.payload[at]);
+    }
+    return asked;
+}
+
+TEST_F(DiagnosticsE2eTest, LevelsReachTheMeterViewUntilItsSheetIsLeft) {
+    com::ComPtr<IDispatch> view;
+    ASSERT_EQ(m_site->get_QVXMeterView(view.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(
+        view.As<IQVXMeterView>()->SetQVXMeter(1, ID_QVXQarUnit, kQar.deviceId, grp_M, 2, MT_INPUT),
+        S_OK);
+    m_context.entryPoints.ShowDebugConsole(m_site.Get(), m_unit.Get(), 1);
+    auto* page = dynamic_cast<TfrmMetering*>(Console()->CurrentPage());
+    ASSERT_NE(page, nullptr);
+    const TfrmMeterControl& meter = page->Meter(1);
+    ASSERT_TRUE(meter.Active());
+    // A level inside the scale the microphone's coarse gain gives.
+    const double level =
+        std::round((meter.Bar().Model().LevelMax() + meter.Bar().Model().LevelMin()) / 2);
+    ASSERT_TRUE(m_sim->SetLevel(kQar, grp_M, 2, MT_INPUT, static_cast<std::int32_t>(level * 100)));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return meter.Display().Value() == level; }));
+    EXPECT_EQ(meter.Bar().Model().Level(), level);
+
+    // Once the sheet is left, a poll that asks for a meter switched on since asks for nothing
+    // of the page's.
+    ASSERT_TRUE(Console()->SelectSheet(Sheet::GateView));
+    const std::uint64_t from = m_sim->NextSequence();
+    com::ComPtr<IQVXMIC> mic;
+    ASSERT_EQ(m_unit->get_QVXMIC(7, mic.ReleaseAndGetAddressOf()), S_OK);
+    com::ComPtr<IQVXMeter> other;
+    ASSERT_EQ(mic->get_GetMeter(MT_INPUT, other.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(other->put_Status(ON), S_OK);
+    const std::pair<int, int> seventh{grp_M, 7};
+    const std::optional<sim::Received> query = m_sim->WaitForReceived(
+        [&](const sim::Received& r) {
+            if (r.kind != sim::Received::Kind::Frame || r.frame.command != cmd::kLvlQuery) {
+                return false;
+            }
+            const std::vector<std::pair<int, int>> asked = AskedChannels(r.frame);
+            return std::find(asked.begin(), asked.end(), seventh) != asked.end();
+        },
+        kWaitMs,
+        from);
+    ASSERT_TRUE(query);
+    EXPECT_EQ(AskedChannels(query->frame), (std::vector<std::pair<int, int>>{seventh}));
+    ASSERT_EQ(other->put_Status(OFF), S_OK);
+}
 
 TEST_F(DiagnosticsE2eTest, GateReportsLightTheirLamps) {
     m_context.entryPoints.ShowDebugConsole(m_site.Get(), m_unit.Get(), 2);
