@@ -27,6 +27,7 @@
 #include "platform/log/logger.h"
 #include "service/idl/matrix_interfaces.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/support/screenshot.h"
 
 namespace diagnostics {
 namespace {
@@ -114,6 +115,7 @@ TEST_F(ChannelRoutingTest, SourceListsItsUnitsAndTheBusUnits) {
     // The Tyk is reached only through the bus: its row under its own caption.
     EXPECT_EQ(rows[3][0], tykCaption);
     EXPECT_EQ(rows[3][2], "Output 2");
+    test::SaveScreenshot(routing, QStringLiteral("reports-channel-routing"));
 }
 
 TEST_F(ChannelRoutingTest, DestinationListsWhereItComesFrom) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPdfDocument>
@@ -23,6 +24,7 @@
 #include "service/idl/site_values_interfaces.h"
 #include "service/idl/telco_interfaces.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/support/screenshot.h"
 
 namespace {
 
@@ -47,9 +49,23 @@ struct ReadBack {
     }
 };
 
-ReadBack Read(const QString& path) {
+// Keeps the first page of a saved report as a picture beside the screenshots, when they are
+// taken.
+void SavePagePicture(QPdfDocument& document, const QString& name) {
+    const QByteArray folder = qgetenv("TESSARYN_SCREENSHOT_DIR");
+    if (folder.isEmpty() || document.pageCount() == 0) {
+        return;
+    }
+    const QSize size = (document.pagePointSize(0) * 1.5).toSize();
+    document.render(0, size).save(QString::fromLocal8Bit(folder) + '/' + name + ".png");
+}
+
+ReadBack Read(const QString& path, const QString& picture = {}) {
     QPdfDocument document;
     EXPECT_EQ(document.load(path), QPdfDocument::Error::None) << path.toStdString();
+    if (!picture.isEmpty()) {
+        SavePagePicture(document, picture);
+    }
     ReadBack back;
     back.pages = document.pageCount();
     for (int i = 0; i < back.pages; ++i) {
@@ -82,10 +98,11 @@ class ReportTest : public test::ServiceSiteFixture {
     }
 
     // Saves the report the preview holds through "Save as PDF" and reads it back.
-    ReadBack SavedPreview(const QString& name = QStringLiteral("report.pdf")) {
+    ReadBack SavedPreview(const QString& name = QStringLiteral("report.pdf"),
+                          const QString& picture = {}) {
         m_prompter.QueueFileName(Path(name));
         m_reporter->Preview().SaveAsPdf();
-        return Read(Path(name));
+        return Read(Path(name), picture);
     }
 
     template <typename I>
@@ -175,7 +192,7 @@ TEST_F(ReportTest, UnitReportOfAUnitWithoutEchoCancellation) {
     m_reporter->PrintUnitReport(*m_site, *mork, QStringLiteral("<None>"));
     EXPECT_EQ(m_shown, 1);
     EXPECT_EQ(m_lastCaption, "Unit Report");
-    const ReadBack back = SavedPreview();
+    const ReadBack back = SavedPreview("unit.pdf", "reports-unit-report-page1");
     ASSERT_GE(back.pages, 1);
     EXPECT_GT(back.sizes[0].width(), back.sizes[0].height());
     EXPECT_NEAR(back.sizes[0].width(), 792, 1);
@@ -195,7 +212,7 @@ TEST_F(ReportTest, SiteReportStartsWithTheSiteAlone) {
     ASSERT_EQ(dispatch.As<IQVXSiteValues>()->put_Company(u"Halvard Works"), S_OK);
     m_reporter->PrintSiteReport(*m_site, QStringLiteral("<None>"));
     EXPECT_EQ(m_lastCaption, "Site Report");
-    const ReadBack back = SavedPreview();
+    const ReadBack back = SavedPreview("site.pdf", "reports-site-report-page1");
     ASSERT_GE(back.pages, 2);
     EXPECT_TRUE(back.texts[0].contains("Dovrance Site Report"));
     EXPECT_TRUE(back.texts[0].contains("Halvard Works"));
@@ -217,7 +234,7 @@ TEST_F(ReportTest, EventLogRunsOverLandscapePages) {
                                    .arg(i)));
     }
     m_reporter->PrintEventLog();
-    const ReadBack back = SavedPreview();
+    const ReadBack back = SavedPreview("log.pdf", "reports-event-log-page1");
     ASSERT_GT(back.pages, 2);
     EXPECT_GT(back.sizes[0].width(), back.sizes[0].height());
     EXPECT_TRUE(back.texts[0].contains("Event Log Report"));
@@ -238,7 +255,7 @@ TEST_F(ReportTest, DeviceListGroupsByTypeName) {
         }
     }
     m_reporter->PrintAVDevices();
-    const ReadBack back = SavedPreview();
+    const ReadBack back = SavedPreview("devices.pdf", "reports-device-list-page1");
     EXPECT_LT(back.sizes[0].width(), back.sizes[0].height());
     const QString all = back.All();
     EXPECT_TRUE(all.contains("Audio Visual Device Report"));
@@ -314,8 +331,18 @@ TEST_F(ReportTest, WithAuthorRefusesWhatIsNoPdf) {
 }
 
 TEST_F(ReportTest, PreviewPagesAndZooms) {
-    m_reporter->PrintConversionLog(QString("line\n").repeated(300));
+    AddUnit(*m_site, ID_QVXQarUnit, 0);
+    m_reporter->PrintSiteReport(*m_site, QStringLiteral("<None>"));
     TfrmReportPreview& preview = m_reporter->Preview();
+    preview.resize(1000, 760);
+    for (const char* zoom : {"Full Page", "Page Width", "100%", "50%"}) {
+        preview.ChooseZoom(QString::fromLatin1(zoom));
+        QCoreApplication::processEvents();
+        test::SaveScreenshot(preview,
+                             QStringLiteral("reports-preview-") +
+                                 QString::fromLatin1(zoom).remove('%').replace(' ', '-').toLower());
+    }
+    m_reporter->PrintConversionLog(QString("line\n").repeated(300));
     ASSERT_GT(preview.PageCount(), 2);
     EXPECT_EQ(preview.CurrentPage(), 1);
     EXPECT_FALSE(preview.Button("First").isEnabled());
