@@ -134,8 +134,8 @@ void InstallReporter(shell::TfrmMain& window) {
     entries.PrintSiteReport = [reporter, masterCaption](IQVXSite& site) {
         reporter->PrintSiteReport(site, masterCaption());
     };
-    entries.PrintUnitReport = [reporter, masterCaption](IQVXSite& site, IQVXUnitObj& unit) {
-        reporter->PrintUnitReport(site, unit, masterCaption());
+    entries.PrintUnitReport = [reporter](IQVXSite&, IQVXUnitObj& unit) {
+        reporter->PrintUnitReport(unit);
     };
     entries.ShowChannelRouting = [reporter, &window](IQVXUnitObj&) {
         shell::TQVXSiteManager& sites = window.SiteMan();

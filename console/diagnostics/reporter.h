@@ -41,7 +41,7 @@ class TqvxReporter final : public QObject {
     void PrintChannelRouting(const ChannelRoutingReport& report);
     // `masterCaption`: the caption of the site's control-master unit.
     void PrintSiteReport(IQVXSite& site, const QString& masterCaption);
-    void PrintUnitReport(IQVXSite& site, IQVXUnitObj& unit, const QString& masterCaption);
+    void PrintUnitReport(IQVXUnitObj& unit);
     void PrintConversionLog(const QString& lines);
 
     TfrmReportPreview& Preview();

@@ -189,7 +189,7 @@ TEST_F(ReportTest, SiteUnitsAreKeyedInTypeOrder) {
 
 TEST_F(ReportTest, UnitReportOfAUnitWithoutEchoCancellation) {
     const auto mork = AddUnit(*m_site, ID_DovranceMorkUnit, 0);
-    m_reporter->PrintUnitReport(*m_site, *mork, QStringLiteral("<None>"));
+    m_reporter->PrintUnitReport(*mork);
     EXPECT_EQ(m_shown, 1);
     EXPECT_EQ(m_lastCaption, "Unit Report");
     const ReadBack back = SavedPreview("unit.pdf", "reports-unit-report-page1");
