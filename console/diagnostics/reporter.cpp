@@ -89,12 +89,7 @@ void TqvxReporter::PrintSiteReport(IQVXSite& site, const QString& masterCaption)
     Show(QStringLiteral("Site Report"), SiteReportLayout(report, m_now()));
 }
 
-void TqvxReporter::PrintUnitReport(IQVXSite& site,
-                                   IQVXUnitObj& unit,
-                                   const QString& masterCaption) {
-    // The site's header is read as the site report reads it, though the unit report prints
-    // only the unit.
-    FillSiteHeader(site, masterCaption);
+void TqvxReporter::PrintUnitReport(IQVXUnitObj& unit) {
     Show(QStringLiteral("Unit Report"),
          UnitReportLayout(FillUnit(unit, QStringLiteral("Device1")), m_now()));
 }
