@@ -7,6 +7,7 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPdfView>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -237,10 +238,14 @@ TEST_F(ReportTest, EventLogRunsOverLandscapePages) {
     const ReadBack back = SavedPreview("log.pdf", "reports-event-log-page1");
     ASSERT_GT(back.pages, 2);
     EXPECT_GT(back.sizes[0].width(), back.sizes[0].height());
-    EXPECT_TRUE(back.texts[0].contains("Event Log Report"));
-    EXPECT_TRUE(back.texts[0].contains(QStringLiteral("Page 1 of %1").arg(back.pages)));
-    EXPECT_TRUE(back.texts[0].contains("12/14/26 3:04:05 PM"));
-    EXPECT_TRUE(back.All().contains("event 199"));
+    // The text layer of these pages may break between letters: compared without blanks.
+    const auto squeezed = [](QString text) { return text.remove(QRegularExpression("\\s")); };
+    const QString first = squeezed(back.texts[0]);
+    EXPECT_TRUE(first.contains("EventLogReport"));
+    EXPECT_TRUE(first.contains(QStringLiteral("Page1of%1").arg(back.pages)));
+    EXPECT_TRUE(first.contains("12/14/263:04:05PM"));
+    EXPECT_TRUE(first.contains("event0"));
+    EXPECT_TRUE(squeezed(back.All()).contains("event199"));
     EXPECT_EQ(m_reporter->Preview().PageCount(), back.pages);
 }
 
@@ -273,8 +278,8 @@ TEST_F(ReportTest, MacroDetailPrintsOneLinePerCommand) {
     ASSERT_EQ(unit->get_QVXMacro(1, macro.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(macro->put_Name(u"Morning"), S_OK);
     ASSERT_EQ(macro->put_Description(u"Opens the hall"), S_OK);
-    ASSERT_EQ(macro->AddCommand(u"#10 GAIN M 3 -12", -1), S_OK);
-    ASSERT_EQ(macro->AddCommand(u"#10 MUTE O 2 1", -1), S_OK);
+    ASSERT_EQ(macro->AddCommand(u"#.. GAIN 2 O -2.00 A", -1), S_OK);
+    ASSERT_EQ(macro->AddCommand(u"#.. MUTE 1 O 0", -1), S_OK);
     const std::vector<MacroDetailRow> rows = FillMacroDetail(*unit, *macro);
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows[1].lineNumber, 2);
@@ -335,7 +340,7 @@ TEST_F(ReportTest, PreviewPagesAndZooms) {
     m_reporter->PrintSiteReport(*m_site, QStringLiteral("<None>"));
     TfrmReportPreview& preview = m_reporter->Preview();
     preview.resize(1000, 760);
-    for (const char* zoom : {"Full Page", "Page Width", "100%", "50%"}) {
+    for (const char* zoom : {"Page Width", "100%", "50%", "Full Page"}) {
         preview.ChooseZoom(QString::fromLatin1(zoom));
         QCoreApplication::processEvents();
         test::SaveScreenshot(preview,
