@@ -27,6 +27,12 @@
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/support/screenshot.h"
 
+// Qt's PDF viewer grabs a scroll gesture whose recognizer (with the thread and data it holds,
+// allocated inside Qt's core library) Qt never frees.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:QScroller::grabGesture\nleak:libQt6Core.so\n";
+}
+
 namespace {
 
 using namespace diagnostics;
