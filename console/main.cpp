@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "console/diagnostics/debug_console.h"
+#include "console/diagnostics/reporter.h"
 #include "console/processing/config/channel_config.h"
 #include "console/shell/console_program.h"
 #include "console/shell/controls/single_instance.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
                  diagnostics::InstallDebugConsole(static_cast<shell::TfrmMain&>(window).Context(),
                                                   window);
                  tools::InstallWebBuilder(static_cast<shell::TfrmMain&>(window));
+                 diagnostics::InstallReporter(static_cast<shell::TfrmMain&>(window));
                  instance.SetOnActivate([&window] {
                      window.showNormal();
                      window.raise();

@@ -146,4 +146,14 @@ bool QtPrompter::PrintText(const QString& caption, const QString& text) {
     return true;
 }
 
+bool QtPrompter::PrintDialog(QPrinter& printer, const QString& caption) {
+    if (!m_showsWindows) {
+        NoDisplay(caption, "a printer");
+        return false;
+    }
+    QPrintDialog dialog(&printer, m_mainWindow);
+    dialog.setWindowTitle(caption);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 }  // namespace shell

@@ -30,6 +30,7 @@ class QtPrompter final : public Prompter {
     std::optional<QString> PasswordPrompt(const QString& caption, const QString& label) override;
     void Beep() override;
     bool PrintText(const QString& caption, const QString& text) override;
+    bool PrintDialog(QPrinter& printer, const QString& caption) override;
 
     // The window the boxes are centred on; none by default.
     void SetMainWindow(QWidget* mainWindow) { m_mainWindow = mainWindow; }

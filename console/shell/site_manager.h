@@ -104,6 +104,13 @@ class TQVXSiteManager : public QObject {
 
     TQVXUnitItem* RoutingUnit() const { return m_routingUnit; }
 
+    // The routing selection's channel: whether it is a source, its group and its number.
+    bool RoutingIsSource() const { return m_routingInput != 0; }
+
+    int RoutingGroup() const { return m_routingGroup; }
+
+    int RoutingChannel() const { return m_routingChannel; }
+
     static int MaxUnitsOfType(int type);
 
     bool USBDevicePresent() const { return m_usbDevicePresent; }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+class QPrinter;
+
 namespace controls {
 
 // Message-box flags, with the values of the system's message box: one button code plus one
@@ -60,6 +62,10 @@ class Prompter {
 
     // Prints plain text on the printer chosen in the print dialog: false when cancelled.
     virtual bool PrintText(const QString& caption, const QString& text) = 0;
+
+    // The print dialog for a printer the caller has set up: true when the user prints on it.
+    // A prompter without one cancels.
+    virtual bool PrintDialog(QPrinter& /*printer*/, const QString& /*caption*/) { return false; }
 };
 
 }  // namespace controls

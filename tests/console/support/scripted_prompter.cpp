@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPrinter>
+
 namespace test {
 
 int ScriptedPrompter::MessageForm(const QString& text,
@@ -83,6 +85,22 @@ std::optional<QString> ScriptedPrompter::PasswordPrompt(const QString& caption,
 
 bool ScriptedPrompter::PrintText(const QString& caption, const QString& text) {
     m_prompts.push_back({QStringLiteral("PrintText"), text, caption, 0, true});
+    return true;
+}
+
+bool ScriptedPrompter::PrintDialog(QPrinter& printer, const QString& caption) {
+    m_prompts.push_back({QStringLiteral("PrintDialog"), printer.docName(), caption, 0, true});
+    if (m_printFiles.empty()) {
+        ADD_FAILURE() << "unexpected print dialog \"" << caption.toStdString() << '"';
+        return false;
+    }
+    const QString file = m_printFiles.front();
+    m_printFiles.pop_front();
+    if (file.isEmpty()) {
+        return false;
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
     return true;
 }
 

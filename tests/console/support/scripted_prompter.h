@@ -17,7 +17,7 @@ class ScriptedPrompter final : public shell::Prompter {
   public:
     struct Shown {
         // "MessageForm", "UserPasswordDialog", "OpenFileDialog", "SaveFileDialog",
-        // "PasswordPrompt", "PrintText"
+        // "PasswordPrompt", "PrintText", "PrintDialog"
         QString kind;
         QString text;
         QString caption;
@@ -62,6 +62,12 @@ class ScriptedPrompter final : public shell::Prompter {
     // Printing is recorded as a prompt of kind "PrintText" and always goes through.
     bool PrintText(const QString& caption, const QString& text) override;
 
+    // Answers for print dialogs, in order: the PDF file the printer writes instead of printing;
+    // an empty name cancels. Recorded as a prompt of kind "PrintDialog".
+    void QueuePrintFile(QString fileName) { m_printFiles.push_back(std::move(fileName)); }
+
+    bool PrintDialog(QPrinter& printer, const QString& caption) override;
+
   private:
     std::vector<Shown> m_prompts;
     std::deque<int> m_answers;
@@ -69,6 +75,7 @@ class ScriptedPrompter final : public shell::Prompter {
     std::deque<Credentials> m_credentials;
     std::deque<QString> m_fileNames;
     std::deque<std::optional<QString>> m_passwords;
+    std::deque<QString> m_printFiles;
 
     QString NextFileName(const QString& kind, const controls::FileDialogRequest& request);
 };

@@ -1,0 +1,168 @@
+// The site report of a site of 32 units of every model, offscreen, against the real service
+// objects in this process:
+// - filling its rows from the service's objects;
+// - placing its bands on pages;
+// - writing its PDF (painting every page and adding the author);
+// beside painting as many pages of plain text onto a QPdfWriter in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "console/diagnostics/report_data.h"
+#include "console/diagnostics/report_layouts.h"
+#include "console/diagnostics/report_pdf.h"
+#include "console/shell/console_context.h"
+#include "console/shell/controls/timer_source.h"
+#include "console/shell/qt_prompter.h"
+#include "console/shell/service_binding.h"
+#include "console/shell/site_item.h"
+#include "console/shell/site_manager.h"
+#include "console/shell/timer_source.h"
+#include "console/shell/unit_item.h"
+#include "platform/registry/registry.h"
+#include "service/host/server_registration.h"
+#include "service/server/in_process_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kUnitCount = 32;
+constexpr int kModels[] = {52, 50, 51, 53, 54, 55};
+const QDateTime kPrinted(QDate(2026, 12, 14), QTime(12, 0));
+
+class Owner final : public shell::SiteManagerOwner {
+  public:
+    bool SiteCreate(IQVXSite&) override { return true; }
+};
+
+struct IsolatedFolders {
+    IsolatedFolders() {
+        char pattern[] = "/tmp/report-bench-XXXXXX";
+        root = mkdtemp(pattern);
+        setenv("TESSARYN_REGISTRY_DIR", (root / "registry").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+        fs::create_directories(root / "run");
+    }
+
+    ~IsolatedFolders() { fs::remove_all(root); }
+
+    fs::path root;
+};
+
+struct Bench {
+    Bench() {
+        host::RegisterServer(platform::registry::Registry(), "/opt/tessaryn/bin/dormane");
+        manager = std::make_unique<shell::TQVXSiteManager>(context, owner);
+        site = manager->Sites().NewSite();
+        int added = 0;
+        for (const int type : kModels) {
+            for (short id = 0; id < 16 && added < kUnitCount; ++id) {
+                com::ComPtr<IDispatch> dispatch;
+                if (site->Site().get_AddUnit(static_cast<eObjectType>(type),
+                                             id,
+                                             dispatch.ReleaseAndGetAddressOf()) == S_OK) {
+                    site->Units().AddUnitObject(type, dispatch.As<IQVXUnitObj>());
+                    ++added;
+                }
+            }
+        }
+        report = diagnostics::FillSiteReport(site->Site(), QStringLiteral("<None>"));
+        layout = diagnostics::SiteReportLayout(report, kPrinted);
+        const QRectF page =
+            diagnostics::ReportPageLayout(layout.orientation).paintRect(QPageLayout::Point);
+        body = page.height() - layout.pageHeader.height - layout.footerHeight;
+        pages = static_cast<int>(diagnostics::Paginate(layout.sections, body).size());
+    }
+
+    ~Bench() {
+        manager->Sites().Clear();
+        manager.reset();
+        binding.Stop();
+    }
+
+    IsolatedFolders folders;
+    server::InProcessServer server;
+    shell::ServiceBinding binding{fs::path("/opt/tessaryn/bin")};
+    shell::QtPrompter prompter;
+    shell::QtTimerSource timers;
+    shell::ConsoleContext context{binding, prompter, timers};
+    Owner owner;
+    std::unique_ptr<shell::TQVXSiteManager> manager;
+    shell::TQVXSiteItem* site = nullptr;
+    diagnostics::SiteReport report;
+    diagnostics::ReportLayout layout;
+    double body = 0;
+    int pages = 0;
+};
+
+Bench& TheBench() {
+    static Bench bench;
+    return bench;
+}
+
+void BM_SiteReport_FillRows(benchmark::State& state) {
+    Bench& bench = TheBench();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            diagnostics::FillSiteReport(bench.site->Site(), QStringLiteral("<None>")));
+    }
+    state.counters["units"] = static_cast<double>(bench.report.units.size());
+}
+
+BENCHMARK(BM_SiteReport_FillRows)->Unit(benchmark::kMillisecond);
+
+void BM_SiteReport_Paginate(benchmark::State& state) {
+    Bench& bench = TheBench();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(diagnostics::Paginate(bench.layout.sections, bench.body));
+    }
+    state.counters["pages"] = bench.pages;
+}
+
+BENCHMARK(BM_SiteReport_Paginate)->Unit(benchmark::kMicrosecond);
+
+void BM_SiteReport_WritePdf(benchmark::State& state) {
+    Bench& bench = TheBench();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(diagnostics::RenderPdf(bench.layout, "title", "author"));
+    }
+    state.counters["pages"] = bench.pages;
+}
+
+BENCHMARK(BM_SiteReport_WritePdf)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTextPdfBaseline(benchmark::State& state) {
+    Bench& bench = TheBench();
+    for (auto _ : state) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(diagnostics::ReportPageLayout(QPageLayout::Landscape));
+        QPainter painter(&writer);
+        for (int page = 0; page < bench.pages; ++page) {
+            if (page > 0) {
+                writer.newPage();
+            }
+            for (int line = 0; line < 40; ++line) {
+                painter.drawText(100, 100 + line * 200, QStringLiteral("Plain line %1").arg(line));
+            }
+        }
+        painter.end();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["pages"] = bench.pages;
+}
+
+BENCHMARK(BM_PlainTextPdfBaseline)->Unit(benchmark::kMillisecond);
+
+}  // namespace
