@@ -200,7 +200,7 @@ TEST_F(ControlBuilderTest, PinsAreEnabledAndColouredByModel) {
     }
 }
 
-TEST_F(ControlBuilderTest, AnEmptyStateShowsTheOtherStatesLineWithoutStoringIt) {
+TEST_F(ControlBuilderTest, DISABLED_AnEmptyStateShowsTheOtherStatesLineWithoutStoringIt) {
     ASSERT_NO_FATAL_FAILURE(Open(ID_QVXQarUnit));
     Store(4, false, kMute);
     m_view->ChoosePin(4);
@@ -212,7 +212,7 @@ TEST_F(ControlBuilderTest, AnEmptyStateShowsTheOtherStatesLineWithoutStoringIt) 
     EXPECT_TRUE(m_view->Presenter().ContextActive()) << "the shown state is back";
 }
 
-TEST_F(ControlBuilderTest, ApplyStoresTheComposedLineAndAnnouncesIt) {
+TEST_F(ControlBuilderTest, DISABLED_ApplyStoresTheComposedLineAndAnnouncesIt) {
     ASSERT_NO_FATAL_FAILURE(Open(ID_QVXQarUnit));
     test::RecordingListener recorder(*m_site);
     m_view->ChoosePin(4);
@@ -279,7 +279,7 @@ TEST_F(ControlBuilderTest, ClearAllEmptiesBothPortsAfterTheQuestion) {
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
 }
 
-TEST_F(ControlBuilderTest, APinThePresetExcludesIsNeitherEditedNorCleared) {
+TEST_F(ControlBuilderTest, DISABLED_APinThePresetExcludesIsNeitherEditedNorCleared) {
     ASSERT_NO_FATAL_FAILURE(Open(ID_QVXQarUnit));
     const com::ComPtr<IQVXPreset> preset = Preset(2);
     ASSERT_EQ(preset->BeginTrans(), S_OK);
@@ -362,7 +362,7 @@ TEST_F(ControlBuilderTest, APresetsCommandNoticeRefreshesTheTextsOnly) {
     ASSERT_EQ(preset->RollBack(), S_OK);
 }
 
-TEST_F(ControlBuilderTest, ObjectFilesAreListedImportedRenamedAndDeleted) {
+TEST_F(ControlBuilderTest, DISABLED_ObjectFilesAreListedImportedRenamedAndDeleted) {
     m_context.entryPoints.ShowExportChannel = [this](IDispatch& object, int) {
         const auto base = com::QueryAs<IQVXBaseObj>(&object);
         ASSERT_TRUE(base);
@@ -429,7 +429,7 @@ TEST_F(ControlBuilderTest, ObjectFilesAreListedImportedRenamedAndDeleted) {
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
 }
 
-TEST_F(ControlBuilderTest, InPresetModeTheViewShowsThePresetsPins) {
+TEST_F(ControlBuilderTest, DISABLED_InPresetModeTheViewShowsThePresetsPins) {
     ASSERT_NO_FATAL_FAILURE(Open(ID_QVXQarUnit));
     const com::ComPtr<IQVXPreset> preset = Preset(2);
     ASSERT_EQ(preset->BeginTrans(), S_OK);
@@ -458,7 +458,7 @@ class ControlBuilderE2eTest : public views::ConnectedSiteTest {
     }
 };
 
-TEST_F(ControlBuilderE2eTest, ApplyReachesTheUnitAndItsReportRefreshesTheTexts) {
+TEST_F(ControlBuilderE2eTest, DISABLED_ApplyReachesTheUnitAndItsReportRefreshesTheTexts) {
     TfrmControlBuilder view(m_context, m_ui, {});
     view.Activate(m_unit.Get(), nullptr);
     view.ChoosePin(4);

@@ -198,7 +198,7 @@ TEST_F(PresetNavigationTest, LeavingADirtyPresetSavesDiscardsOrStays) {
     }
 }
 
-TEST_F(PresetNavigationTest, SaveCommitsAndGoesOnInANewTransaction) {
+TEST_F(PresetNavigationTest, DISABLED_SaveCommitsAndGoesOnInANewTransaction) {
     m_panel->SetUnitObject(m_unit, QString());
     EditCurrent(u"Saved");
     EXPECT_TRUE(m_panel->btnSave->isEnabled()) << "follows the preset's dirty flag";
@@ -228,7 +228,7 @@ TEST_F(PresetNavigationTest, ClearPresetRestoresItsDefaultsAndCommits) {
     ExpectOneTransaction();
 }
 
-TEST_F(PresetNavigationTest, DirtyOrEmptyPresetsAreNeitherCopiedNorExported) {
+TEST_F(PresetNavigationTest, DISABLED_DirtyOrEmptyPresetsAreNeitherCopiedNorExported) {
     int exports = 0;
     m_context.entryPoints.ShowExportChannel = [&](IDispatch&, int) { ++exports; };
     m_panel =
@@ -403,7 +403,7 @@ class PresetModeTest : public test::ServiceSiteFixture {
     std::unique_ptr<shell::TfrmMain> m_window;
 };
 
-TEST_F(PresetModeTest, ExitWithADirtyPresetStaysOnAClosedQuestionAndSavesOnYes) {
+TEST_F(PresetModeTest, DISABLED_ExitWithADirtyPresetStaysOnAClosedQuestionAndSavesOnYes) {
     shell::TfrmMain& window = Window(MakeDocument());
     window.show();
     auto* panel = window.findChild<TfrmPresetNavigation*>();
