@@ -666,9 +666,15 @@ QString TfrmControlBuilder::ObjectExtension() const {
 }
 
 QString TfrmControlBuilder::ObjectFile(const QString& name) const {
-    const std::filesystem::path path = m_context.directories.ObjectsDir() /
-                                       (name + QLatin1Char('.') + m_extension).toStdU16String();
-    return QString::fromStdU16String(path.u16string());
+    const QString fileName = name + QLatin1Char('.') + m_extension;
+    const QDir folder(QString::fromStdU16String(m_context.directories.ObjectsDir().u16string()));
+    // The tree lists files whatever the case of their extension; a listed one is found again.
+    for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (file.compare(fileName, Qt::CaseInsensitive) == 0) {
+            return folder.filePath(file);
+        }
+    }
+    return folder.filePath(fileName);
 }
 
 void TfrmControlBuilder::LoadObjectTree() {

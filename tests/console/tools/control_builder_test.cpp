@@ -362,7 +362,7 @@ TEST_F(ControlBuilderTest, APresetsCommandNoticeRefreshesTheTextsOnly) {
     ASSERT_EQ(preset->RollBack(), S_OK);
 }
 
-TEST_F(ControlBuilderTest, DISABLED_ObjectFilesAreListedImportedRenamedAndDeleted) {
+TEST_F(ControlBuilderTest, ObjectFilesAreListedImportedRenamedAndDeleted) {
     m_context.entryPoints.ShowExportChannel = [this](IDispatch& object, int) {
         const auto base = com::QueryAs<IQVXBaseObj>(&object);
         ASSERT_TRUE(base);
