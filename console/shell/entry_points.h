@@ -12,6 +12,7 @@ class QWidget;
 
 namespace shell {
 
+class PresetNavigator;
 class SiteNavigator;
 class TfrmMain;
 
@@ -62,6 +63,8 @@ struct EntryPoints {
     // Reports in the report preview: a macro's stored lines, the audio-visual device list.
     std::function<void(IQVXUnitObj& unit, int macro)> PrintMacroDetail;
     std::function<void()> PrintAVDevices;
+    // The preset navigation for a main window, made on `parent` (which owns it).
+    std::function<PresetNavigator*(TfrmMain& window, QWidget& parent)> CreatePresetNavigation;
 };
 
 }  // namespace shell

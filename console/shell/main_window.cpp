@@ -32,6 +32,7 @@
 #include "console/shell/form_bases.h"
 #include "console/shell/global_texts.h"
 #include "console/shell/log_viewer.h"
+#include "console/shell/preset_navigator.h"
 #include "console/shell/progress_frame.h"
 #include "console/shell/qvx_log.h"
 #include "console/shell/qvx_utilities.h"
@@ -637,6 +638,11 @@ void TfrmMain::CreateViewPanel() {
         m_navigationWidget = &m_navigation->Widget();
         layout->addWidget(m_navigationWidget);
         m_navigationWidget->hide();
+    }
+    if (m_context.entryPoints.CreatePresetNavigation) {
+        m_presetNavigation = m_context.entryPoints.CreatePresetNavigation(*this, *central);
+        layout->addWidget(&m_presetNavigation->Widget());
+        m_presetNavigation->Widget().hide();
     }
     m_viewHolder = new QWidget(central);
     m_viewHolder->setAutoFillBackground(true);
@@ -1426,8 +1432,12 @@ void TfrmMain::paintEvent(QPaintEvent* event) {
 
 // The site manager's questions.
 
-bool TfrmMain::ModeChangeQuery(TModeType /*mode*/) {
-    const bool canChange = CanLeaveViews();
+bool TfrmMain::ModeChangeQuery(TModeType mode) {
+    bool canChange = CanLeaveViews();
+    // A closed save question keeps the preset in its edit, and so the console in preset mode.
+    if (canChange && m_presetNavigation && m_siteMan->Mode() == mtPreset && mode != mtPreset) {
+        canChange = m_presetNavigation->EndPresetEdit();
+    }
     if (!canChange) {
         UpdateAllActions();
     }
@@ -1625,9 +1635,23 @@ void TfrmMain::ModeChanged(TModeType mode) {
         }
         case mtPreset:
             meters(false);
+            if (m_presetNavigation) {
+                if (m_navigationWidget) {
+                    m_navigationWidget->hide();
+                }
+                m_presetNavigation->SetUnit(site);
+                m_presetNavigation->Widget().show();
+            }
             break;
         case mtDebug:
             break;
+    }
+    if (m_presetNavigation && m_siteMan->Mode() != mtPreset &&
+        !m_presetNavigation->Widget().isHidden()) {
+        m_presetNavigation->Widget().hide();
+        if (m_navigationWidget && site) {
+            m_navigationWidget->show();
+        }
     }
     UpdateAllActions();
     if (m_siteMan->Mode() == mtPreset) {

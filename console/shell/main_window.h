@@ -28,6 +28,7 @@ class Lamp;
 namespace shell {
 
 class ConsoleContext;
+class PresetNavigator;
 class SiteNavigator;
 class TfmeProgress;
 class TfrmQVXView;
@@ -229,6 +230,7 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     TfmeProgress* m_progress = nullptr;
     QPointer<QWidget> m_navigationWidget;
     SiteNavigator* m_navigation = nullptr;
+    PresetNavigator* m_presetNavigation = nullptr;
     QMenu* m_sitePopup = nullptr;
     QWidget* m_viewHolder = nullptr;
     QWidget* m_viewPanel = nullptr;
