@@ -88,7 +88,7 @@ TEST_F(UnitViewTest, FullRefreshWritesEachModelsGroups) {
     }
 }
 
-TEST_F(UnitViewTest, DISABLED_DataChangesRefreshWhatTheyName) {
+TEST_F(UnitViewTest, DataChangesRefreshWhatTheyName) {
     Bind(54);
     const auto change = [this](int group, int channel, int propId) {
         ClearWrites();
@@ -102,8 +102,9 @@ TEST_F(UnitViewTest, DISABLED_DataChangesRefreshWhatTheyName) {
     EXPECT_GT(change(0, 0, 0).size(), 60);
     EXPECT_EQ(change(0, 0, 59), QStringList{"-2|M|1|1|0"});
     EXPECT_EQ(change(0, 0, 187), (QStringList{"187|M|1|1|0", "193|M|1|1|0"}));
+    // A gain names no presence or clip mark: only the output and its device are written.
     const QStringList output = change(grp_O, 3, 91);
-    ASSERT_EQ(output.size(), 3);
+    ASSERT_EQ(output.size(), 2);
     EXPECT_TRUE(output[0].startsWith("-10|O|3|1|"));
     EXPECT_EQ(output[1], "101|O|3|1|0");
     // Quality below 3 clears every presence, clip and gate mark.
@@ -119,13 +120,7 @@ TEST_F(UnitViewTest, DISABLED_DataChangesRefreshWhatTheyName) {
     EXPECT_TRUE(Writes().isEmpty());
 }
 
-TEST_F(UnitViewTest, DISABLED_EditsFromThePictureReachTheUnitAndAreAnnounced) {
-    struct Case {
-        int type;
-        QString command;
-        std::function<void(UnitViewTest&)> check;
-    };
-
+TEST_F(UnitViewTest, EditsFromThePictureReachTheUnitAndAreAnnounced) {
     test::RecordingListener recorder(*m_site);
     Bind(51);
     m_player->Raise("UserCallback", "91|O|3|1|-6.5");
@@ -152,24 +147,48 @@ TEST_F(UnitViewTest, DISABLED_EditsFromThePictureReachTheUnitAndAreAnnounced) {
                             [](const auto& c) {
                                 return c.propertyOrd == 91 && c.group == grp_O && c.channel == 3;
                             }),
-              2);  // the gain's own change and the view's announcement
+              1);  // the view's announcement: the write itself tells no listener
 }
 
 TEST_F(UnitViewTest, EditsAModelDoesNotTakeWriteNothingButAreAnnounced) {
+    struct Case {
+        int type;
+        short deviceId;
+        const char* edit;
+        eGroup group;
+        short channel;
+        ePropertyOrd propId;
+    };
+
+    const Case cases[] = {
+        {55, 6, "87|M|1|1|True", grp_M, 1, PRP_AEC},
+        {53, 4, "91|O|1|1|0", grp_O, 1, PRP_GAIN},
+    };
     test::RecordingListener recorder(*m_site);
-    Bind(55, 6);
-    m_player->Raise("UserCallback", "87|M|1|1|True");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        Bind(c.type, c.deviceId);
+        ASSERT_FALSE(HasFatalFailure());
+        const auto announced = [&] {
+            const auto changes = recorder.Changes();
+            return std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+                return change.propertyOrd == c.propId && change.group == c.group &&
+                       change.channel == c.channel;
+            });
+        };
+        ASSERT_FALSE(announced());
+        m_player->Raise("UserCallback", c.edit);
+        EXPECT_TRUE(ProcessEventsUntil(announced));
+        EXPECT_TRUE(m_prompter.Prompts().empty());
+    }
+    // The Kasdre's picture offers echo cancelling, which the unit's microphones lack.
+    com::ComPtr<IQVXMIC> mic;
+    ASSERT_EQ(AddUnit(*m_site, static_cast<eObjectType>(55), 6)
+                  ->get_QVXMIC(1, mic.ReleaseAndGetAddressOf()),
+              S_OK);
     eOnOffToggle aec = ON;
-    ASSERT_EQ(Channel<IQVXMIC>(grp_M, 1)->get_AEC(&aec), S_OK);
+    ASSERT_EQ(mic->get_AEC(&aec), S_OK);
     EXPECT_EQ(aec, OFF);
-    ASSERT_TRUE(ProcessEventsUntil([&] {
-        const auto changes = recorder.Changes();
-        return std::any_of(
-            changes.begin(), changes.end(), [](const auto& c) { return c.propertyOrd == 87; });
-    }));
-    Bind(53, 4);
-    m_player->Raise("UserCallback", "91|O|1|1|0");
-    EXPECT_TRUE(m_prompter.Prompts().empty());
 }
 
 TEST_F(UnitViewTest, LinksFollowThePointerAndLockOnAClick) {
@@ -324,7 +343,7 @@ TEST_F(UnitViewTest, DevicesAreRefusedOnAMerqsNinthAndASarnsThirteenthOutput) {
     }
 }
 
-TEST_F(UnitViewTest, DISABLED_PresetMarksFollowThePresetBeingEdited) {
+TEST_F(UnitViewTest, PresetMarksFollowThePresetBeingEdited) {
     Bind(54);
     com::ComPtr<IQVXPreset> preset;
     ASSERT_EQ(m_unit->get_QVXPreset(4, preset.ReleaseAndGetAddressOf()), S_OK);
@@ -343,7 +362,8 @@ TEST_F(UnitViewTest, DISABLED_PresetMarksFollowThePresetBeingEdited) {
     VARIANT_BOOL in = VARIANT_FALSE;
     ASSERT_EQ(preset->get_PresetInclude(row, &in), S_OK);
     EXPECT_NE(in, VARIANT_FALSE);
-    EXPECT_EQ(Written("SetPreset").last(), "M|2|True");
+    // The include flag's own change marks every row again; mic 2's ends included.
+    EXPECT_EQ(Written("SetPreset").filter(QRegularExpression("^M\\|2\\|")).last(), "M|2|True");
     preset->RollBack();
 }
 
