@@ -231,7 +231,10 @@ void TfrmUnitView::LoadMovie() {
     }
     if (const auto failure = m_picture->LoadMovieFromResource(m_context.dllRes, *movie)) {
         m_logger.Warning(failure->toStdString());
+        return;
     }
+    // A movie starts with variables of its own: without these it would draw no links.
+    m_picture->SetShowConnect(true);
 }
 
 void TfrmUnitView::ViewActivated() {

@@ -423,23 +423,28 @@ TEST_F(UnitViewPictureTest, SarnWithLockedLinksInPresetMode) {
     ASSERT_TRUE(site);
     const auto unit = AddUnit(*site, ID_DovranceSarnUnit, 0);
     ASSERT_TRUE(unit);
-    com::ComPtr<IQVXMatrix> matrix;
-    ASSERT_EQ(unit->get_QVXMatrix(matrix.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(MatrixOf(*unit)->MatrixClear(), S_OK);
     for (const short output : {1, 3}) {
-        ASSERT_EQ(matrix->put_Status(1, grp_M, output, grp_O, MTRX_ENABLED), S_OK);
+        Route(*unit, grp_M, 1, grp_O, output);
     }
     const auto view = MakeView();
     view->Activate(unit.Get(), nullptr);
+    view->ShowChannelLinks(grp_M, 1);
+    const auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
+    ASSERT_TRUE(movie);
+    EXPECT_TRUE(movie->State().Connect());
+    EXPECT_EQ(movie->State().LinkOrigin(), (shell::unit_picture::ChannelId{'M', 1}));
+    EXPECT_EQ(movie->State().LinkTargets().size(), 2u);
     com::ComPtr<IQVXPreset> preset;
     ASSERT_EQ(unit->get_QVXPreset(2, preset.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(preset->BeginTrans(), S_OK);
     shell::ListenerNotice notice;
     notice.group = grp_S;
     view->DataChanged(notice, PRP_QVXPRESET);
-    view->ShowChannelLinks(grp_M, 1);
     QApplication::processEvents();
     test::SaveScreenshot(*view, QStringLiteral("unit-view-sarn-links-preset"));
     EXPECT_EQ(view->PresetIndex(), 2);
+    EXPECT_TRUE(movie->State().PresetMode());
     preset->RollBack();
 }
 

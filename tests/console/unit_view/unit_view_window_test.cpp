@@ -1,5 +1,6 @@
-// The unit view in the main window, as the program shows it: the zoom button opens the channel
-// view on its channel through the site navigation.
+// The unit view in the main window, as the program shows it: a click on a channel locks its
+// links and tells the site manager, and the zoom button opens the channel view on its channel
+// through the site navigation.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include "console/shell/dll_res.h"
 #include "console/shell/main_window.h"
 #include "console/shell/site_item.h"
+#include "console/shell/site_manager.h"
 #include "console/shell/unit_item.h"
+#include "console/shell/unit_picture/svg_unit_movie.h"
 #include "console/shell/view_manager.h"
 #include "console/views/channel_view.h"
 #include "console/views/register_views.h"
@@ -55,22 +58,49 @@ class UnitViewWindowTest : public test::ServiceSiteFixture {
         return m_window->SiteMan().SelectedSite()->FindUnit(type, 0);
     }
 
+    // The window shown with the unit view.
+    TfrmUnitView* ShowUnitView() {
+        m_window->show();
+        m_window->ShowView(TfrmUnitView::kViewIndex);
+        return dynamic_cast<TfrmUnitView*>(m_context.ViewManager().Form(TfrmUnitView::kViewIndex));
+    }
+
     platform::log::Log m_log;
     platform::log::Logger m_logger{m_log, "unit view window test"};
     shell::TDLLRes m_res{shell::TQvxDirectories().ResourceFile(), m_logger};
     std::unique_ptr<shell::TfrmMain> m_window;
 };
 
+TEST_F(UnitViewWindowTest, AClickOnAMicrophoneLocksItsLinks) {
+    shell::TQVXUnitItem* sarn = Open(54);
+    ASSERT_TRUE(sarn);
+    TfrmUnitView* view = ShowUnitView();
+    ASSERT_TRUE(view);
+    QCoreApplication::processEvents();
+    const auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
+    ASSERT_TRUE(movie);
+    const auto areas = movie->Areas();
+    const auto mic = areas.find({'M', 1});
+    ASSERT_NE(mic, areas.end());
+    const QPoint at = movie->mapTo(&view->Picture(), mic->second.center().toPoint());
+    view->PictureMouseMove(at);
+    view->PictureMouseUp(at);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->Links().RoutingLocked());
+    EXPECT_EQ(movie->State().LinkOrigin(), (shell::unit_picture::ChannelId{'M', 1}));
+    EXPECT_TRUE(m_window->SiteMan().RoutingShown());
+    EXPECT_EQ(m_window->SiteMan().RoutingUnit(), sarn);
+    test::SaveScreenshot(*m_window, QStringLiteral("unit-view-main-window-locked-links"));
+    view->PictureMouseUp(at);
+    EXPECT_FALSE(view->Links().RoutingLocked());
+    EXPECT_FALSE(m_window->SiteMan().RoutingShown());
+}
+
 TEST_F(UnitViewWindowTest, ZoomButtonOpensTheChannelViewOnItsChannel) {
     shell::TQVXUnitItem* sarn = Open(54);
     ASSERT_TRUE(sarn);
-    m_window->show();
-    m_window->ShowView(TfrmUnitView::kViewIndex);
-    auto* view =
-        dynamic_cast<TfrmUnitView*>(m_context.ViewManager().Form(TfrmUnitView::kViewIndex));
+    TfrmUnitView* view = ShowUnitView();
     ASSERT_TRUE(view);
-    QCoreApplication::processEvents();
-    test::SaveScreenshot(*m_window, QStringLiteral("unit-view-main-window"));
     ASSERT_TRUE(view->Picture().OnQVXUserClick);
     view->Picture().OnQVXUserClick(QStringLiteral("btnZoom"), grp_O, 4);
     auto& navigation = static_cast<TfrmSiteNavigation&>(m_window->SiteNavigation()->Widget());
