@@ -233,7 +233,7 @@ void TfrmUnitView::LoadMovie() {
         m_logger.Warning(failure->toStdString());
         return;
     }
-    // A movie starts with variables of its own: without these it would draw no links.
+    // A movie starts with variables of its own: without this it would draw no links.
     m_picture->SetShowConnect(true);
 }
 

@@ -181,7 +181,7 @@ TEST_F(UnitViewTest, EditsAModelDoesNotTakeWriteNothingButAreAnnounced) {
         EXPECT_TRUE(ProcessEventsUntil(announced));
         EXPECT_TRUE(m_prompter.Prompts().empty());
     }
-    // The Kasdre's picture offers echo cancelling, which the unit's microphones lack.
+    // The Kasdre's microphones take no echo-cancelling edit from the picture.
     com::ComPtr<IQVXMIC> mic;
     ASSERT_EQ(AddUnit(*m_site, static_cast<eObjectType>(55), 6)
                   ->get_QVXMIC(1, mic.ReleaseAndGetAddressOf()),
