@@ -1,5 +1,6 @@
 #include "console/views/drop_assignment.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "console/shell/service_error.h"
@@ -114,7 +115,9 @@ void TfrmDropAssignment::AddList(bool input, int index, IQVXUnitObj& unit, int p
     const int x = index % 2 == 0 ? kMargin : kRightColumn;
     const int y = kRowStep * (1 + index / 2);
     auto* caption = new QLabel(input ? QStringLiteral("Input") : QStringLiteral("Output"), this);
-    caption->move(x, y - kCaptionAbove - 2);
+    // Above its list, whatever the font's height.
+    caption->adjustSize();
+    caption->move(x, y - std::max(kCaptionAbove, caption->height()));
     auto* list = new QComboBox(this);
     list->setGeometry(x, y, kComboWidth, kComboHeight);
     list->addItem(QStringLiteral("<Not Assigned>"), QVariant::fromValue(QPoint(0, 0)));

@@ -11,11 +11,10 @@
 #include "console/shell/main_window.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
-#include "console/shell/site_manager.h"
 #include "console/shell/startup_splash.h"
 #include "console/shell/system_settings.h"
-#include "console/shell/unit_item.h"
 #include "console/views/av_properties.h"
+#include "console/views/site_navigation.h"
 #include "console/views/unit_view_rules.h"
 #include "service/idl/expansion_interfaces.h"
 #include "service/idl/mixer_interfaces.h"
@@ -158,15 +157,8 @@ void TfrmUnitView::FillHostDefaults() {
             main->ShowRouting(show, group, channel);
         }
     };
-    host.ZoomChannel = [mainWindow](int group, int channel) {
-        auto* main = mainWindow();
-        shell::TQVXUnitItem* item = main ? main->SiteMan().SelectedUnit() : nullptr;
-        if (!item) {
-            return;
-        }
-        item->SelectedGroup = group;
-        item->SelectedChannel = channel;
-        main->ShowView(1);
+    host.ZoomChannel = [this](int group, int channel) {
+        OpenChannelFromView(*this, group, channel);
     };
     host.AskMicDistance = [this](const TMicDistanceGains& gains) {
         return ShowMicDistance(gains, m_ui, this);
@@ -239,7 +231,10 @@ void TfrmUnitView::LoadMovie() {
     }
     if (const auto failure = m_picture->LoadMovieFromResource(m_context.dllRes, *movie)) {
         m_logger.Warning(failure->toStdString());
+        return;
     }
+    // A movie starts with variables of its own: without this it would draw no links.
+    m_picture->SetShowConnect(true);
 }
 
 void TfrmUnitView::ViewActivated() {

@@ -88,7 +88,7 @@ TEST_F(UnitViewTest, FullRefreshWritesEachModelsGroups) {
     }
 }
 
-TEST_F(UnitViewTest, DISABLED_DataChangesRefreshWhatTheyName) {
+TEST_F(UnitViewTest, DataChangesRefreshWhatTheyName) {
     Bind(54);
     const auto change = [this](int group, int channel, int propId) {
         ClearWrites();
@@ -102,8 +102,9 @@ TEST_F(UnitViewTest, DISABLED_DataChangesRefreshWhatTheyName) {
     EXPECT_GT(change(0, 0, 0).size(), 60);
     EXPECT_EQ(change(0, 0, 59), QStringList{"-2|M|1|1|0"});
     EXPECT_EQ(change(0, 0, 187), (QStringList{"187|M|1|1|0", "193|M|1|1|0"}));
+    // A gain names no presence or clip mark: only the output and its device are written.
     const QStringList output = change(grp_O, 3, 91);
-    ASSERT_EQ(output.size(), 3);
+    ASSERT_EQ(output.size(), 2);
     EXPECT_TRUE(output[0].startsWith("-10|O|3|1|"));
     EXPECT_EQ(output[1], "101|O|3|1|0");
     // Quality below 3 clears every presence, clip and gate mark.
@@ -119,13 +120,7 @@ TEST_F(UnitViewTest, DISABLED_DataChangesRefreshWhatTheyName) {
     EXPECT_TRUE(Writes().isEmpty());
 }
 
-TEST_F(UnitViewTest, DISABLED_EditsFromThePictureReachTheUnitAndAreAnnounced) {
-    struct Case {
-        int type;
-        QString command;
-        std::function<void(UnitViewTest&)> check;
-    };
-
+TEST_F(UnitViewTest, EditsFromThePictureReachTheUnitAndAreAnnounced) {
     test::RecordingListener recorder(*m_site);
     Bind(51);
     m_player->Raise("UserCallback", "91|O|3|1|-6.5");
@@ -152,24 +147,48 @@ TEST_F(UnitViewTest, DISABLED_EditsFromThePictureReachTheUnitAndAreAnnounced) {
                             [](const auto& c) {
                                 return c.propertyOrd == 91 && c.group == grp_O && c.channel == 3;
                             }),
-              2);  // the gain's own change and the view's announcement
+              1);  // the view's announcement: the write itself tells no listener
 }
 
 TEST_F(UnitViewTest, EditsAModelDoesNotTakeWriteNothingButAreAnnounced) {
+    struct Case {
+        int type;
+        short deviceId;
+        const char* edit;
+        eGroup group;
+        short channel;
+        ePropertyOrd propId;
+    };
+
+    const Case cases[] = {
+        {55, 6, "87|M|1|1|True", grp_M, 1, PRP_AEC},
+        {53, 4, "91|O|1|1|0", grp_O, 1, PRP_GAIN},
+    };
     test::RecordingListener recorder(*m_site);
-    Bind(55, 6);
-    m_player->Raise("UserCallback", "87|M|1|1|True");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        Bind(c.type, c.deviceId);
+        ASSERT_FALSE(HasFatalFailure());
+        const auto announced = [&] {
+            const auto changes = recorder.Changes();
+            return std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+                return change.propertyOrd == c.propId && change.group == c.group &&
+                       change.channel == c.channel;
+            });
+        };
+        ASSERT_FALSE(announced());
+        m_player->Raise("UserCallback", c.edit);
+        EXPECT_TRUE(ProcessEventsUntil(announced));
+        EXPECT_TRUE(m_prompter.Prompts().empty());
+    }
+    // The Kasdre's microphones take no echo-cancelling edit from the picture.
+    com::ComPtr<IQVXMIC> mic;
+    ASSERT_EQ(AddUnit(*m_site, static_cast<eObjectType>(55), 6)
+                  ->get_QVXMIC(1, mic.ReleaseAndGetAddressOf()),
+              S_OK);
     eOnOffToggle aec = ON;
-    ASSERT_EQ(Channel<IQVXMIC>(grp_M, 1)->get_AEC(&aec), S_OK);
+    ASSERT_EQ(mic->get_AEC(&aec), S_OK);
     EXPECT_EQ(aec, OFF);
-    ASSERT_TRUE(ProcessEventsUntil([&] {
-        const auto changes = recorder.Changes();
-        return std::any_of(
-            changes.begin(), changes.end(), [](const auto& c) { return c.propertyOrd == 87; });
-    }));
-    Bind(53, 4);
-    m_player->Raise("UserCallback", "91|O|1|1|0");
-    EXPECT_TRUE(m_prompter.Prompts().empty());
 }
 
 TEST_F(UnitViewTest, LinksFollowThePointerAndLockOnAClick) {
@@ -324,7 +343,7 @@ TEST_F(UnitViewTest, DevicesAreRefusedOnAMerqsNinthAndASarnsThirteenthOutput) {
     }
 }
 
-TEST_F(UnitViewTest, DISABLED_PresetMarksFollowThePresetBeingEdited) {
+TEST_F(UnitViewTest, PresetMarksFollowThePresetBeingEdited) {
     Bind(54);
     com::ComPtr<IQVXPreset> preset;
     ASSERT_EQ(m_unit->get_QVXPreset(4, preset.ReleaseAndGetAddressOf()), S_OK);
@@ -343,7 +362,8 @@ TEST_F(UnitViewTest, DISABLED_PresetMarksFollowThePresetBeingEdited) {
     VARIANT_BOOL in = VARIANT_FALSE;
     ASSERT_EQ(preset->get_PresetInclude(row, &in), S_OK);
     EXPECT_NE(in, VARIANT_FALSE);
-    EXPECT_EQ(Written("SetPreset").last(), "M|2|True");
+    // The include flag's own change marks every row again; mic 2's ends included.
+    EXPECT_EQ(Written("SetPreset").filter(QRegularExpression("^M\\|2\\|")).last(), "M|2|True");
     preset->RollBack();
 }
 
@@ -403,23 +423,28 @@ TEST_F(UnitViewPictureTest, SarnWithLockedLinksInPresetMode) {
     ASSERT_TRUE(site);
     const auto unit = AddUnit(*site, ID_DovranceSarnUnit, 0);
     ASSERT_TRUE(unit);
-    com::ComPtr<IQVXMatrix> matrix;
-    ASSERT_EQ(unit->get_QVXMatrix(matrix.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(MatrixOf(*unit)->MatrixClear(), S_OK);
     for (const short output : {1, 3}) {
-        ASSERT_EQ(matrix->put_Status(1, grp_M, output, grp_O, MTRX_ENABLED), S_OK);
+        Route(*unit, grp_M, 1, grp_O, output);
     }
     const auto view = MakeView();
     view->Activate(unit.Get(), nullptr);
+    view->ShowChannelLinks(grp_M, 1);
+    const auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
+    ASSERT_TRUE(movie);
+    EXPECT_TRUE(movie->State().Connect());
+    EXPECT_EQ(movie->State().LinkOrigin(), (shell::unit_picture::ChannelId{'M', 1}));
+    EXPECT_EQ(movie->State().LinkTargets().size(), 2u);
     com::ComPtr<IQVXPreset> preset;
     ASSERT_EQ(unit->get_QVXPreset(2, preset.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(preset->BeginTrans(), S_OK);
     shell::ListenerNotice notice;
     notice.group = grp_S;
     view->DataChanged(notice, PRP_QVXPRESET);
-    view->ShowChannelLinks(grp_M, 1);
     QApplication::processEvents();
     test::SaveScreenshot(*view, QStringLiteral("unit-view-sarn-links-preset"));
     EXPECT_EQ(view->PresetIndex(), 2);
+    EXPECT_TRUE(movie->State().PresetMode());
     preset->RollBack();
 }
 
