@@ -194,15 +194,23 @@ TfrmQVXWebBuilder::TfrmQVXWebBuilder(shell::ConsoleContext& context,
         ShowMemo(*txtArgumentDescription,
                  ControlKind() == kKindLine ? QStringLiteral("Not valid.") : text);
     };
+    // Every editor has its dictionary before any is set up: the press editor's first populate
+    // already runs the rules, which load command sets into the other three.
     for (std::size_t i = 0; i < m_editors.size(); ++i) {
         shell::Guarded(context.prompter, [&] {
             com::ComPtr<ICmdDictionary> dictionary = cmdedit::CreateCmdDictionary();
             m_editors[i]->SetCEDictionary(dictionary.Get());
             m_editorDictionaries[i] = dictionary;
-            m_editors[i]->SetCurrentProductLine(kProdLineDovrance);
-            m_editors[i]->SetUseLocal(false);
-            m_editors[i]->SetCurrentUnitType(5);
         });
+    }
+    for (std::size_t i = 0; i < m_editors.size(); ++i) {
+        if (m_editorDictionaries[i]) {
+            shell::Guarded(context.prompter, [&] {
+                m_editors[i]->SetCurrentProductLine(kProdLineDovrance);
+                m_editors[i]->SetUseLocal(false);
+                m_editors[i]->SetCurrentUnitType(5);
+            });
+        }
     }
     shell::Guarded(context.prompter, [&] { SelectControlKind(kNoCommandSetKind); });
     m_buttons[0][0]->setChecked(true);

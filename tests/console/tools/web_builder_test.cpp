@@ -23,9 +23,6 @@ namespace {
 constexpr sim::UnitAddress kJyr{1, 0};
 constexpr sim::UnitAddress kSarn{13, 1};
 
-// Disabled until mended: inside this fixture every editor of the form reports E_NOINTERFACE
-// from its Cantorel setup (the same calls pass in LinkedEditorRulesTest), so no case here
-// reaches the editors yet.
 // The web builder offscreen over a site of the real service, with the built Cantorel behind
 // its editors and the console's resource file for its pictures.
 class WebBuilderTest : public test::SimSiteFixture {
@@ -123,8 +120,8 @@ class WebBuilderTest : public test::SimSiteFixture {
 
 const QString kSaveQuestion = QStringLiteral("Save changes to the Command?");
 
-TEST_F(WebBuilderTest, DISABLED_Opening_ShowsLineOneWithItsStoredNameAndAddress) {
-    Store("Dialer.htm", {{"T1", "'A3'"}, {"LN1", "Front desk"}});
+TEST_F(WebBuilderTest, Opening_ShowsLineOneWithItsStoredNameAndAddress) {
+    Store("Dialer.htm", {{"T1", "'D3'"}, {"LN1", "Front desk"}});
     TfrmQVXWebBuilder& form = Open();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Web Builder"));
     EXPECT_EQ(form.Pages().currentIndex(), 0);
@@ -134,7 +131,7 @@ TEST_F(WebBuilderTest, DISABLED_Opening_ShowsLineOneWithItsStoredNameAndAddress)
     EXPECT_EQ(form.ControlKind(), kKindLine);
     EXPECT_EQ(form.NameBox().text(), QStringLiteral("Front desk"));
     EXPECT_EQ(form.NameLabel().text(), QStringLiteral("Line Name"));
-    EXPECT_EQ(form.Editor(0).CurrentUnitType(), 6);
+    EXPECT_EQ(form.Editor(0).CurrentUnitType(), 7);
     EXPECT_EQ(form.Editor(0).CurrentDID(), QStringLiteral("3"));
     EXPECT_EQ(form.Editor(0).CurrentCmd(), QStringLiteral("TE"));
     EXPECT_FALSE(form.ApplyButton().isEnabled());
@@ -145,7 +142,7 @@ TEST_F(WebBuilderTest, DISABLED_Opening_ShowsLineOneWithItsStoredNameAndAddress)
     test::SaveScreenshot(form, QStringLiteral("web-builder-user-console-line-1"));
 }
 
-TEST_F(WebBuilderTest, DISABLED_ChangedEditorThenAnotherControl_NoDropsYesWritesFirst) {
+TEST_F(WebBuilderTest, ChangedEditorThenAnotherControl_NoDropsYesWritesFirst) {
     Store("Fader.htm", {{"F1G", "'30','G','F','1'"}, {"F2G", "'30','G','F','4'"}});
     TfrmQVXWebBuilder& form = Open();
     form.Pages().setCurrentIndex(1);
@@ -172,7 +169,7 @@ TEST_F(WebBuilderTest, DISABLED_ChangedEditorThenAnotherControl_NoDropsYesWrites
     EXPECT_FALSE(form.ApplyButton().isEnabled());
 }
 
-TEST_F(WebBuilderTest, DISABLED_NameBox_TypingEnablesApplyLeavingStoresAtOnce) {
+TEST_F(WebBuilderTest, NameBox_TypingEnablesApplyLeavingStoresAtOnce) {
     TfrmQVXWebBuilder& form = Open();
     form.Pages().setCurrentIndex(1);
     EXPECT_FALSE(form.ApplyButton().isEnabled());
@@ -187,7 +184,7 @@ TEST_F(WebBuilderTest, DISABLED_NameBox_TypingEnablesApplyLeavingStoresAtOnce) {
     EXPECT_EQ(form.NameBox().text(), QStringLiteral("abcdefghijklmnop"));
 }
 
-TEST_F(WebBuilderTest, DISABLED_ClearOnAFaderGain_KeepsTheGroupsName) {
+TEST_F(WebBuilderTest, ClearOnAFaderGain_KeepsTheGroupsName) {
     Store("Fader.htm",
           {{"F1G", "'30','G','F','1'"},
            {"F1GU", "'30','G','F','2'"},
@@ -208,7 +205,9 @@ TEST_F(WebBuilderTest, DISABLED_ClearOnAFaderGain_KeepsTheGroupsName) {
     EXPECT_EQ(form.Editor(0).CmdString().left(10), QStringLiteral("#30 <NONE>"));
 
     // Any other control loses its name with its commands.
-    Store("Fader.htm", {{"U1", "'30','31','','','1','7'"}, {"UL1", "Call"}});
+    IQVXPageModifier& page = *form.PageModifier();
+    ASSERT_EQ(page.put_KeyValue(u"U1", u"'30','31','','','1','7'"), S_OK);
+    ASSERT_EQ(page.put_KeyValue(u"UL1", u"Call"), S_OK);
     form.SelectControl(1, 24);
     ASSERT_EQ(form.NameBox().text(), QStringLiteral("Call"));
     form.cmdClearClick();
@@ -216,7 +215,7 @@ TEST_F(WebBuilderTest, DISABLED_ClearOnAFaderGain_KeepsTheGroupsName) {
     EXPECT_TRUE(Stored("Fader.htm", "UL1").isEmpty());
 }
 
-TEST_F(WebBuilderTest, DISABLED_Controls_NameBoxItemComboAndDescriptions) {
+TEST_F(WebBuilderTest, Controls_NameBoxItemComboAndDescriptions) {
     Store("Dialer.htm", {{"NONE", "left over"}});
     TfrmQVXWebBuilder& form = Open();
 
@@ -276,7 +275,7 @@ TEST_F(WebBuilderTest, DISABLED_Controls_NameBoxItemComboAndDescriptions) {
     EXPECT_FALSE(form.ItemCombo().isVisibleTo(&form));
 }
 
-TEST_F(WebBuilderTest, DISABLED_DirtyEditor_TabChangeAndCloseAsk) {
+TEST_F(WebBuilderTest, DirtyEditor_TabChangeAndCloseAsk) {
     TfrmQVXWebBuilder& form = Open();
     form.Pages().setCurrentIndex(1);
     ChangePressChannel(form, QStringLiteral("2"));
@@ -292,7 +291,7 @@ TEST_F(WebBuilderTest, DISABLED_DirtyEditor_TabChangeAndCloseAsk) {
     EXPECT_EQ(prompt.flags, shell::kMbIconQuestion | shell::kMbYesNo);
 }
 
-TEST_F(WebBuilderTest, DISABLED_RefusedWrite_ReportsAndKeepsTheEditPending) {
+TEST_F(WebBuilderTest, RefusedWrite_ReportsAndKeepsTheEditPending) {
     TfrmQVXWebBuilder& form = Open();
     {
         com::ComPtr<IQVXPageModifier> page;
@@ -321,7 +320,7 @@ TEST_F(WebBuilderTest, DISABLED_RefusedWrite_ReportsAndKeepsTheEditPending) {
     EXPECT_EQ(Asked(kSaveQuestion), 1);
 }
 
-TEST_F(WebBuilderTest, DISABLED_DesignerChangedWithAPendingEdit_StaysPending) {
+TEST_F(WebBuilderTest, DesignerChangedWithAPendingEdit_StaysPending) {
     TfrmQVXWebBuilder& form = Open();
     form.Pages().setCurrentIndex(1);
     ChangePressChannel(form, QStringLiteral("2"));
@@ -344,7 +343,7 @@ TEST_F(WebBuilderTest, DISABLED_DesignerChangedWithAPendingEdit_StaysPending) {
     EXPECT_EQ(Asked(kSaveQuestion), 1);
 }
 
-TEST_F(WebBuilderTest, DISABLED_MuteEditors_Screenshot) {
+TEST_F(WebBuilderTest, MuteEditors_Screenshot) {
     TfrmQVXWebBuilder& form = Open();
     form.Pages().setCurrentIndex(1);
     form.SelectControl(1, 1);
@@ -359,7 +358,7 @@ TEST_F(WebBuilderTest, DISABLED_MuteEditors_Screenshot) {
 
 class WebBuilderE2eTest : public WebBuilderTest {};
 
-TEST_F(WebBuilderE2eTest, DISABLED_ApplyOnAConnectedSite_SendsThePageToBothUnits) {
+TEST_F(WebBuilderE2eTest, ApplyOnAConnectedSite_SendsThePageToBothUnits) {
     m_site = nullptr;
     m_designer = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}, {kSarn}}));

@@ -198,9 +198,11 @@ TEST_F(WebPageModelTest, ParseStoredCommand_Table) {
         {"'30','%s','F','1'", kStorageButton, 5, "0", 18, 12, 1, "", "", nullptr},
         {"'30','M','M','3','1','1'", kStorageMute, 5, "0", 41, 3, 3, "1", "", nullptr},
         {"'30','T','F','1'", kStorageMeter, 5, "0", 30, 12, 1, "", "", nullptr},
-        {"'A3'", kStorageLine, 6, "3", -1, 17, 1, "", "", nullptr},
-        {"'13'", kStorageLine, 3, "3", -1, 17, 1, "", "", nullptr},
-        {"'Z3'", kStorageLine, 3, "3", -1, 17, 1, "", "", nullptr},
+        // A line reads back as TE also on units whose dictionary has no TE (Qz, Jyr).
+        {"'A3'", kStorageLine, 6, "3", 113, 17, 1, "", "", "#A3 TE 1 R  "},
+        {"'D2'", kStorageLine, 7, "2", 113, 17, 1, "", "", "#D2 TE 1 R  "},
+        {"'13'", kStorageLine, 3, "3", 113, 17, 1, "", "", "#13 TE 1 R  "},
+        {"'Z3'", kStorageLine, 3, "3", 113, 17, 1, "", "", "#13 TE 1 R  "},
     };
 
     for (const auto& row : cases) {
@@ -212,10 +214,7 @@ TEST_F(WebPageModelTest, ParseStoredCommand_Table) {
         EXPECT_EQ(slot.Kind, row.storageKind);
         EXPECT_EQ(slot.UnitType, row.unitType);
         EXPECT_EQ(slot.DeviceID, QLatin1String(row.device));
-        // -1: a line's TE, which the service's dictionary knows for some unit types only.
-        if (row.commandId >= 0) {
-            EXPECT_EQ(slot.CommandID, row.commandId);
-        }
+        EXPECT_EQ(slot.CommandID, row.commandId);
         EXPECT_EQ(slot.Group, row.group);
         EXPECT_EQ(slot.Channel, row.channel);
         EXPECT_EQ(slot.Value1, QLatin1String(row.value1));
