@@ -356,25 +356,31 @@ TEST_F(WebBuilderTest, MuteEditors_Screenshot) {
     test::SaveScreenshot(form, QStringLiteral("web-builder-fader-mute-editors"));
 }
 
-class WebBuilderE2eTest : public WebBuilderTest {};
+// The web builder on a site connected to two simulated units.
+class WebBuilderE2eTest : public WebBuilderTest {
+  protected:
+    void ConnectToSim() {
+        m_site = nullptr;
+        m_designer = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}, {kSarn}}));
+        m_site = CreateSite();
+        PointSite(*m_site);
+        ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+        com::ComPtr<IDispatch> designer;
+        m_site->get_QVXWebDesigner(designer.ReleaseAndGetAddressOf());
+        m_designer = designer.As<IQVXWebDesigner>();
+        ASSERT_TRUE(ProcessEventsUntil([&] {
+            eQuality site = QUALITY_UNKNOWN;
+            eQuality web = QUALITY_UNKNOWN;
+            m_site->get_Quality(&site);
+            m_designer->get_Quality(&web);
+            return site == QUALITY_CURRENT && web == QUALITY_CURRENT;
+        }));
+    }
+};
 
 TEST_F(WebBuilderE2eTest, ApplyOnAConnectedSite_SendsThePageToBothUnits) {
-    m_site = nullptr;
-    m_designer = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}, {kSarn}}));
-    m_site = CreateSite();
-    PointSite(*m_site);
-    ASSERT_EQ(m_site->AsyncConnect(), S_OK);
-    com::ComPtr<IDispatch> designer;
-    m_site->get_QVXWebDesigner(designer.ReleaseAndGetAddressOf());
-    m_designer = designer.As<IQVXWebDesigner>();
-    ASSERT_TRUE(ProcessEventsUntil([&] {
-        eQuality site = QUALITY_UNKNOWN;
-        eQuality web = QUALITY_UNKNOWN;
-        m_site->get_Quality(&site);
-        m_designer->get_Quality(&web);
-        return site == QUALITY_CURRENT && web == QUALITY_CURRENT;
-    }));
+    ASSERT_NO_FATAL_FAILURE(ConnectToSim());
     TfrmQVXWebBuilder& form = Open();
     form.Pages().setCurrentIndex(1);
     form.SelectControl(1, 1);
@@ -399,6 +405,53 @@ TEST_F(WebBuilderE2eTest, ApplyOnAConnectedSite_SendsThePageToBothUnits) {
                    image.contains(mute.toLatin1());
         })) << int{unit.deviceType};
     }
+}
+
+// What a new user does: a fader group's name, gain and mute and a line key, each applied; the
+// dialog closed and opened again shows them all as stored.
+TEST_F(WebBuilderE2eTest, ConfiguredClosedAndReopened_ShowsWhatWasStored) {
+    ASSERT_NO_FATAL_FAILURE(ConnectToSim());
+    {
+        TfrmQVXWebBuilder& form = Open();
+        form.Editor(0).SetCurrentUnitType(7);
+        form.Editor(0).SetCurrentDID(QStringLiteral("1"));
+        form.Editor(0).SetCurrentCmd(QStringLiteral("TE"));
+        QTest::keyClicks(&form.NameBox(), QStringLiteral("Front desk"));
+        form.cmdApplyClick();
+        form.Pages().setCurrentIndex(1);
+        QTest::keyClicks(&form.NameBox(), QStringLiteral("Lobby"));
+        form.Editor(0).SetCurrentCmd(QStringLiteral("GAIN"));
+        form.Editor(0).SetCurrentGroup(QStringLiteral("M"));
+        form.Editor(0).SetCurrentChannel(QStringLiteral("2"));
+        form.cmdApplyClick();
+        form.SelectControl(1, 1);
+        form.Editor(0).SetCurrentCmd(QStringLiteral("MUTE"));
+        form.Editor(0).SetCurrentGroup(QStringLiteral("M"));
+        form.Editor(0).SetCurrentChannel(QStringLiteral("3"));
+        form.cmdApplyClick();
+        form.close();
+        delete m_form.data();
+    }
+    EXPECT_TRUE(m_prompter.Prompts().empty());
+
+    TfrmQVXWebBuilder& form = Open();
+    EXPECT_EQ(form.NameBox().text(), QStringLiteral("Front desk"));
+    EXPECT_EQ(form.Editor(0).CurrentUnitType(), 7);
+    EXPECT_EQ(form.Editor(0).CurrentDID(), QStringLiteral("1"));
+    EXPECT_EQ(form.Editor(0).CurrentCmd(), QStringLiteral("TE"));
+    form.Pages().setCurrentIndex(1);
+    EXPECT_EQ(form.NameBox().text(), QStringLiteral("Lobby"));
+    EXPECT_EQ(form.Editor(0).CurrentCmd(), QStringLiteral("GAIN"));
+    EXPECT_EQ(form.Editor(0).CurrentGroup(), QStringLiteral("M"));
+    EXPECT_EQ(form.Editor(0).CurrentChannel(), QStringLiteral("2"));
+    form.SelectControl(1, 1);
+    EXPECT_EQ(form.NameBox().text(), QStringLiteral("Lobby"));
+    EXPECT_EQ(form.Editor(0).CurrentCmd(), QStringLiteral("MUTE"));
+    EXPECT_EQ(form.Editor(0).CurrentChannel(), QStringLiteral("3"));
+    EXPECT_EQ(form.Editor(2).Arg0(), QStringLiteral("1"));
+    EXPECT_EQ(form.Editor(3).Arg0(), QStringLiteral("0"));
+    EXPECT_FALSE(form.ApplyButton().isEnabled());
+    EXPECT_TRUE(m_prompter.Prompts().empty());
 }
 
 }  // namespace

@@ -333,15 +333,47 @@ TEST_F(WebPageModelTest, WriteControl_NoPressCommandClearsTheKeysAndWritesOrClea
     EXPECT_TRUE(WebPageModel::KeyValue(*stored, "F1G").isEmpty());
 }
 
-TEST_F(WebPageModelTest, WriteControl_DialerVolumeClearsTheNoneKey) {
-    ASSERT_EQ(m_page->put_KeyValue(u"NONE", u"left over"), S_OK);
-    ASSERT_TRUE(m_model->ParseStoredCommand(
-        0, QStringLiteral("'30','95','F','1','2','-10 5'"), kStorageButton));
+TEST_F(WebPageModelTest, WriteControl_DialerVolumeAndMuteClearTheNoneKey) {
+    const struct {
+        const char* key;
+        const char* stored;
+        int controlKind;
+    } cases[] = {
+        {"VD1", "'30','95','F','1','2','-10 5'", kKindVolume},
+        {"M1", "'30','M','M','3','1','1'", kKindDialerMute},
+    };
+
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.key);
+        ASSERT_EQ(m_page->put_KeyValue(u"NONE", u"left over"), S_OK);
+        ASSERT_TRUE(m_model->ParseStoredCommand(0, QLatin1String(row.stored), kStorageButton));
+        WebPageModel::WriteControl(*m_page,
+                                   *m_designer,
+                                   QLatin1String(row.key),
+                                   kNoNameKey,
+                                   m_model->ControlValues(row.controlKind),
+                                   {});
+        EXPECT_TRUE(WebPageModel::KeyValue(*m_page, kNoNameKey).isEmpty());
+        EXPECT_EQ(WebPageModel::KeyValue(*m_page, QLatin1String(row.key)),
+                  QLatin1String(row.stored));
+    }
+}
+
+TEST_F(WebPageModelTest, WriteControl_ALineKeepsOnlyItsAddress) {
+    for (const char* key : {"T1U", "T1A", "T1I"}) {
+        ASSERT_EQ(m_page->put_KeyValue(QString::fromLatin1(key).toStdU16String(), u"'30'"), S_OK);
+    }
+    ASSERT_TRUE(m_model->ParseStoredCommand(0, QStringLiteral("'A3'"), kStorageLine));
+    for (int slot = 1; slot < kSlotCount; ++slot) {
+        ASSERT_TRUE(m_model->ParseStoredCommand(slot, QStringLiteral("'30'"), kStorageLine));
+    }
     WebPageModel::WriteControl(
-        *m_page, *m_designer, "VD1", kNoNameKey, m_model->ControlValues(kKindVolume), {});
-    EXPECT_TRUE(WebPageModel::KeyValue(*m_page, kNoNameKey).isEmpty());
-    EXPECT_EQ(WebPageModel::KeyValue(*m_page, "VD1"),
-              QStringLiteral("'30','95','F','1','2','-10 5'"));
+        *m_page, *m_designer, "T1", "LN1", m_model->ControlValues(kKindLine), "Desk");
+    EXPECT_EQ(WebPageModel::KeyValue(*m_page, "T1"), QStringLiteral("'A3'"));
+    for (const char* key : {"T1U", "T1A", "T1I"}) {
+        EXPECT_TRUE(WebPageModel::KeyValue(*m_page, QLatin1String(key)).isEmpty()) << key;
+    }
+    EXPECT_EQ(WebPageModel::KeyValue(*m_page, "LN1"), QStringLiteral("Desk"));
 }
 
 TEST_F(WebPageModelTest, WriteControl_AFullPageThrows) {
