@@ -63,6 +63,16 @@ constexpr NamedCommand kCommands[] = {
     {"TE", kCmdTe},
 };
 
+// The name of one of the nine fixed ids; empty for any other id.
+QString FixedCommandName(int id) {
+    for (const NamedCommand& command : kCommands) {
+        if (command.id == id) {
+            return QString::fromLatin1(command.name);
+        }
+    }
+    return {};
+}
+
 struct UnitCodes {
     char unitChar;
     int deviceType;
@@ -145,20 +155,6 @@ std::span<const WebControl> DialerControls() {
 std::span<const WebControl> FaderControls() {
     return kFader;
 }
-
-namespace {
-
-// The name of one of the nine fixed ids; empty for any other id.
-QString FixedCommandName(int id) {
-    for (const NamedCommand& command : kCommands) {
-        if (command.id == id) {
-            return QString::fromLatin1(command.name);
-        }
-    }
-    return {};
-}
-
-}  // namespace
 
 int CommandIdFromName(const QString& name) {
     for (const NamedCommand& command : kCommands) {
