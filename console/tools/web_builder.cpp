@@ -33,9 +33,9 @@ struct ButtonPlace {
 };
 
 constexpr ButtonPlace kDialerButtons[] = {
-    {235, {40, 60, 64, 32}},    // line 1
-    {236, {40, 110, 64, 32}},   // line 2
-    {237, {196, 60, 64, 32}},   // user key
+    {235, {40, 50, 64, 32}},    // line 1
+    {236, {118, 50, 64, 32}},   // line 2
+    {237, {196, 50, 64, 32}},   // user key
     {238, {40, 170, 64, 32}},   // volume down
     {239, {118, 170, 64, 32}},  // volume up
     {240, {196, 170, 64, 32}},  // mute
@@ -194,15 +194,23 @@ TfrmQVXWebBuilder::TfrmQVXWebBuilder(shell::ConsoleContext& context,
         ShowMemo(*txtArgumentDescription,
                  ControlKind() == kKindLine ? QStringLiteral("Not valid.") : text);
     };
+    // Every editor has its dictionary before any is set up: the press editor's first populate
+    // already runs the rules, which load command sets into the other three.
     for (std::size_t i = 0; i < m_editors.size(); ++i) {
         shell::Guarded(context.prompter, [&] {
             com::ComPtr<ICmdDictionary> dictionary = cmdedit::CreateCmdDictionary();
             m_editors[i]->SetCEDictionary(dictionary.Get());
             m_editorDictionaries[i] = dictionary;
-            m_editors[i]->SetCurrentProductLine(kProdLineDovrance);
-            m_editors[i]->SetUseLocal(false);
-            m_editors[i]->SetCurrentUnitType(5);
         });
+    }
+    for (std::size_t i = 0; i < m_editors.size(); ++i) {
+        if (m_editorDictionaries[i]) {
+            shell::Guarded(context.prompter, [&] {
+                m_editors[i]->SetCurrentProductLine(kProdLineDovrance);
+                m_editors[i]->SetUseLocal(false);
+                m_editors[i]->SetCurrentUnitType(5);
+            });
+        }
     }
     shell::Guarded(context.prompter, [&] { SelectControlKind(kNoCommandSetKind); });
     m_buttons[0][0]->setChecked(true);
@@ -387,27 +395,27 @@ void TfrmQVXWebBuilder::BuildCommandGroup() {
         m_editors[static_cast<std::size_t>(i)] = editor;
     }
     auto* help = new QGroupBox(this);
-    help->setGeometry(8, 568, 520, 88);
+    help->setGeometry(8, 568, 480, 88);
     shell::SetFormColor(*help, panelColor);
     auto* commandCaption = new QLabel(QStringLiteral("Command Description"), help);
-    commandCaption->setGeometry(8, 4, 250, 16);
+    commandCaption->setGeometry(8, 4, 230, 16);
     txtCommandDescription = new QPlainTextEdit(help);
-    txtCommandDescription->setGeometry(8, 22, 250, 60);
+    txtCommandDescription->setGeometry(8, 22, 230, 60);
     txtCommandDescription->setReadOnly(true);
     auto* argumentCaption = new QLabel(QStringLiteral("Argument Description"), help);
-    argumentCaption->setGeometry(264, 4, 250, 16);
+    argumentCaption->setGeometry(244, 4, 230, 16);
     txtArgumentDescription = new QPlainTextEdit(help);
-    txtArgumentDescription->setGeometry(264, 22, 250, 60);
+    txtArgumentDescription->setGeometry(244, 22, 230, 60);
     txtArgumentDescription->setReadOnly(true);
 
     auto* nameGroup = new QGroupBox(this);
     nameGroup->setObjectName(QStringLiteral("GroupBox1"));
-    nameGroup->setGeometry(534, 568, 150, 88);
+    nameGroup->setGeometry(494, 568, 190, 88);
     shell::SetFormColor(*nameGroup, panelColor);
     lblControlName = new QLabel(nameGroup);
-    lblControlName->setGeometry(8, 8, 136, 16);
+    lblControlName->setGeometry(8, 8, 174, 16);
     edtControlName = new QLineEdit(nameGroup);
-    edtControlName->setGeometry(8, 28, 136, 24);
+    edtControlName->setGeometry(8, 28, 174, 24);
     edtControlName->setMaxLength(16);
     edtControlName->installEventFilter(this);
     connect(edtControlName, &QLineEdit::textEdited, this, [this] {

@@ -63,6 +63,16 @@ constexpr NamedCommand kCommands[] = {
     {"TE", kCmdTe},
 };
 
+// The name of one of the nine fixed ids; empty for any other id.
+QString FixedCommandName(int id) {
+    for (const NamedCommand& command : kCommands) {
+        if (command.id == id) {
+            return QString::fromLatin1(command.name);
+        }
+    }
+    return {};
+}
+
 struct UnitCodes {
     char unitChar;
     int deviceType;
@@ -273,7 +283,9 @@ QString WebPageModel::CommandName(int id) {
     const com::ComPtr<IQVXCmdDesc> desc = CommandByID(id);
     BSTR name;
     if (!desc || FAILED(desc->get_CommandName(&name))) {
-        return {};
+        // The nine fixed ids keep their meaning on units whose dictionary lacks them (a line
+        // key's TE on a unit without a telephone interface still reads back as TE).
+        return FixedCommandName(id);
     }
     return QString::fromStdU16String(name);
 }
@@ -443,6 +455,8 @@ std::optional<QString> WebPageModel::ParseStoredCommand(int slot,
             short known = 0;
             desc->get_CommandID(&known);
             id = known;
+        } else {
+            id = CommandIdFromName(name);
         }
     }
     tag.CommandID = id;

@@ -198,23 +198,25 @@ TEST_F(LinkedEditorRulesTest, Line_AnyCommandChangeResetsTheOtherThree) {
 }
 
 TEST_F(LinkedEditorRulesTest, Meter_ChannelGivesTheValueOnceTheQueueRuns) {
+    // A lettered channel reports "N" where the group's meter offers it, any other "A".
     const struct {
+        const char* group;
         const char* channel;
         const char* value;
-    } cases[] = {{"1", "A"}};
+    } cases[] = {{"M", "C", "N"}, {"P", "H", "N"}, {"M", "1", "A"}, {"I", "1", "A"}};
 
     for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.group) + " " + row.channel);
         SetKind(kKindMeter, dict::cmdSetWBMeter_ID);
         Press().SetCurrentCmd(QStringLiteral("LVLREPORT"));
         EXPECT_FALSE(Press().FieldEnabled(kArg0));
+        Press().SetCurrentGroup(QLatin1String(row.group));
         Press().SetCurrentChannel(QLatin1String(row.channel));
-        if (Press().CurrentChannel() != QLatin1String(row.channel)) {
-            Press().SetCurrentGroup(QStringLiteral("I"));
-            Press().SetCurrentChannel(QLatin1String(row.channel));
-        }
+        ASSERT_EQ(Press().CurrentGroup(), QLatin1String(row.group));
         ASSERT_EQ(Press().CurrentChannel(), QLatin1String(row.channel));
+        // The value follows the channel only once the queue has run.
         QCoreApplication::processEvents();
-        EXPECT_EQ(Press().Arg0(), QLatin1String(row.value)) << row.channel;
+        EXPECT_EQ(Press().Arg0(), QLatin1String(row.value));
     }
 }
 

@@ -23,9 +23,6 @@ namespace {
 constexpr sim::UnitAddress kJyr{1, 0};
 constexpr sim::UnitAddress kSarn{13, 1};
 
-// Disabled until mended: inside this fixture every editor of the form reports E_NOINTERFACE
-// from its Cantorel setup (the same calls pass in LinkedEditorRulesTest), so no case here
-// reaches the editors yet.
 // The web builder offscreen over a site of the real service, with the built Cantorel behind
 // its editors and the console's resource file for its pictures.
 class WebBuilderTest : public test::SimSiteFixture {
@@ -123,8 +120,8 @@ class WebBuilderTest : public test::SimSiteFixture {
 
 const QString kSaveQuestion = QStringLiteral("Save changes to the Command?");
 
-TEST_F(WebBuilderTest, DISABLED_Opening_ShowsLineOneWithItsStoredNameAndAddress) {
-    Store("Dialer.htm", {{"T1", "'A3'"}, {"LN1", "Front desk"}});
+TEST_F(WebBuilderTest, Opening_ShowsLineOneWithItsStoredNameAndAddress) {
+    Store("Dialer.htm", {{"T1", "'D3'"}, {"LN1", "Front desk"}});
     TfrmQVXWebBuilder& form = Open();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Web Builder"));
     EXPECT_EQ(form.Pages().currentIndex(), 0);
@@ -134,7 +131,7 @@ TEST_F(WebBuilderTest, DISABLED_Opening_ShowsLineOneWithItsStoredNameAndAddress)
     EXPECT_EQ(form.ControlKind(), kKindLine);
     EXPECT_EQ(form.NameBox().text(), QStringLiteral("Front desk"));
     EXPECT_EQ(form.NameLabel().text(), QStringLiteral("Line Name"));
-    EXPECT_EQ(form.Editor(0).CurrentUnitType(), 6);
+    EXPECT_EQ(form.Editor(0).CurrentUnitType(), 7);
     EXPECT_EQ(form.Editor(0).CurrentDID(), QStringLiteral("3"));
     EXPECT_EQ(form.Editor(0).CurrentCmd(), QStringLiteral("TE"));
     EXPECT_FALSE(form.ApplyButton().isEnabled());
@@ -145,7 +142,7 @@ TEST_F(WebBuilderTest, DISABLED_Opening_ShowsLineOneWithItsStoredNameAndAddress)
     test::SaveScreenshot(form, QStringLiteral("web-builder-user-console-line-1"));
 }
 
-TEST_F(WebBuilderTest, DISABLED_ChangedEditorThenAnotherControl_NoDropsYesWritesFirst) {
+TEST_F(WebBuilderTest, ChangedEditorThenAnotherControl_NoDropsYesWritesFirst) {
     Store("Fader.htm", {{"F1G", "'30','G','F','1'"}, {"F2G", "'30','G','F','4'"}});
     TfrmQVXWebBuilder& form = Open();
     form.Pages().setCurrentIndex(1);
@@ -172,7 +169,7 @@ TEST_F(WebBuilderTest, DISABLED_ChangedEditorThenAnotherControl_NoDropsYesWrites
     EXPECT_FALSE(form.ApplyButton().isEnabled());
 }
 
-TEST_F(WebBuilderTest, DISABLED_NameBox_TypingEnablesApplyLeavingStoresAtOnce) {
+TEST_F(WebBuilderTest, NameBox_TypingEnablesApplyLeavingStoresAtOnce) {
     TfrmQVXWebBuilder& form = Open();
     form.Pages().setCurrentIndex(1);
     EXPECT_FALSE(form.ApplyButton().isEnabled());
@@ -187,7 +184,7 @@ TEST_F(WebBuilderTest, DISABLED_NameBox_TypingEnablesApplyLeavingStoresAtOnce) {
     EXPECT_EQ(form.NameBox().text(), QStringLiteral("abcdefghijklmnop"));
 }
 
-TEST_F(WebBuilderTest, DISABLED_ClearOnAFaderGain_KeepsTheGroupsName) {
+TEST_F(WebBuilderTest, ClearOnAFaderGain_KeepsTheGroupsName) {
     Store("Fader.htm",
           {{"F1G", "'30','G','F','1'"},
            {"F1GU", "'30','G','F','2'"},
@@ -208,7 +205,9 @@ TEST_F(WebBuilderTest, DISABLED_ClearOnAFaderGain_KeepsTheGroupsName) {
     EXPECT_EQ(form.Editor(0).CmdString().left(10), QStringLiteral("#30 <NONE>"));
 
     // Any other control loses its name with its commands.
-    Store("Fader.htm", {{"U1", "'30','31','','','1','7'"}, {"UL1", "Call"}});
+    IQVXPageModifier& page = *form.PageModifier();
+    ASSERT_EQ(page.put_KeyValue(u"U1", u"'30','31','','','1','7'"), S_OK);
+    ASSERT_EQ(page.put_KeyValue(u"UL1", u"Call"), S_OK);
     form.SelectControl(1, 24);
     ASSERT_EQ(form.NameBox().text(), QStringLiteral("Call"));
     form.cmdClearClick();
@@ -216,7 +215,7 @@ TEST_F(WebBuilderTest, DISABLED_ClearOnAFaderGain_KeepsTheGroupsName) {
     EXPECT_TRUE(Stored("Fader.htm", "UL1").isEmpty());
 }
 
-TEST_F(WebBuilderTest, DISABLED_Controls_NameBoxItemComboAndDescriptions) {
+TEST_F(WebBuilderTest, Controls_NameBoxItemComboAndDescriptions) {
     Store("Dialer.htm", {{"NONE", "left over"}});
     TfrmQVXWebBuilder& form = Open();
 
@@ -276,7 +275,7 @@ TEST_F(WebBuilderTest, DISABLED_Controls_NameBoxItemComboAndDescriptions) {
     EXPECT_FALSE(form.ItemCombo().isVisibleTo(&form));
 }
 
-TEST_F(WebBuilderTest, DISABLED_DirtyEditor_TabChangeAndCloseAsk) {
+TEST_F(WebBuilderTest, DirtyEditor_TabChangeAndCloseAsk) {
     TfrmQVXWebBuilder& form = Open();
     form.Pages().setCurrentIndex(1);
     ChangePressChannel(form, QStringLiteral("2"));
@@ -292,7 +291,7 @@ TEST_F(WebBuilderTest, DISABLED_DirtyEditor_TabChangeAndCloseAsk) {
     EXPECT_EQ(prompt.flags, shell::kMbIconQuestion | shell::kMbYesNo);
 }
 
-TEST_F(WebBuilderTest, DISABLED_RefusedWrite_ReportsAndKeepsTheEditPending) {
+TEST_F(WebBuilderTest, RefusedWrite_ReportsAndKeepsTheEditPending) {
     TfrmQVXWebBuilder& form = Open();
     {
         com::ComPtr<IQVXPageModifier> page;
@@ -321,7 +320,7 @@ TEST_F(WebBuilderTest, DISABLED_RefusedWrite_ReportsAndKeepsTheEditPending) {
     EXPECT_EQ(Asked(kSaveQuestion), 1);
 }
 
-TEST_F(WebBuilderTest, DISABLED_DesignerChangedWithAPendingEdit_StaysPending) {
+TEST_F(WebBuilderTest, DesignerChangedWithAPendingEdit_StaysPending) {
     TfrmQVXWebBuilder& form = Open();
     form.Pages().setCurrentIndex(1);
     ChangePressChannel(form, QStringLiteral("2"));
@@ -344,7 +343,7 @@ TEST_F(WebBuilderTest, DISABLED_DesignerChangedWithAPendingEdit_StaysPending) {
     EXPECT_EQ(Asked(kSaveQuestion), 1);
 }
 
-TEST_F(WebBuilderTest, DISABLED_MuteEditors_Screenshot) {
+TEST_F(WebBuilderTest, MuteEditors_Screenshot) {
     TfrmQVXWebBuilder& form = Open();
     form.Pages().setCurrentIndex(1);
     form.SelectControl(1, 1);
@@ -357,25 +356,31 @@ TEST_F(WebBuilderTest, DISABLED_MuteEditors_Screenshot) {
     test::SaveScreenshot(form, QStringLiteral("web-builder-fader-mute-editors"));
 }
 
-class WebBuilderE2eTest : public WebBuilderTest {};
+// The web builder on a site connected to two simulated units.
+class WebBuilderE2eTest : public WebBuilderTest {
+  protected:
+    void ConnectToSim() {
+        m_site = nullptr;
+        m_designer = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}, {kSarn}}));
+        m_site = CreateSite();
+        PointSite(*m_site);
+        ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+        com::ComPtr<IDispatch> designer;
+        m_site->get_QVXWebDesigner(designer.ReleaseAndGetAddressOf());
+        m_designer = designer.As<IQVXWebDesigner>();
+        ASSERT_TRUE(ProcessEventsUntil([&] {
+            eQuality site = QUALITY_UNKNOWN;
+            eQuality web = QUALITY_UNKNOWN;
+            m_site->get_Quality(&site);
+            m_designer->get_Quality(&web);
+            return site == QUALITY_CURRENT && web == QUALITY_CURRENT;
+        }));
+    }
+};
 
-TEST_F(WebBuilderE2eTest, DISABLED_ApplyOnAConnectedSite_SendsThePageToBothUnits) {
-    m_site = nullptr;
-    m_designer = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}, {kSarn}}));
-    m_site = CreateSite();
-    PointSite(*m_site);
-    ASSERT_EQ(m_site->AsyncConnect(), S_OK);
-    com::ComPtr<IDispatch> designer;
-    m_site->get_QVXWebDesigner(designer.ReleaseAndGetAddressOf());
-    m_designer = designer.As<IQVXWebDesigner>();
-    ASSERT_TRUE(ProcessEventsUntil([&] {
-        eQuality site = QUALITY_UNKNOWN;
-        eQuality web = QUALITY_UNKNOWN;
-        m_site->get_Quality(&site);
-        m_designer->get_Quality(&web);
-        return site == QUALITY_CURRENT && web == QUALITY_CURRENT;
-    }));
+TEST_F(WebBuilderE2eTest, ApplyOnAConnectedSite_SendsThePageToBothUnits) {
+    ASSERT_NO_FATAL_FAILURE(ConnectToSim());
     TfrmQVXWebBuilder& form = Open();
     form.Pages().setCurrentIndex(1);
     form.SelectControl(1, 1);
@@ -400,6 +405,53 @@ TEST_F(WebBuilderE2eTest, DISABLED_ApplyOnAConnectedSite_SendsThePageToBothUnits
                    image.contains(mute.toLatin1());
         })) << int{unit.deviceType};
     }
+}
+
+// What a new user does: a fader group's name, gain and mute and a line key, each applied; the
+// dialog closed and opened again shows them all as stored.
+TEST_F(WebBuilderE2eTest, ConfiguredClosedAndReopened_ShowsWhatWasStored) {
+    ASSERT_NO_FATAL_FAILURE(ConnectToSim());
+    {
+        TfrmQVXWebBuilder& form = Open();
+        form.Editor(0).SetCurrentUnitType(7);
+        form.Editor(0).SetCurrentDID(QStringLiteral("1"));
+        form.Editor(0).SetCurrentCmd(QStringLiteral("TE"));
+        QTest::keyClicks(&form.NameBox(), QStringLiteral("Front desk"));
+        form.cmdApplyClick();
+        form.Pages().setCurrentIndex(1);
+        QTest::keyClicks(&form.NameBox(), QStringLiteral("Lobby"));
+        form.Editor(0).SetCurrentCmd(QStringLiteral("GAIN"));
+        form.Editor(0).SetCurrentGroup(QStringLiteral("M"));
+        form.Editor(0).SetCurrentChannel(QStringLiteral("2"));
+        form.cmdApplyClick();
+        form.SelectControl(1, 1);
+        form.Editor(0).SetCurrentCmd(QStringLiteral("MUTE"));
+        form.Editor(0).SetCurrentGroup(QStringLiteral("M"));
+        form.Editor(0).SetCurrentChannel(QStringLiteral("3"));
+        form.cmdApplyClick();
+        form.close();
+        delete m_form.data();
+    }
+    EXPECT_TRUE(m_prompter.Prompts().empty());
+
+    TfrmQVXWebBuilder& form = Open();
+    EXPECT_EQ(form.NameBox().text(), QStringLiteral("Front desk"));
+    EXPECT_EQ(form.Editor(0).CurrentUnitType(), 7);
+    EXPECT_EQ(form.Editor(0).CurrentDID(), QStringLiteral("1"));
+    EXPECT_EQ(form.Editor(0).CurrentCmd(), QStringLiteral("TE"));
+    form.Pages().setCurrentIndex(1);
+    EXPECT_EQ(form.NameBox().text(), QStringLiteral("Lobby"));
+    EXPECT_EQ(form.Editor(0).CurrentCmd(), QStringLiteral("GAIN"));
+    EXPECT_EQ(form.Editor(0).CurrentGroup(), QStringLiteral("M"));
+    EXPECT_EQ(form.Editor(0).CurrentChannel(), QStringLiteral("2"));
+    form.SelectControl(1, 1);
+    EXPECT_EQ(form.NameBox().text(), QStringLiteral("Lobby"));
+    EXPECT_EQ(form.Editor(0).CurrentCmd(), QStringLiteral("MUTE"));
+    EXPECT_EQ(form.Editor(0).CurrentChannel(), QStringLiteral("3"));
+    EXPECT_EQ(form.Editor(2).Arg0(), QStringLiteral("1"));
+    EXPECT_EQ(form.Editor(3).Arg0(), QStringLiteral("0"));
+    EXPECT_FALSE(form.ApplyButton().isEnabled());
+    EXPECT_TRUE(m_prompter.Prompts().empty());
 }
 
 }  // namespace

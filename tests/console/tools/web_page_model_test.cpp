@@ -198,9 +198,11 @@ TEST_F(WebPageModelTest, ParseStoredCommand_Table) {
         {"'30','%s','F','1'", kStorageButton, 5, "0", 18, 12, 1, "", "", nullptr},
         {"'30','M','M','3','1','1'", kStorageMute, 5, "0", 41, 3, 3, "1", "", nullptr},
         {"'30','T','F','1'", kStorageMeter, 5, "0", 30, 12, 1, "", "", nullptr},
-        {"'A3'", kStorageLine, 6, "3", -1, 17, 1, "", "", nullptr},
-        {"'13'", kStorageLine, 3, "3", -1, 17, 1, "", "", nullptr},
-        {"'Z3'", kStorageLine, 3, "3", -1, 17, 1, "", "", nullptr},
+        // A line reads back as TE also on units whose dictionary has no TE (Qz, Jyr).
+        {"'A3'", kStorageLine, 6, "3", 113, 17, 1, "", "", "#A3 TE 1 R  "},
+        {"'D2'", kStorageLine, 7, "2", 113, 17, 1, "", "", "#D2 TE 1 R  "},
+        {"'13'", kStorageLine, 3, "3", 113, 17, 1, "", "", "#13 TE 1 R  "},
+        {"'Z3'", kStorageLine, 3, "3", 113, 17, 1, "", "", "#13 TE 1 R  "},
     };
 
     for (const auto& row : cases) {
@@ -212,10 +214,7 @@ TEST_F(WebPageModelTest, ParseStoredCommand_Table) {
         EXPECT_EQ(slot.Kind, row.storageKind);
         EXPECT_EQ(slot.UnitType, row.unitType);
         EXPECT_EQ(slot.DeviceID, QLatin1String(row.device));
-        // -1: a line's TE, which the service's dictionary knows for some unit types only.
-        if (row.commandId >= 0) {
-            EXPECT_EQ(slot.CommandID, row.commandId);
-        }
+        EXPECT_EQ(slot.CommandID, row.commandId);
         EXPECT_EQ(slot.Group, row.group);
         EXPECT_EQ(slot.Channel, row.channel);
         EXPECT_EQ(slot.Value1, QLatin1String(row.value1));
@@ -334,15 +333,47 @@ TEST_F(WebPageModelTest, WriteControl_NoPressCommandClearsTheKeysAndWritesOrClea
     EXPECT_TRUE(WebPageModel::KeyValue(*stored, "F1G").isEmpty());
 }
 
-TEST_F(WebPageModelTest, WriteControl_DialerVolumeClearsTheNoneKey) {
-    ASSERT_EQ(m_page->put_KeyValue(u"NONE", u"left over"), S_OK);
-    ASSERT_TRUE(m_model->ParseStoredCommand(
-        0, QStringLiteral("'30','95','F','1','2','-10 5'"), kStorageButton));
+TEST_F(WebPageModelTest, WriteControl_DialerVolumeAndMuteClearTheNoneKey) {
+    const struct {
+        const char* key;
+        const char* stored;
+        int controlKind;
+    } cases[] = {
+        {"VD1", "'30','95','F','1','2','-10 5'", kKindVolume},
+        {"M1", "'30','M','M','3','1','1'", kKindDialerMute},
+    };
+
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.key);
+        ASSERT_EQ(m_page->put_KeyValue(u"NONE", u"left over"), S_OK);
+        ASSERT_TRUE(m_model->ParseStoredCommand(0, QLatin1String(row.stored), kStorageButton));
+        WebPageModel::WriteControl(*m_page,
+                                   *m_designer,
+                                   QLatin1String(row.key),
+                                   kNoNameKey,
+                                   m_model->ControlValues(row.controlKind),
+                                   {});
+        EXPECT_TRUE(WebPageModel::KeyValue(*m_page, kNoNameKey).isEmpty());
+        EXPECT_EQ(WebPageModel::KeyValue(*m_page, QLatin1String(row.key)),
+                  QLatin1String(row.stored));
+    }
+}
+
+TEST_F(WebPageModelTest, WriteControl_ALineKeepsOnlyItsAddress) {
+    for (const char* key : {"T1U", "T1A", "T1I"}) {
+        ASSERT_EQ(m_page->put_KeyValue(QString::fromLatin1(key).toStdU16String(), u"'30'"), S_OK);
+    }
+    ASSERT_TRUE(m_model->ParseStoredCommand(0, QStringLiteral("'A3'"), kStorageLine));
+    for (int slot = 1; slot < kSlotCount; ++slot) {
+        ASSERT_TRUE(m_model->ParseStoredCommand(slot, QStringLiteral("'30'"), kStorageLine));
+    }
     WebPageModel::WriteControl(
-        *m_page, *m_designer, "VD1", kNoNameKey, m_model->ControlValues(kKindVolume), {});
-    EXPECT_TRUE(WebPageModel::KeyValue(*m_page, kNoNameKey).isEmpty());
-    EXPECT_EQ(WebPageModel::KeyValue(*m_page, "VD1"),
-              QStringLiteral("'30','95','F','1','2','-10 5'"));
+        *m_page, *m_designer, "T1", "LN1", m_model->ControlValues(kKindLine), "Desk");
+    EXPECT_EQ(WebPageModel::KeyValue(*m_page, "T1"), QStringLiteral("'A3'"));
+    for (const char* key : {"T1U", "T1A", "T1I"}) {
+        EXPECT_TRUE(WebPageModel::KeyValue(*m_page, QLatin1String(key)).isEmpty()) << key;
+    }
+    EXPECT_EQ(WebPageModel::KeyValue(*m_page, "LN1"), QStringLiteral("Desk"));
 }
 
 TEST_F(WebPageModelTest, WriteControl_AFullPageThrows) {
