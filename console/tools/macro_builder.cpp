@@ -1,6 +1,8 @@
 #include "console/tools/macro_builder.h"
 
+#include <QAction>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +17,7 @@
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/shell/site_manager.h"
+#include "console/shell/system_settings.h"
 #include "console/shell/unit_item.h"
 #include "console/shell/user_interface.h"
 #include "console/tools/cantorel_ids.h"
@@ -140,8 +143,8 @@ void TfrmMacroBuilder::BuildForm(const shell::TUserInterface& ui) {
 
     auto* listBox = new QGroupBox(QStringLiteral("Macro Command List"), this);
     auto* listLayout = new QVBoxLayout(listBox);
-    lvMacroDetail = new MacroDetailList(
-        [this](int from, int onto) { DetailDropped(from, onto); }, listBox);
+    lvMacroDetail =
+        new MacroDetailList([this](int from, int onto) { DetailDropped(from, onto); }, listBox);
     lvMacroDetail->setColumnCount(kDetailColumns);
     lvMacroDetail->setHeaderLabels({QStringLiteral("Line"),
                                     QStringLiteral("Type"),
@@ -208,26 +211,20 @@ void TfrmMacroBuilder::ConnectHandlers() {
         Run([this] { actDeleteMacroExecute(); });
     });
     connect(btnAdd, &QPushButton::clicked, this, [this] { Run([this] { actAddExecute(); }); });
-    connect(btnInsert, &QPushButton::clicked, this, [this] {
-        Run([this] { actInsertExecute(); });
-    });
-    connect(btnDelete, &QPushButton::clicked, this, [this] {
-        Run([this] { actDeleteExecute(); });
-    });
-    connect(btnReplace, &QPushButton::clicked, this, [this] {
-        Run([this] { actReplaceExecute(); });
-    });
+    connect(
+        btnInsert, &QPushButton::clicked, this, [this] { Run([this] { actInsertExecute(); }); });
+    connect(
+        btnDelete, &QPushButton::clicked, this, [this] { Run([this] { actDeleteExecute(); }); });
+    connect(
+        btnReplace, &QPushButton::clicked, this, [this] { Run([this] { actReplaceExecute(); }); });
     connect(btnSave, &QPushButton::clicked, this, [this] { Run([this] { SaveMacro(); }); });
     connect(btnSaveAs, &QPushButton::clicked, this, [this] {
         Run([this] { actSaveAsMacroExecute(); });
     });
-    connect(btnRun, &QPushButton::clicked, this, [this] {
-        Run([this] { actRunMacroExecute(); });
-    });
+    connect(btnRun, &QPushButton::clicked, this, [this] { Run([this] { actRunMacroExecute(); }); });
     connect(btnRecord, &QPushButton::clicked, this, [this] { actRecordMacroExecute(); });
-    connect(btnPrint, &QPushButton::clicked, this, [this] {
-        Run([this] { cmdPrintMacroClick(); });
-    });
+    connect(
+        btnPrint, &QPushButton::clicked, this, [this] { Run([this] { cmdPrintMacroClick(); }); });
     connect(lvMacroDetail, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         m_presenter.SetCurrentLine(lvMacroDetail->indexOfTopLevelItem(item) + 1);
         ShowLineNumber();
@@ -261,10 +258,13 @@ void TfrmMacroBuilder::ConnectHandlers() {
             [this](const shell::ListenerNotice& notice, ePropertyOrd ord) {
                 Run([&] { DataChanged(notice, ord); });
             });
-    connect(&QVXListener, &shell::TkwQVXListener::QualityChanged, this, [this](auto&, eQuality q) {
-        UpdateEditorState(q);
-        UpdateListState(q);
-    });
+    connect(&QVXListener,
+            &shell::TkwQVXListener::QualityChanged,
+            this,
+            [this](const shell::ListenerNotice&, eQuality q) {
+                UpdateEditorState(q);
+                UpdateListState(q);
+            });
 
     MacroCmdEditor->OnCommandDescription = [this](const QString& text) {
         txtCommandDescription->setPlainText(text);
@@ -340,9 +340,9 @@ void TfrmMacroBuilder::UnitChanged() {
             SetupListParser();
             FillMacroLists();
             const views::ObjectFileKind* kind = views::FindObjectFileKind(12);
-            m_objectExtension = m_context.dllRes && kind ? views::ObjectFileExtension(
-                                                               *m_context.dllRes, *kind, typeId)
-                                                         : QString();
+            m_objectExtension = m_context.dllRes && kind
+                                    ? views::ObjectFileExtension(*m_context.dllRes, *kind, typeId)
+                                    : QString();
             m_objectFolder = QString::fromStdString(m_context.directories.ObjectsDir().string());
             RefreshObjectTree();
             ReloadCommandList();
@@ -390,8 +390,12 @@ void TfrmMacroBuilder::RegisterMacroFilters() {
                                255,
                                PRP_QVXMACRO,
                                QStringLiteral("Macro: MACRO"));
-    QVXListener.AddQualityFilterS(
-        address.typeId, address.deviceId, grp_UNKNOWN, 0, 0, QStringLiteral("Macro: 255"));
+    QVXListener.AddQualityFilterS(address.typeId,
+                                  address.deviceId,
+                                  static_cast<eGroup>(0),
+                                  0,
+                                  0,
+                                  QStringLiteral("Macro: 255"));
 }
 
 void TfrmMacroBuilder::SetupCommandEditor() {
@@ -541,11 +545,11 @@ int TfrmMacroBuilder::SaveQuery() {
     if (!m_presenter.Modified()) {
         return MacroBuilderPresenter::kNo;
     }
-    const int answer = m_context.prompter.MessageForm(
-        QStringLiteral("Save changes to Macro %1?").arg(m_macroNo),
-        QStringLiteral("Confirm"),
-        shell::kMbYesNo | shell::kMbIconQuestion,
-        true);
+    const int answer =
+        m_context.prompter.MessageForm(QStringLiteral("Save changes to Macro %1?").arg(m_macroNo),
+                                       QStringLiteral("Confirm"),
+                                       shell::kMbYesNo | shell::kMbIconQuestion,
+                                       true);
     return answer == shell::kIdYes || answer == shell::kIdNo ? answer : shell::kIdCancel;
 }
 
@@ -568,8 +572,7 @@ void TfrmMacroBuilder::UpdateEditorState(int quality) {
     if (Unit()) {
         Run([&] { command = MacroCmdEditor->CurrentCmd(); });
     }
-    const auto state =
-        m_presenter.EditorStateFor(quality, !command.isEmpty() && command != kNone);
+    const auto state = m_presenter.EditorStateFor(quality, !command.isEmpty() && command != kNone);
     MacroCmdEditor->setEnabled(state.editor);
     btnAdd->setEnabled(state.add);
     btnInsert->setEnabled(state.insert);
@@ -639,7 +642,7 @@ void TfrmMacroBuilder::SelectMacro(int number) {
     const HRESULT rolledBack = m_macro->RollBack();
     QVXListener.SuspendDataHandler(false);
     shell::Check(rolledBack);
-    lvMacroDetail->header()->update();
+    lvMacroDetail->header()->viewport()->update();
 }
 
 bool TfrmMacroBuilder::CheckMacroSpace(const QString& line) {
@@ -758,8 +761,7 @@ bool TfrmMacroBuilder::SaveMacro() {
         begun = true;
         shell::Check(m_macro->Clear());
         shell::Check(m_macro->put_Name(m_macroName.toStdU16String()));
-        shell::Check(
-            m_macro->put_Description(txtMacroDescription->toPlainText().toStdU16String()));
+        shell::Check(m_macro->put_Description(txtMacroDescription->toPlainText().toStdU16String()));
         for (int i = 1; i <= m_presenter.LineCount(); ++i) {
             const QString text = m_presenter.LineTextOf(i);
             if (!text.isEmpty()) {
@@ -896,16 +898,17 @@ void TfrmMacroBuilder::actExportMacroObjectExecute() {
 }
 
 QString TfrmMacroBuilder::ObjectPath(const QString& name) const {
-    return QDir(m_objectFolder).filePath(name + u'.' + m_objectExtension);
+    return QDir(m_objectFolder).filePath(name + QStringLiteral(".") + m_objectExtension);
 }
 
 void TfrmMacroBuilder::ImportMacroObject(const QString& name) {
     // Lines composed for an empty macro are as much work to lose as a stored macro.
     if (MacroPresent(m_macroNo) || m_presenter.Modified()) {
-        const int answer = m_context.prompter.MessageForm(QStringLiteral("Overwrite current macro?"),
-                                                          QStringLiteral("Warning"),
-                                                          shell::kMbYesNo | shell::kMbIconWarning,
-                                                          true);
+        const int answer =
+            m_context.prompter.MessageForm(QStringLiteral("Overwrite current macro?"),
+                                           QStringLiteral("Warning"),
+                                           shell::kMbYesNo | shell::kMbIconWarning,
+                                           true);
         if (answer != shell::kIdYes) {
             return;
         }
@@ -943,7 +946,7 @@ void TfrmMacroBuilder::RefreshObjectTree() {
                 .entryList({QStringLiteral("*.") + m_objectExtension}, QDir::Files, QDir::Name);
         for (const QString& file : files) {
             // Only this model's files: the extension's letter names the model.
-            if (!file.endsWith(u'.' + m_objectExtension)) {
+            if (!file.endsWith(QStringLiteral(".") + m_objectExtension)) {
                 continue;
             }
             const QString name = file.chopped(m_objectExtension.size() + 1);
@@ -997,16 +1000,19 @@ void TfrmMacroBuilder::TreeMenu(const QPoint& at) {
     }
     const QString name = node->text(0);
     m_treeMenu->clear();
-    m_treeMenu->addAction(QStringLiteral("Import as Object"), this, [this, name] {
-        Run([this, name] { ImportMacroObject(name); });
-    });
+    connect(m_treeMenu->addAction(QStringLiteral("Import as Object")),
+            &QAction::triggered,
+            this,
+            [this, name] { Run([this, name] { ImportMacroObject(name); }); });
     m_treeMenu->addSeparator();
-    m_treeMenu->addAction(QStringLiteral("Rename Object"), this, [this, node] {
-        tvwObjects->editItem(node, 0);
-    });
-    m_treeMenu->addAction(QStringLiteral("Delete Object"), this, [this, name] {
-        Run([this, name] { DeleteObject(name); });
-    });
+    connect(m_treeMenu->addAction(QStringLiteral("Rename Object")),
+            &QAction::triggered,
+            this,
+            [this, node] { tvwObjects->editItem(node, 0); });
+    connect(m_treeMenu->addAction(QStringLiteral("Delete Object")),
+            &QAction::triggered,
+            this,
+            [this, name] { Run([this, name] { DeleteObject(name); }); });
     m_treeMenu->popup(tvwObjects->viewport()->mapToGlobal(at));
 }
 

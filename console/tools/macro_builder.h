@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <memory>
+#include <optional>
 
 #include "console/cmdedit/command_editor_policy.h"
 #include "console/cmdedit/single_command_editor.h"

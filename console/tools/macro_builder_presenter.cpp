@@ -25,13 +25,15 @@ QString MacroBuilderPresenter::LineText(const QStringList& fields) {
     }
     QString text = QStringLiteral("#") + fields[0] + fields[1];
     for (qsizetype k = 2; k < fields.size(); ++k) {
-        text += u' ' + fields[k];
+        text += QChar(u' ');
+        text += fields[k];
     }
     return text;
 }
 
 QString MacroBuilderPresenter::MacroCaption(int number, const QString& name, bool present) {
-    return (present ? QStringLiteral("*") : QString()) + QStringLiteral("%1 %2").arg(number).arg(name);
+    return (present ? QStringLiteral("*") : QString()) +
+           QStringLiteral("%1 %2").arg(number).arg(name);
 }
 
 bool MacroBuilderPresenter::QualityAllowsEdit(int quality) {

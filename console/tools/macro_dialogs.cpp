@@ -23,8 +23,7 @@ void CentreOnScreen(QWidget& form) {
 
 }  // namespace
 
-TObjectNameFrm::TObjectNameFrm(const shell::TUserInterface& ui, QWidget* parent)
-    : QDialog(parent) {
+TObjectNameFrm::TObjectNameFrm(const shell::TUserInterface& ui, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Object Name"));
     shell::SetFormColor(*this, ui.FormColor);
     auto* layout = new QVBoxLayout(this);

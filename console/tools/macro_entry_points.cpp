@@ -49,8 +49,8 @@ void TakeOverRecording(shell::ConsoleContext& context, shell::TfrmMain& main, in
     }
     if (unit && unit->Unit()) {
         com::ComPtr<IQVXMacro> recorded;
-        shell::Check(
-            unit->Unit()->get_QVXMacro(static_cast<short>(macro), recorded.ReleaseAndGetAddressOf()));
+        shell::Check(unit->Unit()->get_QVXMacro(static_cast<short>(macro),
+                                                recorded.ReleaseAndGetAddressOf()));
         shell::Check(recorded->RollBack());
     }
 }
@@ -92,8 +92,7 @@ void InstallMacroTools(shell::ConsoleContext& context) {
             panel->show();
         }
     };
-    context.entryPoints.ShowExecutePresetMacro = [&context, dialogs](IQVXUnitObj& unit,
-                                                                      int kind) {
+    context.entryPoints.ShowExecutePresetMacro = [&context, dialogs](IQVXUnitObj& unit, int kind) {
         if (dialogs->execute) {
             dialogs->execute->raise();
             dialogs->execute->activateWindow();

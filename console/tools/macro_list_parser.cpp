@@ -8,8 +8,8 @@
 
 namespace tools {
 
-class MacroListParserSink final
-    : public com::BasicObject<com::ModuleLocking::NotCounted, com::DispatchImpl<_ICmdEditorEvents>> {
+class MacroListParserSink final : public com::BasicObject<com::ModuleLocking::NotCounted,
+                                                          com::DispatchImpl<_ICmdEditorEvents>> {
   public:
     explicit MacroListParserSink(MacroListParser& parser) : m_parser(&parser) {}
 

@@ -1,5 +1,6 @@
 #include "console/tools/macro_record.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -98,6 +99,7 @@ bool TfrmMacroRecord::Start(int number) {
     shell::Guarded(m_context.prompter,
                    [this, number, &started] { started = m_siteMan.StartMacroRecording(number); });
     if (!started) {
+        m_mayClose = true;
         close();
     }
     return started;
@@ -105,6 +107,7 @@ bool TfrmMacroRecord::Start(int number) {
 
 void TfrmMacroRecord::btnStopClick() {
     const bool recorded = m_siteMan.StopMacroRecording();
+    m_mayClose = true;
     done(recorded ? QDialog::Accepted : QDialog::Rejected);
     if (recorded && m_takeOver) {
         m_takeOver(m_number);
@@ -118,6 +121,15 @@ void TfrmMacroRecord::keyPressEvent(QKeyEvent* event) {
         return;
     }
     shell::TfrmBasePopup::keyPressEvent(event);
+}
+
+void TfrmMacroRecord::closeEvent(QCloseEvent* event) {
+    // Closing by the window manager would leave the console recording with no way to stop.
+    if (!m_mayClose) {
+        event->ignore();
+        return;
+    }
+    shell::TfrmBasePopup::closeEvent(event);
 }
 
 void TfrmMacroRecord::showEvent(QShowEvent* event) {

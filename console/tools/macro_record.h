@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRect>
 #include <QSize>
+#include <functional>
 
 #include "console/shell/form_bases.h"
 #include "service/idl/unit_interfaces.h"
@@ -57,12 +58,14 @@ class TfrmMacroRecord : public shell::TfrmBasePopup {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     shell::ConsoleContext& m_context;
     shell::TQVXSiteManager& m_siteMan;
     std::function<void(int)> m_takeOver;
     int m_number = 0;
+    bool m_mayClose = false;
 };
 
 }  // namespace tools

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "console/shell/console_context.h"
@@ -54,7 +55,7 @@ void TfrmPresetMacroSelect::SetPresetMacros(IQVXUnitObj* unit, IQVXPreset* prese
         short selected = 0;
         shell::Check(preset->get_MacroSelect(i, &selected));
         auto* item = new QListWidgetItem(QStringLiteral("%1 %2 %3")
-                                             .arg(present != VARIANT_FALSE ? u'*' : u' ')
+                                             .arg(QChar(present != VARIANT_FALSE ? u'*' : u' '))
                                              .arg(i)
                                              .arg(QString::fromStdU16String(name)),
                                          clbMacros);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTest>
@@ -13,6 +14,7 @@
 
 #include "console/shell/dll_res.h"
 #include "console/shell/qvx_directories.h"
+#include "console/shell/service_error.h"
 #include "console/shell/user_interface.h"
 #include "console/tools/execute_preset_macro.h"
 #include "console/tools/macro_dialogs.h"
@@ -155,7 +157,8 @@ TEST_F(MacroBuilderTest, AddThenSaveWritesOneTransactionAndAnnouncesItWithoutRel
     test::RecordingListener listener(*m_site);
     view->btnSave->click();
 
-    EXPECT_TRUE(Shown(QStringLiteral("Error")).isEmpty()) << Shown("Error").join(u'\n').toStdString();
+    EXPECT_TRUE(Shown(QStringLiteral("Error")).isEmpty())
+        << Shown(QStringLiteral("Error")).join(u'\n').toStdString();
     EXPECT_TRUE(HasMacro(1));
     const QStringList stored = Stored(1);
     ASSERT_EQ(stored.size(), 1);
@@ -268,7 +271,8 @@ TEST_F(MacroBuilderTest, SwitchingWhileModifiedSavesOrDiscardsAsAnswered) {
     view->actAddExecute();
     m_prompter.QueueAnswer(shell::kIdYes);
     view->actSelectMacroExecute(4);
-    EXPECT_EQ(Shown(QStringLiteral("Confirm")).value(0), QStringLiteral("Save changes to Macro 1?"));
+    EXPECT_EQ(Shown(QStringLiteral("Confirm")).value(0),
+              QStringLiteral("Save changes to Macro 1?"));
     EXPECT_EQ(view->CurrentMacroNo(), 5);
     EXPECT_EQ(Stored(1).size(), 1);
 
@@ -363,7 +367,8 @@ TEST_F(MacroObjectsTest, ImportAsksOverAPresentMacroAndOverUnsavedLines) {
     view->actAddExecute();
     m_prompter.QueueAnswer(shell::kIdNo);
     view->ImportMacroObject(QStringLiteral("Stage"));
-    EXPECT_EQ(Shown(QStringLiteral("Warning")).value(0), QStringLiteral("Overwrite current macro?"));
+    EXPECT_EQ(Shown(QStringLiteral("Warning")).value(0),
+              QStringLiteral("Overwrite current macro?"));
     EXPECT_EQ(view->lvMacroDetail->topLevelItem(0)->text(3), QStringLiteral("GAIN"));
 
     m_prompter.QueueAnswer(shell::kIdYes);
@@ -482,6 +487,55 @@ TEST(MacroDialogsTest, SaveAsAnswersEnterAndEscape) {
     form.show();
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_EQ(form.result(), QDialog::Rejected);
+}
+
+}  // namespace
+}  // namespace tools
+
+namespace tools {
+namespace {
+
+TEST_F(MacroBuilderTest, FormsAsShown) {
+    Store(2,
+          {QStringLiteral("#.. GAIN 3 O -10"), QStringLiteral("#.. MACRO 9")},
+          QStringLiteral("Evening"));
+    auto view = MakeView();
+    view->actSelectMacroExecute(1);
+    view->show();
+    QCoreApplication::processEvents();
+    test::SaveScreenshot(*view, QStringLiteral("macro-builder_view-4"));
+    view->pcMacros->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    test::SaveScreenshot(*view, QStringLiteral("macro-builder_view-4-objects"));
+
+    for (int mode : {TfrmExecutePresetMacro::kPresetMode, TfrmExecutePresetMacro::kMacroMode}) {
+        auto* dialog = new TfrmExecutePresetMacro(m_context);
+        dialog->Bind(*m_unit.Get(), mode);
+        dialog->show();
+        QCoreApplication::processEvents();
+        test::SaveScreenshot(*dialog,
+                             mode == TfrmExecutePresetMacro::kMacroMode
+                                 ? QStringLiteral("macro-builder_run-macro")
+                                 : QStringLiteral("macro-builder_execute-preset"));
+        delete dialog;
+    }
+    com::ComPtr<IQVXPreset> preset;
+    ASSERT_EQ(m_unit->get_QVXPreset(1, preset.ReleaseAndGetAddressOf()), S_OK);
+    auto* macros = new TfrmPresetMacroSelect(m_context);
+    macros->SetPresetMacros(m_unit.Get(), preset.Get());
+    macros->show();
+    QCoreApplication::processEvents();
+    test::SaveScreenshot(*macros, QStringLiteral("macro-builder_preset-macros"));
+    delete macros;
+    TObjectNameFrm name(m_ui);
+    name.SetObjectName(QStringLiteral("Evening"));
+    name.show();
+    QCoreApplication::processEvents();
+    test::SaveScreenshot(name, QStringLiteral("macro-builder_object-name"));
+    TMacroSelectForm saveAs(m_ui, {QStringLiteral("1 "), QStringLiteral("*2 Evening")});
+    saveAs.show();
+    QCoreApplication::processEvents();
+    test::SaveScreenshot(saveAs, QStringLiteral("macro-builder_save-as"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "service/idl/channel_interfaces.h"
 #include "tests/console/site_manager_fixture.h"
 #include "tests/sim/command_traits.h"
+#include "tests/support/screenshot.h"
 
 namespace tools {
 namespace {
@@ -110,7 +111,8 @@ TEST_F(MacroRecordTest, AStartTheServiceRefusesUndoesItselfAndLeavesNoPanel) {
     m_prompter.QueueAnswer(shell::kIdOk);
     EXPECT_FALSE(panel->Start(7));
     ASSERT_EQ(m_prompter.Prompts().size(), 1u);
-    EXPECT_EQ(m_prompter.Prompts()[0].text, QStringLiteral("Already in transaction on this macro."));
+    EXPECT_EQ(m_prompter.Prompts()[0].text,
+              QStringLiteral("Already in transaction on this macro."));
     EXPECT_EQ(m_manager->Mode(), mtConfig);
     EXPECT_EQ(MacroRecord(), 0);
     QCoreApplication::processEvents();
@@ -179,6 +181,34 @@ TEST_F(MacroRecordTest, RecordedGainReachesTheBuilderNotTheUnitAndItsSaveStoresI
     VARIANT_BOOL present = VARIANT_FALSE;
     ASSERT_EQ(m_unit->get_HasMacro(7, &present), S_OK);
     EXPECT_NE(present, VARIANT_FALSE);
+}
+
+}  // namespace
+}  // namespace tools
+
+namespace tools {
+namespace {
+
+TEST_F(MacroRecordTest, RecordDialogAndPanelAsShown) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    TfrmMacroRecordSelect select(m_ui);
+    select.Fill(*m_unit.Get(), 7);
+    EXPECT_EQ(select.Selected(), 7);
+    EXPECT_EQ(select.cmbMacroSelect->count(), 255);
+    select.show();
+    QCoreApplication::processEvents();
+    test::SaveScreenshot(select, QStringLiteral("macro-builder_record-select"));
+    select.Fill(*m_unit.Get(), 0);
+    EXPECT_EQ(select.Selected(), 1) << "the first without a macro shown";
+
+    BeginMacroMode();
+    auto* panel = new TfrmMacroRecord(m_context, *m_manager, {});
+    ASSERT_TRUE(panel->Start(7));
+    panel->show();
+    QCoreApplication::processEvents();
+    test::SaveScreenshot(*panel, QStringLiteral("macro-builder_record-panel"));
+    panel->btnStop->click();
+    EXPECT_EQ(m_manager->Mode(), mtConfig);
 }
 
 }  // namespace
