@@ -5,7 +5,6 @@
 
 #include "console/shell/console_context.h"
 #include "console/shell/service_error.h"
-#include "console/shell/system_settings.h"
 #include "console/shell/timed_notice.h"
 #include "service/idl/control_interfaces.h"
 #include "service/idl/preset_interfaces.h"
@@ -32,8 +31,10 @@ constexpr double kNoticeHoldSeconds = 1.0;
 
 }  // namespace
 
-TfrmExecutePresetMacro::TfrmExecutePresetMacro(shell::ConsoleContext& context, QWidget* owner)
-    : shell::TfrmBasePopup(context.SystemSettings().UserInterface(), owner), m_context(context) {
+TfrmExecutePresetMacro::TfrmExecutePresetMacro(shell::ConsoleContext& context,
+                                               const shell::TUserInterface& ui,
+                                               QWidget* owner)
+    : shell::TfrmBasePopup(ui, owner), m_context(context), m_ui(ui) {
     auto* layout = new QVBoxLayout(this);
     lblSelection = new QLabel(this);
     cmbSelcton = new QComboBox(this);
@@ -93,7 +94,7 @@ void TfrmExecutePresetMacro::btnRunClick() {
     shell::Check(m_unit->get_Quality(&quality));
     if (hasComm != VARIANT_FALSE && quality < 5) {
         const QWidget* main = parentWidget() ? parentWidget()->window() : this;
-        shell::ShowTimedNotice(m_context.SystemSettings().UserInterface(),
+        shell::ShowTimedNotice(m_ui,
                                m_context.timers,
                                QString::fromLatin1(kModes[m_mode].notice),
                                main->geometry().center(),

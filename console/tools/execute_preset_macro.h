@@ -10,6 +10,7 @@
 
 namespace shell {
 class ConsoleContext;
+struct TUserInterface;
 }  // namespace shell
 
 namespace tools {
@@ -23,7 +24,9 @@ class TfrmExecutePresetMacro : public shell::TfrmBasePopup {
     static constexpr int kPresetMode = 0;
     static constexpr int kMacroMode = 1;
 
-    TfrmExecutePresetMacro(shell::ConsoleContext& context, QWidget* owner = nullptr);
+    TfrmExecutePresetMacro(shell::ConsoleContext& context,
+                           const shell::TUserInterface& ui,
+                           QWidget* owner = nullptr);
 
     // Sets the texts of `mode` and fills the list. Throws ServiceError.
     void Bind(IQVXUnitObj& unit, int mode);
@@ -38,6 +41,7 @@ class TfrmExecutePresetMacro : public shell::TfrmBasePopup {
 
   private:
     shell::ConsoleContext& m_context;
+    const shell::TUserInterface& m_ui;
     com::ComPtr<IQVXUnitObj> m_unit;
     int m_mode = kPresetMode;
 };

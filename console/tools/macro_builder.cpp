@@ -17,7 +17,6 @@
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/shell/site_manager.h"
-#include "console/shell/system_settings.h"
 #include "console/shell/unit_item.h"
 #include "console/shell/user_interface.h"
 #include "console/tools/cantorel_ids.h"
@@ -72,7 +71,7 @@ class MacroDetailList : public QTreeWidget {
 TfrmMacroBuilder::TfrmMacroBuilder(shell::ConsoleContext& context,
                                    const shell::TUserInterface& ui,
                                    QWidget* parent)
-    : shell::TfrmQVXView(parent), m_context(context) {
+    : shell::TfrmQVXView(parent), m_context(context), m_ui(ui) {
     BuildForm(ui);
     ConnectHandlers();
 }
@@ -788,6 +787,7 @@ bool TfrmMacroBuilder::SaveMacro() {
     const HRESULT announced = m_macro->FireDataChanged(PRP_QVXMACRO);
     QVXListener.SuspendDataHandler(false);
     shell::Check(announced);
+    RefreshCaptions(m_macroNo);
     return true;
 }
 
@@ -816,7 +816,7 @@ void TfrmMacroBuilder::actSaveAsMacroExecute() {
     for (int k = 0; k < lvMacroList->count(); ++k) {
         captions << lvMacroList->item(k)->text();
     }
-    TMacroSelectForm form(m_context.SystemSettings().UserInterface(), captions, this);
+    TMacroSelectForm form(m_ui, captions, this);
     form.SetMacroNumber(m_macroNo);
     if (form.exec() == QDialog::Accepted) {
         SaveMacroAs(form.MacroNumber());
@@ -834,7 +834,7 @@ void TfrmMacroBuilder::ChangeMacroName(const QString& name) {
 }
 
 void TfrmMacroBuilder::actChgMacroNameExecute() {
-    TObjectNameFrm form(m_context.SystemSettings().UserInterface(), this);
+    TObjectNameFrm form(m_ui, this);
     form.setWindowTitle(QStringLiteral("Macro Name"));
     form.lblMessage->setText(QStringLiteral("Enter Macro name"));
     form.SetObjectName(m_macroName);

@@ -154,6 +154,7 @@ class TfrmMacroBuilder : public shell::TfrmQVXView {
     void DetailDropped(int from, int onto);
 
     shell::ConsoleContext& m_context;
+    const shell::TUserInterface& m_ui;
     cmdedit::ConsoleCommandEditorPolicy m_policy;
     com::ComPtr<ICmdDictionary> m_dictionary;
     MacroListParser m_parser;

@@ -82,6 +82,7 @@ void InstallMacroTools(shell::ConsoleContext& context) {
         }
         auto* panel = new TfrmMacroRecord(
             context,
+            context.SystemSettings().UserInterface(),
             main->SiteMan(),
             [&context, main](int recorded) {
                 shell::Guarded(context.prompter,
@@ -98,7 +99,8 @@ void InstallMacroTools(shell::ConsoleContext& context) {
             dialogs->execute->activateWindow();
             return;
         }
-        dialogs->execute = new TfrmExecutePresetMacro(context, MainForm());
+        dialogs->execute = new TfrmExecutePresetMacro(
+            context, context.SystemSettings().UserInterface(), MainForm());
         TfrmExecutePresetMacro* dialog = dialogs->execute;
         if (shell::Guarded(context.prompter, [&] { dialog->Bind(unit, kind); })) {
             dialog->exec();
@@ -110,7 +112,8 @@ void InstallMacroTools(shell::ConsoleContext& context) {
         if (dialogs->presetMacros) {
             return;
         }
-        dialogs->presetMacros = new TfrmPresetMacroSelect(context, MainForm());
+        dialogs->presetMacros = new TfrmPresetMacroSelect(
+            context, context.SystemSettings().UserInterface(), MainForm());
         TfrmPresetMacroSelect* dialog = dialogs->presetMacros;
         const bool shown = shell::Guarded(context.prompter, [&] {
             com::ComPtr<IQVXPreset> object;

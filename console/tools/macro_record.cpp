@@ -8,7 +8,6 @@
 #include "console/shell/console_context.h"
 #include "console/shell/service_error.h"
 #include "console/shell/site_manager.h"
-#include "console/shell/system_settings.h"
 #include "console/tools/macro_builder_presenter.h"
 
 namespace tools {
@@ -69,10 +68,11 @@ int TfrmMacroRecordSelect::Selected() const {
 }
 
 TfrmMacroRecord::TfrmMacroRecord(shell::ConsoleContext& context,
+                                 const shell::TUserInterface& ui,
                                  shell::TQVXSiteManager& siteMan,
                                  std::function<void(int macro)> takeOver,
                                  QWidget* owner)
-    : shell::TfrmBasePopup(context.SystemSettings().UserInterface(), owner),
+    : shell::TfrmBasePopup(ui, owner),
       m_context(context),
       m_siteMan(siteMan),
       m_takeOver(std::move(takeOver)) {

@@ -44,6 +44,7 @@ class TfrmMacroRecordSelect : public shell::TfrmBasePopup {
 class TfrmMacroRecord : public shell::TfrmBasePopup {
   public:
     TfrmMacroRecord(shell::ConsoleContext& context,
+                    const shell::TUserInterface& ui,
                     shell::TQVXSiteManager& siteMan,
                     std::function<void(int macro)> takeOver,
                     QWidget* owner = nullptr);

@@ -7,13 +7,14 @@
 
 #include "console/shell/console_context.h"
 #include "console/shell/service_error.h"
-#include "console/shell/system_settings.h"
 #include "service/idl/control_interfaces.h"
 
 namespace tools {
 
-TfrmPresetMacroSelect::TfrmPresetMacroSelect(shell::ConsoleContext& context, QWidget* owner)
-    : shell::TfrmBasePopup(context.SystemSettings().UserInterface(), owner), m_context(context) {
+TfrmPresetMacroSelect::TfrmPresetMacroSelect(shell::ConsoleContext& context,
+                                             const shell::TUserInterface& ui,
+                                             QWidget* owner)
+    : shell::TfrmBasePopup(ui, owner), m_context(context) {
     setWindowTitle(QStringLiteral("Preset Macros"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Macro Selection"), this));

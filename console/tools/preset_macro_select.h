@@ -10,6 +10,7 @@
 
 namespace shell {
 class ConsoleContext;
+struct TUserInterface;
 }  // namespace shell
 
 namespace tools {
@@ -21,7 +22,9 @@ class TfrmPresetMacroSelect : public shell::TfrmBasePopup {
   public:
     static constexpr int kMacroCount = 255;
 
-    TfrmPresetMacroSelect(shell::ConsoleContext& context, QWidget* owner = nullptr);
+    TfrmPresetMacroSelect(shell::ConsoleContext& context,
+                          const shell::TUserInterface& ui,
+                          QWidget* owner = nullptr);
 
     // Keeps the unit and the preset and fills the list; without either the dialog closes.
     // Throws ServiceError.

@@ -123,7 +123,7 @@ TEST_F(MacroBuilderTest, BindingShowsEveryMacroWithStoredNamesAndMacroOneCurrent
     EXPECT_FALSE(view->lvMacroList->item(1)->text().startsWith(u'*'));
     EXPECT_EQ(view->CurrentMacroNo(), 1);
     EXPECT_EQ(view->lvMacroList->currentRow(), 0);
-    EXPECT_EQ(m_context.CurrentHelpContext, 0) << "help follows showing, not binding";
+    EXPECT_EQ(m_context.CurrentHelpContext, TfrmMacroBuilder::kHelpContext);
     EXPECT_FALSE(view->btnSave->isEnabled());
 }
 
@@ -388,7 +388,7 @@ TEST_F(MacroBuilderTest, ExecuteDialogListsPresentEntriesAndRunsTheChosenNumber)
     Store(9, {QStringLiteral("#.. GAIN 3 O -20")});
     for (short last : {9, 4}) {
         ASSERT_EQ(m_unit->put_LastMacro(last), S_OK);
-        auto* dialog = new TfrmExecutePresetMacro(m_context);
+        auto* dialog = new TfrmExecutePresetMacro(m_context, m_ui);
         dialog->Bind(*m_unit.Get(), TfrmExecutePresetMacro::kMacroMode);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Run Macro"));
         EXPECT_EQ(dialog->btnRun->text(), QStringLiteral("Run"));
@@ -397,7 +397,7 @@ TEST_F(MacroBuilderTest, ExecuteDialogListsPresentEntriesAndRunsTheChosenNumber)
         EXPECT_EQ(dialog->cmbSelcton->currentIndex(), last == 9 ? 1 : 0);
         delete dialog;
     }
-    auto* dialog = new TfrmExecutePresetMacro(m_context);
+    auto* dialog = new TfrmExecutePresetMacro(m_context, m_ui);
     dialog->Bind(*m_unit.Get(), TfrmExecutePresetMacro::kMacroMode);
     dialog->cmbSelcton->setCurrentIndex(1);
     dialog->btnRunClick();
@@ -423,7 +423,7 @@ TEST_F(MacroBuilderTest, PresetMacroDialogWritesAllSelectionsOnOkOrAConfirmedCan
         return on;
     };
     {
-        auto* dialog = new TfrmPresetMacroSelect(m_context);
+        auto* dialog = new TfrmPresetMacroSelect(m_context, m_ui);
         dialog->SetPresetMacros(m_unit.Get(), preset.Get());
         ASSERT_EQ(dialog->clbMacros->count(), 255);
         EXPECT_EQ(dialog->clbMacros->item(3)->checkState(), Qt::Checked);
@@ -435,13 +435,13 @@ TEST_F(MacroBuilderTest, PresetMacroDialogWritesAllSelectionsOnOkOrAConfirmedCan
     }
     EXPECT_EQ(selections(), (QList<int>{7, 9}));
 
-    auto* unclicked = new TfrmPresetMacroSelect(m_context);
+    auto* unclicked = new TfrmPresetMacroSelect(m_context, m_ui);
     unclicked->SetPresetMacros(m_unit.Get(), preset.Get());
     unclicked->btnCancelClick();
     delete unclicked;
     EXPECT_TRUE(Shown(QStringLiteral("Confirm")).isEmpty()) << "no question";
 
-    auto* discarded = new TfrmPresetMacroSelect(m_context);
+    auto* discarded = new TfrmPresetMacroSelect(m_context, m_ui);
     discarded->SetPresetMacros(m_unit.Get(), preset.Get());
     discarded->clbMacros->item(0)->setCheckState(Qt::Checked);
     m_prompter.QueueAnswer(shell::kIdNo);
@@ -451,7 +451,7 @@ TEST_F(MacroBuilderTest, PresetMacroDialogWritesAllSelectionsOnOkOrAConfirmedCan
     EXPECT_EQ(selections(), (QList<int>{7, 9})) << "nothing written";
     ASSERT_EQ(preset->RollBack(), S_OK);
 
-    auto* alone = new TfrmPresetMacroSelect(m_context);
+    auto* alone = new TfrmPresetMacroSelect(m_context, m_ui);
     m_prompter.QueueAnswer(shell::kIdOk);
     EXPECT_FALSE(shell::Guarded(m_prompter, [&] { alone->exec(); }));
     EXPECT_EQ(Shown(QStringLiteral("Error")).value(0),
@@ -509,7 +509,7 @@ TEST_F(MacroBuilderTest, FormsAsShown) {
     test::SaveScreenshot(*view, QStringLiteral("macro-builder_view-4-objects"));
 
     for (int mode : {TfrmExecutePresetMacro::kPresetMode, TfrmExecutePresetMacro::kMacroMode}) {
-        auto* dialog = new TfrmExecutePresetMacro(m_context);
+        auto* dialog = new TfrmExecutePresetMacro(m_context, m_ui);
         dialog->Bind(*m_unit.Get(), mode);
         dialog->show();
         QCoreApplication::processEvents();
@@ -521,7 +521,7 @@ TEST_F(MacroBuilderTest, FormsAsShown) {
     }
     com::ComPtr<IQVXPreset> preset;
     ASSERT_EQ(m_unit->get_QVXPreset(1, preset.ReleaseAndGetAddressOf()), S_OK);
-    auto* macros = new TfrmPresetMacroSelect(m_context);
+    auto* macros = new TfrmPresetMacroSelect(m_context, m_ui);
     macros->SetPresetMacros(m_unit.Get(), preset.Get());
     macros->show();
     QCoreApplication::processEvents();

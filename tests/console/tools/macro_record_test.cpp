@@ -106,7 +106,7 @@ TEST_F(MacroRecordTest, AStartTheServiceRefusesUndoesItselfAndLeavesNoPanel) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_EQ(Macro(7)->BeginTrans(), S_OK);
     BeginMacroMode();
-    TfrmMacroRecord* panel = new TfrmMacroRecord(m_context, *m_manager, {});
+    TfrmMacroRecord* panel = new TfrmMacroRecord(m_context, m_ui, *m_manager, {});
     QPointer<TfrmMacroRecord> alive = panel;
     m_prompter.QueueAnswer(shell::kIdOk);
     EXPECT_FALSE(panel->Start(7));
@@ -135,7 +135,7 @@ TEST_F(MacroRecordTest, RecordedGainReachesTheBuilderNotTheUnitAndItsSaveStoresI
     TfrmMacroBuilder builder(m_context, m_ui);
     builder.Activate(m_unit.Get(), nullptr);
     int tookOver = 0;
-    auto* panel = new TfrmMacroRecord(m_context, *m_manager, [&](int macro) {
+    auto* panel = new TfrmMacroRecord(m_context, m_ui, *m_manager, [&](int macro) {
         tookOver = macro;
         builder.SelectMacro(macro);
     });
@@ -202,7 +202,7 @@ TEST_F(MacroRecordTest, RecordDialogAndPanelAsShown) {
     EXPECT_EQ(select.Selected(), 1) << "the first without a macro shown";
 
     BeginMacroMode();
-    auto* panel = new TfrmMacroRecord(m_context, *m_manager, {});
+    auto* panel = new TfrmMacroRecord(m_context, m_ui, *m_manager, {});
     ASSERT_TRUE(panel->Start(7));
     panel->show();
     QCoreApplication::processEvents();
