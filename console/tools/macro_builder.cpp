@@ -31,7 +31,7 @@ namespace {
 
 constexpr short kMacroGroup = 14;
 constexpr short kPresetGroup = 13;
-constexpr int kDetailColumns = 12;
+constexpr int kDetailColumns = 11;
 constexpr long kUnitTypeLocal = 12;
 const QString kNone = QStringLiteral("<NONE>");
 
