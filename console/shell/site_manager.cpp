@@ -412,6 +412,10 @@ void TQVXSiteManager::ForgetUnit(TQVXUnitItem* unit) {
     if (m_routingUnit == unit) {
         m_routingUnit = nullptr;
     }
+    if (m_macroUnit == unit) {
+        m_macroUnit = nullptr;
+        m_macroSite = nullptr;
+    }
 }
 
 bool TQVXSiteManager::IsSiteConnected() const {
@@ -452,6 +456,79 @@ bool TQVXSiteManager::CanRunMacro() const {
     VARIANT_BOOL has = VARIANT_FALSE;
     return m_mode != mtPreset && m_mode != mtMacro && SelectedUnitReady() &&
            SUCCEEDED(m_selectedUnit->Unit()->get_HasMacro(-1, &has)) && has != VARIANT_FALSE;
+}
+
+int TQVXSiteManager::MacroRecordNumber() const {
+    int number = 0;
+    if (m_selectedSite) {
+        m_selectedSite->Site().get_MacroRecord(&number);
+    }
+    return number;
+}
+
+bool TQVXSiteManager::IsRecordingMacro() const {
+    return MacroRecordNumber() > 0;
+}
+
+bool TQVXSiteManager::StartMacroRecording(int index) {
+    if (!m_selectedSite || !m_selectedUnit || !m_selectedUnit->Unit()) {
+        SetMode(mtConfig);
+        return false;
+    }
+    IQVXUnitObj& unit = *m_selectedUnit->Unit();
+    IQVXSite& site = m_selectedSite->Site();
+    com::ComPtr<IQVXMacro> macro;
+    bool begun = false;
+    try {
+        Check(unit.get_QVXMacro(static_cast<short>(index), macro.ReleaseAndGetAddressOf()));
+        Check(macro->BeginTrans());
+        begun = true;
+        LONG count = 0;
+        Check(macro->get_CommandCount(&count));
+        LONG typeId = 0;
+        Check(unit.get_TypeID(&typeId));
+        short deviceId = 0;
+        Check(unit.get_DeviceID(&deviceId));
+        Check(site.put_MacroDeviceType(static_cast<eObjectType>(typeId)));
+        Check(site.put_MacroUnit(deviceId));
+        Check(site.put_MacroRecord(index));
+        m_macroStartCount = static_cast<int>(count);
+    } catch (const ServiceError&) {
+        // A refused start must not leave the console in a recording mode that disables every
+        // mode command.
+        site.put_MacroRecord(0);
+        if (begun) {
+            macro->RollBack();
+        }
+        SetMode(mtConfig);
+        throw;
+    }
+    m_macroTarget = std::move(macro);
+    m_macroSiteObject = &site;
+    m_macroSite = m_selectedSite;
+    m_macroUnit = m_selectedUnit;
+    return true;
+}
+
+bool TQVXSiteManager::StopMacroRecording() {
+    const com::ComPtr<IQVXMacro> macro = std::move(m_macroTarget);
+    const com::ComPtr<IQVXSite> site = std::move(m_macroSiteObject);
+    m_macroSite = nullptr;
+    m_macroUnit = nullptr;
+    LONG count = 0;
+    bool recorded = false;
+    if (macro && SUCCEEDED(macro->get_CommandCount(&count))) {
+        recorded = count > m_macroStartCount;
+    }
+    if (macro && !recorded) {
+        site->put_MacroRecord(0);
+        macro->RollBack();
+    }
+    SetMode(mtConfig);
+    if (site) {
+        site->put_MacroRecord(0);
+    }
+    return recorded;
 }
 
 void TQVXSiteManager::RefreshQualities() {

@@ -13,6 +13,7 @@
 #include "console/shell/site_manager_types.h"
 #include "console/shell/usb_locator_events.h"
 #include "platform/com/com_ptr.h"
+#include "service/idl/control_interfaces.h"
 
 namespace shell {
 
@@ -97,6 +98,27 @@ class TQVXSiteManager : public QObject {
     bool CanRunMacro() const;
 
     void RefreshQualities();
+
+    // The selected site's MacroRecord is above 0 / that number (0 without a selected site).
+    bool IsRecordingMacro() const;
+    int MacroRecordNumber() const;
+    // Has the selected site record the console's commands into macro `index` of the selected
+    // unit, inside a transaction of that macro. Without a selected site and unit: mtConfig and
+    // false. When the service refuses a step, what was begun is undone, the mode returns to
+    // mtConfig and the ServiceError is thrown on.
+    bool StartMacroRecording(int index);
+    // Ends the recording and returns to mtConfig. True when commands were recorded: they stay
+    // in the macro's open transaction for the macro builder to take (and roll back); a macro
+    // that gained none is rolled back here. False without a recording.
+    bool StopMacroRecording();
+
+    IQVXMacro* MacroTarget() const { return m_macroTarget.Get(); }
+
+    TQVXSiteItem* MacroSite() const { return m_macroSite; }
+
+    TQVXUnitItem* MacroUnit() const { return m_macroUnit; }
+
+    int MacroStartCount() const { return m_macroStartCount; }
 
     void SetRoutingShown(bool show, TQVXUnitItem* unit, int input, int group, int channel);
 
@@ -249,6 +271,12 @@ class TQVXSiteManager : public QObject {
     int m_usbDeviceId = 0;
     int m_usbDeviceType = 0;
     QString m_usbDhcpString;
+
+    com::ComPtr<IQVXMacro> m_macroTarget;
+    com::ComPtr<IQVXSite> m_macroSiteObject;
+    TQVXSiteItem* m_macroSite = nullptr;
+    TQVXUnitItem* m_macroUnit = nullptr;
+    int m_macroStartCount = 0;
 
     bool m_routingShown = false;
     TQVXUnitItem* m_routingUnit = nullptr;

@@ -34,6 +34,11 @@ class TQVXUnitItem {
 
     bool Destroying() const { return m_destroying; }
 
+    // The macro the macro builder shows for this unit; 0 before it showed one.
+    int CurrentMacro() const { return m_currentMacro; }
+
+    void SetCurrentMacro(int macro) { m_currentMacro = macro; }
+
     // Stores `state`; a change raises OnUnitUpdate(udState).
     void SetState(int state);
 
@@ -96,6 +101,7 @@ class TQVXUnitItem {
     int m_state = 0;
     bool m_selected = false;
     bool m_destroying = false;
+    int m_currentMacro = 0;
 };
 
 // The unit items of one site, kept sorted by type and device id. GUI thread.

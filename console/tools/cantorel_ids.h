@@ -19,6 +19,8 @@ inline constexpr int cmdSetWBMacroActive_ID = 23;
 inline constexpr int cmdSetWBRampActive_ID = 24;
 inline constexpr int cmdSetWBTelcoEnable_ID = 26;
 inline constexpr int cmdSetEvtSched_ID = 28;
+inline constexpr int cmdSetMB_ID = 29;
+inline constexpr int cmdSetMacroCmds_ID = 30;
 inline constexpr int cmdSetWBDialer_ID = 31;
 
 }  // namespace tools

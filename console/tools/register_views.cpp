@@ -14,6 +14,8 @@
 #include "console/tools/control_builder.h"
 #include "console/tools/event_scheduler.h"
 #include "console/tools/gating_builder.h"
+#include "console/tools/macro_builder.h"
+#include "console/tools/macro_entry_points.h"
 #include "console/tools/preset_navigation.h"
 #include "console/tools/string_builder.h"
 #include "console/tools/telco_entry_points.h"
@@ -108,6 +110,13 @@ void RegisterViews(shell::ConsoleContext& context) {
         QStringLiteral("Event Scheduler"),
         TfrmEventScheduler::kViewIndex);
     InstallTelcoTools(context);
+    context.ViewManager().RegisterView(
+        [&context](QWidget* parent) {
+            return new TfrmMacroBuilder(context, context.SystemSettings().UserInterface(), parent);
+        },
+        QStringLiteral("Macro"),
+        TfrmMacroBuilder::kViewIndex);
+    InstallMacroTools(context);
 }
 
 }  // namespace tools
