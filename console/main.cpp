@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "console/diagnostics/database_builder.h"
 #include "console/diagnostics/debug_console.h"
 #include "console/processing/config/channel_config.h"
 #include "console/shell/console_program.h"
@@ -78,5 +79,6 @@ int main(int argc, char** argv) {
              [](shell::ConsoleContext& context) {
                  views::RegisterViews(context);
                  tools::RegisterViews(context);
+                 diagnostics::RegisterDatabaseView(context);
              }});
 }
