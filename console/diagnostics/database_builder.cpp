@@ -63,7 +63,8 @@ void TfrmDatabaseBuilder::TabShown(int index) {
         m_avObjects = new TfrmDatabaseBuilderAVObjects(m_context, m_pcView->widget(index));
         PlacePage(*m_pcView->widget(index), *m_avObjects);
     } else if (index == kObjectsTab && !m_channelObjects) {
-        m_channelObjects = new TfrmDatabaseBuilderChannelObjects(m_context, m_pcView->widget(index));
+        m_channelObjects =
+            new TfrmDatabaseBuilderChannelObjects(m_context, m_pcView->widget(index));
         m_channelObjects->Initialise();
         PlacePage(*m_pcView->widget(index), *m_channelObjects);
     }

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "console/diagnostics/database_builder_av_objects.h"
+#include "console/diagnostics/database_builder_channel_objects.h"
 #include "console/shell/qvx_view.h"
 
 namespace shell {
@@ -10,9 +12,6 @@ class VetoTabWidget;
 }  // namespace shell
 
 namespace diagnostics {
-
-class TfrmDatabaseBuilderAVObjects;
-class TfrmDatabaseBuilderChannelObjects;
 
 // The "Database" view: the "AV Devices" and "Objects" pages on two tabs, each page made the
 // first time its tab is shown and kept with the view. Before the tab or the view changes the

@@ -98,14 +98,19 @@ TfrmDatabaseBuilderChannelObjects::~TfrmDatabaseBuilderChannelObjects() = defaul
 void TfrmDatabaseBuilderChannelObjects::BuildForm() {
     auto* root = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
+
     struct ButtonRow {
         const char* name;
         const char* text;
         const char* hint;
         void (TfrmDatabaseBuilderChannelObjects::*action)();
     };
+
     const ButtonRow buttons[] = {
-        {"actDelete", "Delete", "Delete object", &TfrmDatabaseBuilderChannelObjects::actDeleteExecute},
+        {"actDelete",
+         "Delete",
+         "Delete object",
+         &TfrmDatabaseBuilderChannelObjects::actDeleteExecute},
         {"actExportObjects",
          "Export",
          "Exports single channel object",
@@ -269,11 +274,10 @@ void TfrmDatabaseBuilderChannelObjects::actDeleteExecute() {
 }
 
 QString TfrmDatabaseBuilderChannelObjects::ExportFolder(int objectType) {
-    const std::filesystem::path base = m_context.directories.ExportDir() / "Objects";
+    const std::filesystem::path base = m_context.directories.ExportObjectsDir();
     std::filesystem::path wanted;
     for (int type : kExportTypes) {
-        const std::filesystem::path folder =
-            base / shell::ObjectTypeFolder(type).toStdString();
+        const std::filesystem::path folder = base / shell::ObjectTypeFolder(type).toStdString();
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error) {

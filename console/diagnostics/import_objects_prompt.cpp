@@ -53,8 +53,8 @@ TfrmImportObjects::TfrmImportObjects(const shell::TUserInterface& ui,
 }
 
 void TfrmImportObjects::Press(int action) {
-    m_result = EncodeDuplicateResult(
-        {static_cast<DuplicateAction>(action), m_ckbApplyToAll->isChecked()});
+    m_result =
+        EncodeDuplicateResult({static_cast<DuplicateAction>(action), m_ckbApplyToAll->isChecked()});
     accept();
 }
 

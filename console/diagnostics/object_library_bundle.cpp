@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,24 @@ struct FileCloser {
 using Archive = std::unique_ptr<zip_t, ZipCloser>;
 using Source = std::unique_ptr<zip_source_t, SourceFreer>;
 using EntryFile = std::unique_ptr<zip_file_t, FileCloser>;
+
+// A libzip error record, released with the object.
+class ZipError {
+  public:
+    ZipError() { zip_error_init(&m_error); }
+
+    explicit ZipError(int code) { zip_error_init_with_code(&m_error, code); }
+
+    ~ZipError() { zip_error_fini(&m_error); }
+
+    ZipError(const ZipError&) = delete;
+    ZipError& operator=(const ZipError&) = delete;
+
+    zip_error_t* get() { return &m_error; }
+
+  private:
+    zip_error_t m_error;
+};
 
 QString ZipErrorText(zip_error_t* error) {
     return QString::fromUtf8(zip_error_strerror(error));
@@ -70,10 +89,9 @@ std::optional<QByteArray> ReadEntry(zip_t* archive, zip_uint64_t index) {
 }
 
 std::error_code WriteFile(const QString& path, const QByteArray& data) {
-    return platform::file::WriteAtomically(
-        QFile::encodeName(path).toStdString(),
-        {reinterpret_cast<const std::uint8_t*>(data.constData()),
-         static_cast<std::size_t>(data.size())});
+    return platform::file::WriteAtomically(QFile::encodeName(path).toStdString(),
+                                           {reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                            static_cast<std::size_t>(data.size())});
 }
 
 struct Entry {
@@ -97,17 +115,16 @@ std::optional<QString> PackObjectBundle(const QString& objectsFolder,
             files << name;
         }
     }
-    zip_error_t error;
-    zip_error_init(&error);
-    Source buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+    ZipError error;
+    Source buffer(zip_source_buffer_create(nullptr, 0, 0, error.get()));
     if (!buffer) {
-        return ZipErrorText(&error);
+        return ZipErrorText(error.get());
     }
     zip_source_keep(buffer.get());  // the archive's close releases it once; the bytes stay here
-    Archive archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
+    Archive archive(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, error.get()));
     if (!archive) {
         zip_source_free(buffer.get());
-        return ZipErrorText(&error);
+        return ZipErrorText(error.get());
     }
     // The contents must live until the archive is closed.
     std::vector<QByteArray> contents;
@@ -120,7 +137,9 @@ std::optional<QString> PackObjectBundle(const QString& objectsFolder,
         contents.push_back(file.readAll());
         zip_source_t* data = zip_source_buffer(
             archive.get(), contents.back().constData(), contents.back().size(), 0);
-        if (!data || zip_file_add(archive.get(), files[i].toUtf8().constData(), data,
+        if (!data || zip_file_add(archive.get(),
+                                  files[i].toUtf8().constData(),
+                                  data,
                                   ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
             zip_source_free(data);
             return ZipErrorText(zip_get_error(archive.get()));
@@ -157,11 +176,9 @@ BundleUnpackResult UnpackObjectBundle(const QString& bundlePath,
     int errorCode = 0;
     Archive archive(zip_open(QFile::encodeName(bundlePath).constData(), ZIP_RDONLY, &errorCode));
     if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, errorCode);
+        ZipError error(errorCode);
         result.outcome = BundleUnpackResult::Outcome::Failed;
-        result.error = ZipErrorText(&error);
-        zip_error_fini(&error);
+        result.error = ZipErrorText(error.get());
         return result;
     }
     const QDir folder(objectsFolder);
@@ -188,11 +205,10 @@ BundleUnpackResult UnpackObjectBundle(const QString& bundlePath,
         if (forAll) {
             answer = *forAll;
         } else {
-            answer = DecodeDuplicateResult(
-                questions.AskDuplicate(QStringLiteral("Duplicate File Resolution"),
-                                       QStringLiteral("File \"%1\" Exists")
-                                           .arg(QFileInfo(name).completeBaseName()),
-                                       true));
+            answer = DecodeDuplicateResult(questions.AskDuplicate(
+                QStringLiteral("Duplicate File Resolution"),
+                QStringLiteral("File \"%1\" Exists").arg(QFileInfo(name).completeBaseName()),
+                true));
             if (answer.applyToAll) {
                 forAll = answer;
             }

@@ -29,9 +29,9 @@ std::optional<QString> PackObjectBundle(const QString& objectsFolder,
 struct BundleUnpackResult {
     enum class Outcome { Unpacked, Cancelled, Failed };
     Outcome outcome = Outcome::Unpacked;
-    QString error;            // for Failed
-    QStringList extracted;    // file names written into the folder
-    QStringList skipped;      // entry names left out: no usable name, no object file, too large
+    QString error;          // for Failed
+    QStringList extracted;  // file names written into the folder
+    QStringList skipped;    // entry names left out: no usable name, no object file, too large
 };
 
 // Unpacks the zip bundle `bundlePath` into `objectsFolder`. Each entry is flattened to its

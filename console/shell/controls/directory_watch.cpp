@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -148,9 +149,8 @@ void TDirectoryWatch::Start() {
         throw std::system_error(errno, std::generic_category(), "inotify_init1");
     }
     m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
-        ReadEvents();
-    });
+    QObject::connect(
+        m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { ReadEvents(); });
     WatchFolders();
 }
 
@@ -171,8 +171,8 @@ void TDirectoryWatch::WatchFolders() {
 // A folder that is gone or unreadable gets no watch: the watcher stays on and quiet until it
 // is given another folder.
 void TDirectoryWatch::AddWatch(const QString& folder) {
-    const int wd =
-        inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), KernelMask(m_filters, m_watchSubDirs));
+    const int wd = inotify_add_watch(
+        m_fd, QFile::encodeName(folder).constData(), KernelMask(m_filters, m_watchSubDirs));
     if (wd < 0) {
         return;
     }

@@ -81,8 +81,8 @@ class TDirectoryWatch final {
 
     QString m_directory;
     bool m_watchSubDirs = false;
-    TNotifyFilters m_filters{TNotifyFilter::nfFilename, TNotifyFilter::nfDirname,
-                             TNotifyFilter::nfLastWrite};
+    TNotifyFilters m_filters{
+        TNotifyFilter::nfFilename, TNotifyFilter::nfDirname, TNotifyFilter::nfLastWrite};
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QHash<int, QString> m_watches;

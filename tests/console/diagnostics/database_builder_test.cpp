@@ -8,6 +8,8 @@
 #include <zip.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -188,7 +190,7 @@ TEST_F(DatabaseBuilderTest, ExportCopiesIntoTheKindsFolder) {
     FolderChanged(page);
     ASSERT_TRUE(page.Select(16, "Lectern.QMC"));
     const QString target = QString::fromStdString(
-        (m_context.directories.ExportDir() / "Objects" / "Microphones" / "Lectern.QMC").string());
+        (m_context.directories.ExportObjectsDir() / "Microphones" / "Lectern.QMC").string());
     m_prompter.QueueFileName(target);
     m_prompter.QueueAnswer(shell::kIdOk);
     page.actExportObjectsExecute();
@@ -202,20 +204,21 @@ TEST_F(DatabaseBuilderTest, ImportOntoAnExistingName) {
     test::TempDir outside;
     const QString source = QString::fromStdString((outside.Path() / "B1.QMC").string());
     WriteAll(source, "imported");
+
     struct Case {
         const char* what;
         int action;
         const char* file;      // written by the import, or none
         const char* contents;  // of B1.QMC afterwards
     };
+
     for (const Case& c : {Case{"overwrite", 1, "B1.QMC", "imported"},
                           Case{"rename", 2, "B.QMC", "old"},
                           Case{"cancel", 4, nullptr, "old"}}) {
         SCOPED_TRACE(c.what);
         QFile::remove(ObjectFile("B.QMC"));
         WriteAll(ObjectFile("B1.QMC"), "old");
-        FolderChanged(page);
-        page.Select(16);
+        ASSERT_TRUE(page.Select(16));
         m_prompter.QueueFileName(source);
         WhenModal<TfrmImportObjects>([action = c.action](TfrmImportObjects& prompt) {
             EXPECT_FALSE(prompt.ApplyToAll().isVisibleTo(&prompt));

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <deque>
 #include <map>
+#include <random>
 
 #include "console/diagnostics/av_device_import.h"
 #include "tests/support/temp_dir.h"
@@ -59,7 +60,8 @@ void WriteAll(const QString& path, const QByteArray& data) {
 // Builds a zip of the given entries in archive order.
 void MakeZip(const QString& path, const std::vector<std::pair<QString, QByteArray>>& entries) {
     int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(archive, nullptr);
     for (const auto& [name, data] : entries) {
         zip_source_t* source = zip_source_buffer(archive, data.constData(), data.size(), 0);
@@ -143,8 +145,9 @@ TEST_F(ObjectBundleTest, Pack_EveryFileWhoseExtensionBeginsWithQ) {
         WriteAll(Object(name), QByteArray("content of ") + name);
     }
     std::vector<std::pair<int, int>> progress;
-    EXPECT_EQ(PackObjectBundle(Objects(), Bundle(), [&](int d, int t) { progress.emplace_back(d, t); }),
-              std::nullopt);
+    EXPECT_EQ(
+        PackObjectBundle(Objects(), Bundle(), [&](int d, int t) { progress.emplace_back(d, t); }),
+        std::nullopt);
     const std::map<QString, QByteArray> entries = ZipEntries(Bundle());
     ASSERT_EQ(entries.size(), 6u);
     EXPECT_EQ(entries.count("notes.txt"), 0u);
@@ -156,7 +159,12 @@ TEST_F(ObjectBundleTest, Pack_EveryFileWhoseExtensionBeginsWithQ) {
 
 TEST_F(ObjectBundleTest, PackFailing_OldBundleUnchanged) {
     WriteAll(Bundle(), "old bundle");
-    WriteAll(Object("a.QMC"), QByteArray(64 * 1024, 'x'));
+    QByteArray noise(64 * 1024, '\0');
+    std::mt19937 random(7);
+    for (char& byte : noise) {
+        byte = static_cast<char>(random());  // does not shrink when packed
+    }
+    WriteAll(Object("a.QMC"), noise);
     std::optional<QString> error;
     {
         FileSizeLimit limit(4096);
@@ -183,8 +191,9 @@ TEST_F(ObjectBundleTest, UnpackAndPackRoundTrip) {
 }
 
 TEST_F(ObjectBundleTest, TwoPresentIgnoredForAll_TheOthersExtracted) {
-    MakeZip(Bundle(), {{"a.QMC", "new a"}, {"b.QMC", "new b"}, {"c.QMC", "c"}, {"d.QMC", "d"},
-                       {"e.QMC", "e"}});
+    MakeZip(
+        Bundle(),
+        {{"a.QMC", "new a"}, {"b.QMC", "new b"}, {"c.QMC", "c"}, {"d.QMC", "d"}, {"e.QMC", "e"}});
     WriteAll(Object("a.QMC"), "old a");
     WriteAll(Object("c.QMC"), "old c");
     m_questions.duplicates = {EncodeDuplicateResult({DuplicateAction::Ignore, true})};
@@ -206,13 +215,22 @@ TEST_F(ObjectBundleTest, AnswersPerEntry) {
         QStringList files;  // of the folder afterwards
         QByteArray a;       // a.QMC afterwards
     };
+
     const QString renamed = "/elsewhere/../B.QMC";  // only its file name counts
     const std::vector<Case> cases{
         {"overwrite", {1}, {}, BundleUnpackResult::Outcome::Unpacked, {"a.QMC", "b.QMC"}, "new a"},
-        {"rename", {2}, {renamed}, BundleUnpackResult::Outcome::Unpacked,
-         {"B.QMC", "a.QMC", "b.QMC"}, "old a"},
-        {"cancel at the second", {3, 4}, {}, BundleUnpackResult::Outcome::Cancelled,
-         {"a.QMC", "b.QMC"}, "old a"},
+        {"rename",
+         {2},
+         {renamed},
+         BundleUnpackResult::Outcome::Unpacked,
+         {"B.QMC", "a.QMC", "b.QMC"},
+         "old a"},
+        {"cancel at the second",
+         {3, 4},
+         {},
+         BundleUnpackResult::Outcome::Cancelled,
+         {"a.QMC", "b.QMC"},
+         "old a"},
         {"rename given up", {2}, {}, BundleUnpackResult::Outcome::Cancelled, {"a.QMC"}, "old a"},
     };
     for (const Case& c : cases) {
@@ -236,11 +254,12 @@ TEST_F(ObjectBundleTest, AnswersPerEntry) {
 }
 
 TEST_F(ObjectBundleTest, HostileEntries_FlattenedOrSkippedAndNamed) {
-    MakeZip(Bundle(), {{"../a.QMC", "a"},
-                       {"sub\\b.QMC", "b"},
-                       {"run.sh", "echo"},
-                       {"big.QMC", QByteArray(kMaxBundleEntryBytes + 1, '\0')},
-                       {"..", "dots"}});
+    MakeZip(Bundle(),
+            {{"../a.QMC", "a"},
+             {"sub\\b.QMC", "b"},
+             {"run.sh", "echo"},
+             {"big.QMC", QByteArray(kMaxBundleEntryBytes + 1, '\0')},
+             {"..", "dots"}});
     const BundleUnpackResult result = Unpack();
     EXPECT_EQ(result.outcome, BundleUnpackResult::Outcome::Unpacked);
     EXPECT_EQ(ObjectFiles(), (QStringList{"a.QMC", "b.QMC"}));

@@ -33,7 +33,7 @@ class DirectoryWatchTest : public test::ConsoleFixture {
         m_watch.SetDirectory(Text(A()));
         m_watch.SetActive(true);
         m_probe.SetWatchSubDirs(true);
-        m_probe.SetNotifyFilters(TNotifyFilters(0x11f));
+        m_probe.SetNotifyFilters(TNotifyFilters::fromInt(0x11f));
         m_probe.SetDirectory(Text(m_root.Path()));
         m_probe.SetActive(true);
     }
