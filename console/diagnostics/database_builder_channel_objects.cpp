@@ -22,7 +22,6 @@
 #include "console/shell/dll_res.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/system_settings.h"
-#include "platform/file/atomic_write.h"
 
 namespace diagnostics {
 
@@ -73,11 +72,7 @@ bool CopyFile(const QString& from, const QString& to) {
     if (!source.open(QIODevice::ReadOnly)) {
         return false;
     }
-    const QByteArray data = source.readAll();
-    return !platform::file::WriteAtomically(
-        QFile::encodeName(to).toStdString(),
-        {reinterpret_cast<const std::uint8_t*>(data.constData()),
-         static_cast<std::size_t>(data.size())});
+    return !WriteObjectFile(to, source.readAll());
 }
 
 }  // namespace

@@ -88,18 +88,18 @@ std::optional<QByteArray> ReadEntry(zip_t* archive, zip_uint64_t index) {
     }
 }
 
-std::error_code WriteFile(const QString& path, const QByteArray& data) {
-    return platform::file::WriteAtomically(QFile::encodeName(path).toStdString(),
-                                           {reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                            static_cast<std::size_t>(data.size())});
-}
-
 struct Entry {
     zip_uint64_t index;
     QString target;  // full path to write
 };
 
 }  // namespace
+
+std::error_code WriteObjectFile(const QString& path, const QByteArray& data) {
+    return platform::file::WriteAtomically(QFile::encodeName(path).toStdString(),
+                                           {reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                            static_cast<std::size_t>(data.size())});
+}
 
 bool IsObjectFileName(const QString& fileName) {
     const QString suffix = QFileInfo(fileName).suffix();
@@ -162,7 +162,7 @@ std::optional<QString> PackObjectBundle(const QString& objectsFolder,
     if (read != static_cast<zip_int64_t>(stat.size)) {
         return ZipErrorText(zip_source_error(buffer.get()));
     }
-    if (const std::error_code written = WriteFile(bundlePath, bytes)) {
+    if (const std::error_code written = WriteObjectFile(bundlePath, bytes)) {
         return QString::fromStdString(written.message());
     }
     return std::nullopt;
@@ -240,7 +240,7 @@ BundleUnpackResult UnpackObjectBundle(const QString& bundlePath,
         if (!data) {
             result.skipped << QString::fromUtf8(
                 zip_get_name(archive.get(), entry.index, ZIP_FL_ENC_GUESS));
-        } else if (const std::error_code written = WriteFile(entry.target, *data)) {
+        } else if (const std::error_code written = WriteObjectFile(entry.target, *data)) {
             result.outcome = BundleUnpackResult::Outcome::Failed;
             result.error = QString::fromStdString(written.message());
             return result;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <system_error>
 
 namespace diagnostics {
 
@@ -17,6 +18,9 @@ inline constexpr qint64 kMaxBundleEntryBytes = 16 * 1024 * 1024;
 
 // Whether `fileName` is an object-library file: its extension begins with "Q" or "q".
 bool IsObjectFileName(const QString& fileName);
+
+// Replaces the file at `path` with `data` through the atomic write: whole or not at all.
+std::error_code WriteObjectFile(const QString& path, const QByteArray& data);
 
 // Packs every object file of `objectsFolder` into the zip bundle `bundlePath`. The bundle is
 // built in memory and put in place whole, so an old bundle of that name stays as it was when

@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -49,6 +50,7 @@ class DatabaseBuilderTest : public AvDeviceFixture {
     DatabaseBuilderTest() { m_context.dllRes = &m_res; }
 
     void MakeView() {
+        ASSERT_TRUE(m_res.IsLoaded()) << "the resource file gives the extensions";
         m_view = std::make_unique<TfrmDatabaseBuilder>(m_context);
         m_view->resize(1000, 680);
         m_view->show();
