@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "console/diagnostics/database_builder.h"
 #include "console/diagnostics/debug_console.h"
 #include "console/diagnostics/reporter.h"
 #include "console/processing/config/channel_config.h"
@@ -80,5 +81,6 @@ int main(int argc, char** argv) {
              [](shell::ConsoleContext& context) {
                  views::RegisterViews(context);
                  tools::RegisterViews(context);
+                 diagnostics::RegisterDatabaseView(context);
              }});
 }
