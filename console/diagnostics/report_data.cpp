@@ -322,9 +322,9 @@ std::vector<MacroDetailRow> FillMacroDetail(IQVXUnitObj& unit, IQVXMacro& macro)
     return rows;
 }
 
-std::vector<DeviceRow> ReadDeviceRows(const QSqlDatabase& database) {
+std::vector<DeviceReportRow> ReadDeviceRows(const QSqlDatabase& database) {
     QSqlQuery query(database);
-    std::vector<DeviceRow> rows;
+    std::vector<DeviceReportRow> rows;
     if (!query.exec(QStringLiteral(
             "SELECT A.dp_name, A.dp_manufacturer, A.dp_model, A.dp_price, A.dp_type, "
             "A.dp_subtype, B.dt_name, C.ds_name FROM DEVICE_PROPERTIES A LEFT JOIN DEVICE_TYPES B "

@@ -24,7 +24,7 @@ std::vector<MacroDetailRow> FillMacroDetail(IQVXUnitObj& unit, IQVXMacro& macro)
 
 // Every device of a known type by type name, then name, with its category; empty when the
 // query fails.
-std::vector<DeviceRow> ReadDeviceRows(const QSqlDatabase& database);
+std::vector<DeviceReportRow> ReadDeviceRows(const QSqlDatabase& database);
 // The event log by time stamp.
 std::vector<EventLogRow> ReadEventLogRows(const QSqlDatabase& database);
 

@@ -395,7 +395,7 @@ QString FooterTime(const QDateTime& printed) {
     return QLocale::c().toString(printed, QStringLiteral("M/d/yy h:mm:ss AP"));
 }
 
-ReportLayout DeviceListLayout(const std::vector<DeviceRow>& rows, const QDateTime& printed) {
+ReportLayout DeviceListLayout(const std::vector<DeviceReportRow>& rows, const QDateTime& printed) {
     ReportLayout layout =
         Frame(QStringLiteral("Audio Visual Device Report"), QPageLayout::Portrait, {}, printed);
     const std::vector<Column> columns{{QStringLiteral("Name"), 150},
@@ -409,7 +409,7 @@ ReportLayout DeviceListLayout(const std::vector<DeviceRow>& rows, const QDateTim
         group.bands.push_back(ColumnHeadingsBand(columns));
         const int type = rows[i].type;
         for (; i < rows.size() && rows[i].type == type; ++i) {
-            const DeviceRow& r = rows[i];
+            const DeviceReportRow& r = rows[i];
             group.bands.push_back(RowBand(columns,
                                           {Text(r.name),
                                            Text(r.category),

@@ -10,7 +10,7 @@
 namespace diagnostics {
 
 // The seven reports' page layouts; `printed` is the time the footers show.
-ReportLayout DeviceListLayout(const std::vector<DeviceRow>& rows, const QDateTime& printed);
+ReportLayout DeviceListLayout(const std::vector<DeviceReportRow>& rows, const QDateTime& printed);
 ReportLayout EventLogLayout(const std::vector<EventLogRow>& rows, const QDateTime& printed);
 ReportLayout MacroDetailLayout(const std::vector<MacroDetailRow>& rows, const QDateTime& printed);
 ReportLayout ChannelRouteLayout(const ChannelRoutingReport& report, const QDateTime& printed);

@@ -185,7 +185,7 @@ struct SiteReport {
     std::vector<UnitReport> units;
 };
 
-struct DeviceRow {
+struct DeviceReportRow {
     QString name;
     QString manufacturer;
     QString model;

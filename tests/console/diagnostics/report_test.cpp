@@ -257,7 +257,7 @@ TEST_F(ReportTest, EventLogRunsOverLandscapePages) {
 
 TEST_F(ReportTest, DeviceListGroupsByTypeName) {
     QSqlDatabase& database = WorkingDatabase();
-    const std::vector<DeviceRow> rows = ReadDeviceRows(database);
+    const std::vector<DeviceReportRow> rows = ReadDeviceRows(database);
     ASSERT_FALSE(rows.empty());
     for (std::size_t i = 1; i < rows.size(); ++i) {
         ASSERT_LE(rows[i - 1].typeName, rows[i].typeName);
