@@ -13,10 +13,10 @@
 #include <optional>
 
 #include "console/cmdedit/command_editor_policy.h"
+#include "console/cmdedit/macro_list_parser.h"
 #include "console/cmdedit/single_command_editor.h"
 #include "console/shell/qvx_view.h"
 #include "console/tools/macro_builder_presenter.h"
-#include "console/tools/macro_list_parser.h"
 #include "service/idl/control_interfaces.h"
 
 namespace shell {
@@ -157,7 +157,7 @@ class TfrmMacroBuilder : public shell::TfrmQVXView {
     const shell::TUserInterface& m_ui;
     cmdedit::ConsoleCommandEditorPolicy m_policy;
     com::ComPtr<ICmdDictionary> m_dictionary;
-    MacroListParser m_parser;
+    cmdedit::MacroListParser m_parser;
     MacroBuilderPresenter m_presenter;
     com::ComPtr<IQVXMacro> m_macro;
     int m_macroNo = 0;

@@ -1,12 +1,12 @@
-#include "console/tools/macro_list_parser.h"
+#include "console/cmdedit/macro_list_parser.h"
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/cmdedit/command_editor_error.h"
-#include "console/tools/cantorel_ids.h"
+#include "dictionary/enums.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/object.h"
 
-namespace tools {
+namespace cmdedit {
 
 class MacroListParserSink final : public com::BasicObject<com::ModuleLocking::NotCounted,
                                                           com::DispatchImpl<_ICmdEditorEvents>> {
@@ -52,64 +52,63 @@ MacroListParser::~MacroListParser() {
 }
 
 void MacroListParser::Connect() {
-    com::ComPtr<ICmdEditor> editor = cmdedit::CreateCmdEditor();
+    com::ComPtr<ICmdEditor> editor = CreateCmdEditor();
     auto container = com::QueryAs<IConnectionPointContainer>(editor.Get());
     if (!container) {
-        cmdedit::Check(E_NOINTERFACE);
+        Check(E_NOINTERFACE);
     }
     com::ComPtr<IConnectionPoint> point;
-    cmdedit::Check(
-        container->FindConnectionPoint(_ICmdEditorEvents::kIid, point.ReleaseAndGetAddressOf()));
+    Check(container->FindConnectionPoint(_ICmdEditorEvents::kIid, point.ReleaseAndGetAddressOf()));
     auto sink = com::Make<MacroListParserSink>(*this);
     DWORD cookie = 0;
-    cmdedit::Check(point->Advise(static_cast<_ICmdEditorEvents*>(sink.Get()), &cookie));
+    Check(point->Advise(static_cast<_ICmdEditorEvents*>(sink.Get()), &cookie));
     m_editor = std::move(editor);
     m_sink = std::move(sink);
     m_point = std::move(point);
     m_cookie = cookie;
-    m_dictionary = cmdedit::CreateCmdDictionary();
+    m_dictionary = CreateCmdDictionary();
 }
 
 bool MacroListParser::Setup(long localUnitType, int cmdSet) {
     if (!m_editor) {
         Connect();
     }
-    cmdedit::Check(m_editor->put_CEDictionary(m_dictionary.Get()));
+    Check(m_editor->put_CEDictionary(m_dictionary.Get()));
     com::ComPtr<ICmdDictionary> held;
-    cmdedit::Check(m_editor->get_CEDictionary(held.ReleaseAndGetAddressOf()));
+    Check(m_editor->get_CEDictionary(held.ReleaseAndGetAddressOf()));
     if (!held) {
         return false;
     }
-    cmdedit::Check(m_editor->put_CurrentProductLine(kProdLineDovrance));
-    cmdedit::Check(m_editor->put_UseLocal(VARIANT_TRUE));
-    cmdedit::Check(m_editor->put_CurrentUnitType(kUnitTypeLocal));
-    cmdedit::Check(m_editor->put_CurrentCmd(u"<NONE>"));
-    cmdedit::Check(m_editor->put_Tag(0));
-    cmdedit::Check(m_editor->put_LocalUnitType(localUnitType));
-    cmdedit::Check(m_editor->LoadCmdSet(cmdSet));
+    Check(m_editor->put_CurrentProductLine(prodLine_Dovrance));
+    Check(m_editor->put_UseLocal(VARIANT_TRUE));
+    Check(m_editor->put_CurrentUnitType(kUnitTypeLocal));
+    Check(m_editor->put_CurrentCmd(u"<NONE>"));
+    Check(m_editor->put_Tag(0));
+    Check(m_editor->put_LocalUnitType(localUnitType));
+    Check(m_editor->LoadCmdSet(cmdSet));
     return true;
 }
 
 void MacroListParser::Parse(const QString& line) {
     if (m_editor) {
-        cmdedit::Check(m_editor->put_CmdString(line.toStdU16String()));
+        Check(m_editor->put_CmdString(line.toStdU16String()));
     }
 }
 
 bool MacroListParser::HasConstGroup() {
     com::Bstr command;
-    cmdedit::Check(m_editor->get_CurrentCmd(&command));
+    Check(m_editor->get_CurrentCmd(&command));
     VARIANT_BOOL result = VARIANT_FALSE;
-    cmdedit::Check(m_dictionary->HasConstGroup(command, &result));
+    Check(m_dictionary->HasConstGroup(command, &result));
     return result != VARIANT_FALSE;
 }
 
 bool MacroListParser::HasChannel() {
     com::Bstr command;
-    cmdedit::Check(m_editor->get_CurrentCmd(&command));
+    Check(m_editor->get_CurrentCmd(&command));
     VARIANT_BOOL result = VARIANT_FALSE;
-    cmdedit::Check(m_dictionary->HasChannel(command, &result));
+    Check(m_dictionary->HasChannel(command, &result));
     return result != VARIANT_FALSE;
 }
 
-}  // namespace tools
+}  // namespace cmdedit

@@ -7,13 +7,13 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/connection_point.h"
 
-namespace tools {
+namespace cmdedit {
 
 class MacroListParserSink;
 
 // The macro builder's line parser: a bare Cantorel CmdEditor with a dictionary of its own,
 // set to the macro command set, that splits a stored line into its fields. Each field arrives
-// through OnSetArg inside Parse. GUI thread; failed calls throw cmdedit::CommandEditorError.
+// through OnSetArg inside Parse. GUI thread; failed calls throw CommandEditorError.
 class MacroListParser {
   public:
     MacroListParser();
@@ -43,4 +43,4 @@ class MacroListParser {
     DWORD m_cookie = 0;
 };
 
-}  // namespace tools
+}  // namespace cmdedit
