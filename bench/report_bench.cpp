@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/isolated_folders.h"
 #include "console/diagnostics/report_data.h"
 #include "console/diagnostics/report_layouts.h"
 #include "console/diagnostics/report_pdf.h"
@@ -40,22 +41,6 @@ const QDateTime kPrinted(QDate(2026, 12, 14), QTime(12, 0));
 class Owner final : public shell::SiteManagerOwner {
   public:
     bool SiteCreate(IQVXSite&) override { return true; }
-};
-
-struct IsolatedFolders {
-    IsolatedFolders() {
-        char pattern[] = "/tmp/report-bench-XXXXXX";
-        root = mkdtemp(pattern);
-        setenv("TESSARYN_REGISTRY_DIR", (root / "registry").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        fs::create_directories(root / "run");
-    }
-
-    ~IsolatedFolders() { fs::remove_all(root); }
-
-    fs::path root;
 };
 
 struct Bench {
@@ -89,7 +74,7 @@ struct Bench {
         binding.Stop();
     }
 
-    IsolatedFolders folders;
+    bench::IsolatedFolders folders{"report-bench"};
     server::InProcessServer server;
     shell::ServiceBinding binding{fs::path("/opt/tessaryn/bin")};
     shell::QtPrompter prompter;

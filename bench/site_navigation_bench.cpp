@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/isolated_folders.h"
 #include "console/shell/console_context.h"
 #include "console/shell/controls/timer_source.h"
 #include "console/shell/qt_prompter.h"
@@ -38,23 +39,6 @@ constexpr int kModels[] = {52, 50, 51, 53, 54, 55};
 class Owner final : public shell::SiteManagerOwner {
   public:
     bool SiteCreate(IQVXSite&) override { return true; }
-};
-
-// The registry and the data folders of the run live in a folder of their own.
-struct IsolatedFolders {
-    IsolatedFolders() {
-        char pattern[] = "/tmp/site-navigation-bench-XXXXXX";
-        root = mkdtemp(pattern);
-        setenv("TESSARYN_REGISTRY_DIR", (root / "registry").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        fs::create_directories(root / "run");
-    }
-
-    ~IsolatedFolders() { fs::remove_all(root); }
-
-    fs::path root;
 };
 
 struct Bench {
@@ -99,7 +83,7 @@ struct Bench {
         return nodes;
     }
 
-    IsolatedFolders folders;
+    bench::IsolatedFolders folders{"site-navigation-bench"};
     server::InProcessServer server;
     shell::ServiceBinding binding{fs::path("/opt/tessaryn/bin")};
     shell::QtPrompter prompter;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/isolated_folders.h"
 #include "console/shell/console_context.h"
 #include "console/shell/controls/timer_source.h"
 #include "console/shell/dll_res.h"
@@ -45,23 +46,6 @@ class CapturingMovie final : public shell::unit_picture::SvgUnitMovie {
     std::vector<std::pair<QString, QString>> captured;
 };
 
-// The registry and the data folders of the run live in a folder of their own.
-struct IsolatedFolders {
-    IsolatedFolders() {
-        char pattern[] = "/tmp/unit-view-bench-XXXXXX";
-        root = mkdtemp(pattern);
-        setenv("TESSARYN_REGISTRY_DIR", (root / "registry").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-        fs::create_directories(root / "run");
-    }
-
-    ~IsolatedFolders() { fs::remove_all(root); }
-
-    fs::path root;
-};
-
 struct Bench {
     Bench() {
         host::RegisterServer(platform::registry::Registry(), "/opt/tessaryn/bin/dormane");
@@ -89,7 +73,7 @@ struct Bench {
         binding.Stop();
     }
 
-    IsolatedFolders folders;
+    bench::IsolatedFolders folders{"unit-view-bench"};
     server::InProcessServer server;
     shell::ServiceBinding binding{fs::path("/opt/tessaryn/bin")};
     shell::QtPrompter prompter;
