@@ -31,8 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Up to 32 units: every device id the service takes of Plux, Merq, Jyr, Qz, ... in turn. The
-// service's site stops taking units before 32 (28 here; eight Sarns already fill it), and the
-// "units" counter says how many it took.
+// console's site rules (each model's unit limit and the site's microphone budget) stop the unit
+// list before 32 (28 here; eight Sarns already fill the budget), and the "units" counter says
+// how many it took.
 constexpr int kUnitCount = 32;
 constexpr int kModels[] = {52, 50, 51, 53, 54, 55};
 
