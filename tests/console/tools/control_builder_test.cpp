@@ -202,6 +202,7 @@ TEST_F(ControlBuilderTest, PinsAreEnabledAndColouredByModel) {
 
 TEST_F(ControlBuilderTest, DISABLED_AnEmptyStateShowsTheOtherStatesLineWithoutStoringIt) {
     ASSERT_NO_FATAL_FAILURE(Open(ID_QVXQarUnit));
+    Store(4, true, u"");  // the unit's pins come with default commands
     Store(4, false, kMute);
     m_view->ChoosePin(4);
     EXPECT_TRUE(m_view->cmdActiveCommand->isChecked());
@@ -214,6 +215,7 @@ TEST_F(ControlBuilderTest, DISABLED_AnEmptyStateShowsTheOtherStatesLineWithoutSt
 
 TEST_F(ControlBuilderTest, DISABLED_ApplyStoresTheComposedLineAndAnnouncesIt) {
     ASSERT_NO_FATAL_FAILURE(Open(ID_QVXQarUnit));
+    Store(4, false, u"");  // the unit's pins come with default commands
     test::RecordingListener recorder(*m_site);
     m_view->ChoosePin(4);
     ChooseMacro7(*m_view->GPIOCmdEditor);
@@ -279,8 +281,9 @@ TEST_F(ControlBuilderTest, ClearAllEmptiesBothPortsAfterTheQuestion) {
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
 }
 
-TEST_F(ControlBuilderTest, DISABLED_APinThePresetExcludesIsNeitherEditedNorCleared) {
+TEST_F(ControlBuilderTest, APinThePresetExcludesIsNeitherEditedNorCleared) {
     ASSERT_NO_FATAL_FAILURE(Open(ID_QVXQarUnit));
+    const QString own = Stored(4, true);
     const com::ComPtr<IQVXPreset> preset = Preset(2);
     ASSERT_EQ(preset->BeginTrans(), S_OK);
     m_view->SetContextAndNotify(preset.Get());
@@ -305,7 +308,7 @@ TEST_F(ControlBuilderTest, DISABLED_APinThePresetExcludesIsNeitherEditedNorClear
     EXPECT_TRUE(m_view->pnlCommand->isEnabled());
     m_view->actApplyCmd->trigger();
     EXPECT_TRUE(PresetGPIO(*preset, 4, true).contains(QStringLiteral("MACRO 7")));
-    EXPECT_TRUE(Stored(4, true).isEmpty()) << "the unit's own command stays";
+    EXPECT_EQ(Stored(4, true), own) << "the unit's own command stays";
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
     ASSERT_EQ(preset->RollBack(), S_OK);
 }
@@ -429,7 +432,7 @@ TEST_F(ControlBuilderTest, ObjectFilesAreListedImportedRenamedAndDeleted) {
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
 }
 
-TEST_F(ControlBuilderTest, DISABLED_InPresetModeTheViewShowsThePresetsPins) {
+TEST_F(ControlBuilderTest, InPresetModeTheViewShowsThePresetsPins) {
     ASSERT_NO_FATAL_FAILURE(Open(ID_QVXQarUnit));
     const com::ComPtr<IQVXPreset> preset = Preset(2);
     ASSERT_EQ(preset->BeginTrans(), S_OK);
@@ -458,7 +461,7 @@ class ControlBuilderE2eTest : public views::ConnectedSiteTest {
     }
 };
 
-TEST_F(ControlBuilderE2eTest, DISABLED_ApplyReachesTheUnitAndItsReportRefreshesTheTexts) {
+TEST_F(ControlBuilderE2eTest, ApplyReachesTheUnitAndItsReportRefreshesTheTexts) {
     TfrmControlBuilder view(m_context, m_ui, {});
     view.Activate(m_unit.Get(), nullptr);
     view.ChoosePin(4);
