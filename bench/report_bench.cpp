@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "bench/isolated_folders.h"
+#include "bench/site_units.h"
 #include "console/diagnostics/report_data.h"
 #include "console/diagnostics/report_layouts.h"
 #include "console/diagnostics/report_pdf.h"
@@ -38,28 +39,12 @@ constexpr int kUnitCount = 32;
 constexpr int kModels[] = {52, 50, 51, 53, 54, 55};
 const QDateTime kPrinted(QDate(2026, 12, 14), QTime(12, 0));
 
-class Owner final : public shell::SiteManagerOwner {
-  public:
-    bool SiteCreate(IQVXSite&) override { return true; }
-};
-
 struct Bench {
     Bench() {
         host::RegisterServer(platform::registry::Registry(), "/opt/tessaryn/bin/dormane");
         manager = std::make_unique<shell::TQVXSiteManager>(context, owner);
         site = manager->Sites().NewSite();
-        int added = 0;
-        for (const int type : kModels) {
-            for (short id = 0; id < 16 && added < kUnitCount; ++id) {
-                com::ComPtr<IDispatch> dispatch;
-                if (site->Site().get_AddUnit(static_cast<eObjectType>(type),
-                                             id,
-                                             dispatch.ReleaseAndGetAddressOf()) == S_OK) {
-                    site->Units().AddUnitObject(type, dispatch.As<IQVXUnitObj>());
-                    ++added;
-                }
-            }
-        }
+        bench::AddUnitsInTurn(*site, kModels, kUnitCount);
         report = diagnostics::FillSiteReport(site->Site(), QStringLiteral("<None>"));
         layout = diagnostics::SiteReportLayout(report, kPrinted);
         const QRectF page =
@@ -80,7 +65,7 @@ struct Bench {
     shell::QtPrompter prompter;
     shell::QtTimerSource timers;
     shell::ConsoleContext context{binding, prompter, timers};
-    Owner owner;
+    bench::AcceptingOwner owner;
     std::unique_ptr<shell::TQVXSiteManager> manager;
     shell::TQVXSiteItem* site = nullptr;
     diagnostics::SiteReport report;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "bench/isolated_folders.h"
+#include "bench/site_units.h"
 #include "console/shell/console_context.h"
 #include "console/shell/controls/timer_source.h"
 #include "console/shell/qt_prompter.h"
@@ -37,28 +38,12 @@ namespace fs = std::filesystem;
 constexpr int kUnitCount = 32;
 constexpr int kModels[] = {52, 50, 51, 53, 54, 55};
 
-class Owner final : public shell::SiteManagerOwner {
-  public:
-    bool SiteCreate(IQVXSite&) override { return true; }
-};
-
 struct Bench {
     Bench() {
         host::RegisterServer(platform::registry::Registry(), "/opt/tessaryn/bin/dormane");
         manager = std::make_unique<shell::TQVXSiteManager>(context, owner);
         site = manager->Sites().NewSite();
-        int added = 0;
-        for (const int type : kModels) {
-            for (short id = 0; id < 16 && added < kUnitCount; ++id) {
-                com::ComPtr<IDispatch> dispatch;
-                if (site->Site().get_AddUnit(static_cast<eObjectType>(type),
-                                             id,
-                                             dispatch.ReleaseAndGetAddressOf()) == S_OK) {
-                    site->Units().AddUnitObject(type, dispatch.As<IQVXUnitObj>());
-                    ++added;
-                }
-            }
-        }
+        bench::AddUnitsInTurn(*site, kModels, kUnitCount);
         navigation =
             std::make_unique<views::TfrmSiteNavigation>(context, *manager, shell::TUserInterface());
         navigation->resize(views::TfrmSiteNavigation::kWidth, 700);
@@ -90,7 +75,7 @@ struct Bench {
     shell::QtPrompter prompter;
     shell::QtTimerSource timers;
     shell::ConsoleContext context{binding, prompter, timers};
-    Owner owner;
+    bench::AcceptingOwner owner;
     std::unique_ptr<shell::TQVXSiteManager> manager;
     shell::TQVXSiteItem* site = nullptr;
     std::unique_ptr<views::TfrmSiteNavigation> navigation;
