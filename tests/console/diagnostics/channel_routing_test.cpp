@@ -17,15 +17,13 @@
 #include "console/diagnostics/reporter.h"
 #include "console/shell/console_registry.h"
 #include "console/shell/data_folder.h"
-#include "console/shell/dll_res.h"
 #include "console/shell/main_window.h"
-#include "console/shell/qvx_directories.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
 #include "console/shell/unit_item.h"
-#include "platform/log/logger.h"
 #include "service/idl/matrix_interfaces.h"
+#include "tests/console/support/main_window_host.h"
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/support/screenshot.h"
 
@@ -37,19 +35,9 @@ using Rows = std::vector<std::vector<QString>>;
 class ChannelRoutingTest : public test::ServiceSiteFixture {
   protected:
     ChannelRoutingTest() {
-        m_context.dllRes = &m_res;
         EXPECT_TRUE(
             shell::PrepareDataFolder(m_context.directories, shell::ConsoleRegistry(), m_prompter));
-        shell::MainWindowOptions options;
-        options.openHelp = [](const QUrl&) {};
-        options.usbEnabled = false;
-        m_window = std::make_unique<shell::TfrmMain>(m_context, options);
-    }
-
-    ~ChannelRoutingTest() override {
-        m_window->SiteMan().Sites().Clear();
-        m_window.reset();
-        QCoreApplication::processEvents();
+        m_host.Open();
     }
 
     // A saved document of a Qar (device 0) and a Tyk (device 0) with cleared matrices, the
@@ -69,11 +57,11 @@ class ChannelRoutingTest : public test::ServiceSiteFixture {
         ASSERT_EQ(Output(*qar, 3)->put_Mute(ON), S_OK);
         const std::filesystem::path file = m_env.Root() / "routed.qvx";
         ASSERT_EQ(site->SaveDocument(file.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
-        ASSERT_TRUE(m_window->SiteMan().OpenDocument(QString::fromStdString(file.string())));
+        ASSERT_TRUE(m_host.Window().SiteMan().OpenDocument(QString::fromStdString(file.string())));
     }
 
     shell::TQVXUnitItem& Unit(int type) {
-        return *m_window->SiteMan().SelectedSite()->FindUnit(type, 0);
+        return *m_host.Window().SiteMan().SelectedSite()->FindUnit(type, 0);
     }
 
     static Rows RowsOf(const QTreeWidget& list) {
@@ -85,10 +73,7 @@ class ChannelRoutingTest : public test::ServiceSiteFixture {
         return rows;
     }
 
-    platform::log::Log m_log;
-    platform::log::Logger m_logger{m_log, "test"};
-    shell::TDLLRes m_res{shell::TQvxDirectories().ResourceFile(), m_logger};
-    std::unique_ptr<shell::TfrmMain> m_window;
+    test::MainWindowHost m_host{m_context};
 };
 
 TEST_F(ChannelRoutingTest, SourceListsItsUnitsAndTheBusUnits) {
@@ -97,7 +82,7 @@ TEST_F(ChannelRoutingTest, SourceListsItsUnitsAndTheBusUnits) {
     shell::TQVXUnitItem& tyk = Unit(50);
     const QString qarCaption = shell::UnitCaption(qar.Unit());
     const QString tykCaption = shell::UnitCaption(tyk.Unit());
-    TfrmRouting routing({}, m_window.get());
+    TfrmRouting routing({}, &m_host.Window());
     routing.SetChannel(qar, true, grp_M, 1);
     EXPECT_EQ(routing.RoutedLabel().text(), "routed to:");
     EXPECT_EQ(routing.UnitLabel().text(), qarCaption);
@@ -120,7 +105,7 @@ TEST_F(ChannelRoutingTest, SourceListsItsUnitsAndTheBusUnits) {
 
 TEST_F(ChannelRoutingTest, DestinationListsWhereItComesFrom) {
     OpenSite();
-    TfrmRouting routing({}, m_window.get());
+    TfrmRouting routing({}, &m_host.Window());
     routing.SetChannel(Unit(51), false, grp_O, 3);
     EXPECT_EQ(routing.RoutedLabel().text(), "routed from:");
     EXPECT_EQ(routing.MuteLabel().text(), "Muted");
@@ -138,7 +123,7 @@ TEST_F(ChannelRoutingTest, DestinationListsWhereItComesFrom) {
 TEST_F(ChannelRoutingTest, UnnamedBusChannelTakesTheRoutingGroupName) {
     OpenSite();
     IQVXUnitObj& qar = *Unit(51).Unit();
-    TfrmRouting routing({}, m_window.get());
+    TfrmRouting routing({}, &m_host.Window());
     for (const auto& [channel, isSource, text] :
          {std::tuple{short{1}, true, "From Expansion Bus"},
           std::tuple{short{13}, false, "To Expansion Bus"}}) {
@@ -157,7 +142,7 @@ TEST_F(ChannelRoutingTest, PrintHandsTheListsRowsToTheChannelReport) {
     reporter.SetShowHook([&](TfrmReportPreview&) { ++shown; });
     TfrmRouting routing(
         [&](const ChannelRoutingReport& report) { reporter.PrintChannelRouting(report); },
-        m_window.get());
+        &m_host.Window());
     routing.SetChannel(Unit(51), true, grp_M, 1);
     const ChannelRoutingReport report = routing.Report();
     ASSERT_EQ(report.rows.size(), 4U);
@@ -186,7 +171,7 @@ TEST_F(ChannelRoutingTest, PrintHandsTheListsRowsToTheChannelReport) {
 }
 
 TEST_F(ChannelRoutingTest, InstalledReporterEnablesTheReportCommands) {
-    InstallReporter(*m_window);
+    InstallReporter(m_host.Window());
     const shell::EntryPoints& entries = m_context.entryPoints;
     EXPECT_TRUE(entries.PrintSiteReport && entries.PrintUnitReport && entries.PrintEventLog &&
                 entries.PrintConversionLog && entries.ShowChannelRouting &&

@@ -13,16 +13,14 @@
 #include "console/shell/console_registry.h"
 #include "console/shell/controls/preset_mask.h"
 #include "console/shell/data_folder.h"
-#include "console/shell/dll_res.h"
 #include "console/shell/drag_objects.h"
 #include "console/shell/main_window.h"
-#include "console/shell/qvx_directories.h"
 #include "console/shell/site_manager.h"
 #include "console/shell/user_interface.h"
 #include "console/tools/register_views.h"
 #include "platform/com/activation.h"
-#include "platform/log/logger.h"
 #include "service/idl/preset_interfaces.h"
+#include "tests/console/support/main_window_host.h"
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/support/screenshot.h"
 
@@ -366,28 +364,11 @@ TEST_F(PresetNavigationTest, MacroSelectionFollowsItsEntryPoint) {
 // The panel in the main window: shown in preset mode, asked to end the edit on leaving it.
 class PresetModeTest : public test::ServiceSiteFixture {
   protected:
-    PresetModeTest() {
-        m_context.dllRes = &m_res;
-        RegisterViews(m_context);
-    }
+    PresetModeTest() { RegisterViews(m_context); }
 
     void SetUp() override { ASSERT_EQ(com::RegisterServerLibrary(TESSARYN_CANTOREL), S_OK); }
 
-    ~PresetModeTest() override {
-        if (m_window) {
-            m_window->SiteMan().Sites().Clear();
-        }
-        m_window.reset();
-        QCoreApplication::processEvents();
-    }
-
-    shell::TfrmMain& Window(const QString& document) {
-        shell::MainWindowOptions options;
-        options.arguments = QStringList{document};
-        options.usbEnabled = false;
-        m_window = std::make_unique<shell::TfrmMain>(m_context, options);
-        return *m_window;
-    }
+    shell::TfrmMain& Window(const QString& document) { return m_host.Open({document}); }
 
     QString MakeDocument() {
         com::ComPtr<IQVXSite> site = CreateSite();
@@ -397,10 +378,7 @@ class PresetModeTest : public test::ServiceSiteFixture {
         return QString::fromStdU16String(file.u16string());
     }
 
-    platform::log::Log m_log{platform::log::Level::Warning};
-    platform::log::Logger m_logger{m_log, "dovrance-console"};
-    shell::TDLLRes m_res{shell::TQvxDirectories().ResourceFile(), m_logger};
-    std::unique_ptr<shell::TfrmMain> m_window;
+    test::MainWindowHost m_host{m_context};
 };
 
 TEST_F(PresetModeTest, DISABLED_ExitWithADirtyPresetStaysOnAClosedQuestionAndSavesOnYes) {
