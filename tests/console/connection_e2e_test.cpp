@@ -24,7 +24,6 @@
 #include "console/shell/data_folder.h"
 #include "console/shell/device_connection.h"
 #include "console/shell/device_log.h"
-#include "console/shell/dll_res.h"
 #include "console/shell/log_viewer.h"
 #include "console/shell/main_window.h"
 #include "console/shell/progress_frame.h"
@@ -33,7 +32,7 @@
 #include "console/shell/system_settings.h"
 #include "console/shell/timed_notice.h"
 #include "console/shell/unit_item.h"
-#include "platform/log/logger.h"
+#include "tests/console/support/main_window_host.h"
 #include "tests/console/support/sim_site_fixture.h"
 #include "tests/sim/command_traits.h"
 #include "tests/sim/discovery_responder.h"
@@ -65,27 +64,15 @@ void PrintTo(const LogRow& row, std::ostream* out) {
 class ConnectionE2eTest : public test::SimSiteFixture {
   protected:
     ConnectionE2eTest() {
-        m_context.dllRes = &m_res;
         EXPECT_TRUE(PrepareDataFolder(m_context.directories, ConsoleRegistry(), m_prompter));
     }
 
     ~ConnectionE2eTest() override {
         // Success notices run out on the manual timers.
         Advance(3000);
-        if (m_window) {
-            m_window->SiteMan().Sites().Clear();
-        }
-        m_window.reset();
-        QCoreApplication::processEvents();
     }
 
-    TfrmMain& Window(bool usb = false) {
-        MainWindowOptions options;
-        options.openHelp = [](const QUrl&) {};
-        options.usbEnabled = usb;
-        m_window = std::make_unique<TfrmMain>(m_context, std::move(options));
-        return *m_window;
-    }
+    TfrmMain& Window(bool usb = false) { return m_host.Open({}, usb); }
 
     // Moves the timers on in steps, then frees what closed meanwhile.
     void Advance(int ms) {
@@ -107,7 +94,7 @@ class ConnectionE2eTest : public test::SimSiteFixture {
 
     // A new site of the window pointed at the simulator.
     TQVXSiteItem& PointedSite() {
-        TQVXSiteItem* item = m_window->SiteMan().Sites().AddForDocument();
+        TQVXSiteItem* item = m_host.Window().SiteMan().Sites().AddForDocument();
         EXPECT_TRUE(item);
         PointSite(item->Site());
         return *item;
@@ -164,10 +151,7 @@ class ConnectionE2eTest : public test::SimSiteFixture {
     const test::ScopedEnv m_discoveryLocal{"TESSARYN_DISCOVERY_LOCAL", "127.0.0.1"};
     const test::ScopedEnv m_discoveryTarget{
         "TESSARYN_DISCOVERY_TARGET", DiscoveryHost() + ":" + std::to_string(sim::kDiscoveryPort)};
-    platform::log::Log m_log{platform::log::Level::Warning};
-    platform::log::Logger m_logger{m_log, "dovrance-console"};
-    TDLLRes m_res{TQvxDirectories().ResourceFile(), m_logger};
-    std::unique_ptr<TfrmMain> m_window;
+    test::MainWindowHost m_host{m_context};
 };
 
 // The road a new user takes: no document, the connect dialog, a typed address with the
@@ -431,7 +415,7 @@ TEST_F(ConnectionE2eTest, ConnectDialogListsEachFoundUnitOnceAndKeepsTheSelectio
     EXPECT_EQ(dialog->ConnectionList().itemText(2),
               QStringLiteral("%1 (Ethernet: %2)").arg(chosen.DeviceName, chosen.ConnectionString));
     EXPECT_EQ(dialog->InformationText(2),
-              m_res.LoadStr(DeviceConnectionPresenter::ModelNameString(chosen.DeviceType)));
+              m_host.Res().LoadStr(DeviceConnectionPresenter::ModelNameString(chosen.DeviceType)));
     // Later rounds of discovery add nothing and leave the selection alone.
     const std::size_t requests = responder.RequestTimes().size();
     ASSERT_TRUE(ProcessEventsUntil([&] { return responder.RequestTimes().size() > requests; }));

@@ -15,7 +15,6 @@
 #include "console/shell/about.h"
 #include "console/shell/console_registry.h"
 #include "console/shell/data_folder.h"
-#include "console/shell/dll_res.h"
 #include "console/shell/file_history.h"
 #include "console/shell/global_texts.h"
 #include "console/shell/progress_frame.h"
@@ -23,7 +22,7 @@
 #include "console/shell/site_item.h"
 #include "console/shell/unit_item.h"
 #include "console/shell/view_manager.h"
-#include "platform/log/logger.h"
+#include "tests/console/support/main_window_host.h"
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/support/screenshot.h"
 
@@ -49,7 +48,6 @@ class TestView final : public TfrmQVXView {
 class MainWindowTest : public test::ServiceSiteFixture {
   protected:
     MainWindowTest() {
-        m_context.dllRes = &m_res;
         // Views in every slot but 9, so that the tab row has something to show.
         for (int index = 0; index < 9; ++index) {
             m_context.ViewManager().RegisterView(
@@ -59,26 +57,7 @@ class MainWindowTest : public test::ServiceSiteFixture {
         }
     }
 
-    ~MainWindowTest() override {
-        if (m_window) {
-            m_window->SiteMan().Sites().Clear();
-        }
-        m_window.reset();
-        QCoreApplication::processEvents();
-    }
-
-    TfrmMain& Window(QStringList arguments = {}) {
-        m_window = std::make_unique<TfrmMain>(m_context, Options(std::move(arguments)));
-        return *m_window;
-    }
-
-    MainWindowOptions Options(QStringList arguments = {}) {
-        MainWindowOptions options;
-        options.arguments = std::move(arguments);
-        options.openHelp = [this](const QUrl& url) { m_help.push_back(url); };
-        options.usbEnabled = false;
-        return options;
-    }
+    TfrmMain& Window(QStringList arguments = {}) { return m_host.Open(std::move(arguments)); }
 
     QString MakeDocument(const QString& name,
                          const std::vector<std::pair<int, int>>& units,
@@ -96,7 +75,7 @@ class MainWindowTest : public test::ServiceSiteFixture {
     }
 
     void Trigger(MainAction action) {
-        QAction* a = m_window->Action(action);
+        QAction* a = m_host.Window().Action(action);
         ASSERT_TRUE(a->isEnabled()) << MainActionName(action).toStdString();
         a->trigger();
     }
@@ -107,11 +86,7 @@ class MainWindowTest : public test::ServiceSiteFixture {
 
     void MakeDirty(TQVXSiteItem& site) { ASSERT_EQ(site.Site().put_Name(u"Changed"), S_OK); }
 
-    platform::log::Log m_log{platform::log::Level::Warning};
-    platform::log::Logger m_logger{m_log, "dovrance-console"};
-    TDLLRes m_res{TQvxDirectories().ResourceFile(), m_logger};
-    std::vector<QUrl> m_help;
-    std::unique_ptr<TfrmMain> m_window;
+    test::MainWindowHost m_host{m_context};
 };
 
 TEST_F(MainWindowTest, CreatedWithoutSiteShowsTitleStatusAndDisabledCommands) {
@@ -132,9 +107,9 @@ TEST_F(MainWindowTest, CreatedWithoutSiteShowsTitleStatusAndDisabledCommands) {
               window.TabButton(0)->fontMetrics().horizontalAdvance(QStringLiteral("View 0WW")));
     // The help pages ship with the program.
     window.Action(A::HelpContext)->trigger();
-    ASSERT_EQ(m_help.size(), 1u);
-    EXPECT_EQ(m_help[0].fragment(), QStringLiteral("context-1"));
-    EXPECT_TRUE(fs::is_regular_file(m_help[0].toLocalFile().toStdString()));
+    ASSERT_EQ(m_host.HelpShown().size(), 1u);
+    EXPECT_EQ(m_host.HelpShown()[0].fragment(), QStringLiteral("context-1"));
+    EXPECT_TRUE(fs::is_regular_file(m_host.HelpShown()[0].toLocalFile().toStdString()));
     test::SaveScreenshot(window, QStringLiteral("console-main-window-empty"));
 }
 
@@ -146,15 +121,15 @@ TEST_F(MainWindowTest, AboutShowsTheResourceTextsOnceAndItsLinkOpensThroughTheHe
     const QList<TfrmAbout*> boxes = window.findChildren<TfrmAbout*>();
     ASSERT_EQ(boxes.size(), 1);
     TfrmAbout& about = *boxes.front();
-    EXPECT_EQ(about.windowTitle(), QStringLiteral("About ") + m_res.LoadStr(121));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About ") + m_host.Res().LoadStr(121));
     EXPECT_EQ(about.Line(0)->text(), ProgramVersionText());
-    EXPECT_EQ(about.Line(1)->text(), m_res.LoadStr(119));
-    const QString link = m_res.LoadStr(142);
+    EXPECT_EQ(about.Line(1)->text(), m_host.Res().LoadStr(119));
+    const QString link = m_host.Res().LoadStr(142);
     ASSERT_FALSE(link.isEmpty());
     EXPECT_TRUE(about.Line(2)->text().contains(link.toHtmlEscaped()));
     emit about.Line(2)->linkActivated(link);
-    ASSERT_EQ(m_help.size(), 1u);
-    EXPECT_EQ(m_help[0], QUrl::fromUserInput(link));
+    ASSERT_EQ(m_host.HelpShown().size(), 1u);
+    EXPECT_EQ(m_host.HelpShown()[0], QUrl::fromUserInput(link));
     test::SaveScreenshot(about, QStringLiteral("console-about"));
 }
 
@@ -164,13 +139,13 @@ TEST_F(MainWindowTest, HelpNotInstalledIsSaidOnceAndHelpDoesNothing) {
     ConsoleContext context(
         m_service, m_prompter, m_timers, TQvxDirectories(m_env.Root() / "data", share));
     m_prompter.QueueAnswer(kIdOk);
-    TfrmMain window(context, Options());
+    TfrmMain window(context, m_host.Options());
     ASSERT_EQ(m_prompter.Prompts().size(), 1u);
     EXPECT_EQ(m_prompter.Prompts()[0].text, QStringLiteral("Html Help is Not Installed!"));
     EXPECT_EQ(m_prompter.Prompts()[0].caption, QStringLiteral("Warning"));
     window.Action(A::Content)->trigger();
     window.Action(A::HelpContext)->trigger();
-    EXPECT_TRUE(m_help.empty());
+    EXPECT_TRUE(m_host.HelpShown().empty());
 }
 
 // What a new user does: start with a document, save it elsewhere, close it, reopen it from

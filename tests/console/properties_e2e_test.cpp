@@ -25,14 +25,13 @@
 #include "console/shell/console_registry.h"
 #include "console/shell/controls/ip_address_edit.h"
 #include "console/shell/data_folder.h"
-#include "console/shell/dll_res.h"
 #include "console/shell/firmware_loader.h"
 #include "console/shell/main_window.h"
 #include "console/shell/site_item.h"
 #include "console/shell/site_properties.h"
 #include "console/shell/unit_item.h"
 #include "console/shell/unit_properties.h"
-#include "platform/log/logger.h"
+#include "tests/console/support/main_window_host.h"
 #include "tests/console/support/sim_site_fixture.h"
 #include "tests/sim/command_traits.h"
 #include "tests/support/screenshot.h"
@@ -84,7 +83,6 @@ com::ComPtr<IQVXSiteValues> ValuesOf(IQVXSite& site) {
 class PropertiesE2eTest : public test::SimSiteFixture {
   protected:
     PropertiesE2eTest() {
-        m_context.dllRes = &m_res;
         EXPECT_TRUE(PrepareDataFolder(m_context.directories, ConsoleRegistry(), m_prompter));
     }
 
@@ -99,12 +97,6 @@ class PropertiesE2eTest : public test::SimSiteFixture {
                 delete widget;
             }
         }
-        if (m_window) {
-            m_window->SiteMan().Sites().Clear();
-        }
-        m_window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
     }
 
     SitePropertiesOptions Options() {
@@ -142,16 +134,10 @@ class PropertiesE2eTest : public test::SimSiteFixture {
         return dialog;
     }
 
-    TfrmMain& Window() {
-        MainWindowOptions options;
-        options.openHelp = [](const QUrl&) {};
-        options.usbEnabled = false;
-        m_window = std::make_unique<TfrmMain>(m_context, std::move(options));
-        return *m_window;
-    }
+    TfrmMain& Window() { return m_host.Open(); }
 
     TQVXSiteItem& ConnectedSite(int units) {
-        TQVXSiteItem* item = m_window->SiteMan().Sites().AddForDocument();
+        TQVXSiteItem* item = m_host.Window().SiteMan().Sites().AddForDocument();
         EXPECT_TRUE(item);
         PointSite(item->Site());
         item->Connect(stDevice);
@@ -195,10 +181,7 @@ class PropertiesE2eTest : public test::SimSiteFixture {
         });
     }
 
-    platform::log::Log m_log{platform::log::Level::Warning};
-    platform::log::Logger m_logger{m_log, "dovrance-console"};
-    TDLLRes m_res{TQvxDirectories().ResourceFile(), m_logger};
-    std::unique_ptr<TfrmMain> m_window;
+    test::MainWindowHost m_host{m_context};
     int m_accountCode = 0;
     QString m_accountName;
     QString m_accountPassword;

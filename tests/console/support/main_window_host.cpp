@@ -20,12 +20,16 @@ MainWindowHost::~MainWindowHost() {
 
 shell::TfrmMain& MainWindowHost::Open(QStringList arguments, bool usb) {
     Close();
+    m_window = std::make_unique<shell::TfrmMain>(m_context, Options(std::move(arguments), usb));
+    return *m_window;
+}
+
+shell::MainWindowOptions MainWindowHost::Options(QStringList arguments, bool usb) {
     shell::MainWindowOptions options;
     options.arguments = std::move(arguments);
     options.openHelp = [this](const QUrl& url) { m_help.push_back(url); };
     options.usbEnabled = usb;
-    m_window = std::make_unique<shell::TfrmMain>(m_context, std::move(options));
-    return *m_window;
+    return options;
 }
 
 void MainWindowHost::Close() {

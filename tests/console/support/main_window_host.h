@@ -28,6 +28,9 @@ class MainWindowHost {
     shell::TfrmMain& Open(QStringList arguments = {}, bool usb = false);
     void Close();
 
+    // The options Open gives a window, for a test that makes one over another context.
+    shell::MainWindowOptions Options(QStringList arguments = {}, bool usb = false);
+
     bool IsOpen() const { return m_window != nullptr; }
 
     shell::TfrmMain& Window() const { return *m_window; }

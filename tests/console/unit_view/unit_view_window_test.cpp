@@ -10,7 +10,6 @@
 
 #include "console/shell/console_registry.h"
 #include "console/shell/data_folder.h"
-#include "console/shell/dll_res.h"
 #include "console/shell/main_window.h"
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
@@ -21,7 +20,7 @@
 #include "console/views/register_views.h"
 #include "console/views/site_navigation.h"
 #include "console/views/unit_view.h"
-#include "platform/log/logger.h"
+#include "tests/console/support/main_window_host.h"
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/support/screenshot.h"
 
@@ -31,21 +30,10 @@ namespace {
 class UnitViewWindowTest : public test::ServiceSiteFixture {
   protected:
     UnitViewWindowTest() {
-        m_context.dllRes = &m_res;
         EXPECT_TRUE(
             shell::PrepareDataFolder(m_context.directories, shell::ConsoleRegistry(), m_prompter));
         RegisterViews(m_context);
-        shell::MainWindowOptions options;
-        options.openHelp = [](const QUrl&) {};
-        options.usbEnabled = false;
-        m_window = std::make_unique<shell::TfrmMain>(m_context, options);
-        m_window->resize(1200, 760);
-    }
-
-    ~UnitViewWindowTest() override {
-        m_window->SiteMan().Sites().Clear();
-        m_window.reset();
-        QCoreApplication::processEvents();
+        m_host.Open().resize(1200, 760);
     }
 
     // Opens a document holding one unit of `type`; its item.
@@ -54,21 +42,18 @@ class UnitViewWindowTest : public test::ServiceSiteFixture {
         AddUnit(*site, static_cast<eObjectType>(type), 0);
         const std::filesystem::path file = m_env.Root() / "Hall.qvx";
         EXPECT_EQ(site->SaveDocument(file.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
-        EXPECT_TRUE(m_window->SiteMan().OpenDocument(QString::fromStdString(file.string())));
-        return m_window->SiteMan().SelectedSite()->FindUnit(type, 0);
+        EXPECT_TRUE(m_host.Window().SiteMan().OpenDocument(QString::fromStdString(file.string())));
+        return m_host.Window().SiteMan().SelectedSite()->FindUnit(type, 0);
     }
 
     // The window shown with the unit view.
     TfrmUnitView* ShowUnitView() {
-        m_window->show();
-        m_window->ShowView(TfrmUnitView::kViewIndex);
+        m_host.Window().show();
+        m_host.Window().ShowView(TfrmUnitView::kViewIndex);
         return dynamic_cast<TfrmUnitView*>(m_context.ViewManager().Form(TfrmUnitView::kViewIndex));
     }
 
-    platform::log::Log m_log;
-    platform::log::Logger m_logger{m_log, "unit view window test"};
-    shell::TDLLRes m_res{shell::TQvxDirectories().ResourceFile(), m_logger};
-    std::unique_ptr<shell::TfrmMain> m_window;
+    test::MainWindowHost m_host{m_context};
 };
 
 TEST_F(UnitViewWindowTest, AClickOnAMicrophoneLocksItsLinks) {
@@ -88,12 +73,12 @@ TEST_F(UnitViewWindowTest, AClickOnAMicrophoneLocksItsLinks) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(view->Links().RoutingLocked());
     EXPECT_EQ(movie->State().LinkOrigin(), (shell::unit_picture::ChannelId{'M', 1}));
-    EXPECT_TRUE(m_window->SiteMan().RoutingShown());
-    EXPECT_EQ(m_window->SiteMan().RoutingUnit(), sarn);
-    test::SaveScreenshot(*m_window, QStringLiteral("unit-view-main-window-locked-links"));
+    EXPECT_TRUE(m_host.Window().SiteMan().RoutingShown());
+    EXPECT_EQ(m_host.Window().SiteMan().RoutingUnit(), sarn);
+    test::SaveScreenshot(m_host.Window(), QStringLiteral("unit-view-main-window-locked-links"));
     view->PictureMouseUp(at);
     EXPECT_FALSE(view->Links().RoutingLocked());
-    EXPECT_FALSE(m_window->SiteMan().RoutingShown());
+    EXPECT_FALSE(m_host.Window().SiteMan().RoutingShown());
 }
 
 TEST_F(UnitViewWindowTest, ZoomButtonOpensTheChannelViewOnItsChannel) {
@@ -103,12 +88,12 @@ TEST_F(UnitViewWindowTest, ZoomButtonOpensTheChannelViewOnItsChannel) {
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->Picture().OnQVXUserClick);
     view->Picture().OnQVXUserClick(QStringLiteral("btnZoom"), grp_O, 4);
-    auto& navigation = static_cast<TfrmSiteNavigation&>(m_window->SiteNavigation()->Widget());
+    auto& navigation = static_cast<TfrmSiteNavigation&>(m_host.Window().SiteNavigation()->Widget());
     EXPECT_EQ(navigation.Tree().currentItem(), navigation.FindChannelNode(sarn, grp_O, 4));
     EXPECT_EQ(sarn->SelectedGroup, grp_O);
     EXPECT_EQ(sarn->SelectedChannel, 4);
-    ASSERT_TRUE(m_window->CurrentView());
-    EXPECT_EQ(m_window->CurrentView()->ViewIndex(), TfrmChannelView::kViewIndex);
+    ASSERT_TRUE(m_host.Window().CurrentView());
+    EXPECT_EQ(m_host.Window().CurrentView()->ViewIndex(), TfrmChannelView::kViewIndex);
 }
 
 }  // namespace

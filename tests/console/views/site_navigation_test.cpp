@@ -17,9 +17,7 @@
 
 #include "console/shell/console_registry.h"
 #include "console/shell/data_folder.h"
-#include "console/shell/dll_res.h"
 #include "console/shell/main_window.h"
-#include "console/shell/qvx_directories.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/site_item.h"
 #include "console/shell/system_settings.h"
@@ -35,8 +33,8 @@
 #include "console/views/site_selector.h"
 #include "console/views/unit_cards.h"
 #include "locator/locator_interfaces.h"
-#include "platform/log/logger.h"
 #include "service/idl/matrix_interfaces.h"
+#include "tests/console/support/main_window_host.h"
 #include "tests/console/support/recording_listener.h"
 #include "tests/console/support/sim_site_fixture.h"
 #include "tests/sim/command_traits.h"
@@ -69,25 +67,14 @@ TfrmLabelEditor* ShownLabelEditor() {
 class SiteNavigationTest : public test::SimSiteFixture {
   protected:
     SiteNavigationTest() {
-        m_context.dllRes = &m_res;
         EXPECT_TRUE(
             shell::PrepareDataFolder(m_context.directories, shell::ConsoleRegistry(), m_prompter));
         RegisterViews(m_context);
-        shell::MainWindowOptions options;
-        options.openHelp = [](const QUrl&) {};
-        options.usbEnabled = false;
-        m_window = std::make_unique<shell::TfrmMain>(m_context, options);
-        m_window->resize(1000, 720);
-    }
-
-    ~SiteNavigationTest() override {
-        m_window->SiteMan().Sites().Clear();
-        m_window.reset();
-        QCoreApplication::processEvents();
+        m_host.Open().resize(1000, 720);
     }
 
     TfrmSiteNavigation& Navigation() {
-        return static_cast<TfrmSiteNavigation&>(m_window->SiteNavigation()->Widget());
+        return static_cast<TfrmSiteNavigation&>(m_host.Window().SiteNavigation()->Widget());
     }
 
     // Opens a document holding units at (type, device id) with empty matrices; its site item.
@@ -101,8 +88,8 @@ class SiteNavigationTest : public test::SimSiteFixture {
         EXPECT_EQ(site->put_Name(name.toStdU16String()), S_OK);
         const std::filesystem::path file = m_env.Root() / (name.toStdString() + ".qvx");
         EXPECT_EQ(site->SaveDocument(file.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
-        EXPECT_TRUE(m_window->SiteMan().OpenDocument(QString::fromStdString(file.string())));
-        return m_window->SiteMan().SelectedSite();
+        EXPECT_TRUE(m_host.Window().SiteMan().OpenDocument(QString::fromStdString(file.string())));
+        return m_host.Window().SiteMan().SelectedSite();
     }
 
     static QString ChildName(IQVXUnitObj& unit, eGroup group, short channel) {
@@ -112,7 +99,7 @@ class SiteNavigationTest : public test::SimSiteFixture {
     }
 
     TQVXUnitItem* Unit(int type, int id) {
-        return m_window->SiteMan().SelectedSite()->FindUnit(type, id);
+        return m_host.Window().SiteMan().SelectedSite()->FindUnit(type, id);
     }
 
     std::vector<std::pair<int, int>> CardKeys() {
@@ -157,10 +144,7 @@ class SiteNavigationTest : public test::SimSiteFixture {
         return texts;
     }
 
-    platform::log::Log m_log{platform::log::Level::Warning};
-    platform::log::Logger m_logger{m_log, "dovrance-console"};
-    shell::TDLLRes m_res{shell::TQvxDirectories().ResourceFile(), m_logger};
-    std::unique_ptr<shell::TfrmMain> m_window;
+    test::MainWindowHost m_host{m_context};
 };
 
 TEST_F(SiteNavigationTest, GroupsOfEveryModel) {
@@ -221,7 +205,7 @@ TEST_F(SiteNavigationTest, OpenedSiteShowsItsUnitsAsCardsAndTree) {
     EXPECT_EQ(selector.toolTip(), QStringLiteral("Hall"));
 
     // The selected unit is named and its card selected.
-    TQVXUnitItem* selected = m_window->SiteMan().SelectedUnit();
+    TQVXUnitItem* selected = m_host.Window().SiteMan().SelectedUnit();
     ASSERT_TRUE(selected);
     EXPECT_EQ(navigation.CurrentUnitLabel().text(), shell::UnitCaption(selected->Unit()));
     EXPECT_TRUE(navigation.Cards().FindByUnit(selected->Unit())->Selected());
@@ -244,15 +228,15 @@ TEST_F(SiteNavigationTest, SelectingNodesSelectsUnitsAndPointsTheChannelView) {
     TfrmSiteNavigation& navigation = Navigation();
     TQVXUnitItem* a = Unit(51, 0);
     TQVXUnitItem* b = Unit(51, 1);
-    ASSERT_EQ(m_window->SiteMan().SelectedUnit(), a);
+    ASSERT_EQ(m_host.Window().SiteMan().SelectedUnit(), a);
     int selections = 0;
-    QObject::connect(&m_window->SiteMan(),
+    QObject::connect(&m_host.Window().SiteMan(),
                      &shell::TQVXSiteManager::OnUnitSelectionChange,
                      [&selections] { ++selections; });
 
     // A group node selects its unit.
     navigation.Tree().setCurrentItem(navigation.FindUnitNode(b)->child(0));
-    EXPECT_EQ(m_window->SiteMan().SelectedUnit(), b);
+    EXPECT_EQ(m_host.Window().SiteMan().SelectedUnit(), b);
     EXPECT_EQ(selections, 1) << "the program's own SelectUnit selects nothing again";
     EXPECT_EQ(navigation.CurrentUnitLabel().text(), shell::UnitCaption(b->Unit()));
     EXPECT_TRUE(navigation.Cards().FindByUnit(b->Unit())->Selected());
@@ -262,7 +246,7 @@ TEST_F(SiteNavigationTest, SelectingNodesSelectsUnitsAndPointsTheChannelView) {
 
     // A channel node of the other unit: that unit, and the channel view's channel.
     navigation.Tree().setCurrentItem(navigation.FindChannelNode(a, grp_O, 2));
-    EXPECT_EQ(m_window->SiteMan().SelectedUnit(), a);
+    EXPECT_EQ(m_host.Window().SiteMan().SelectedUnit(), a);
     EXPECT_EQ(selections, 2);
     EXPECT_EQ(a->SelectedGroup, grp_O);
     EXPECT_EQ(a->SelectedChannel, 2);
@@ -271,12 +255,12 @@ TEST_F(SiteNavigationTest, SelectingNodesSelectsUnitsAndPointsTheChannelView) {
     b->SetSelected(true);
     EXPECT_EQ(selections, 3);
     EXPECT_EQ(navigation.Tree().currentItem(), navigation.FindUnitNode(b));
-    EXPECT_EQ(m_window->SiteMan().SelectedUnit(), b);
+    EXPECT_EQ(m_host.Window().SiteMan().SelectedUnit(), b);
 
     // A quiet selection of a channel node runs none of the tree's handling.
     navigation.SelectChannelNode(a, grp_M, 3, true);
     EXPECT_EQ(navigation.Tree().currentItem(), navigation.FindChannelNode(a, grp_M, 3));
-    EXPECT_EQ(m_window->SiteMan().SelectedUnit(), b);
+    EXPECT_EQ(m_host.Window().SiteMan().SelectedUnit(), b);
     EXPECT_EQ(selections, 3);
     EXPECT_EQ(navigation.FindChannelNode(a, grp_E, 1), nullptr) << "the bus has no branch";
 }
@@ -289,14 +273,14 @@ TEST_F(SiteNavigationTest, ChannelRenamedInTheTreeIsWrittenAndAnnounced) {
     QTreeWidgetItem* mic1 = navigation.FindChannelNode(merq, grp_M, 1);
     ASSERT_TRUE(mic1);
     navigation.Pages().setCurrentIndex(TfrmSiteNavigation::kTreePage);
-    m_window->show();
+    m_host.Window().show();
     navigation.Tree().setCurrentItem(mic1);
 
     // "Rename Channel" opens the in-place editor, which stops at 16 characters.
-    m_window->UpdateAllActions();
+    m_host.Window().UpdateAllActions();
     ASSERT_TRUE(navigation.IsChannelSelected());
-    ASSERT_TRUE(m_window->Action(MainAction::RenameChannel)->isEnabled());
-    m_window->Action(MainAction::RenameChannel)->trigger();
+    ASSERT_TRUE(m_host.Window().Action(MainAction::RenameChannel)->isEnabled());
+    m_host.Window().Action(MainAction::RenameChannel)->trigger();
     auto* editor = navigation.Tree().findChild<QLineEdit*>();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->maxLength(), 16);
@@ -312,7 +296,7 @@ TEST_F(SiteNavigationTest, ChannelRenamedInTheTreeIsWrittenAndAnnounced) {
     EXPECT_TRUE(std::ranges::any_of(changes, [](const auto& change) {
         return change.propertyOrd == PRP_CHILDNAME && change.group == grp_M && change.channel == 1;
     }));
-    test::SaveScreenshot(*m_window, QStringLiteral("console-site-navigation-tree"));
+    test::SaveScreenshot(m_host.Window(), QStringLiteral("console-site-navigation-tree"));
 }
 
 TEST_F(SiteNavigationTest, RefusedNamesKeepTheNode) {
@@ -390,9 +374,9 @@ TEST_F(SiteNavigationTest, RoutingMarksEveryCardAcrossTheBus) {
     Route(*a->Unit(), grp_M, 1, grp_E, 3);
     Route(*b->Unit(), grp_E, 3, grp_O, 2);
     ASSERT_EQ(a->Unit()->put_ChildLookup(grp_M, 1, u"Lectern"), S_OK);
-    m_window->show();
+    m_host.Window().show();
 
-    m_window->SiteMan().SetRoutingShown(true, a, true, grp_M, 1);
+    m_host.Window().SiteMan().SetRoutingShown(true, a, true, grp_M, 1);
     TUnitViewPanel* cardA = Navigation().Cards().FindByUnit(a->Unit());
     TUnitViewPanel* cardB = Navigation().Cards().FindByUnit(b->Unit());
     ASSERT_TRUE(cardA && cardB);
@@ -409,9 +393,9 @@ TEST_F(SiteNavigationTest, RoutingMarksEveryCardAcrossTheBus) {
     EXPECT_EQ(CardImage(b).pixelColor(inside), QColor(255, 255, 0));
     EXPECT_EQ(CardImage(b).pixelColor(cardB->LetterRect(m).topLeft() + QPoint(2, 2)),
               QColor(Qt::white));
-    test::SaveScreenshot(*m_window, QStringLiteral("console-site-navigation-routing"));
+    test::SaveScreenshot(m_host.Window(), QStringLiteral("console-site-navigation-routing"));
 
-    m_window->SiteMan().SetRoutingShown(false, nullptr, false, 0, 0);
+    m_host.Window().SiteMan().SetRoutingShown(false, nullptr, false, 0, 0);
     EXPECT_FALSE(cardA->Marked(o));
     EXPECT_FALSE(cardB->Marked(o));
     EXPECT_TRUE(cardA->RoutedName().isEmpty());
@@ -429,7 +413,7 @@ TEST_F(SiteNavigationTest, SitesInTheSelectorAndTheLastOneClosed) {
 
     // The operator chooses the other site: its units show.
     navigation.ChooseSite(1);
-    EXPECT_EQ(m_window->SiteMan().SelectedSite(), hall);
+    EXPECT_EQ(m_host.Window().SiteMan().SelectedSite(), hall);
     EXPECT_EQ(navigation.ShownSite(), hall);
     EXPECT_EQ(RootKeys(), (Units{{51, 0}}));
     EXPECT_EQ(navigation.Selector().currentText(), QStringLiteral("Hall"));
@@ -444,12 +428,12 @@ TEST_F(SiteNavigationTest, SitesInTheSelectorAndTheLastOneClosed) {
         5000));
     EXPECT_EQ(navigation.Selector().itemText(0), QStringLiteral("Annex"));
     EXPECT_EQ(navigation.Selector().currentText(), QStringLiteral("Atrium"));
-    test::SaveScreenshot(*m_window, QStringLiteral("console-site-navigation-site-view"));
+    test::SaveScreenshot(m_host.Window(), QStringLiteral("console-site-navigation-site-view"));
 
-    m_window->SiteMan().CloseSite(hall);
+    m_host.Window().SiteMan().CloseSite(hall);
     EXPECT_EQ(navigation.Selector().count(), 1);
     EXPECT_FALSE(navigation.isHidden());
-    m_window->SiteMan().CloseSite(annex);
+    m_host.Window().SiteMan().CloseSite(annex);
     EXPECT_TRUE(navigation.isHidden());
     EXPECT_EQ(navigation.Cards().Count(), 0);
     EXPECT_EQ(navigation.Tree().topLevelItemCount(), 0);
@@ -459,8 +443,8 @@ TEST_F(SiteNavigationTest, SitesInTheSelectorAndTheLastOneClosed) {
 TEST_F(SiteNavigationTest, MatrixChannelNameOpensTheChannelView) {
     Open("Hall", {{51, 0}});
     TQVXUnitItem* jyr = Unit(51, 0);
-    m_window->show();
-    m_window->ShowView(TfrmMatrixView::kViewIndex);
+    m_host.Window().show();
+    m_host.Window().ShowView(TfrmMatrixView::kViewIndex);
     auto* matrix =
         dynamic_cast<TfrmMatrixView*>(m_context.ViewManager().Form(TfrmMatrixView::kViewIndex));
     ASSERT_TRUE(matrix);
@@ -469,8 +453,8 @@ TEST_F(SiteNavigationTest, MatrixChannelNameOpensTheChannelView) {
     EXPECT_EQ(Navigation().Tree().currentItem(), Navigation().FindChannelNode(jyr, grp_M, 2));
     EXPECT_EQ(jyr->SelectedGroup, grp_M);
     EXPECT_EQ(jyr->SelectedChannel, 2);
-    ASSERT_TRUE(m_window->CurrentView());
-    EXPECT_EQ(m_window->CurrentView()->ViewIndex(), TfrmChannelView::kViewIndex);
+    ASSERT_TRUE(m_host.Window().CurrentView());
+    EXPECT_EQ(m_host.Window().CurrentView()->ViewIndex(), TfrmChannelView::kViewIndex);
 }
 
 // The road a new user takes: a two-unit document, mic 1 opened from the tree, its matrix strip
@@ -479,12 +463,12 @@ TEST_F(SiteNavigationTest, MatrixChannelNameOpensTheChannelView) {
 TEST_F(SiteNavigationTest, MicOneFollowedToOutputThreeWhichIsRenamedInTheTree) {
     Open("Hall", {{50, 0}, {51, 0}});
     TQVXUnitItem* merq = Unit(50, 0);
-    m_window->show();
+    m_host.Window().show();
     TfrmSiteNavigation& navigation = Navigation();
     navigation.Pages().setCurrentIndex(TfrmSiteNavigation::kTreePage);
     navigation.Tree().setCurrentItem(navigation.FindChannelNode(merq, grp_M, 1));
     QTest::keyClick(&navigation.Tree(), Qt::Key_Return);
-    auto* view = dynamic_cast<TfrmChannelView*>(m_window->CurrentView());
+    auto* view = dynamic_cast<TfrmChannelView*>(m_host.Window().CurrentView());
     ASSERT_TRUE(view && view->Strip());
     EXPECT_EQ(view->Strip()->Channel(), 1);
     ASSERT_FALSE(view->Strip()->Companions().empty());
@@ -496,18 +480,18 @@ TEST_F(SiteNavigationTest, MicOneFollowedToOutputThreeWhichIsRenamedInTheTree) {
     EXPECT_EQ(output3->Channel(), 3);
     QCoreApplication::processEvents();
     EXPECT_EQ(view->size(), view->parentWidget()->size()) << "the view fills its place";
-    test::SaveScreenshot(*m_window, QStringLiteral("site-navigation-channel-view"));
+    test::SaveScreenshot(m_host.Window(), QStringLiteral("site-navigation-channel-view"));
 
     navigation.ChannelNodeEdited(navigation.FindChannelNode(merq, grp_O, 3),
                                  QStringLiteral("Balcony"));
     ASSERT_TRUE(ProcessEventsUntil(
         [&] { return output3->NameEdit().text() == QStringLiteral("Balcony"); }));
-    m_window->ShowView(TfrmMatrixView::kViewIndex);
+    m_host.Window().ShowView(TfrmMatrixView::kViewIndex);
     auto* matrix =
         dynamic_cast<TfrmMatrixView*>(m_context.ViewManager().Form(TfrmMatrixView::kViewIndex));
     ASSERT_TRUE(matrix);
     EXPECT_EQ(matrix->Adapter().ColNameOf(3, grp_O), QStringLiteral("Balcony"));
-    m_window->Action(MainAction::LabelEditor)->trigger();
+    m_host.Window().Action(MainAction::LabelEditor)->trigger();
     TfrmLabelEditor* editor = ShownLabelEditor();
     ASSERT_TRUE(editor);
     TfrmLabelEditorForm* page = editor->Page(editor->Pages().currentIndex());
@@ -522,9 +506,9 @@ TEST_F(SiteNavigationTest, MicOneFollowedToOutputThreeWhichIsRenamedInTheTree) {
 // and a name the unit reports reaches the tree, the label editor and the channel view's strip.
 TEST_F(SiteNavigationTest, ConnectedUnitShowsItsLinkAndTheNamesItReports) {
     ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}));
-    m_window->resize(1000, 720);
-    m_window->show();
-    shell::TQVXSiteItem* item = m_window->SiteMan().Sites().AddForDocument();
+    m_host.Window().resize(1000, 720);
+    m_host.Window().show();
+    shell::TQVXSiteItem* item = m_host.Window().SiteMan().Sites().AddForDocument();
     ASSERT_TRUE(item);
     PointSite(item->Site());
     BSTR address;
@@ -552,10 +536,10 @@ TEST_F(SiteNavigationTest, ConnectedUnitShowsItsLinkAndTheNamesItReports) {
     TQVXUnitItem* jyr = item->Units().GetItem(0);
     Navigation().Pages().setCurrentIndex(TfrmSiteNavigation::kTreePage);
     Navigation().SelectChannelNode(jyr, grp_M, 2, false);
-    m_window->ShowView(TfrmChannelView::kViewIndex);
-    auto* view = dynamic_cast<TfrmChannelView*>(m_window->CurrentView());
+    m_host.Window().ShowView(TfrmChannelView::kViewIndex);
+    auto* view = dynamic_cast<TfrmChannelView*>(m_host.Window().CurrentView());
     ASSERT_TRUE(view && view->Strip());
-    m_window->Action(MainAction::LabelEditor)->trigger();
+    m_host.Window().Action(MainAction::LabelEditor)->trigger();
     TfrmLabelEditor* editor = ShownLabelEditor();
     ASSERT_TRUE(editor);
     TfrmLabelEditorForm* page = editor->Page(editor->Pages().currentIndex());
@@ -566,7 +550,7 @@ TEST_F(SiteNavigationTest, ConnectedUnitShowsItsLinkAndTheNamesItReports) {
                page->ChannelEdit(grp_M, 2)->text() == QStringLiteral("Pulpit") &&
                view->Strip()->NameEdit().text() == QStringLiteral("Pulpit");
     }));
-    test::SaveScreenshot(*m_window, QStringLiteral("site-navigation-connected-tree"));
+    test::SaveScreenshot(m_host.Window(), QStringLiteral("site-navigation-connected-tree"));
 
     // A name given in the tree reaches the unit.
     const std::uint64_t from = m_sim->NextSequence();
@@ -580,28 +564,28 @@ TEST_F(SiteNavigationTest, ConnectedUnitShowsItsLinkAndTheNamesItReports) {
     test::SaveScreenshot(*editor, QStringLiteral("site-navigation-label-editor"));
     editor->close();
     Navigation().Pages().setCurrentIndex(TfrmSiteNavigation::kSitePage);
-    test::SaveScreenshot(*m_window, QStringLiteral("site-navigation-connected-site-view"));
+    test::SaveScreenshot(m_host.Window(), QStringLiteral("site-navigation-connected-site-view"));
 
     item->Disconnect();
     ASSERT_TRUE(ProcessEventsUntil([&] { return m_sim->ConnectionCount() == 0; }));
     ASSERT_TRUE(ProcessEventsUntil([&] { return card() && card()->ConnectionText().isEmpty(); }));
 
     // A USB unit hands out the site's address: the same connection is now the USB link.
-    m_window->SiteMan().SetUSBEnabled(true);
+    m_host.Window().SiteMan().SetUSBEnabled(true);
     com::ComPtr<locator::IDevUSBLocator> usb;
     ASSERT_EQ(m_service.Activator().CreateInstance(
                   locator::CLSID_DevUSBLocator, &usb, CLSCTX_INPROC_SERVER),
               S_OK);
     ASSERT_EQ(usb->FireDeviceArrivalEvent(u"127.0.0.3", u"USB-1", 0, 51, address), S_OK);
     ASSERT_TRUE(ProcessEventsUntil([&] {
-        return m_window->SiteMan().GetUSBDHCPString() == QString::fromStdU16String(address);
+        return m_host.Window().SiteMan().GetUSBDHCPString() == QString::fromStdU16String(address);
     }));
     ASSERT_TRUE(connect());
     ASSERT_TRUE(ProcessEventsUntil([&] { return card() && card()->ConnectionText() == "USB"; }));
     item->Disconnect();
     ASSERT_TRUE(ProcessEventsUntil([&] { return m_sim->ConnectionCount() == 0; }));
     ASSERT_EQ(usb->FireDeviceRemovalEvent(u"USB-1"), S_OK);
-    m_window->SiteMan().SetUSBEnabled(false);
+    m_host.Window().SiteMan().SetUSBEnabled(false);
 }
 
 }  // namespace
