@@ -159,6 +159,7 @@ void TfrmPresetNavigation::ConnectHandlers() {
     connect(edtPreset, &QLineEdit::editingFinished, this, [this] { NameLeft(); });
     PresetMask->OnPresetMaskChange = [this](controls::TBitMask&, int pin, int state) {
         Run([&] { m_presenter.SetMaskPosition(pin, state); });
+        FollowPresetDirty();
     };
     connect(btnMacroSelection, &QPushButton::clicked, this, [this] {
         if (m_presenter.Unit() && m_presenter.Current() > 0 &&
@@ -186,8 +187,8 @@ void TfrmPresetNavigation::ConnectHandlers() {
     connect(&m_listener,
             &shell::TkwQVXListener::DataChanged,
             this,
-            [this](const shell::ListenerNotice&, ePropertyOrd propertyOrd) {
-                ListenerDataChanged(propertyOrd);
+            [this](const shell::ListenerNotice& notice, ePropertyOrd propertyOrd) {
+                ListenerDataChanged(notice, propertyOrd);
             });
 }
 
@@ -218,6 +219,15 @@ void TfrmPresetNavigation::SetUnitObject(com::ComPtr<IQVXUnitObj> unit, const QS
                                       255,
                                       PRP_QVXPRESET,
                                       QStringLiteral("PNav: PRESET"));
+            // The service tells no one when an edit marks the preset dirty; every view
+            // announces its writes, after which Save follows the preset's flag.
+            m_listener.AddDataFilterS(address.typeId,
+                                      address.deviceId,
+                                      grp_ALL,
+                                      255,
+                                      255,
+                                      PRP_ALL,
+                                      QStringLiteral("PNav: EDIT"));
         }
         FillPresetList();
     });
@@ -409,12 +419,24 @@ void TfrmPresetNavigation::DataChanged(ePropertyOrd propertyOrd) {
     });
 }
 
-void TfrmPresetNavigation::DirtyChanged(bool dirty) {
+void TfrmPresetNavigation::DirtyChanged(bool /*dirty*/) {
+    FollowPresetDirty();
+}
+
+void TfrmPresetNavigation::FollowPresetDirty() {
+    bool dirty = false;
+    Run([&] { dirty = m_presenter.Dirty(); });
     btnSave->setEnabled(dirty);
 }
 
-void TfrmPresetNavigation::ListenerDataChanged(ePropertyOrd propertyOrd) {
-    if (propertyOrd == PRP_QVXPRESET || !m_presenter.Preset()) {
+void TfrmPresetNavigation::ListenerDataChanged(const shell::ListenerNotice& notice,
+                                               ePropertyOrd propertyOrd) {
+    if (!m_presenter.Preset()) {
+        return;
+    }
+    FollowPresetDirty();
+    // A whole preset changed (ordinal 61 alone is ignored; the edit filter brings the rest).
+    if (notice.group != grp_S || propertyOrd != PRP_ALL) {
         return;
     }
     m_listener.SuspendDataHandler(true);
