@@ -55,8 +55,8 @@ QImage Draw(const Picture& picture) {
 QImage DrawConnector(const Picture& picture) {
     constexpr int kPitch = 36;
     constexpr int kButton = 18;
-    QImage image(picture.width, picture.height, QImage::Format_RGB32);
-    image.fill(QColor(0xF0, 0xF0, 0xF0));
+    QImage image(picture.width, picture.height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const double w = picture.width;

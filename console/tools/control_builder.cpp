@@ -480,6 +480,8 @@ void TfrmControlBuilder::SetupCommandEditor() {
     GPIOCmdEditor->SetLocalUnitType(shell::UnitTypeToEditorDevice(static_cast<int>(typeId)));
     GPIOCmdEditor->SetCurrentUnitType(GPIOCmdEditor->LocalUnitType());
     GPIOCmdEditor->LoadCmdSet(kCmdSetControlBuilder);
+    // The editor comes up with its fields off until it has a command set to offer.
+    GPIOCmdEditor->SetEditorEnabled(true);
 }
 
 void TfrmControlBuilder::LoadPins() {

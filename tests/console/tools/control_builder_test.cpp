@@ -217,6 +217,18 @@ TEST_F(ControlBuilderTest, PinsAreEnabledAndColouredByModel) {
     }
 }
 
+// The connector is the resource file's picture, sized to the table the pin buttons sit by.
+TEST_F(ControlBuilderTest, TheConnectorIsTheResourceFilesPicture) {
+    ASSERT_NO_FATAL_FAILURE(Open(ID_QVXQarUnit));
+    const QImage picture = m_res.LoadBitmap(233).toImage();
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_EQ(picture.size(), m_view->ImgGPIO->size());
+    const QImage shown = m_view->ImgGPIO->grab().toImage();
+    for (const QPoint on : {QPoint(12, 20), QPoint(260, 75), QPoint(40, 118)}) {
+        EXPECT_EQ(shown.pixel(on), picture.pixel(on)) << on.x() << "," << on.y();
+    }
+}
+
 TEST_F(ControlBuilderTest, AnEmptyStateShowsTheOtherStatesLineWithoutStoringIt) {
     ASSERT_NO_FATAL_FAILURE(Open(ID_QVXQarUnit));
     Store(4, true, u"");  // the unit's pins come with default commands

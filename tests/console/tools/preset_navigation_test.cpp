@@ -523,6 +523,8 @@ TEST_F(PresetModeTest, APresetsMatrixRowAndPinCommandAreSavedAndShownAgain) {
     QTest::mouseClick(
         control.chkIncludePreset, Qt::LeftButton, {}, ClickPoint(*control.chkIncludePreset));
     ASSERT_TRUE(control.chkIncludePreset->isChecked());
+    constexpr int kCommandField = 3;
+    ASSERT_TRUE(control.GPIOCmdEditor->FieldEnabled(kCommandField)) << "the operator can compose";
     control.GPIOCmdEditor->SetCurrentCmd(QStringLiteral("MACRO"));
     control.GPIOCmdEditor->SetArg0(QStringLiteral("7"));
     QTest::mouseClick(control.cmdApply, Qt::LeftButton);
