@@ -28,6 +28,10 @@ namespace tools {
 
 namespace {
 
+// The mask's cells, wide enough for the ten of them across the panel.
+constexpr int kMaskCellWidth = 16;
+constexpr int kMaskCellSpacing = 2;
+
 QLabel* ValueLabel(QWidget* parent, const shell::TUserInterface& ui) {
     auto* label = new QLabel(parent);
     QPalette palette = label->palette();
@@ -112,10 +116,23 @@ void TfrmPresetNavigation::BuildForm(const shell::TUserInterface& ui) {
 
     caption(QStringLiteral("Preset Mask"));
     PresetMask = new controls::TQVXPresetMask(this);
+    PresetMask->SetObjectWidth(kMaskCellWidth);
+    PresetMask->SetSpacing(kMaskCellSpacing);
     PresetMask->SetMaskCount(kPresetMaskPositions);
     layout->addWidget(PresetMask);
+    // Each position's label under its cell: 1, 3, ... 19.
     auto* maskLabels = new QHBoxLayout;
-    maskLabels->addWidget(new QLabel(QStringLiteral("1 3 5 7 9 11 13 15 17 19"), this));
+    maskLabels->setSpacing(kMaskCellSpacing);
+    for (int position = 1; position <= kPresetMaskPositions; ++position) {
+        auto* label = new QLabel(QString::number(2 * position - 1), this);
+        label->setFixedWidth(kMaskCellWidth);
+        label->setAlignment(Qt::AlignHCenter);
+        QFont small = label->font();
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        label->setFont(small);
+        maskLabels->addWidget(label);
+    }
+    maskLabels->addStretch(1);
     layout->addLayout(maskLabels);
     layout->addWidget(new QLabel(QStringLiteral("Control / Status B"), this));
 

@@ -435,6 +435,7 @@ class PresetModeTest : public test::ServiceSiteFixture {
         for (const eObjectType type : units) {
             AddUnit(*site, type, deviceId++);
         }
+        EXPECT_EQ(site->put_Name(u"Hall"), S_OK);
         const std::filesystem::path file = m_env.Root() / "preset.dvn";
         EXPECT_EQ(site->SaveDocument(file.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
         return QString::fromStdU16String(file.u16string());
@@ -455,7 +456,8 @@ TEST_F(PresetModeTest, ExitWithADirtyPresetStaysOnAClosedQuestionAndSavesOnYes) 
     ASSERT_EQ(panel->Presenter().Current(), 1);
     const com::ComPtr<IQVXPreset> preset(panel->Presenter().Preset());
     ASSERT_EQ(preset->put_Name(u"Exit"), S_OK);
-    ASSERT_EQ(preset->SetPresetDirty(), S_OK);
+    ASSERT_EQ(preset->FireDataChanged(PRP_NAME), S_OK);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return panel->btnSave->isEnabled(); }));
     test::SaveScreenshot(window, QStringLiteral("preset-control_main-window"));
 
     m_prompter.QueueAnswer(shell::kIdCancel);
