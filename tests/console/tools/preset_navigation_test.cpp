@@ -228,6 +228,8 @@ TEST_F(PresetNavigationTest, SaveFollowsEachEditAndCommitsIntoANewTransaction) {
              ASSERT_EQ(preset.put_GPIO(4, 1, 1, u"#.. MUTE 3 O 1"), S_OK);
              ASSERT_EQ(preset.FireDataChanged(PRP_CMD), S_OK);
          }},
+        {"a mask cell clicked",
+         [this](IQVXPreset&) { QTest::mouseClick(m_panel->PresetMask->Cell(5), Qt::LeftButton); }},
         {"the name", [this](IQVXPreset&) { EditCurrent(u"Saved"); }},
     };
     m_panel->SetUnitObject(m_unit, QString());
