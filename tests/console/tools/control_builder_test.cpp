@@ -247,6 +247,8 @@ TEST_F(ControlBuilderTest, ApplyStoresTheComposedLineAndAnnouncesIt) {
     Store(4, false, u"");  // the unit's pins come with default commands
     test::RecordingListener recorder(*m_site);
     m_view->ChoosePin(4);
+    constexpr int kCommandField = 3;
+    EXPECT_TRUE(m_view->GPIOCmdEditor->FieldEnabled(kCommandField)) << "the operator composes";
     ChooseMacro7(*m_view->GPIOCmdEditor);
     m_view->cmdApply->click();
     ASSERT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
