@@ -1,7 +1,8 @@
 // Draws the resource file's pictures and lists everything it holds, at build time:
 //   make_orrisk <source folder> <output folder>
 // Reads <source>/pictures.txt (identifier, kind, width, height, caption), draws each picture
-// into <output>/bitmap/<id>.png or <output>/jpeg/<id>.jpg, and writes <output>/orrisk.qrc with
+// into <output>/bitmap/<id>.png or <output>/jpeg/<id>.jpg (the kind "dsub25" is a bitmap of
+// the control ports' 25-pin connector), and writes <output>/orrisk.qrc with
 // the strings, those pictures, the unit pictures (<source>/movie) and the animation
 // (<source>/avi), for rcc to pack.
 
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 #include <QTextStream>
 #include <cstdlib>
 #include <iostream>
@@ -42,6 +44,37 @@ QImage Draw(const Picture& picture) {
         painter.setFont(font);
         painter.setPen(Qt::black);
         painter.drawText(image.rect(), Qt::AlignCenter | Qt::TextWordWrap, picture.caption);
+    }
+    return image;
+}
+
+// The face of a 25-pin connector filling the picture: 13 sockets on the upper row, 12 on the
+// lower. The control-port view places its pin buttons on the sockets, so both keep these
+// positions: a pitch of 36 pixels from x = 30 (upper row at y = 40, lower row half a pitch in
+// at y = 88), each socket's button 18 pixels square.
+QImage DrawConnector(const Picture& picture) {
+    constexpr int kPitch = 36;
+    constexpr int kButton = 18;
+    QImage image(picture.width, picture.height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double w = picture.width;
+    const QPolygonF shell({{8, 18}, {w - 8, 18}, {w - 26, 122}, {26, 122}});
+    painter.setPen(QPen(QColor(90, 90, 90), 2));
+    painter.setBrush(QColor(200, 200, 205));
+    painter.drawPolygon(shell);
+    const QPolygonF face({{18, 26}, {w - 18, 26}, {w - 34, 114}, {34, 114}});
+    painter.setPen(QPen(QColor(120, 120, 125), 1));
+    painter.setBrush(QColor(232, 232, 236));
+    painter.drawPolygon(face);
+    painter.setPen(QPen(QColor(150, 125, 60), 2));
+    painter.setBrush(Qt::white);
+    for (int pin = 1; pin <= 25; ++pin) {
+        const bool upper = pin <= 13;
+        const double x = upper ? 30 + (pin - 1) * kPitch : 30 + kPitch / 2 + (pin - 14) * kPitch;
+        const double y = upper ? 40 : 88;
+        painter.drawEllipse(QPointF(x + kButton / 2.0, y + kButton / 2.0), 11, 11);
     }
     return image;
 }
@@ -96,7 +129,9 @@ int main(int argc, char** argv) {
                                  .arg(picture.id)
                                  .arg(jpeg ? QStringLiteral("jpg") : QStringLiteral("png"));
         output.mkpath(QFileInfo(output.filePath(name)).path());
-        if (!Draw(picture).save(output.filePath(name), jpeg ? "JPEG" : "PNG")) {
+        const QImage image =
+            picture.kind == QLatin1String("dsub25") ? DrawConnector(picture) : Draw(picture);
+        if (!image.save(output.filePath(name), jpeg ? "JPEG" : "PNG")) {
             std::cerr << "make_orrisk: cannot write " << name.toStdString() << '\n';
             return 1;
         }

@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/console_context.h"
+#include "console/shell/dll_res.h"
 #include "console/shell/drag_objects.h"
 #include "console/shell/form_bases.h"
 #include "console/shell/qvx_utilities.h"
@@ -44,8 +44,9 @@ const QColor kControlColor(0, 0, 255);
 const QColor kStatusColor(0, 128, 0);
 const QColor kNotProgrammableColor(128, 128, 128);
 
-// Where each pin's button sits on the drawing of the 25-pin connector: 13 pins on the upper
-// row, 12 on the lower, as the connector's face shows them.
+// Where each pin's button sits on the connector's picture (the resource library's 25-pin
+// face, drawn to the same table): 13 pins on the upper row, 12 on the lower.
+constexpr int kConnectorPicture = 233;
 constexpr int kConnectorWidth = 520;
 constexpr int kConnectorHeight = 150;
 constexpr int kPinPitch = 36;
@@ -90,27 +91,20 @@ class RenameDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
-// The drawing of the connector; a dropped object file's node imports that file.
+// The connector's picture; a dropped object file's node imports that file.
 class TfrmControlBuilder::Connector final : public QWidget {
   public:
-    Connector(TfrmControlBuilder& view, QWidget* parent) : QWidget(parent), m_view(view) {
+    Connector(TfrmControlBuilder& view, QPixmap picture, QWidget* parent)
+        : QWidget(parent), m_view(view), m_picture(std::move(picture)) {
         setFixedSize(kConnectorWidth, kConnectorHeight);
         setAcceptDrops(true);
     }
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shell;
-        shell.moveTo(8, 18);
-        shell.lineTo(width() - 8, 18);
-        shell.lineTo(width() - 26, kLowerRowY + 34);
-        shell.lineTo(26, kLowerRowY + 34);
-        shell.closeSubpath();
-        painter.setPen(QPen(QColor(90, 90, 90), 2));
-        painter.setBrush(QColor(200, 200, 205));
-        painter.drawPath(shell);
+        if (!m_picture.isNull()) {
+            QPainter(this).drawPixmap(0, 0, m_picture);
+        }
     }
 
     void dragEnterEvent(QDragEnterEvent* event) override { Accept(*event); }
@@ -137,6 +131,7 @@ class TfrmControlBuilder::Connector final : public QWidget {
     }
 
     TfrmControlBuilder& m_view;
+    QPixmap m_picture;
 };
 
 // The object files; an object node is dragged by its name.
@@ -181,7 +176,8 @@ void TfrmControlBuilder::BuildForm(const shell::TUserInterface& ui) {
 QWidget* TfrmControlBuilder::BuildConnector() {
     auto* box = new QGroupBox(QStringLiteral("Control / Status"), this);
     auto* boxLayout = new QVBoxLayout(box);
-    ImgGPIO = new Connector(*this, box);
+    ImgGPIO = new Connector(
+        *this, m_context.dllRes ? m_context.dllRes->LoadBitmap(kConnectorPicture) : QPixmap(), box);
     ImgGPIO->setObjectName(QStringLiteral("ImgGPIO"));
     m_pins = new QButtonGroup(this);
     m_pins->setExclusive(true);
@@ -484,6 +480,8 @@ void TfrmControlBuilder::SetupCommandEditor() {
     GPIOCmdEditor->SetLocalUnitType(shell::UnitTypeToEditorDevice(static_cast<int>(typeId)));
     GPIOCmdEditor->SetCurrentUnitType(GPIOCmdEditor->LocalUnitType());
     GPIOCmdEditor->LoadCmdSet(kCmdSetControlBuilder);
+    // The editor comes up with its fields off until it has a command set to offer.
+    GPIOCmdEditor->SetEditorEnabled(true);
 }
 
 void TfrmControlBuilder::LoadPins() {

@@ -28,6 +28,10 @@ namespace tools {
 
 namespace {
 
+// The mask's cells, wide enough for the ten of them across the panel.
+constexpr int kMaskCellWidth = 16;
+constexpr int kMaskCellSpacing = 2;
+
 QLabel* ValueLabel(QWidget* parent, const shell::TUserInterface& ui) {
     auto* label = new QLabel(parent);
     QPalette palette = label->palette();
@@ -112,10 +116,23 @@ void TfrmPresetNavigation::BuildForm(const shell::TUserInterface& ui) {
 
     caption(QStringLiteral("Preset Mask"));
     PresetMask = new controls::TQVXPresetMask(this);
+    PresetMask->SetObjectWidth(kMaskCellWidth);
+    PresetMask->SetSpacing(kMaskCellSpacing);
     PresetMask->SetMaskCount(kPresetMaskPositions);
     layout->addWidget(PresetMask);
+    // Each position's label under its cell: 1, 3, ... 19.
     auto* maskLabels = new QHBoxLayout;
-    maskLabels->addWidget(new QLabel(QStringLiteral("1 3 5 7 9 11 13 15 17 19"), this));
+    maskLabels->setSpacing(kMaskCellSpacing);
+    for (int position = 1; position <= kPresetMaskPositions; ++position) {
+        auto* label = new QLabel(QString::number(2 * position - 1), this);
+        label->setFixedWidth(kMaskCellWidth);
+        label->setAlignment(Qt::AlignHCenter);
+        QFont small = label->font();
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        label->setFont(small);
+        maskLabels->addWidget(label);
+    }
+    maskLabels->addStretch(1);
     layout->addLayout(maskLabels);
     layout->addWidget(new QLabel(QStringLiteral("Control / Status B"), this));
 
@@ -159,6 +176,7 @@ void TfrmPresetNavigation::ConnectHandlers() {
     connect(edtPreset, &QLineEdit::editingFinished, this, [this] { NameLeft(); });
     PresetMask->OnPresetMaskChange = [this](controls::TBitMask&, int pin, int state) {
         Run([&] { m_presenter.SetMaskPosition(pin, state); });
+        FollowPresetDirty();
     };
     connect(btnMacroSelection, &QPushButton::clicked, this, [this] {
         if (m_presenter.Unit() && m_presenter.Current() > 0 &&
@@ -186,8 +204,8 @@ void TfrmPresetNavigation::ConnectHandlers() {
     connect(&m_listener,
             &shell::TkwQVXListener::DataChanged,
             this,
-            [this](const shell::ListenerNotice&, ePropertyOrd propertyOrd) {
-                ListenerDataChanged(propertyOrd);
+            [this](const shell::ListenerNotice& notice, ePropertyOrd propertyOrd) {
+                ListenerDataChanged(notice, propertyOrd);
             });
 }
 
@@ -218,6 +236,15 @@ void TfrmPresetNavigation::SetUnitObject(com::ComPtr<IQVXUnitObj> unit, const QS
                                       255,
                                       PRP_QVXPRESET,
                                       QStringLiteral("PNav: PRESET"));
+            // The service tells no one when an edit marks the preset dirty; every view
+            // announces its writes, after which Save follows the preset's flag.
+            m_listener.AddDataFilterS(address.typeId,
+                                      address.deviceId,
+                                      grp_ALL,
+                                      255,
+                                      255,
+                                      PRP_ALL,
+                                      QStringLiteral("PNav: EDIT"));
         }
         FillPresetList();
     });
@@ -409,12 +436,24 @@ void TfrmPresetNavigation::DataChanged(ePropertyOrd propertyOrd) {
     });
 }
 
-void TfrmPresetNavigation::DirtyChanged(bool dirty) {
+void TfrmPresetNavigation::DirtyChanged(bool /*dirty*/) {
+    FollowPresetDirty();
+}
+
+void TfrmPresetNavigation::FollowPresetDirty() {
+    bool dirty = false;
+    Run([&] { dirty = m_presenter.Dirty(); });
     btnSave->setEnabled(dirty);
 }
 
-void TfrmPresetNavigation::ListenerDataChanged(ePropertyOrd propertyOrd) {
-    if (propertyOrd == PRP_QVXPRESET || !m_presenter.Preset()) {
+void TfrmPresetNavigation::ListenerDataChanged(const shell::ListenerNotice& notice,
+                                               ePropertyOrd propertyOrd) {
+    if (!m_presenter.Preset()) {
+        return;
+    }
+    FollowPresetDirty();
+    // A whole preset changed (ordinal 61 alone is ignored; the edit filter brings the rest).
+    if (notice.group != grp_S || propertyOrd != PRP_ALL) {
         return;
     }
     m_listener.SuspendDataHandler(true);

@@ -90,7 +90,9 @@ class TfrmPresetNavigation final : public QWidget,
 
     void DataChanged(ePropertyOrd propertyOrd) override;
     void DirtyChanged(bool dirty) override;
-    void ListenerDataChanged(ePropertyOrd propertyOrd);
+    void ListenerDataChanged(const shell::ListenerNotice& notice, ePropertyOrd propertyOrd);
+    // Save is enabled exactly while the current preset holds unsaved edits.
+    void FollowPresetDirty();
 
     void SaveClicked();
     void ClearPreset();

@@ -70,18 +70,35 @@ class ControlBuilderTest : public test::ServiceSiteFixture {
         m_view->Activate(m_unit.Get(), nullptr);
     }
 
+    // The GPIO object's context (port, pin, state) is the view's cursor too: the test's own
+    // reads and writes put it back as they found it, so the view shows what it chose itself.
+    template <typename Body>
+    void KeepingTheContext(short port, Body body) {
+        short oldPort = 0;
+        short oldPin = 0;
+        VARIANT_BOOL oldActive = VARIANT_TRUE;
+        ASSERT_EQ(m_gpio->get_ContextPort(&oldPort), S_OK);
+        ASSERT_EQ(m_gpio->get_ContextPin(&oldPin), S_OK);
+        ASSERT_EQ(m_gpio->get_ContextActive(&oldActive), S_OK);
+        ASSERT_EQ(m_gpio->put_ContextPort(port), S_OK);
+        body();
+        ASSERT_EQ(m_gpio->put_ContextPort(oldPort), S_OK);
+        ASSERT_EQ(m_gpio->put_ContextPin(oldPin), S_OK);
+        ASSERT_EQ(m_gpio->put_ContextActive(oldActive), S_OK);
+    }
+
     QString Stored(short pin, bool active, short port = 1) {
-        short context = 0;
-        EXPECT_EQ(m_gpio->get_ContextPort(&context), S_OK);
-        EXPECT_EQ(m_gpio->put_ContextPort(port), S_OK);
         BSTR command;
-        EXPECT_EQ(m_gpio->get_GPIO(pin, active ? VARIANT_TRUE : VARIANT_FALSE, &command), S_OK);
-        EXPECT_EQ(m_gpio->put_ContextPort(context), S_OK);
+        KeepingTheContext(port, [&] {
+            EXPECT_EQ(m_gpio->get_GPIO(pin, active ? VARIANT_TRUE : VARIANT_FALSE, &command), S_OK);
+        });
         return QString::fromStdU16String(command);
     }
 
-    void Store(short pin, bool active, const std::u16string& command) {
-        ASSERT_EQ(m_gpio->put_GPIO(pin, active ? VARIANT_TRUE : VARIANT_FALSE, command), S_OK);
+    void Store(short pin, bool active, const std::u16string& command, short port = 1) {
+        KeepingTheContext(port, [&] {
+            ASSERT_EQ(m_gpio->put_GPIO(pin, active ? VARIANT_TRUE : VARIANT_FALSE, command), S_OK);
+        });
     }
 
     com::ComPtr<IQVXPreset> Preset(short number) {
@@ -200,7 +217,19 @@ TEST_F(ControlBuilderTest, PinsAreEnabledAndColouredByModel) {
     }
 }
 
-TEST_F(ControlBuilderTest, DISABLED_AnEmptyStateShowsTheOtherStatesLineWithoutStoringIt) {
+// The connector is the resource file's picture, sized to the table the pin buttons sit by.
+TEST_F(ControlBuilderTest, TheConnectorIsTheResourceFilesPicture) {
+    ASSERT_NO_FATAL_FAILURE(Open(ID_QVXQarUnit));
+    const QImage picture = m_res.LoadBitmap(233).toImage();
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_EQ(picture.size(), m_view->ImgGPIO->size());
+    const QImage shown = m_view->ImgGPIO->grab().toImage();
+    for (const QPoint on : {QPoint(12, 20), QPoint(260, 75), QPoint(40, 118)}) {
+        EXPECT_EQ(shown.pixel(on), picture.pixel(on)) << on.x() << "," << on.y();
+    }
+}
+
+TEST_F(ControlBuilderTest, AnEmptyStateShowsTheOtherStatesLineWithoutStoringIt) {
     ASSERT_NO_FATAL_FAILURE(Open(ID_QVXQarUnit));
     Store(4, true, u"");  // the unit's pins come with default commands
     Store(4, false, kMute);
@@ -213,11 +242,13 @@ TEST_F(ControlBuilderTest, DISABLED_AnEmptyStateShowsTheOtherStatesLineWithoutSt
     EXPECT_TRUE(m_view->Presenter().ContextActive()) << "the shown state is back";
 }
 
-TEST_F(ControlBuilderTest, DISABLED_ApplyStoresTheComposedLineAndAnnouncesIt) {
+TEST_F(ControlBuilderTest, ApplyStoresTheComposedLineAndAnnouncesIt) {
     ASSERT_NO_FATAL_FAILURE(Open(ID_QVXQarUnit));
     Store(4, false, u"");  // the unit's pins come with default commands
     test::RecordingListener recorder(*m_site);
     m_view->ChoosePin(4);
+    constexpr int kCommandField = 3;
+    EXPECT_TRUE(m_view->GPIOCmdEditor->FieldEnabled(kCommandField)) << "the operator composes";
     ChooseMacro7(*m_view->GPIOCmdEditor);
     m_view->cmdApply->click();
     ASSERT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
@@ -259,8 +290,7 @@ TEST_F(ControlBuilderTest, ClearAllEmptiesBothPortsAfterTheQuestion) {
     ASSERT_NO_FATAL_FAILURE(Open(ID_QVXQarUnit));
     Store(2, true, kMute);
     Store(5, false, kMute);
-    ASSERT_EQ(m_gpio->put_ContextPort(2), S_OK);
-    Store(21, true, kMute);
+    Store(21, true, kMute, 2);
     m_view->cmbPort->setCurrentIndex(1);
     emit m_view->cmbPort->activated(1);
 

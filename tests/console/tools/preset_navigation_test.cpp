@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <filesystem>
+#include <functional>
 
 #include "console/shell/console_registry.h"
 #include "console/shell/controls/preset_mask.h"
@@ -17,11 +20,17 @@
 #include "console/shell/main_window.h"
 #include "console/shell/site_manager.h"
 #include "console/shell/user_interface.h"
+#include "console/tools/control_builder.h"
 #include "console/tools/register_views.h"
+#include "console/views/matrix_view.h"
+#include "console/views/register_views.h"
 #include "platform/com/activation.h"
 #include "service/idl/preset_interfaces.h"
 #include "tests/console/support/main_window_host.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/console/views/connected_site_test.h"
+#include "tests/sim/command_traits.h"
+#include "tests/sim/wire_frame.h"
 #include "tests/support/screenshot.h"
 
 namespace tools {
@@ -89,12 +98,12 @@ class PresetNavigationTest : public test::ServiceSiteFixture {
         ASSERT_TRUE(HasPreset(number));
     }
 
-    // Makes the current preset dirty the way a view does.
+    // Renames the current preset as the name edit does: written, then announced.
     void EditCurrent(const char16_t* name) {
         IQVXPreset* preset = m_panel->Presenter().Preset();
         ASSERT_TRUE(preset);
         ASSERT_EQ(preset->put_Name(name), S_OK);
-        ASSERT_EQ(preset->SetPresetDirty(), S_OK);
+        ASSERT_EQ(preset->FireDataChanged(PRP_NAME), S_OK);
         ASSERT_TRUE(Dirty(*preset));
     }
 
@@ -196,16 +205,48 @@ TEST_F(PresetNavigationTest, LeavingADirtyPresetSavesDiscardsOrStays) {
     }
 }
 
-TEST_F(PresetNavigationTest, DISABLED_SaveCommitsAndGoesOnInANewTransaction) {
+// Every view announces its writes; Save follows the preset's dirty flag from those notices,
+// since the service tells no one when an edit marks the preset dirty.
+TEST_F(PresetNavigationTest, SaveFollowsEachEditAndCommitsIntoANewTransaction) {
+    struct Case {
+        const char* edit;
+        std::function<void(IQVXPreset&)> make;
+    };
+
+    const com::ComPtr<IQVXOutput> output = Output(*m_unit, 1);
+    const Case cases[] = {
+        {"a strip's gain",
+         [&](IQVXPreset&) {
+             ASSERT_EQ(output->put_Gain(-12.0), S_OK);
+             ASSERT_EQ(output->FireDataChanged(PRP_GAIN), S_OK);
+         }},
+        {"a matrix row",
+         [](IQVXPreset& preset) { ASSERT_EQ(preset.put_PresetInclude(0, VARIANT_TRUE), S_OK); }},
+        {"a pin command",
+         [](IQVXPreset& preset) {
+             ASSERT_EQ(preset.put_HasGPIO(4, 1, 1, 1), S_OK);
+             ASSERT_EQ(preset.put_GPIO(4, 1, 1, u"#.. MUTE 3 O 1"), S_OK);
+             ASSERT_EQ(preset.FireDataChanged(PRP_CMD), S_OK);
+         }},
+        {"a mask cell clicked",
+         [this](IQVXPreset&) { QTest::mouseClick(m_panel->PresetMask->Cell(5), Qt::LeftButton); }},
+        {"the name", [this](IQVXPreset&) { EditCurrent(u"Saved"); }},
+    };
     m_panel->SetUnitObject(m_unit, QString());
-    EditCurrent(u"Saved");
-    EXPECT_TRUE(m_panel->btnSave->isEnabled()) << "follows the preset's dirty flag";
-    m_panel->btnSave->click();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        EXPECT_FALSE(m_panel->btnSave->isEnabled());
+        ASSERT_NO_FATAL_FAILURE(c.make(*m_panel->Presenter().Preset()));
+        ASSERT_TRUE(Dirty(*Preset(1)));
+        EXPECT_TRUE(ProcessEventsUntil([&] { return m_panel->btnSave->isEnabled(); }));
+        m_panel->btnSave->click();
+        EXPECT_FALSE(Dirty(*Preset(1)));
+        EXPECT_FALSE(m_panel->btnSave->isEnabled());
+        ExpectOneTransaction();
+    }
     EXPECT_TRUE(HasPreset(1));
-    EXPECT_FALSE(Dirty(*Preset(1)));
-    EXPECT_FALSE(m_panel->btnSave->isEnabled());
     EXPECT_EQ(ListText(1), QStringLiteral("*1 Saved"));
-    ExpectOneTransaction();
+    EXPECT_TRUE(m_prompter.Prompts().empty());
 }
 
 TEST_F(PresetNavigationTest, ClearPresetRestoresItsDefaultsAndCommits) {
@@ -226,7 +267,7 @@ TEST_F(PresetNavigationTest, ClearPresetRestoresItsDefaultsAndCommits) {
     ExpectOneTransaction();
 }
 
-TEST_F(PresetNavigationTest, DISABLED_DirtyOrEmptyPresetsAreNeitherCopiedNorExported) {
+TEST_F(PresetNavigationTest, DirtyOrEmptyPresetsAreNeitherCopiedNorExported) {
     int exports = 0;
     m_context.entryPoints.ShowExportChannel = [&](IDispatch&, int) { ++exports; };
     m_panel =
@@ -361,18 +402,42 @@ TEST_F(PresetNavigationTest, MacroSelectionFollowsItsEntryPoint) {
     EXPECT_EQ(asked, 4);
 }
 
+// Where a click ticks the box: its indicator and text, not the whole of its cell.
+QPoint ClickPoint(const QCheckBox& box) {
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    return box.style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, &box).center();
+}
+
 // The panel in the main window: shown in preset mode, asked to end the edit on leaving it.
 class PresetModeTest : public test::ServiceSiteFixture {
   protected:
-    PresetModeTest() { RegisterViews(m_context); }
+    PresetModeTest() {
+        views::RegisterViews(m_context);
+        RegisterViews(m_context);
+    }
 
-    void SetUp() override { ASSERT_EQ(com::RegisterServerLibrary(TESSARYN_CANTOREL), S_OK); }
+    void SetUp() override {
+        ASSERT_EQ(com::RegisterServerLibrary(TESSARYN_CANTOREL), S_OK);
+        ASSERT_TRUE(
+            shell::PrepareDataFolder(m_context.directories, shell::ConsoleRegistry(), m_prompter));
+    }
 
     shell::TfrmMain& Window(const QString& document) { return m_host.Open({document}); }
 
-    QString MakeDocument() {
+    // The panel is no QObject type of its own: found by its name.
+    static TfrmPresetNavigation* Panel(shell::TfrmMain& window) {
+        return dynamic_cast<TfrmPresetNavigation*>(
+            window.findChild<QWidget*>(QStringLiteral("PresetNavigation")));
+    }
+
+    QString MakeDocument(std::initializer_list<eObjectType> units = {ID_QVXQarUnit}) {
         com::ComPtr<IQVXSite> site = CreateSite();
-        AddUnit(*site, ID_QVXQarUnit, 0);
+        short deviceId = 0;
+        for (const eObjectType type : units) {
+            AddUnit(*site, type, deviceId++);
+        }
+        EXPECT_EQ(site->put_Name(u"Hall"), S_OK);
         const std::filesystem::path file = m_env.Root() / "preset.dvn";
         EXPECT_EQ(site->SaveDocument(file.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
         return QString::fromStdU16String(file.u16string());
@@ -381,10 +446,10 @@ class PresetModeTest : public test::ServiceSiteFixture {
     test::MainWindowHost m_host{m_context};
 };
 
-TEST_F(PresetModeTest, DISABLED_ExitWithADirtyPresetStaysOnAClosedQuestionAndSavesOnYes) {
+TEST_F(PresetModeTest, ExitWithADirtyPresetStaysOnAClosedQuestionAndSavesOnYes) {
     shell::TfrmMain& window = Window(MakeDocument());
     window.show();
-    auto* panel = window.findChild<TfrmPresetNavigation*>();
+    auto* panel = Panel(window);
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isHidden());
     window.SiteMan().SetMode(shell::mtPreset);
@@ -393,7 +458,8 @@ TEST_F(PresetModeTest, DISABLED_ExitWithADirtyPresetStaysOnAClosedQuestionAndSav
     ASSERT_EQ(panel->Presenter().Current(), 1);
     const com::ComPtr<IQVXPreset> preset(panel->Presenter().Preset());
     ASSERT_EQ(preset->put_Name(u"Exit"), S_OK);
-    ASSERT_EQ(preset->SetPresetDirty(), S_OK);
+    ASSERT_EQ(preset->FireDataChanged(PRP_NAME), S_OK);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return panel->btnSave->isEnabled(); }));
     test::SaveScreenshot(window, QStringLiteral("preset-control_main-window"));
 
     m_prompter.QueueAnswer(shell::kIdCancel);
@@ -414,6 +480,125 @@ TEST_F(PresetModeTest, DISABLED_ExitWithADirtyPresetStaysOnAClosedQuestionAndSav
     EXPECT_EQ(dirty, 0) << "committed";
     EXPECT_TRUE(panel->isHidden());
     EXPECT_EQ(m_prompter.Prompts().size(), 2u);
+}
+
+// The road a new user takes: a two-unit document, F6, preset 2 picked, a matrix row included,
+// a pin command programmed in view 6, Save, F5; back in preset mode preset 2 shows both.
+TEST_F(PresetModeTest, APresetsMatrixRowAndPinCommandAreSavedAndShownAgain) {
+    shell::TfrmMain& window = Window(MakeDocument({ID_QVXQarUnit, ID_QVXTykUnit}));
+    window.resize(1180, 760);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* panel = Panel(window);
+    ASSERT_TRUE(panel);
+    QListWidget& list = *panel->lvwPresetSelect;
+    const auto pickPreset2 = [&] {
+        QTest::mouseClick(
+            list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+        ASSERT_EQ(panel->Presenter().Current(), 2);
+    };
+    const auto matrixView = [&]() -> views::TfrmMatrixView& {
+        auto* matrix = dynamic_cast<views::TfrmMatrixView*>(window.CurrentView());
+        EXPECT_TRUE(matrix) << "preset mode shows the matrix view";
+        return *matrix;
+    };
+    const auto controlView = [&]() -> TfrmControlBuilder& {
+        window.Action(shell::MainAction::ControlBuilder)->trigger();
+        auto* control = dynamic_cast<TfrmControlBuilder*>(window.CurrentView());
+        EXPECT_TRUE(control);
+        return *control;
+    };
+
+    QTest::keyClick(&window, Qt::Key_F6);
+    ASSERT_EQ(window.SiteMan().Mode(), shell::mtPreset);
+    ASSERT_FALSE(panel->isHidden());
+    ASSERT_NO_FATAL_FAILURE(pickPreset2());
+
+    views::TfrmMatrixView& matrix = matrixView();
+    views::TScrollMatrix& grid = matrix.Grid();
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, grid.Geometry().IncludeRect(1).center());
+    ASSERT_TRUE(matrix.Adapter().RowIncluded(1));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return panel->btnSave->isEnabled(); }));
+
+    TfrmControlBuilder& control = controlView();
+    QTest::mouseClick(control.PinButton(4), Qt::LeftButton);
+    ASSERT_FALSE(control.chkIncludePreset->isHidden());
+    QTest::mouseClick(
+        control.chkIncludePreset, Qt::LeftButton, {}, ClickPoint(*control.chkIncludePreset));
+    ASSERT_TRUE(control.chkIncludePreset->isChecked());
+    constexpr int kCommandField = 3;
+    ASSERT_TRUE(control.GPIOCmdEditor->FieldEnabled(kCommandField)) << "the operator can compose";
+    control.GPIOCmdEditor->SetCurrentCmd(QStringLiteral("MACRO"));
+    control.GPIOCmdEditor->SetArg0(QStringLiteral("7"));
+    QTest::mouseClick(control.cmdApply, Qt::LeftButton);
+    const QString programmed = control.txtActiveCommand->text();
+    EXPECT_TRUE(programmed.contains(QStringLiteral("MACRO 7"))) << programmed.toStdString();
+    test::SaveScreenshot(window, QStringLiteral("preset-control_main-window-view-6"));
+
+    ASSERT_TRUE(panel->btnSave->isEnabled());
+    QTest::mouseClick(panel->btnSave, Qt::LeftButton);
+    EXPECT_FALSE(panel->btnSave->isEnabled());
+    QTest::keyClick(&window, Qt::Key_F5);
+    ASSERT_EQ(window.SiteMan().Mode(), shell::mtConfig);
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_TRUE(m_prompter.Prompts().empty()) << "a saved preset is left unasked";
+
+    QTest::keyClick(&window, Qt::Key_F6);
+    ASSERT_EQ(window.SiteMan().Mode(), shell::mtPreset);
+    EXPECT_TRUE(list.item(1)->text().startsWith(QStringLiteral("*2"))) << "stored";
+    ASSERT_NO_FATAL_FAILURE(pickPreset2());
+    EXPECT_TRUE(matrixView().Adapter().RowIncluded(1));
+    TfrmControlBuilder& again = controlView();
+    QTest::mouseClick(again.PinButton(4), Qt::LeftButton);
+    EXPECT_TRUE(again.chkIncludePreset->isChecked());
+    EXPECT_EQ(again.txtActiveCommand->text(), programmed);
+    EXPECT_TRUE(m_prompter.Prompts().empty());
+}
+
+constexpr sim::UnitAddress kJyr{1, 0};
+constexpr std::size_t kPresetRecordSize = 77;
+
+// The panel over a unit connected to the simulated site.
+class PresetNavigationE2eTest : public views::ConnectedSiteTest {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Connect(kJyr, ID_QVXQarUnit));
+        ASSERT_TRUE(UntilTheUnitTalks());
+    }
+};
+
+TEST_F(PresetNavigationE2eTest, SaveOfAPresetWithAMatrixRowReachesTheUnitAsItsRecord) {
+    TfrmPresetNavigation panel(m_context, m_ui, PresetNavigationHost{}, [] {});
+    panel.SetUnitObject(m_unit, QStringLiteral("Hall"));
+    panel.SelectPreset(2);
+    IQVXPreset& preset = *panel.Presenter().Preset();
+    ASSERT_EQ(preset.put_PresetInclude(0, VARIANT_TRUE), S_OK);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return panel.btnSave->isEnabled(); }));
+
+    const std::uint64_t from = m_sim->NextSequence();
+    panel.btnSave->click();
+    const auto sent = m_sim->WaitForFrame(sim::cmd::kPutGet, test::kEventWaitMs, 0, from);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->frame.Group(), grp_S);
+    EXPECT_EQ(sent->frame.Channel(), 2);
+
+    // The unit's store holds the record (77 bytes, network order) and its content, whose first
+    // packet is the included row's MTRX2.
+    std::vector<std::uint8_t> record;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        record = m_sim->Record(kJyr, grp_S, 2).value_or(std::vector<std::uint8_t>{});
+        return record.size() > kPresetRecordSize + sim::kFrameHeaderSize;
+    }));
+    EXPECT_EQ(record[3], kPresetRecordSize);
+    const std::size_t words = (record[38] << 8) | record[39];
+    EXPECT_EQ(record.size(), (kPresetRecordSize + words * 4 + 3) / 4 * 4) << "whole words";
+    const std::uint8_t* content = record.data() + kPresetRecordSize;
+    const std::size_t firstWords = (content[8] << 8) | content[9];
+    const sim::Frame first = sim::DecodeFrame(content, sim::kFrameHeaderSize + 4 * firstWords);
+    EXPECT_EQ(first.command, sim::cmd::kMtrx2);
+    EXPECT_EQ(first.WordCount(), 7u) << "the row's address and its three masks";
+    EXPECT_FALSE(panel.btnSave->isEnabled());
 }
 
 }  // namespace
