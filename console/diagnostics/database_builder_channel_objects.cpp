@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -110,7 +111,8 @@ TfrmDatabaseBuilderChannelObjects::TfrmDatabaseBuilderChannelObjects(shell::Cons
       m_edtName(new QLineEdit(this)),
       m_lblEdit(new QLabel(this)),
       m_pnlChannel(new QWidget),
-      m_progress(new QProgressBar(this)) {
+      m_progress(new QProgressBar(this)),
+      m_popup(new QMenu(this)) {
     m_presenter.OnStateChanged = [this] { UpdateActions(); };
     BuildForm();
 }
@@ -128,53 +130,78 @@ void TfrmDatabaseBuilderChannelObjects::BuildForm() {
     auto* root = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
 
-    struct ButtonRow {
+    // Each action on the button bar and in the tree's menu, with the texts and hints of both.
+    struct ActionRow {
         const char* name;
-        const char* text;
-        const char* hint;
-        void (TfrmDatabaseBuilderChannelObjects::*action)();
+        const char* buttonText;
+        const char* buttonHint;
+        const char* menuText;
+        const char* menuHint;
+        void (TfrmDatabaseBuilderChannelObjects::*execute)();
     };
 
-    const ButtonRow buttons[] = {
+    using Page = TfrmDatabaseBuilderChannelObjects;
+    const ActionRow rows[] = {
         {"actAdd",
          "New",
          "Add a channel object to the directory",
-         &TfrmDatabaseBuilderChannelObjects::actAddExecute},
+         "New",
+         "Create a new object",
+         &Page::actAddExecute},
         {"actSave",
          "Save",
          "Save changes to object",
-         &TfrmDatabaseBuilderChannelObjects::actSaveExecute},
+         "Save",
+         "Save changes to object",
+         &Page::actSaveExecute},
         {"actCancel",
          "Cancel",
          "Cancel object edit",
-         &TfrmDatabaseBuilderChannelObjects::actCancelExecute},
+         "Cancel",
+         "Cancel object edit",
+         &Page::actCancelExecute},
         {"actDelete",
          "Delete",
          "Delete object",
-         &TfrmDatabaseBuilderChannelObjects::actDeleteExecute},
+         "Delete",
+         "Delete object",
+         &Page::actDeleteExecute},
         {"actExportObjects",
          "Export",
          "Exports single channel object",
-         &TfrmDatabaseBuilderChannelObjects::actExportObjectsExecute},
+         "Export Objects",
+         "Export object",
+         &Page::actExportObjectsExecute},
         {"actImportObjects",
          "Import",
          "Imports single channel object",
-         &TfrmDatabaseBuilderChannelObjects::actImportObjectsExecute},
+         "Import Objects",
+         "Import object",
+         &Page::actImportObjectsExecute},
         {"actUpload",
          "Upload All Objects",
          "Upload all objects",
-         &TfrmDatabaseBuilderChannelObjects::actUploadExecute},
+         "Upload All Objects",
+         "Upload all objects",
+         &Page::actUploadExecute},
         {"actDownload",
          "Download All Objects",
          "Download all objects",
-         &TfrmDatabaseBuilderChannelObjects::actDownloadExecute},
+         "Download All Objects",
+         "Download all objects",
+         &Page::actDownloadExecute},
     };
-    for (const ButtonRow& row : buttons) {
-        auto* button = new QPushButton(QLatin1String(row.text), this);
+    for (const ActionRow& row : rows) {
+        auto* button = new QPushButton(QLatin1String(row.buttonText), this);
         button->setObjectName(QLatin1String(row.name));
-        button->setToolTip(QLatin1String(row.hint));
-        connect(button, &QPushButton::clicked, this, row.action);
+        button->setToolTip(QLatin1String(row.buttonHint));
+        connect(button, &QPushButton::clicked, this, row.execute);
         bar->addWidget(button);
+        QAction* action = m_popup->addAction(QLatin1String(row.menuText));
+        action->setObjectName(QLatin1String(row.name));
+        action->setStatusTip(QLatin1String(row.menuHint));
+        action->setToolTip(QLatin1String(row.menuHint));
+        connect(action, &QAction::triggered, this, row.execute);
     }
     bar->addStretch();
     root->addLayout(bar);
@@ -184,6 +211,10 @@ void TfrmDatabaseBuilderChannelObjects::BuildForm() {
     m_tvwObject->setHeaderHidden(true);
     m_tvwObject->setFixedWidth(200);
     ApplyTreeSelectionColours(*m_tvwObject, m_context.SystemSettings().UserInterface());
+    m_tvwObject->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tvwObject, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        m_popup->popup(m_tvwObject->viewport()->mapToGlobal(at));
+    });
     connect(m_tvwObject,
             &QTreeWidget::currentItemChanged,
             this,
@@ -664,12 +695,24 @@ void TfrmDatabaseBuilderChannelObjects::UpdateActions() {
         if (QPushButton* button = findChild<QPushButton*>(QLatin1String(name))) {
             button->setEnabled(enabled);
         }
+        if (QAction* action = MenuAction(QLatin1String(name))) {
+            action->setEnabled(enabled);
+        }
     }
     m_lblEdit->setText(m_presenter.EditMarker());
 }
 
 QPushButton& TfrmDatabaseBuilderChannelObjects::Button(const QString& name) const {
     return *findChild<QPushButton*>(name);
+}
+
+QAction* TfrmDatabaseBuilderChannelObjects::MenuAction(const QString& name) const {
+    for (QAction* action : m_popup->actions()) {
+        if (action->objectName() == name) {
+            return action;
+        }
+    }
+    return nullptr;
 }
 
 void TfrmDatabaseBuilderChannelObjects::Inform(const QString& text, const QString& caption) {

@@ -14,7 +14,9 @@
 #include "service/idl/site_interfaces.h"
 #include "service/idl/unit_interfaces.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -100,6 +102,11 @@ class TfrmDatabaseBuilderChannelObjects : public shell::TfrmQVXForm,
 
     QPushButton& Button(const QString& name) const;
 
+    // The tree's menu item of the action `name` (as the button's); null for none.
+    QAction* MenuAction(const QString& name) const;
+
+    QMenu& PopupMenu() { return *m_popup; }
+
     QProgressBar& ProgressBar() { return *m_progress; }
 
     controls::TDirectoryWatch& Watch() { return *m_watch; }
@@ -145,6 +152,7 @@ class TfrmDatabaseBuilderChannelObjects : public shell::TfrmQVXForm,
     QLabel* m_lblEdit;
     QWidget* m_pnlChannel;
     QProgressBar* m_progress;
+    QMenu* m_popup;
     // The tree's pictures: 15 slots, see LoadImages.
     std::array<QIcon, 15> m_images;
     com::ComPtr<IQVXSite> m_site;

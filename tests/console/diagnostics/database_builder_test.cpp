@@ -80,6 +80,26 @@ TEST_F(DatabaseBuilderTest, UnsavedDeviceWithBlankNameKeepsTheAVDevicesTab) {
     EXPECT_FALSE(m_view->CanLeave());
 }
 
+TEST_F(DatabaseBuilderTest, UnsavedDeviceWithADuplicateNameLetsTheTabChangeAndWaits) {
+    MakeView();
+    TfrmDatabaseBuilderAVObjects& av = *m_view->AVObjects();
+    av.SelectNode(av.FindNode({NodeRef::Kind::Device, m_sm58}));
+    av.NameEdit().selectAll();
+    QTest::keyClicks(&av.NameEdit(), "Beta 87");
+    ASSERT_TRUE(av.Presenter().Editing());
+    m_prompter.QueueAnswer(shell::kIdYes);  // save changes?
+    m_prompter.QueueAnswer(shell::kIdOk);   // the name is taken
+    ClickTab(1);
+    EXPECT_EQ(m_view->Tabs().currentIndex(), 1);
+    ASSERT_TRUE(m_view->ChannelObjects());
+    EXPECT_EQ(m_prompter.Prompts().size(), 2u);
+    EXPECT_TRUE(av.Presenter().Editing()) << "the edit waits for the return";
+    ClickTab(0);
+    EXPECT_EQ(m_view->Tabs().currentIndex(), 0);
+    EXPECT_TRUE(av.Presenter().Editing());
+    EXPECT_EQ(av.NameEdit().text(), "sm58") << "the stored name put back for another try";
+}
+
 TEST_F(DatabaseBuilderTest, ListFollowsTheFolderAndKeepsTheSelection) {
     MakeView();
     TfrmDatabaseBuilderChannelObjects& page = Objects();

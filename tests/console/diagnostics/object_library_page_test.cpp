@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <typeinfo>
@@ -24,6 +25,7 @@
 #include "tests/console/diagnostics/object_library_fixture.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/temp_dir.h"
 
 namespace diagnostics {
 namespace {
@@ -148,6 +150,15 @@ TEST_F(ObjectLibraryPageTest, ARootShowsNoStripAndOffersNew) {
         EXPECT_FALSE(Button(off).isEnabled()) << off;
     }
     EXPECT_EQ(Page().CurrentKind(), ID_QVXMIC);
+    // The tree's menu offers the same actions.
+    ASSERT_EQ(Page().PopupMenu().actions().size(), 8);
+    for (QPushButton* button : Page().findChildren<QPushButton*>()) {
+        const QAction* item = Page().MenuAction(button->objectName());
+        ASSERT_TRUE(item) << button->objectName().toStdString();
+        EXPECT_EQ(item->isEnabled(), button->isEnabled()) << button->objectName().toStdString();
+    }
+    EXPECT_EQ(Page().MenuAction("actExportObjects")->text(), "Export Objects");
+    EXPECT_EQ(Page().MenuAction("actAdd")->toolTip(), "Create a new object");
 }
 
 TEST_F(ObjectLibraryPageTest, NewMicrophoneSavedIsListedAndSelected) {
@@ -318,6 +329,59 @@ TEST_F(ObjectLibraryPageTest, ExportFolderThatCannotBeMadeIsNamed) {
     EXPECT_TRUE(m_prompter.Prompts().back().text.startsWith("Cannot create " + exportDir))
         << m_prompter.Prompts().back().text.toStdString();
     QFile::remove(exportDir);
+}
+
+TEST_F(ObjectLibraryPageTest, TreePicturesComeFromTheResourceFile) {
+    WriteObject(ObjectFile("Lectern.QMC"), ID_QVXQarUnit, grp_M);
+    WriteObject(ObjectFile("Level.QFC"), ID_QVXTykUnit, grp_F);
+    FolderChanged(Page());
+    const auto same = [this](const QIcon& icon, int bitmap) {
+        const QPixmap expected = m_res.LoadBitmap(bitmap);
+        return !expected.isNull() &&
+               icon.pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32) ==
+                   expected.toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QTreeWidgetItem& mic = *Page().Tree().topLevelItem(0);
+    const QTreeWidgetItem& fader = *Page().Tree().topLevelItem(6);
+    ASSERT_EQ(fader.text(0), "Fader");
+    EXPECT_TRUE(same(mic.icon(0), 262)) << "the microphones' root";
+    EXPECT_TRUE(same(mic.child(0)->icon(0), 166)) << "a microphone";
+    EXPECT_TRUE(same(fader.icon(0), 257)) << "the faders' root";
+    EXPECT_TRUE(same(fader.child(0)->icon(0), 162)) << "a fader";
+    EXPECT_FALSE(same(mic.icon(0), 166));
+}
+
+TEST_F(ObjectLibraryPageTest, CancelledDownloadChangesNothingAndTheListStillFollows) {
+    for (const char* name : {"a.QMC", "b.QMC", "c.QMC"}) {
+        WriteAll(ObjectFile(name), name);
+    }
+    test::TempDir outside;
+    const QString bundle = QString::fromStdString((outside.Path() / "all.zip").string());
+    m_prompter.QueueFileName(bundle);
+    m_prompter.QueueAnswer(shell::kIdOk);
+    Page().actUploadExecute();
+    WriteAll(ObjectFile("a.QMC"), "local a");
+    WriteAll(ObjectFile("b.QMC"), "local b");
+    QFile::remove(ObjectFile("c.QMC"));
+    FolderChanged(Page());
+
+    m_prompter.QueueFileName(bundle);
+    WhenModal<TfrmImportObjects>([this](TfrmImportObjects& first) {
+        first.Press(1);  // Overwrite
+        WhenModal<TfrmImportObjects>([](TfrmImportObjects& second) { second.Press(4); });
+    });
+    const std::size_t before = m_prompter.Prompts().size();
+    Page().actDownloadExecute();
+    EXPECT_EQ(m_prompter.Prompts().size(), before + 1) << "only the file dialog";
+    EXPECT_EQ(ReadAll(ObjectFile("a.QMC")), "local a");
+    EXPECT_EQ(ReadAll(ObjectFile("b.QMC")), "local b");
+    EXPECT_FALSE(QFile::exists(ObjectFile("c.QMC")));
+    EXPECT_TRUE(Page().Watch().Active());
+    EXPECT_FALSE(Page().ProgressBar().isVisible());
+
+    WriteAll(ObjectFile("d.QMC"), "d");
+    FolderChanged(Page());
+    EXPECT_EQ(Children(Page(), 0), (QStringList{"a", "b", "d"}));
 }
 
 TEST_F(ObjectLibraryPageTest, DuplicatePromptAndRenameDialogPictures) {
