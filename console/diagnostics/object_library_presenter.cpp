@@ -1,5 +1,6 @@
 #include "console/diagnostics/object_library_presenter.h"
 
+#include "console/diagnostics/save_changes_question.h"
 #include "console/shell/prompter.h"
 #include "console/views/object_names.h"
 
@@ -84,17 +85,7 @@ bool ObjectLibraryPresenter::QuerySave(bool modified,
                                        shell::Prompter& prompter,
                                        const std::function<bool()>& save,
                                        const std::function<void()>& cancel) {
-    if (!modified) {
-        return true;
-    }
-    if (prompter.MessageForm(QStringLiteral("Save Changes?"),
-                             QStringLiteral("Confirm"),
-                             shell::kMbYesNo | shell::kMbIconQuestion,
-                             true) == shell::kIdYes) {
-        return save();
-    }
-    cancel();
-    return true;
+    return !modified || AskSaveChanges(prompter, save, cancel);
 }
 
 void ObjectLibraryPresenter::Changed() {
