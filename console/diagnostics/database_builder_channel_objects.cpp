@@ -118,7 +118,7 @@ TfrmDatabaseBuilderChannelObjects::TfrmDatabaseBuilderChannelObjects(shell::Cons
 }
 
 TfrmDatabaseBuilderChannelObjects::~TfrmDatabaseBuilderChannelObjects() {
-    m_watch->SetActive(false);
+    // The strip holds the scratch units: it goes first, then the site's events, then the site.
     ReleaseStrip();
     m_siteEvents.reset();
     m_tykUnit = nullptr;
@@ -519,7 +519,6 @@ views::TfrmBaseChannel* TfrmDatabaseBuilderChannelObjects::MakeObjectStrip(int o
 }
 
 void TfrmDatabaseBuilderChannelObjects::ShowObject(int objectType, const QString& fileName) {
-    const QSignalBlocker nameQuiet(m_edtName);
     m_presenter.ClearEdited();
     if (m_strip) {
         m_strip->Deactivate();
@@ -533,38 +532,37 @@ void TfrmDatabaseBuilderChannelObjects::ShowObject(int objectType, const QString
     if (!m_strip && wanted) {
         m_strip = MakeObjectStrip(objectType);
     }
-    m_shownFile = m_presenter.IsNew() ? QString() : fileName;
     if (!m_strip || !wanted) {
-        m_shownFile.clear();
         ReleaseStrip();
+        m_shownFile.clear();
+        const QSignalBlocker nameQuiet(m_edtName);
         m_edtName->clear();
         m_edtName->setEnabled(false);
         UpdateActions();
         return;
     }
-    IQVXChannel& channel = *m_strip->ChannelObject();
     if (m_presenter.IsNew()) {
-        shell::Guarded(m_context.prompter,
-                       [&] { shell::Check(channel.OpenDefault(VARIANT_TRUE, VARIANT_FALSE)); });
-        m_presenter.SetEdited();
+        LoadDefaults();
     } else {
-        const std::filesystem::path path =
-            m_context.directories.ObjectsDir() / fileName.toStdU16String();
-        shell::Guarded(m_context.prompter, [&] {
-            shell::Check(channel.OpenDocument(path.u16string(), VARIANT_TRUE, VARIANT_TRUE));
-        });
-    }
-    {
-        views::TfrmBaseChannel::UpdatingGuard updating(*m_strip);
-        m_strip->RefreshAll();
-    }
-    if (!m_presenter.IsNew()) {
+        m_shownFile = fileName;
+        OpenShownFile();
         m_presenter.ClearEdited();  // what the load itself reported
     }
-    m_edtName->setText(QFileInfo(fileName).completeBaseName());
     m_edtName->setEnabled(true);
     m_strip->Activate();
     UpdateActions();
+}
+
+void TfrmDatabaseBuilderChannelObjects::LoadDefaults() {
+    m_shownFile.clear();
+    shell::Guarded(m_context.prompter, [this] {
+        shell::Check(m_strip->ChannelObject()->OpenDefault(VARIANT_TRUE, VARIANT_FALSE));
+    });
+    m_presenter.SetEdited();
+    const QSignalBlocker nameQuiet(m_edtName);
+    m_edtName->clear();
+    views::TfrmBaseChannel::UpdatingGuard updating(*m_strip);
+    m_strip->RefreshAll();
 }
 
 void TfrmDatabaseBuilderChannelObjects::OpenShownFile() {
@@ -644,23 +642,11 @@ void TfrmDatabaseBuilderChannelObjects::actAddExecute() {
     if (m_currentKind == 0) {
         return;
     }
-    QTreeWidgetItem* root = FindNode(m_currentKind, {});
-    if (m_strip && !SelectedFile().isEmpty()) {
-        {
-            const QSignalBlocker nameQuiet(m_edtName);
-            m_edtName->clear();
-        }
-        SelectQuietly(root);
-        m_presenter.SetNew();
-        m_shownFile.clear();
-        shell::Guarded(m_context.prompter, [this] {
-            shell::Check(m_strip->ChannelObject()->OpenDefault(VARIANT_TRUE, VARIANT_FALSE));
-        });
-        views::TfrmBaseChannel::UpdatingGuard updating(*m_strip);
-        m_strip->RefreshAll();
+    SelectQuietly(FindNode(m_currentKind, {}));
+    m_presenter.SetNew();
+    if (m_strip) {
+        LoadDefaults();
     } else {
-        SelectQuietly(root);
-        m_presenter.SetNew();
         ShowObject(m_currentKind, {});
     }
     m_edtName->setFocus();

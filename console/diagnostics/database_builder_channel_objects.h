@@ -133,6 +133,9 @@ class TfrmDatabaseBuilderChannelObjects : public shell::TfrmQVXForm,
     void ShowObject(int objectType, const QString& fileName);
     // Binds a new strip for `objectType` to its scratch channel; null for a kind without one.
     views::TfrmBaseChannel* MakeObjectStrip(int objectType);
+    // The strip's object set to its defaults, as a new object.
+    void LoadDefaults();
+    // The strip's object read again from the file it shows.
     void OpenShownFile();
     void UpdateActions();
     QString ObjectsFolder() const;
