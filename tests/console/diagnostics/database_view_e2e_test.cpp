@@ -13,6 +13,8 @@
 #include "console/diagnostics/database_builder_channel_objects.h"
 #include "console/shell/main_window.h"
 #include "console/shell/qvx_utilities.h"
+#include "console/shell/qvx_view.h"
+#include "console/shell/view_manager.h"
 #include "tests/console/diagnostics/object_library_fixture.h"
 #include "tests/console/support/main_window_host.h"
 #include "tests/support/screenshot.h"
@@ -22,7 +24,14 @@ namespace {
 
 class DatabaseViewE2eTest : public ObjectLibraryFixture {
   protected:
-    DatabaseViewE2eTest() { RegisterDatabaseView(m_context); }
+    // View 9 and a plain view 0 to leave it for.
+    DatabaseViewE2eTest() {
+        RegisterDatabaseView(m_context);
+        m_context.ViewManager().RegisterView(
+            [](QWidget* parent) { return new shell::TfrmQVXView(parent); },
+            QStringLiteral("Channel"),
+            0);
+    }
 
     // A site document with one Qar, so that the window has a unit and its views.
     QString MakeDocument() {
@@ -68,6 +77,15 @@ TEST_F(DatabaseViewE2eTest, MicrophoneObjectThroughItsWholeLife) {
     ASSERT_EQ(page->CurrentKind(), ID_QVXMIC);
     Click(page->Button("actAdd"));
     ASSERT_TRUE(page->Strip());
+
+    // Leaving the view while the new object has no name keeps the view.
+    m_prompter.QueueAnswer(shell::kIdYes);  // save changes?
+    m_prompter.QueueAnswer(shell::kIdOk);   // the name is blank
+    Click(*window.TabButton(0));
+    EXPECT_EQ(m_prompter.Prompts().back().text, "Name cannot be blank.");
+    EXPECT_EQ(window.CurrentView(), view);
+    EXPECT_TRUE(page->Presenter().IsNew());
+
     QTest::keyClicks(&page->NameEdit(), "Lectern");
     test::SaveScreenshot(window, QStringLiteral("objects-walk-new-microphone"));
     Click(page->Button("actSave"));
