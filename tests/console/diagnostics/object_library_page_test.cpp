@@ -319,6 +319,22 @@ TEST_F(ObjectLibraryPageTest, LeavingAnEditAsksToSave) {
     EXPECT_TRUE(FileMuted(ObjectFile("Podium.QMC"), ID_QVXQarUnit, grp_M));
 }
 
+TEST_F(ObjectLibraryPageTest, SaveAskedWhileTheSelectionMovesWritesTheShownObject) {
+    ShowLectern();
+    WriteObject(ObjectFile("Podium.QMC"), ID_QVXQarUnit, grp_M);
+    const QByteArray podium = ReadAll(ObjectFile("Podium.QMC"));
+    FolderChanged(Page());
+    ClickMute();
+    m_prompter.QueueAnswer(shell::kIdYes);  // save changes?
+    m_prompter.QueueAnswer(shell::kIdYes);  // replace Lectern
+    ASSERT_TRUE(Page().Select(ID_QVXMIC, "Podium.QMC"));
+    EXPECT_TRUE(FileMuted(ObjectFile("Lectern.QMC"), ID_QVXQarUnit, grp_M));
+    EXPECT_EQ(ReadAll(ObjectFile("Podium.QMC")), podium) << "the newly selected file untouched";
+    EXPECT_EQ(Page().NameEdit().text(), "Podium");
+    FolderChanged(Page());
+    EXPECT_EQ(Page().SelectedFile(), "Podium.QMC") << "the selection stays where the user went";
+}
+
 TEST_F(ObjectLibraryPageTest, ExportFolderThatCannotBeMadeIsNamed) {
     ShowLectern();
     const QString exportDir = QString::fromStdString(m_context.directories.ExportDir().string());
