@@ -7,6 +7,7 @@
 #include "console/diagnostics/av_device_import.h"
 #include "console/diagnostics/av_device_rules.h"
 #include "console/diagnostics/device_store.h"
+#include "console/diagnostics/save_changes_question.h"
 #include "console/shell/sqlite_connection.h"
 #include "platform/file/atomic_write.h"
 
@@ -167,17 +168,7 @@ AvDevicesPresenter::SaveResult AvDevicesPresenter::Save(DeviceRow edited,
 
 bool AvDevicesPresenter::QuerySave(const std::function<bool()>& save,
                                    const std::function<void()>& cancel) {
-    if (!m_editing) {
-        return true;
-    }
-    if (m_prompter.MessageForm(QStringLiteral("Save Changes?"),
-                               QStringLiteral("Confirm"),
-                               shell::kMbYesNo | shell::kMbIconQuestion,
-                               true) == shell::kIdYes) {
-        return save();
-    }
-    cancel();
-    return true;
+    return !m_editing || AskSaveChanges(m_prompter, save, cancel);
 }
 
 bool AvDevicesPresenter::Delete(qint64 id, const QString& name) {

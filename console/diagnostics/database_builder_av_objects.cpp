@@ -22,6 +22,7 @@
 
 #include "console/diagnostics/av_device_rename.h"
 #include "console/diagnostics/database_export_prompt.h"
+#include "console/diagnostics/tree_selection_colours.h"
 #include "console/processing/filter/filter_item.h"
 #include "console/processing/filter/filter_node.h"
 #include "console/processing/filter/filter_plot.h"
@@ -220,13 +221,7 @@ void TfrmDatabaseBuilderAVObjects::BuildForm() {
     m_tvwObject->setObjectName(QStringLiteral("tvwObject"));
     m_tvwObject->setHeaderHidden(true);
     m_tvwObject->setFixedWidth(200);
-    // The selected node in the settings' selection colours, focused or not.
-    QPalette treeColours = m_tvwObject->palette();
-    treeColours.setColor(QPalette::Active, QPalette::Highlight, shell::ColorFromBgr(ui.FocusColor));
-    treeColours.setColor(
-        QPalette::Inactive, QPalette::Highlight, shell::ColorFromBgr(ui.SelectionColor));
-    treeColours.setColor(QPalette::HighlightedText, shell::ColorFromBgr(ui.FontColor));
-    m_tvwObject->setPalette(treeColours);
+    ApplyTreeSelectionColours(*m_tvwObject, ui);
     connect(m_tvwObject,
             &QTreeWidget::currentItemChanged,
             this,

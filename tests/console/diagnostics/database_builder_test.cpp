@@ -28,87 +28,13 @@
 #include "console/shell/system_settings.h"
 #include "console/shell/veto_tab_widget.h"
 #include "platform/log/logger.h"
-#include "tests/console/diagnostics/av_device_fixture.h"
+#include "tests/console/diagnostics/object_library_fixture.h"
 #include "tests/support/screenshot.h"
 
 namespace diagnostics {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
-
-class DatabaseBuilderTest : public AvDeviceFixture {
-  protected:
-    DatabaseBuilderTest() { m_context.dllRes = &m_res; }
-
-    void MakeView() {
-        ASSERT_TRUE(m_res.IsLoaded()) << "the resource file gives the extensions";
-        m_view = std::make_unique<TfrmDatabaseBuilder>(m_context);
-        m_view->resize(1000, 680);
-        m_view->show();
-    }
-
-    // Shows the "Objects" tab as a click on it would.
-    void ClickTab(int index) {
-        shell::VetoTabBar& bar = m_view->Tabs().Bar();
-        QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.tabRect(index).center());
-    }
-
-    TfrmDatabaseBuilderChannelObjects& Objects() {
-        ClickTab(1);
-        return *m_view->ChannelObjects();
-    }
-
-    QString ObjectsDir() const {
-        return QString::fromStdString(m_context.directories.ObjectsDir().string());
-    }
-
-    QString ObjectFile(const QString& name) const { return ObjectsDir() + "/" + name; }
-
-    // Lets the page's watcher see the folder's changes and fire.
-    void FolderChanged(TfrmDatabaseBuilderChannelObjects& page) {
-        ASSERT_TRUE(ProcessEventsUntil([&] { return page.Watch().ChangePending(); }));
-        m_timers.Advance(10);
-    }
-
-    QStringList Children(TfrmDatabaseBuilderChannelObjects& page, int root) {
-        QStringList names;
-        const QTreeWidgetItem* item = page.Tree().topLevelItem(root);
-        for (int i = 0; i < item->childCount(); ++i) {
-            names << item->child(i)->text(0);
-        }
-        names.sort();
-        return names;
-    }
-
-    // Runs `act` on the modal dialog of type T once it is the active one (looking for it a
-    // bounded number of times).
-    template <typename T>
-    static void WhenModal(std::function<void(T&)> act, int attempts = 2000) {
-        QTimer::singleShot(1, [act, attempts] {
-            if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-                act(*dialog);
-            } else if (attempts > 0) {
-                WhenModal<T>(act, attempts - 1);
-            } else {
-                ADD_FAILURE() << "the dialog never came";
-            }
-        });
-    }
-
-    platform::log::Log m_log;
-    platform::log::Logger m_logger{m_log, "test"};
-    shell::TDLLRes m_res{shell::TQvxDirectories().ResourceFile(), m_logger};
-    std::unique_ptr<TfrmDatabaseBuilder> m_view;
-};
+class DatabaseBuilderTest : public ObjectLibraryFixture {};
 
 TEST_F(DatabaseBuilderTest, ShowingMakesTheAVPageAndObjectsOnlyOnItsTab) {
     const std::filesystem::path bootLog = DataDir() / "bootlog.txt";
@@ -154,6 +80,26 @@ TEST_F(DatabaseBuilderTest, UnsavedDeviceWithBlankNameKeepsTheAVDevicesTab) {
     EXPECT_FALSE(m_view->CanLeave());
 }
 
+TEST_F(DatabaseBuilderTest, UnsavedDeviceWithADuplicateNameLetsTheTabChangeAndWaits) {
+    MakeView();
+    TfrmDatabaseBuilderAVObjects& av = *m_view->AVObjects();
+    av.SelectNode(av.FindNode({NodeRef::Kind::Device, m_sm58}));
+    av.NameEdit().selectAll();
+    QTest::keyClicks(&av.NameEdit(), "Beta 87");
+    ASSERT_TRUE(av.Presenter().Editing());
+    m_prompter.QueueAnswer(shell::kIdYes);  // save changes?
+    m_prompter.QueueAnswer(shell::kIdOk);   // the name is taken
+    ClickTab(1);
+    EXPECT_EQ(m_view->Tabs().currentIndex(), 1);
+    ASSERT_TRUE(m_view->ChannelObjects());
+    EXPECT_EQ(m_prompter.Prompts().size(), 2u);
+    EXPECT_TRUE(av.Presenter().Editing()) << "the edit waits for the return";
+    ClickTab(0);
+    EXPECT_EQ(m_view->Tabs().currentIndex(), 0);
+    EXPECT_TRUE(av.Presenter().Editing());
+    EXPECT_EQ(av.NameEdit().text(), "sm58") << "the stored name put back for another try";
+}
+
 TEST_F(DatabaseBuilderTest, ListFollowsTheFolderAndKeepsTheSelection) {
     MakeView();
     TfrmDatabaseBuilderChannelObjects& page = Objects();
@@ -162,7 +108,7 @@ TEST_F(DatabaseBuilderTest, ListFollowsTheFolderAndKeepsTheSelection) {
     EXPECT_EQ(page.CurrentKind(), 0);
     EXPECT_FALSE(page.Button("actDelete").isEnabled());
 
-    WriteAll(ObjectFile("Lectern.QMC"), "mic");
+    WriteObject(ObjectFile("Lectern.QMC"), ID_QVXQarUnit, grp_M);
     WriteAll(ObjectFile("podium.qmc"), "mic, written elsewhere");
     WriteAll(ObjectFile("Main.QOC"), "output");
     WriteAll(ObjectFile("Matrix.QXM"), "not listed");
@@ -188,7 +134,7 @@ TEST_F(DatabaseBuilderTest, ListFollowsTheFolderAndKeepsTheSelection) {
 TEST_F(DatabaseBuilderTest, ExportCopiesIntoTheKindsFolder) {
     MakeView();
     TfrmDatabaseBuilderChannelObjects& page = Objects();
-    WriteAll(ObjectFile("Lectern.QMC"), "mic");
+    WriteObject(ObjectFile("Lectern.QMC"), ID_QVXQarUnit, grp_M);
     FolderChanged(page);
     ASSERT_TRUE(page.Select(16, "Lectern.QMC"));
     const QString target = QString::fromStdString(
@@ -196,7 +142,7 @@ TEST_F(DatabaseBuilderTest, ExportCopiesIntoTheKindsFolder) {
     m_prompter.QueueFileName(target);
     m_prompter.QueueAnswer(shell::kIdOk);
     page.actExportObjectsExecute();
-    EXPECT_EQ(ReadAll(target), "mic");
+    EXPECT_EQ(ReadAll(target), ReadAll(ObjectFile("Lectern.QMC")));
     EXPECT_EQ(m_prompter.Prompts().back().text, "Export Successful!");
 }
 

@@ -1,17 +1,16 @@
 #include "console/diagnostics/object_library_bundle.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <zip.h>
 
 #include <QDir>
 #include <QFile>
-#include <csignal>
 #include <deque>
 #include <map>
 #include <random>
 
 #include "console/diagnostics/av_device_import.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace diagnostics {
@@ -90,27 +89,6 @@ std::map<QString, QByteArray> ZipEntries(const QString& path) {
     return entries;
 }
 
-// A file-size limit for the life of the object; writes past it fail instead of raising SIGXFSZ.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-  private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
-
 // An object folder and an export folder in a fresh folder.
 class ObjectBundleTest : public testing::Test {
   protected:
@@ -167,7 +145,8 @@ TEST_F(ObjectBundleTest, PackFailing_OldBundleUnchanged) {
     WriteAll(Object("a.QMC"), noise);
     std::optional<QString> error;
     {
-        FileSizeLimit limit(4096);
+        test::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Limits());
         error = PackObjectBundle(Objects(), Bundle(), {});
     }
     EXPECT_NE(error, std::nullopt);
