@@ -739,7 +739,7 @@ void TfrmMain::ConnectSiteManager() {
         React(SiteErrorReaction(number, text));
     });
     connect(man, &TQVXSiteManager::OnConversionError, this, [this](int, const QString& text) {
-        TfrmConversionLog::AddConversionLogLine(m_context, text);
+        TfrmConversionLog::AddConversionLogLine(m_context, text, this);
     });
     // The USB watch's events come back later, from the message loop, each as one refresh.
     const auto postUsbRefresh = [this] {

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -240,6 +241,22 @@ TEST_F(OlderDocumentE2eTest, OpenedConvertedLogPrintedSavedAndReopened) {
     EXPECT_EQ(Units(), units);
     EXPECT_EQ(LogText(), kConversionLines.join('\n').toStdString()) << "nothing converted";
     EXPECT_EQ(Title(), "Dovrance Console - Annex.dvn");
+}
+
+// Started with an older document: the log, made while no window is active, belongs to the
+// main window, so it neither outlives it nor keeps the program running once it has closed.
+TEST_F(OlderDocumentE2eTest, OnTheCommandLine_TheLogGoesWithTheMainWindow) {
+    const QString older = WriteOlderDocument();
+    InstallReporter(m_host.Open({older}));
+    Window().show();
+    shell::TfrmConversionLog* log = shell::TfrmConversionLog::Instance();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(LogText(), kConversionLines.join('\n').toStdString());
+    EXPECT_EQ(Title(), "Dovrance Console - Annex.dvn");
+    ASSERT_TRUE(log->windowHandle());
+    EXPECT_EQ(log->windowHandle()->transientParent(), Window().windowHandle());
+    m_host.Close();
+    EXPECT_FALSE(shell::TfrmConversionLog::Instance());
 }
 
 }  // namespace
