@@ -11,6 +11,7 @@
 #include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <filesystem>
@@ -151,7 +152,7 @@ class OlderDocumentE2eTest : public test::ServiceSiteFixture {
             preview->SaveAsPdf();
             preview->reject();
         });
-        shell::TfrmConversionLog::Instance()->PrintButton().click();
+        QTest::mouseClick(&shell::TfrmConversionLog::Instance()->PrintButton(), Qt::LeftButton);
         return caption;
     }
 
