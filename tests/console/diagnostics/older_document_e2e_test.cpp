@@ -227,9 +227,9 @@ TEST_F(OlderDocumentE2eTest, OpenedConvertedLogPrintedSavedAndReopened) {
     EXPECT_EQ(Bytes(older), olderBytes);
     const std::vector<unsigned char> head = Bytes(current);
     ASSERT_GE(head.size(), 4U);
-    (current.toStdString(), std::ios::binary);
     EXPECT_EQ(std::vector<unsigned char>(head.begin(), head.begin() + 4),
               std::vector<unsigned char>(4, 0xEE));
+    EXPECT_EQ(Window().SiteMan().SelectedSite()->Caption().toStdString(), "Annex");
     EXPECT_EQ(Title(), "Dovrance Console - Annex.dvn");
     EXPECT_EQ(History().join('|').toStdString(), (current + '|' + earlier).toStdString());
 
@@ -239,6 +239,8 @@ TEST_F(OlderDocumentE2eTest, OpenedConvertedLogPrintedSavedAndReopened) {
     ASSERT_FALSE(Window().SiteMan().SelectedSite());
     m_prompter.QueueFileName(current);
     Trigger(A::OpenSite);
+    EXPECT_EQ(m_prompter.Prompts().back().text.toStdString(), m_env.Root().string() + '|')
+        << "Open starts in the document's folder";
     EXPECT_EQ(Units(), units);
     EXPECT_EQ(LogText(), kConversionLines.join('\n').toStdString()) << "nothing converted";
     EXPECT_EQ(Title(), "Dovrance Console - Annex.dvn");
@@ -258,6 +260,35 @@ TEST_F(OlderDocumentE2eTest, OnTheCommandLine_TheLogGoesWithTheMainWindow) {
     EXPECT_EQ(log->windowHandle()->transientParent(), Window().windowHandle());
     m_host.Close();
     EXPECT_FALSE(shell::TfrmConversionLog::Instance());
+}
+
+// An older file whose records cannot be read: the service's reason in a box, the log without
+// a completion, and the site already open stays selected and named.
+TEST_F(OlderDocumentE2eTest, DamagedOlderDocument_ReportedAndNothingElseChanges) {
+    const QString current = Path("Annex.dvn");
+    m_prompter.QueueFileName(WriteOlderDocument());
+    Trigger(A::OpenSite);
+    Trigger(A::SaveSite);
+    const QString damaged = Path("Damaged.qfs");
+    std::vector<unsigned char> bytes = Bytes(current);
+    bytes.resize(bytes.size() / 2);
+    std::ofstream(damaged.toStdString(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data() + 4),
+               static_cast<std::streamsize>(bytes.size() - 4));
+    const QStringList history = History();
+
+    m_prompter.QueueAnswer(shell::kIdOk);
+    m_prompter.QueueFileName(damaged);
+    Trigger(A::OpenSite);
+    EXPECT_EQ(m_prompter.Prompts().back().kind.toStdString(), "MessageForm");
+    EXPECT_TRUE(m_prompter.Prompts().back().text.startsWith("Failed to copy data from file stream"))
+        << m_prompter.Prompts().back().text.toStdString();
+    EXPECT_EQ(
+        LogText(),
+        (kConversionLines.join('\n') + QStringLiteral("\nConverting Damaged.qfs")).toStdString());
+    EXPECT_EQ(Window().SiteMan().Sites().Count(), 1);
+    EXPECT_EQ(Title(), "Dovrance Console - Annex.dvn");
+    EXPECT_EQ(History(), history);
 }
 
 }  // namespace
