@@ -256,6 +256,7 @@ TEST_F(OlderDocumentE2eTest, OnTheCommandLine_TheLogGoesWithTheMainWindow) {
     ASSERT_TRUE(log);
     EXPECT_EQ(LogText(), kConversionLines.join('\n').toStdString());
     EXPECT_EQ(Title(), "Dovrance Console - Annex.dvn");
+    EXPECT_TRUE(History().isEmpty());
     ASSERT_TRUE(log->windowHandle());
     EXPECT_EQ(log->windowHandle()->transientParent(), Window().windowHandle());
     m_host.Close();
