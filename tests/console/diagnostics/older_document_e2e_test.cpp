@@ -38,7 +38,6 @@
 namespace diagnostics {
 namespace {
 
-namespace fs = std::filesystem;
 using A = shell::MainAction;
 
 const QString kWallPlate =
@@ -153,6 +152,8 @@ class OlderDocumentE2eTest : public test::ServiceSiteFixture {
             preview->reject();
         });
         QTest::mouseClick(&shell::TfrmConversionLog::Instance()->PrintButton(), Qt::LeftButton);
+        // Without a modal preview the step above still runs now, while what it uses lives.
+        QCoreApplication::processEvents();
         return caption;
     }
 
