@@ -19,8 +19,8 @@ QPointer<TfrmConversionLog>& TheWindow() {
 
 }  // namespace
 
-TfrmConversionLog::TfrmConversionLog(ConsoleContext& context)
-    : TfrmBasePopup(TUserInterface(), nullptr), m_context(context) {
+TfrmConversionLog::TfrmConversionLog(ConsoleContext& context, QWidget* owner)
+    : TfrmBasePopup(TUserInterface(), owner), m_context(context) {
     setWindowTitle(QStringLiteral("Conversion Log"));
     resize(441, 485);
     auto* layout = new QVBoxLayout(this);
@@ -46,9 +46,11 @@ TfrmConversionLog::TfrmConversionLog(ConsoleContext& context)
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void TfrmConversionLog::AddConversionLogLine(ConsoleContext& context, const QString& text) {
+void TfrmConversionLog::AddConversionLogLine(ConsoleContext& context,
+                                             const QString& text,
+                                             QWidget* owner) {
     if (!TheWindow()) {
-        TheWindow() = new TfrmConversionLog(context);
+        TheWindow() = new TfrmConversionLog(context, owner);
     }
     TheWindow()->m_log->appendPlainText(text);
     TheWindow()->show();

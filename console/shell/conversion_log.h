@@ -11,14 +11,19 @@ class ConsoleContext;
 
 // The "Conversion Log" window: the lines reported while older site documents are converted,
 // kept while it stays open; Print hands them to the reports. At most one exists; closing frees
-// it. GUI thread; the context outlives it.
+// it, and so does the end of its owner. GUI thread; the context outlives it.
 class TfrmConversionLog final : public TfrmBasePopup {
   public:
-    explicit TfrmConversionLog(ConsoleContext& context);
+    TfrmConversionLog(ConsoleContext& context, QWidget* owner);
 
     // Appends `text` as a line of the one window, making it first when there is none, and
-    // shows it without waiting.
-    static void AddConversionLogLine(ConsoleContext& context, const QString& text);
+    // shows it without waiting. A new window belongs to `owner` (the main window) whatever
+    // window is active: a document given on the command line is converted before any is, and
+    // a log of no window's would outlive the main window and keep the program running.
+    // Without an owner it belongs to the active window.
+    static void AddConversionLogLine(ConsoleContext& context,
+                                     const QString& text,
+                                     QWidget* owner = nullptr);
 
     // The window while it exists.
     static TfrmConversionLog* Instance();

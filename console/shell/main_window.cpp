@@ -739,7 +739,7 @@ void TfrmMain::ConnectSiteManager() {
         React(SiteErrorReaction(number, text));
     });
     connect(man, &TQVXSiteManager::OnConversionError, this, [this](int, const QString& text) {
-        TfrmConversionLog::AddConversionLogLine(m_context, text);
+        TfrmConversionLog::AddConversionLogLine(m_context, text, this);
     });
     // The USB watch's events come back later, from the message loop, each as one refresh.
     const auto postUsbRefresh = [this] {
@@ -1129,12 +1129,14 @@ bool TfrmMain::SaveSite(TQVXSiteItem* item) {
             return false;
         }
         if (ReadFlag(&item->Site(), &IQVXSite::get_HasDocument)) {
-            if (!item->SaveDocument(QString())) {
-                return false;
-            }
+            // Saved under its own name, which also gives the item its caption and folder.
             BSTR name;
             Check(item->Site().get_DocumentName(&name));
-            AddToFileHistory(QString::fromStdU16String(name));
+            const QString current = QString::fromStdU16String(name);
+            if (!item->SaveDocument(current)) {
+                return false;
+            }
+            AddToFileHistory(current);
             return true;
         }
         const QString file = m_context.prompter.SaveFileDialog(
