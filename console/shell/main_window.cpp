@@ -1129,15 +1129,19 @@ bool TfrmMain::SaveSite(TQVXSiteItem* item) {
             return false;
         }
         if (ReadFlag(&item->Site(), &IQVXSite::get_HasDocument)) {
-            // Saved under its own name, which also gives the item its caption and folder.
+            // Saved under its own name, which also gives the item its caption and folder. A
+            // converted older document whose new name another file already holds goes
+            // through the save dialog instead of silently replacing that file.
             BSTR name;
             Check(item->Site().get_DocumentName(&name));
             const QString current = QString::fromStdU16String(name);
-            if (!item->SaveDocument(current)) {
-                return false;
+            if (!item->ConvertedUnsaved() || !QFileInfo::exists(current)) {
+                if (!item->SaveDocument(current)) {
+                    return false;
+                }
+                AddToFileHistory(current);
+                return true;
             }
-            AddToFileHistory(current);
-            return true;
         }
         const QString file = m_context.prompter.SaveFileDialog(
             {QStringLiteral("Save As"),

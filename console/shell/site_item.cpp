@@ -86,6 +86,7 @@ bool TQVXSiteItem::SaveDocument(const QString& fileName) {
     const QFileInfo file(fileName);
     Manager().SetDocumentFolder(file.absolutePath());
     m_caption = file.completeBaseName();
+    m_convertedUnsaved = false;
     return true;
 }
 

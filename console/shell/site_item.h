@@ -59,6 +59,10 @@ class TQVXSiteItem {
 
     bool SafetyMute() const { return m_safetyMute; }
 
+    // An older document converted on opening and not saved since: its ".dvn" name is only
+    // proposed, and a file may already hold it.
+    bool ConvertedUnsaved() const { return m_convertedUnsaved; }
+
     int MicWeight() const { return m_micWeight; }
 
     // Starts the site's connection; does nothing while the console holds one.
@@ -116,6 +120,7 @@ class TQVXSiteItem {
     bool m_connecting = false;
     bool m_destroying = false;
     bool m_safetyMute = false;
+    bool m_convertedUnsaved = false;
     int m_micWeight = 0;
 };
 

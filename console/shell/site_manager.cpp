@@ -262,6 +262,7 @@ bool TQVXSiteManager::OpenInto(TQVXSiteItem& item, const QString& fileName) {
         Check(site.OpenDocument(fileName.toStdU16String(), VARIANT_TRUE, VARIANT_FALSE));
         const QString converted = file.dir().filePath(file.completeBaseName() + ".dvn");
         Check(site.put_DocumentName(converted.toStdU16String()));
+        item.m_convertedUnsaved = true;
         conversion.Close();
         emit OnConversionError(0, QStringLiteral("Conversion completed."));
     } else {

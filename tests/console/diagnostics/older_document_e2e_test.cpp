@@ -247,6 +247,25 @@ TEST_F(OlderDocumentE2eTest, OpenedConvertedLogPrintedSavedAndReopened) {
     EXPECT_EQ(Title(), "Dovrance Console - Annex.dvn");
 }
 
+// A converted document whose ".dvn" name another file already holds: Save asks for a file
+// through the save dialog and leaves that file as it was.
+TEST_F(OlderDocumentE2eTest, ConvertedNameAlreadyTaken_SaveAsksAndKeepsTheOtherFile) {
+    const QString taken = Path("Annex.dvn");
+    std::ofstream(taken.toStdString(), std::ios::binary) << "another site";
+    const std::vector<unsigned char> takenBytes = Bytes(taken);
+    m_prompter.QueueFileName(WriteOlderDocument());
+    Trigger(A::OpenSite);
+
+    const QString chosen = Path("Annex converted.dvn");
+    m_prompter.QueueFileName(chosen);
+    Trigger(A::SaveSite);
+    EXPECT_EQ(m_prompter.Prompts().back().kind.toStdString(), "SaveFileDialog");
+    EXPECT_EQ(Bytes(taken), takenBytes);
+    EXPECT_TRUE(std::filesystem::is_regular_file(chosen.toStdString()));
+    EXPECT_EQ(Title(), "Dovrance Console - Annex converted.dvn");
+    EXPECT_FALSE(Window().SiteMan().SelectedSite()->ConvertedUnsaved());
+}
+
 // Started with an older document: the log, made while no window is active, belongs to the
 // main window, so it neither outlives it nor keeps the program running once it has closed.
 TEST_F(OlderDocumentE2eTest, OnTheCommandLine_TheLogGoesWithTheMainWindow) {
