@@ -54,7 +54,15 @@ Outcome ProgramRunner::RunToEnd(const std::filesystem::path& program,
     process.setProcessChannelMode(QProcess::MergedChannels);
     const Tick start = m_clock.Now();
     process.start();
-    while (!process.waitForFinished(kStepMs)) {
+    for (;;) {
+        // Pumped before every step, so the caller's window is served however soon the program
+        // ends.
+        if (m_pump) {
+            m_pump();
+        }
+        if (process.waitForFinished(kStepMs)) {
+            break;
+        }
         if (process.state() == QProcess::NotRunning) {
             return Outcome::Failure(
                 run + " could not be started: " + process.errorString().toStdString());
@@ -64,9 +72,6 @@ Outcome ProgramRunner::RunToEnd(const std::filesystem::path& program,
             process.waitForFinished();
             return Outcome::Failure(run + " did not end within " + std::to_string(kLongestWaitMs) +
                                     " ms");
-        }
-        if (m_pump) {
-            m_pump();
         }
     }
     if (process.exitStatus() != QProcess::NormalExit) {
