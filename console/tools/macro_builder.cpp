@@ -510,6 +510,8 @@ void TfrmMacroBuilder::SetupCommandEditor() {
     MacroCmdEditor->SetCurrentCmd(kNone);
     MacroCmdEditor->SetLocalUnitType(shell::UnitTypeToEditorDevice(static_cast<int>(typeId)));
     MacroCmdEditor->LoadCmdSet(cmdSetMB_ID);
+    // The editor's fields start disabled; the quality gate works on the editor as a whole.
+    MacroCmdEditor->SetEditorEnabled(true);
 }
 
 void TfrmMacroBuilder::SetupListParser() {

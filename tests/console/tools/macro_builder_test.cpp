@@ -127,6 +127,10 @@ TEST_F(MacroBuilderTest, BindingShowsEveryMacroWithStoredNamesAndMacroOneCurrent
     EXPECT_EQ(view->lvMacroList->currentRow(), 0);
     EXPECT_EQ(m_context.CurrentHelpContext, TfrmMacroBuilder::kHelpContext);
     EXPECT_FALSE(view->btnSave->isEnabled());
+    constexpr int kCommandField = 3;
+    EXPECT_TRUE(view->MacroCmdEditor->isEnabled());
+    EXPECT_TRUE(view->MacroCmdEditor->FieldEnabled(kCommandField)) << "a command can be chosen";
+    EXPECT_GT(view->MacroCmdEditor->Model().Combo(kCommandField).count(), 1);
 }
 
 TEST_F(MacroBuilderTest, StoredLinesFillColumnsAndSaveBackUnchanged) {
