@@ -557,12 +557,23 @@ TEST_F(MacroBuilderTest, FormsAsShown) {
     Store(2,
           {QStringLiteral("#.. GAIN 3 O -10"), QStringLiteral("#.. MACRO 9")},
           QStringLiteral("Evening"));
+    const QDir objects(QString::fromStdString(m_context.directories.ObjectsDir().string()));
+    ASSERT_TRUE(objects.mkpath(QStringLiteral(".")));
+    for (const char* name : {"Evening.QCM1", "Lobby.QCM1"}) {
+        ASSERT_EQ(
+            Macro(2)->SaveDocument(objects.filePath(QString::fromLatin1(name)).toStdU16String(),
+                                   VARIANT_FALSE,
+                                   VARIANT_TRUE),
+            S_OK);
+    }
     auto view = MakeView();
     view->actSelectMacroExecute(1);
     view->show();
     QCoreApplication::processEvents();
     test::SaveScreenshot(*view, QStringLiteral("macro-builder_view-4"));
     view->pcMacros->setCurrentIndex(1);
+    view->tvwObjects->setCurrentItem(view->tvwObjects->topLevelItem(0)->child(0));
+    view->tvwObjects->setFocus();
     QCoreApplication::processEvents();
     test::SaveScreenshot(*view, QStringLiteral("macro-builder_view-4-objects"));
 
