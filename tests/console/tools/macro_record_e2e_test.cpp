@@ -26,6 +26,7 @@
 #include "console/views/register_views.h"
 #include "platform/com/activation.h"
 #include "service/codec/command_numbers.h"
+#include "service/idl/preset_interfaces.h"
 #include "tests/console/support/main_window_host.h"
 #include "tests/console/support/sim_site_fixture.h"
 #include "tests/sim/command_traits.h"
@@ -218,6 +219,39 @@ TEST_F(MacroRecordE2eTest, RecordedOutputGainIsSavedThenRunAsMacroSeven) {
     ASSERT_TRUE(run);
     EXPECT_EQ(run->frame.Word(0) & 0xFFFF, static_cast<std::uint32_t>(kMacro));
     EXPECT_FALSE(GainSent(recordedFrom)) << "the recorded GAIN reached the unit";
+}
+
+// Execute Preset from the main window: the dialog lists the stored preset and the unit gets
+// the PRESET frame.
+TEST_F(MacroRecordE2eTest, ExecutePresetSendsTheChosenPreset) {
+    constexpr short kPreset = 5;
+    ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}));
+    shell::TfrmMain& window = m_host.Open();
+    window.show();
+    shell::TQVXUnitItem* jyr = Connect(window);
+    ASSERT_TRUE(jyr);
+    com::ComPtr<IQVXPreset> preset;
+    ASSERT_EQ(jyr->Unit()->get_QVXPreset(kPreset, preset.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(preset->BeginTrans(), S_OK);
+    ASSERT_EQ(preset->put_Name(u"Stage"), S_OK);
+    ASSERT_EQ(preset->SetPresetDirty(), S_OK);
+    ASSERT_EQ(preset->Commit(), S_OK);
+    QAction* execute = window.Action(shell::MainAction::ExecutePreset);
+    ASSERT_TRUE(ProcessEventsUntil([execute] { return execute->isEnabled(); }));
+
+    const std::uint64_t from = m_sim->NextSequence();
+    QString caption;
+    WhenShown<TfrmExecutePresetMacro>([&caption](TfrmExecutePresetMacro& dialog) {
+        caption = dialog.windowTitle();
+        dialog.cmbSelcton->setCurrentIndex(dialog.cmbSelcton->findData(kPreset));
+        QTest::mouseClick(dialog.btnRun, Qt::LeftButton);
+    });
+    execute->trigger();
+    EXPECT_EQ(caption, QStringLiteral("Execute Preset"));
+    const std::optional<sim::Received> sent = m_sim->WaitForFrame(cmd::kPreset, kWaitMs, -1, from);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->frame.Group(), 13);
+    EXPECT_EQ(sent->frame.Channel(), kPreset);
 }
 
 }  // namespace
