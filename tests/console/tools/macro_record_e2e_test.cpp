@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -16,7 +18,9 @@
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
 #include "console/shell/site_navigator.h"
+#include "console/shell/timed_notice.h"
 #include "console/shell/unit_item.h"
+#include "console/shell/user_interface.h"
 #include "console/tools/execute_preset_macro.h"
 #include "console/tools/macro_builder.h"
 #include "console/tools/macro_record.h"
@@ -67,6 +71,17 @@ class MacroRecordE2eTest : public test::SimSiteFixture {
             }
         }
         return nullptr;
+    }
+
+    static bool NoticeShown(const QString& text) {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            const auto* notice = dynamic_cast<shell::TimedNotice*>(widget);
+            const QLabel* label = notice ? notice->findChild<QLabel*>() : nullptr;
+            if (label && label->text() == text) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Runs `answer` on the dialog of type T once it is shown: a modal dialog's own event loop
@@ -133,6 +148,7 @@ class MacroRecordE2eTest : public test::SimSiteFixture {
 
     test::MainWindowHost m_host{m_context};
     std::unique_ptr<QTimer> m_poll;
+    shell::TUserInterface m_ui;
 };
 
 TEST_F(MacroRecordE2eTest, RecordedOutputGainIsSavedThenRunAsMacroSeven) {
@@ -252,6 +268,59 @@ TEST_F(MacroRecordE2eTest, ExecutePresetSendsTheChosenPreset) {
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->frame.Group(), 13);
     EXPECT_EQ(sent->frame.Channel(), kPreset);
+}
+
+// Run Macro while a connected unit's data are fetched again: the notice, the dialog stays;
+// once they are current, Run sends the macro.
+TEST_F(MacroRecordE2eTest, RunWaitsUntilTheUnitsDataAreCurrent) {
+    constexpr short kStored = 9;
+    ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}));
+    shell::TfrmMain& window = m_host.Open();
+    window.show();
+    shell::TQVXUnitItem* jyr = Connect(window);
+    ASSERT_TRUE(jyr);
+    IQVXUnitObj& unit = *jyr->Unit();
+    com::ComPtr<IQVXMacro> macro;
+    ASSERT_EQ(unit.get_QVXMacro(kStored, macro.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(macro->BeginTrans(), S_OK);
+    ASSERT_EQ(macro->AddCommand(u"#.. GAIN 3 O -10", -1), S_OK);
+    ASSERT_EQ(macro->Commit(), S_OK);
+    const auto quality = [&unit] {
+        eQuality value = QUALITY_UNKNOWN;
+        unit.get_Quality(&value);
+        return value;
+    };
+    ASSERT_TRUE(ProcessEventsUntil([&] { return quality() == QUALITY_CURRENT; }));
+
+    auto* dialog = new TfrmExecutePresetMacro(m_context, m_ui, &window);
+    QPointer<TfrmExecutePresetMacro> open = dialog;
+    dialog->Bind(unit, TfrmExecutePresetMacro::kMacroMode);
+    dialog->cmbSelcton->setCurrentIndex(dialog->cmbSelcton->findData(kStored));
+    dialog->show();
+    // The unit's answers come late: its data stay pending while the dialog is used.
+    sim::Faults slow;
+    slow.delayRepliesMs = 2000;
+    m_sim->SetFaults(slow);
+    ASSERT_EQ(jyr->SiteItem().Site().ReSync(), S_OK);
+    ASSERT_LT(quality(), QUALITY_CURRENT_ERROR);
+    const std::uint64_t from = m_sim->NextSequence();
+    dialog->btnRun->click();
+    EXPECT_TRUE(NoticeShown(QStringLiteral("Macro not synchronized!")));
+    EXPECT_TRUE(open && open->isVisible()) << "the dialog stays";
+
+    m_sim->SetFaults({});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return quality() == QUALITY_CURRENT; }));
+    dialog->btnRun->click();
+    const std::optional<sim::Received> run = m_sim->WaitForFrame(cmd::kMacro, kWaitMs, -1, from);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->frame.Word(0) & 0xFFFF, static_cast<std::uint32_t>(kStored));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(open) << "closed and freed";
+    // The notice runs out on the manual timers.
+    for (int ms = 0; ms < 3000; ms += 100) {
+        m_timers.Advance(100);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
