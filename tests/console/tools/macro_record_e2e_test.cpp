@@ -1,6 +1,7 @@
 // A macro recorded the way an operator records one, through the real main window against a
 // Jyr at the simulated site: F8, macro 7 chosen, output 3 lowered on its strip in the channel
-// view, Stop; the builder shows the line; Save; Run Macro 7.
+// view, Stop; the builder shows the line; Save; Run Macro 7. Then the execute dialog from the
+// main window's commands: a preset executed, a run refused while the unit's data are pending.
 
 #include <gtest/gtest.h>
 
