@@ -8,15 +8,19 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/console_context.h"
+#include "console/shell/drag_objects.h"
+#include "console/shell/form_bases.h"
 #include "console/shell/main_window.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/shell/site_manager.h"
+#include "console/shell/startup_splash.h"
 #include "console/shell/unit_item.h"
 #include "console/shell/user_interface.h"
 #include "console/tools/cantorel_ids.h"
@@ -66,12 +70,62 @@ class MacroDetailList : public QTreeWidget {
     std::function<void(int, int)> m_dropped;
 };
 
+// The objects tree: a file node drags the name of its file for import; the root does not drag.
+class MacroObjectTree : public QTreeWidget {
+  public:
+    using QTreeWidget::QTreeWidget;
+
+  protected:
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override {
+        if (items.size() != 1 || !items.front()->parent()) {
+            return nullptr;
+        }
+        return shell::ImportObjectDragData(items.front()->data(0, Qt::UserRole).toString())
+            .release();
+    }
+};
+
+// Takes the drags that `accepts` names a file for on the widget it watches and hands a drop's
+// file to `dropped`; every other drag passes on to the widget.
+class ObjectDropFilter : public QObject {
+  public:
+    ObjectDropFilter(std::function<std::optional<QString>(const QMimeData*)> accepts,
+                     std::function<void(const QString&)> dropped,
+                     QObject* parent)
+        : QObject(parent), m_accepts(std::move(accepts)), m_dropped(std::move(dropped)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+            return QObject::eventFilter(watched, event);
+        }
+        auto* drop = static_cast<QDropEvent*>(event);
+        const std::optional<QString> name = m_accepts(drop->mimeData());
+        if (!name) {
+            return false;
+        }
+        drop->acceptProposedAction();
+        if (type == QEvent::Drop) {
+            m_dropped(*name);
+        }
+        return true;
+    }
+
+  private:
+    std::function<std::optional<QString>(const QMimeData*)> m_accepts;
+    std::function<void(const QString&)> m_dropped;
+};
+
 }  // namespace
 
 TfrmMacroBuilder::TfrmMacroBuilder(shell::ConsoleContext& context,
                                    const shell::TUserInterface& ui,
                                    QWidget* parent)
     : shell::TfrmQVXView(parent), m_context(context), m_ui(ui) {
+    if (context.splash) {
+        context.splash->BootLog(QStringLiteral("Creating Macro Builder form"));
+    }
     BuildForm(ui);
     ConnectHandlers();
 }
@@ -80,19 +134,20 @@ TfrmMacroBuilder::~TfrmMacroBuilder() = default;
 
 void TfrmMacroBuilder::BuildForm(const shell::TUserInterface& ui) {
     auto* layout = new QHBoxLayout(this);
-    pcMacros = new QTabWidget(this);
+    pcMacros = new shell::VetoTabWidget(this);
     lvMacroList = new QListWidget(pcMacros);
-    tvwObjects = new QTreeWidget(pcMacros);
+    tvwObjects = new MacroObjectTree(pcMacros);
     tvwObjects->setHeaderHidden(true);
     tvwObjects->setContextMenuPolicy(Qt::CustomContextMenu);
-    tvwObjects->setDragEnabled(true);
+    tvwObjects->setDragDropMode(QAbstractItemView::DragOnly);
     pcMacros->addTab(lvMacroList, QStringLiteral("Macros"));
     pcMacros->addTab(tvwObjects, QStringLiteral("Objects"));
     pcMacros->setMaximumWidth(200);
     layout->addWidget(pcMacros);
 
     auto* right = new QVBoxLayout;
-    auto* selection = new QGroupBox(QStringLiteral("Macro Selection"), this);
+    pnlMacro = new QGroupBox(QStringLiteral("Macro Selection"), this);
+    QGroupBox* selection = pnlMacro;
     auto* selectionLayout = new QGridLayout(selection);
     cmbMacroID = new QComboBox(selection);
     cmbMacroID->setMaxVisibleItems(16);
@@ -140,7 +195,8 @@ void TfrmMacroBuilder::BuildForm(const shell::TUserInterface& ui) {
     }
     right->addWidget(editorBox);
 
-    auto* listBox = new QGroupBox(QStringLiteral("Macro Command List"), this);
+    pnlCommandList = new QGroupBox(QStringLiteral("Macro Command List"), this);
+    QGroupBox* listBox = pnlCommandList;
     auto* listLayout = new QVBoxLayout(listBox);
     lvMacroDetail =
         new MacroDetailList([this](int from, int onto) { DetailDropped(from, onto); }, listBox);
@@ -186,6 +242,47 @@ void TfrmMacroBuilder::BuildForm(const shell::TUserInterface& ui) {
     layout->addLayout(right, 1);
 
     m_treeMenu = new QMenu(this);
+    for (QWidget* target : {static_cast<QWidget*>(pnlMacro),
+                            static_cast<QWidget*>(pnlCommandList),
+                            lvMacroDetail->viewport()}) {
+        AcceptObjectDrops(*target);
+    }
+    ApplyColors(ui, {pnlMacro, editorBox, pnlCommandList});
+}
+
+void TfrmMacroBuilder::AcceptObjectDrops(QWidget& target) {
+    target.setAcceptDrops(true);
+    target.installEventFilter(new ObjectDropFilter(
+        [this](const QMimeData* data) { return DraggedObject(data); },
+        [this](const QString& name) {
+            // The import may ask a question; it waits until the drag has ended.
+            QMetaObject::invokeMethod(
+                this,
+                [this, name] { Run([this, &name] { ImportMacroObject(name); }); },
+                Qt::QueuedConnection);
+        },
+        &target));
+}
+
+void TfrmMacroBuilder::ApplyColors(const shell::TUserInterface& ui,
+                                   std::initializer_list<QGroupBox*> panels) {
+    shell::SetFormColor(*this, ui.FormColor);
+    for (QGroupBox* panel : panels) {
+        shell::SetFormColor(*panel, ui.PanelColor);
+    }
+    pcMacros->Bar().SetTabColor(shell::ColorFromBgr(ui.FormColor));
+    // The selected macro and object node: the focus colour while the list has the focus, the
+    // selection colour otherwise.
+    for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(lvMacroList),
+                                    static_cast<QAbstractItemView*>(tvwObjects)}) {
+        QPalette colours = list->palette();
+        colours.setColor(QPalette::Base, shell::ColorFromBgr(ui.ListColor));
+        colours.setColor(QPalette::Active, QPalette::Highlight, shell::ColorFromBgr(ui.FocusColor));
+        colours.setColor(
+            QPalette::Inactive, QPalette::Highlight, shell::ColorFromBgr(ui.SelectionColor));
+        colours.setColor(QPalette::HighlightedText, shell::ColorFromBgr(ui.SelectionFontColor));
+        list->setPalette(colours);
+    }
 }
 
 void TfrmMacroBuilder::ConnectHandlers() {
@@ -413,6 +510,8 @@ void TfrmMacroBuilder::SetupCommandEditor() {
     MacroCmdEditor->SetCurrentCmd(kNone);
     MacroCmdEditor->SetLocalUnitType(shell::UnitTypeToEditorDevice(static_cast<int>(typeId)));
     MacroCmdEditor->LoadCmdSet(cmdSetMB_ID);
+    // The editor's fields start disabled; the quality gate works on the editor as a whole.
+    MacroCmdEditor->SetEditorEnabled(true);
 }
 
 void TfrmMacroBuilder::SetupListParser() {
@@ -895,6 +994,15 @@ void TfrmMacroBuilder::actExportMacroObjectExecute() {
     }
     m_context.entryPoints.ShowExportChannel(*m_macro, 0);
     RefreshObjectTree();
+}
+
+std::optional<QString> TfrmMacroBuilder::DraggedObject(const QMimeData* data) const {
+    std::optional<QString> name = shell::ImportObjectFromMime(data);
+    if (!name || m_objectExtension.isEmpty() ||
+        !MacroBuilderPresenter::IsAllowedObjectName(*name) || !QFile::exists(ObjectPath(*name))) {
+        return std::nullopt;
+    }
+    return name;
 }
 
 QString TfrmMacroBuilder::ObjectPath(const QString& name) const {

@@ -1,21 +1,25 @@
 #pragma once
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTreeWidget>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+
+class QMimeData;
 
 #include "console/cmdedit/command_editor_policy.h"
 #include "console/cmdedit/macro_list_parser.h"
 #include "console/cmdedit/single_command_editor.h"
 #include "console/shell/qvx_view.h"
+#include "console/shell/veto_tab_widget.h"
 #include "console/tools/macro_builder_presenter.h"
 #include "service/idl/control_interfaces.h"
 
@@ -72,6 +76,8 @@ class TfrmMacroBuilder : public shell::TfrmQVXView {
     void actExportMacroObjectExecute();
     // Loads the object file named `name` of the objects folder into the current macro.
     void ImportMacroObject(const QString& name);
+    // The object file a drag carries (an objects-tree node), when it is one of this model's.
+    std::optional<QString> DraggedObject(const QMimeData* data) const;
     void RefreshObjectTree();
     // Renames the object file `oldName` to `newName`; false (the node keeps its text) for a
     // refused name or a failed rename.
@@ -90,9 +96,10 @@ class TfrmMacroBuilder : public shell::TfrmQVXView {
 
     QString ObjectExtension() const { return m_objectExtension; }
 
-    QTabWidget* pcMacros;
+    shell::VetoTabWidget* pcMacros;
     QListWidget* lvMacroList;
     QTreeWidget* tvwObjects;
+    QGroupBox* pnlMacro;
     QComboBox* cmbMacroID;
     QPlainTextEdit* txtMacroDescription;
     QPushButton* btnChgMacroName;
@@ -105,6 +112,7 @@ class TfrmMacroBuilder : public shell::TfrmQVXView {
     QPushButton* btnInsert;
     QPushButton* btnDelete;
     QPushButton* btnReplace;
+    QGroupBox* pnlCommandList;
     QTreeWidget* lvMacroDetail;
     QLineEdit* txtLineNumber;
     QPushButton* btnRun;
@@ -152,6 +160,9 @@ class TfrmMacroBuilder : public shell::TfrmQVXView {
     bool Run(const std::function<void()>& body);
     void TreeMenu(const QPoint& at);
     void DetailDropped(int from, int onto);
+    // Drops of object-tree nodes on `target` import the node's file.
+    void AcceptObjectDrops(QWidget& target);
+    void ApplyColors(const shell::TUserInterface& ui, std::initializer_list<QGroupBox*> panels);
 
     shell::ConsoleContext& m_context;
     const shell::TUserInterface& m_ui;

@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTest>
 #include <memory>
 
 #include "console/shell/dll_res.h"
+#include "console/shell/drag_objects.h"
 #include "console/shell/qvx_directories.h"
 #include "console/shell/service_error.h"
 #include "console/shell/user_interface.h"
@@ -125,6 +127,10 @@ TEST_F(MacroBuilderTest, BindingShowsEveryMacroWithStoredNamesAndMacroOneCurrent
     EXPECT_EQ(view->lvMacroList->currentRow(), 0);
     EXPECT_EQ(m_context.CurrentHelpContext, TfrmMacroBuilder::kHelpContext);
     EXPECT_FALSE(view->btnSave->isEnabled());
+    constexpr int kCommandField = 3;
+    EXPECT_TRUE(view->MacroCmdEditor->isEnabled());
+    EXPECT_TRUE(view->MacroCmdEditor->FieldEnabled(kCommandField)) << "a command can be chosen";
+    EXPECT_GT(view->MacroCmdEditor->Model().Combo(kCommandField).count(), 1);
 }
 
 TEST_F(MacroBuilderTest, StoredLinesFillColumnsAndSaveBackUnchanged) {
@@ -383,6 +389,58 @@ TEST_F(MacroObjectsTest, ImportAsksOverAPresentMacroAndOverUnsavedLines) {
     EXPECT_EQ(Shown(QStringLiteral("Warning")).size(), 3) << "asked over the present macro";
 }
 
+TEST_F(MacroObjectsTest, ATreeNodeDragsItsFileAndDropsOnThePanelsAndTheListImportIt) {
+    Store(1, {QStringLiteral("#.. MACRO 9")}, QStringLiteral("Stage"));
+    ASSERT_EQ(Macro(1)->SaveDocument(
+                  File(QStringLiteral("Stage.QCM1")).toStdU16String(), VARIANT_FALSE, VARIANT_TRUE),
+              S_OK);
+    Store(1, {});
+    QFile other(File(QStringLiteral("Hall.QCM2")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    auto view = MakeView();
+    QAbstractItemModel& tree = *view->tvwObjects->model();
+    const QModelIndex root = tree.index(0, 0);
+    ASSERT_EQ(tree.rowCount(root), 1);
+    const std::unique_ptr<QMimeData> stage(tree.mimeData({tree.index(0, 0, root)}));
+    ASSERT_TRUE(stage);
+    EXPECT_EQ(shell::ImportObjectFromMime(stage.get()), QStringLiteral("Stage"));
+    EXPECT_EQ(std::unique_ptr<QMimeData>(tree.mimeData({root})), nullptr) << "the root stays";
+
+    const auto enters = [](QWidget& target, const QMimeData& data) {
+        QDragEnterEvent enter(target.rect().center(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&target, &enter);
+        return enter.isAccepted();
+    };
+    // Each drop goes into an empty macro of its own: no question.
+    const std::pair<QWidget*, int> targets[] = {
+        {view->pnlMacro, 2}, {view->pnlCommandList, 3}, {view->lvMacroDetail->viewport(), 4}};
+    for (const auto& [target, macro] : targets) {
+        view->actSelectMacroExecute(macro - 1);
+        ASSERT_EQ(view->lvMacroDetail->topLevelItemCount(), 0);
+        EXPECT_TRUE(enters(*target, *stage)) << macro;
+        QDropEvent drop(
+            QPointF(target->rect().center()), Qt::CopyAction, stage.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view->lvMacroDetail->topLevelItemCount(), 1) << macro;
+        EXPECT_EQ(view->lvMacroDetail->topLevelItem(0)->text(3), QStringLiteral("MACRO"));
+        EXPECT_EQ(view->CurrentMacroNo(), macro);
+        EXPECT_EQ(view->MacroName(), QStringLiteral("Stage"));
+    }
+    EXPECT_TRUE(m_prompter.Prompts().empty());
+
+    // Names that are no file of this model, or leave the folder, and other drags are refused.
+    for (const char* name : {"Gone", "Hall", "../Stage"}) {
+        const auto drag = shell::ImportObjectDragData(QString::fromLatin1(name));
+        EXPECT_FALSE(enters(*view->pnlMacro, *drag)) << name;
+        EXPECT_FALSE(enters(*view->lvMacroDetail->viewport(), *drag)) << name;
+    }
+    const auto channel =
+        shell::ChannelObjectDragData({12, false, QStringLiteral("Stage.QCM1"), -1});
+    EXPECT_FALSE(enters(*view->pnlCommandList, *channel));
+}
+
 TEST_F(MacroBuilderTest, ExecuteDialogListsPresentEntriesAndRunsTheChosenNumber) {
     Store(2, {QStringLiteral("#.. GAIN 3 O -10")});
     Store(9, {QStringLiteral("#.. GAIN 3 O -20")});
@@ -499,12 +557,23 @@ TEST_F(MacroBuilderTest, FormsAsShown) {
     Store(2,
           {QStringLiteral("#.. GAIN 3 O -10"), QStringLiteral("#.. MACRO 9")},
           QStringLiteral("Evening"));
+    const QDir objects(QString::fromStdString(m_context.directories.ObjectsDir().string()));
+    ASSERT_TRUE(objects.mkpath(QStringLiteral(".")));
+    for (const char* name : {"Evening.QCM1", "Lobby.QCM1"}) {
+        ASSERT_EQ(
+            Macro(2)->SaveDocument(objects.filePath(QString::fromLatin1(name)).toStdU16String(),
+                                   VARIANT_FALSE,
+                                   VARIANT_TRUE),
+            S_OK);
+    }
     auto view = MakeView();
     view->actSelectMacroExecute(1);
     view->show();
     QCoreApplication::processEvents();
     test::SaveScreenshot(*view, QStringLiteral("macro-builder_view-4"));
     view->pcMacros->setCurrentIndex(1);
+    view->tvwObjects->setCurrentItem(view->tvwObjects->topLevelItem(0)->child(0));
+    view->tvwObjects->setFocus();
     QCoreApplication::processEvents();
     test::SaveScreenshot(*view, QStringLiteral("macro-builder_view-4-objects"));
 
