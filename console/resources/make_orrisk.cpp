@@ -1,10 +1,10 @@
 // Draws the resource file's pictures and lists everything it holds, at build time:
 //   make_orrisk <source folder> <output folder>
 // Reads <source>/pictures.txt (identifier, kind, width, height, caption), draws each picture
-// into <output>/bitmap/<id>.png or <output>/jpeg/<id>.jpg (the kind "dsub25" is a bitmap of
-// the control ports' 25-pin connector), and writes <output>/orrisk.qrc with
-// the strings, those pictures, the unit pictures (<source>/movie) and the animation
-// (<source>/avi), for rcc to pack.
+// into <output>/bitmap/<id>.png or <output>/jpeg/<id>.jpg (the kind "strip" is a tool bar strip
+// of square button faces, "dsub25" a bitmap of the control ports' 25-pin connector), and writes
+// <output>/orrisk.qrc with the strings, those pictures, the unit pictures (<source>/movie) and
+// the animation (<source>/avi), for rcc to pack.
 
 #include <QColor>
 #include <QDir>
@@ -44,6 +44,27 @@ QImage Draw(const Picture& picture) {
         painter.setFont(font);
         painter.setPen(Qt::black);
         painter.drawText(image.rect(), Qt::AlignCenter | Qt::TextWordWrap, picture.caption);
+    }
+    return image;
+}
+
+// A tool bar strip: one square button face per picture height, each its own colour so the
+// buttons tell apart, without a caption that would run across them. The caption says which
+// state the strip shows: "disabled" grey, "hot" lighter, anything else plain.
+QImage DrawStrip(const Picture& picture) {
+    QImage image(picture.width, picture.height, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int side = picture.height;
+    const bool disabled = picture.caption == QLatin1String("disabled");
+    const int value = picture.caption == QLatin1String("hot") ? 240 : 205;
+    for (int button = 0; button * side < picture.width; ++button) {
+        const QColor fill = QColor::fromHsv((button * 47) % 360, disabled ? 0 : 120, value);
+        painter.setPen(fill.darker(disabled ? 120 : 160));
+        painter.setBrush(fill);
+        const QRectF face = QRectF(button * side + 2.5, 2.5, side - 5, side - 5);
+        painter.drawRoundedRect(face, side / 6.0, side / 6.0);
     }
     return image;
 }
@@ -129,8 +150,9 @@ int main(int argc, char** argv) {
                                  .arg(picture.id)
                                  .arg(jpeg ? QStringLiteral("jpg") : QStringLiteral("png"));
         output.mkpath(QFileInfo(output.filePath(name)).path());
-        const QImage image =
-            picture.kind == QLatin1String("dsub25") ? DrawConnector(picture) : Draw(picture);
+        const QImage image = picture.kind == QLatin1String("dsub25")  ? DrawConnector(picture)
+                             : picture.kind == QLatin1String("strip") ? DrawStrip(picture)
+                                                                      : Draw(picture);
         if (!image.save(output.filePath(name), jpeg ? "JPEG" : "PNG")) {
             std::cerr << "make_orrisk: cannot write " << name.toStdString() << '\n';
             return 1;
