@@ -28,10 +28,15 @@
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/support/screenshot.h"
 
-// Qt's PDF viewer grabs a scroll gesture whose recognizer (with the thread and data it holds,
-// allocated inside Qt's core library) Qt never frees.
+// Qt's PDF viewer never frees the scroll-gesture recognizer it grabs nor its page renderer's
+// thread with the requests queued to it. The leaks are told by the viewer's own frames, which
+// only the full unwinder reaches (the fast one stops inside Qt's libraries).
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:QScroller::grabGesture\nleak:libQt6Core.so\n";
+    return "leak:QPdfView::QPdfView\nleak:QPdfPageRenderer::requestPage\n";
 }
 
 namespace {
