@@ -63,8 +63,12 @@ void PaintCheck(QPainter& painter, const QRectF& cell, bool checked) {
 }
 
 // A cell's text on its one line: in a smaller font when too wide, elided when still too wide.
-void PaintOneLine(QPainter& painter, const QRectF& cell, const QString& text, const QFont& font) {
-    if (QFontMetricsF(font).horizontalAdvance(text) <= cell.width()) {
+void PaintOneLine(QPainter& painter,
+                  const QRectF& cell,
+                  const QString& text,
+                  const QFont& font,
+                  const QFontMetricsF& metrics) {
+    if (metrics.horizontalAdvance(text) <= cell.width()) {
         painter.drawText(cell, Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop, text);
         return;
     }
@@ -156,6 +160,7 @@ Band RowBand(const std::vector<Column>& columns, std::vector<Cell> cells, bool w
     return {height,
             [columns, cells = std::move(cells), font, wrap](QPainter& painter, const QRectF& rect) {
                 painter.setFont(font);
+                const QFontMetricsF metrics(font);
                 double x = rect.left();
                 for (std::size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
                     const QRectF cell(x, rect.top(), columns[i].width, rect.height());
@@ -172,7 +177,8 @@ Band RowBand(const std::vector<Column>& columns, std::vector<Cell> cells, bool w
                                          Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
                                          cells[i].text);
                     } else {
-                        PaintOneLine(painter, cell.adjusted(1, 1, -1, 0), cells[i].text, font);
+                        PaintOneLine(
+                            painter, cell.adjusted(1, 1, -1, 0), cells[i].text, font, metrics);
                     }
                 }
             }};
