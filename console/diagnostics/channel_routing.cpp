@@ -4,13 +4,18 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <memory>
 
+#include "console/shell/console_context.h"
+#include "console/shell/main_window.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/shell/site_item.h"
+#include "console/shell/site_manager.h"
 #include "console/shell/unit_item.h"
 #include "console/shell/user_interface.h"
 #include "platform/com/com_ptr.h"
@@ -139,6 +144,9 @@ TfrmRouting::TfrmRouting(PrintReport print, QWidget* owner)
 }
 
 void TfrmRouting::SetChannel(shell::TQVXUnitItem& unitItem, bool isSource, int group, int channel) {
+    m_isSource = isSource;
+    m_group = group;
+    m_channel = channel;
     IQVXUnitObj& unit = *unitItem.Unit();
     QString name = ChildName(unit, group, channel);
     const QString label = shell::ChannelLabel(group, channel);
@@ -172,6 +180,10 @@ void TfrmRouting::SetChannel(shell::TQVXUnitItem& unitItem, bool isSource, int g
     m_list->setUpdatesEnabled(true);
 }
 
+void TfrmRouting::Rebind(shell::TQVXUnitItem& unitItem) {
+    SetChannel(unitItem, m_isSource, m_group, m_channel);
+}
+
 ChannelRoutingReport TfrmRouting::Report() const {
     ChannelRoutingReport report{.unitName = m_unit->text(),
                                 .channelName = m_channelName->text(),
@@ -188,6 +200,33 @@ ChannelRoutingReport TfrmRouting::Report() const {
                                .toMuteStatus = item.columnCount() > 3 ? item.text(3) : QString()});
     }
     return report;
+}
+
+void InstallChannelRouting(shell::TfrmMain& window, TfrmRouting::PrintReport print) {
+    // The dialog shown, if any: the unit selection may change while it is modal.
+    auto shown = std::make_shared<QPointer<TfrmRouting>>();
+    shell::Prompter& prompter = window.Context().prompter;
+    QObject::connect(&window.SiteMan(),
+                     &shell::TQVXSiteManager::OnUnitSelectionChange,
+                     &window,
+                     [shown, &prompter](shell::TQVXSiteItem*, shell::TQVXUnitItem* unit) {
+                         if (*shown && unit && unit->Unit()) {
+                             shell::Guarded(prompter, [&] { (*shown)->Rebind(*unit); });
+                         }
+                     });
+    window.Context().entryPoints.ShowChannelRouting =
+        [shown, print = std::move(print), &window](IQVXUnitObj&) {
+            shell::TQVXSiteManager& sites = window.SiteMan();
+            shell::TQVXUnitItem* unit = sites.RoutingUnit();
+            if (*shown || !sites.RoutingShown() || unit == nullptr) {
+                return;
+            }
+            TfrmRouting routing(print, &window);
+            *shown = &routing;
+            routing.SetChannel(
+                *unit, sites.RoutingIsSource(), sites.RoutingGroup(), sites.RoutingChannel());
+            routing.exec();
+        };
 }
 
 }  // namespace diagnostics

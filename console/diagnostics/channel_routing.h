@@ -11,8 +11,9 @@ class QLabel;
 class QTreeWidget;
 
 namespace shell {
+class TfrmMain;
 class TQVXUnitItem;
-}
+}  // namespace shell
 
 namespace diagnostics {
 
@@ -29,6 +30,8 @@ class TfrmRouting final : public shell::TfrmQVXForm {
     // Binds the dialog to the channel and fills the labels and the list. Throws
     // shell::ServiceError.
     void SetChannel(shell::TQVXUnitItem& unitItem, bool isSource, int group, int channel);
+    // The bound channel, on `unitItem`. Throws shell::ServiceError.
+    void Rebind(shell::TQVXUnitItem& unitItem);
 
     // What Print hands to the report: the four labels and the list's rows in order.
     ChannelRoutingReport Report() const;
@@ -47,6 +50,9 @@ class TfrmRouting final : public shell::TfrmQVXForm {
 
   private:
     PrintReport m_print;
+    bool m_isSource = false;
+    int m_group = 0;
+    int m_channel = 0;
     QLabel* m_unit;
     QLabel* m_channelName;
     QLabel* m_channelType;
@@ -54,6 +60,11 @@ class TfrmRouting final : public shell::TfrmQVXForm {
     QLabel* m_routed;
     QTreeWidget* m_list;
 };
+
+// Fills the window's "Channel Routing" entry point: one routing dialog at a time, bound to the
+// site manager's routing selection and shown modally; while it shows, it follows the unit
+// selection to the same channel of the newly selected unit.
+void InstallChannelRouting(shell::TfrmMain& window, TfrmRouting::PrintReport print);
 
 // What the rows need of a unit object, read from the service. Throws shell::ServiceError.
 RoutingUnitView RoutingViewOf(IQVXUnitObj& unit);

@@ -123,7 +123,8 @@ Section MicSection(const UnitReport& unit) {
     const auto aec = [mork](const char* heading) {
         return mork ? QString() : QString::fromLatin1(heading);
     };
-    const double narrow = 22;                                       // channel and gains
+    const double narrow = 22;  // the gains
+    const double channelWidth = 28;
     const double aecWidth = (Inches(3.7813) - Inches(1.6667)) / 5;  // the five AEC and NC columns
     const double w = (kLandscapeWidth - Inches(3.7813)) / 13;       // the gain and gating columns
     std::vector<HeadingBlock> blocks{{QString(), mork ? Inches(3.7813) : Inches(1.6667), true}};
@@ -133,8 +134,8 @@ Section MicSection(const UnitReport& unit) {
     }
     blocks.push_back({QStringLiteral("Automatic Gain"), 5 * w, true});
     blocks.push_back({QStringLiteral("Gating"), 8 * w, true});
-    const double nameWidth = Inches(1.6667) - 3 * narrow;
-    const std::vector<Column> columns{{QStringLiteral("Channel"), narrow},
+    const double nameWidth = Inches(1.6667) - channelWidth - 2 * narrow;
+    const std::vector<Column> columns{{QStringLiteral("Channel"), channelWidth},
                                       {QStringLiteral("Channel Name"), nameWidth},
                                       {QStringLiteral("Coarse Gain"), narrow},
                                       {QStringLiteral("Fine Gain"), narrow},
@@ -221,9 +222,11 @@ Section InputSection(const UnitReport& unit, bool withAgcColumn) {
 }
 
 Section TelcoRxSection(const UnitReport& unit) {
-    const double w = 36;
+    // The name and twenty narrow columns across the page.
+    const double nameWidth = 80;
+    const double w = (kLandscapeWidth - nameWidth) / 20;
     std::vector<Column> columns{{QStringLiteral("Channel"), w},
-                                {QStringLiteral("Channel Name"), 90},
+                                {QStringLiteral("Channel Name"), nameWidth},
                                 {QStringLiteral("Rx Boost Enabled"), w},
                                 {QStringLiteral("Rx Boost"), w},
                                 {QStringLiteral("Vorell Phase"), w},
@@ -270,7 +273,7 @@ Section TelcoRxSection(const UnitReport& unit) {
                         Number(r.dialToneLevel)});
     }
     return TableSection(QStringLiteral("Telco Rx Channels"),
-                        {{QString(), 90 + 7 * w, false},
+                        {{QString(), nameWidth + 7 * w, false},
                          {QStringLiteral("Noise Cancelation"), 2 * w, true},
                          {QStringLiteral("Telco Settings"), 11 * w, true}},
                         columns,

@@ -13,7 +13,6 @@
 #include "console/shell/service_error.h"
 #include "console/shell/site_manager.h"
 #include "console/shell/system_settings.h"
-#include "console/shell/unit_item.h"
 #include "platform/com/com_ptr.h"
 
 namespace diagnostics {
@@ -132,21 +131,9 @@ void InstallReporter(shell::TfrmMain& window) {
     entries.PrintUnitReport = [reporter](IQVXSite&, IQVXUnitObj& unit) {
         reporter->PrintUnitReport(unit);
     };
-    entries.ShowChannelRouting = [reporter, &window](IQVXUnitObj&) {
-        shell::TQVXSiteManager& sites = window.SiteMan();
-        shell::TQVXUnitItem* unit = sites.RoutingUnit();
-        if (!sites.RoutingShown() || unit == nullptr) {
-            return;
-        }
-        TfrmRouting routing(
-            [reporter](const ChannelRoutingReport& report) {
-                reporter->PrintChannelRouting(report);
-            },
-            &window);
-        routing.SetChannel(
-            *unit, sites.RoutingIsSource(), sites.RoutingGroup(), sites.RoutingChannel());
-        routing.exec();
-    };
+    InstallChannelRouting(window, [reporter](const ChannelRoutingReport& report) {
+        reporter->PrintChannelRouting(report);
+    });
 }
 
 }  // namespace diagnostics

@@ -21,7 +21,6 @@ class TfrmMain;
 namespace diagnostics {
 
 class TfrmReportPreview;
-class TfrmRouting;
 
 // The console's reports: each operation fills its rows from the service's objects or the
 // databases and shows the report in the one report preview, modal. The preview paints into a

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 #include <tuple>
@@ -168,6 +170,60 @@ TEST_F(ChannelRoutingTest, PrintHandsTheListsRowsToTheChannelReport) {
         at = text.indexOf(row[2], at);
         EXPECT_GE(at, 0) << row[2].toStdString();
     }
+}
+
+// Another unit selected while the dialog shows: it lists the same channel of that unit.
+TEST_F(ChannelRoutingTest, ShownDialogFollowsTheUnitSelection) {
+    OpenSite();
+    shell::TfrmMain& window = m_host.Window();
+    InstallReporter(window);
+    shell::TQVXSiteItem& site = *window.SiteMan().SelectedSite();
+    IQVXUnitObj& qar = *Unit(51).Unit();
+    Route(qar, grp_M, 2, grp_O, 2);
+    site.SelectUnit(&Unit(51));
+    window.ShowRouting(true, grp_O, 2);
+    ASSERT_TRUE(window.SiteMan().RoutingShown());
+    Rows before;
+    Rows after;
+    QString afterUnit;
+    int shown = 0;
+    QTimer::singleShot(0, [&] {
+        auto* routing = dynamic_cast<TfrmRouting*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(routing);
+        ++shown;
+        before = RowsOf(routing->List());
+        // A second call while it shows opens no second dialog.
+        m_context.entryPoints.ShowChannelRouting(qar);
+        site.SelectUnit(&Unit(50));
+        after = RowsOf(routing->List());
+        afterUnit = routing->UnitLabel().text();
+        EXPECT_EQ(routing->RoutedLabel().text(), "routed from:");
+        routing->accept();
+    });
+    m_context.entryPoints.ShowChannelRouting(qar);
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(before.size(), 1U);
+    EXPECT_EQ(before[0][2], "Mic 2");
+    // The Tyk's output 2: its bus channel, then the Qar's microphone 1 through the bus.
+    const QString tykCaption = shell::UnitCaption(Unit(50).Unit());
+    EXPECT_EQ(afterUnit, tykCaption);
+    ASSERT_EQ(after.size(), 2U);
+    EXPECT_EQ(after[0][0], tykCaption);
+    EXPECT_EQ(after[0][2], "Expansion Bus " + shell::ChannelLabel(grp_E, 1));
+    EXPECT_EQ(after[1][0], shell::UnitCaption(&qar));
+    EXPECT_EQ(after[1][2], "Mic 1");
+
+    // Closed: a later selection change touches nothing and the next call opens it again.
+    site.SelectUnit(&Unit(51));
+    window.ShowRouting(true, grp_O, 2);
+    QTimer::singleShot(0, [&] {
+        auto* routing = dynamic_cast<TfrmRouting*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(routing);
+        ++shown;
+        routing->accept();
+    });
+    m_context.entryPoints.ShowChannelRouting(qar);
+    EXPECT_EQ(shown, 2);
 }
 
 TEST_F(ChannelRoutingTest, InstalledReporterEnablesTheReportCommands) {

@@ -24,13 +24,19 @@
 #include "service/idl/mixer_interfaces.h"
 #include "service/idl/site_values_interfaces.h"
 #include "service/idl/telco_interfaces.h"
+#include "tests/console/diagnostics/report_pictures.h"
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/support/screenshot.h"
 
-// Qt's PDF viewer grabs a scroll gesture whose recognizer (with the thread and data it holds,
-// allocated inside Qt's core library) Qt never frees.
+// Qt's PDF viewer never frees the scroll-gesture recognizer it grabs nor its page renderer's
+// thread with the requests queued to it. The leaks are told by the viewer's own frames, which
+// only the full unwinder reaches (the fast one stops inside Qt's libraries).
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:QScroller::grabGesture\nleak:libQt6Core.so\n";
+    return "leak:QPdfView::QPdfView\nleak:QPdfPageRenderer::requestPage\n";
 }
 
 namespace {
@@ -56,22 +62,11 @@ struct ReadBack {
     }
 };
 
-// Keeps the first page of a saved report as a picture beside the screenshots, when they are
-// taken.
-void SavePagePicture(QPdfDocument& document, const QString& name) {
-    const QByteArray folder = qgetenv("TESSARYN_SCREENSHOT_DIR");
-    if (folder.isEmpty() || document.pageCount() == 0) {
-        return;
-    }
-    const QSize size = (document.pagePointSize(0) * 1.5).toSize();
-    document.render(0, size).save(QString::fromLocal8Bit(folder) + '/' + name + ".png");
-}
-
 ReadBack Read(const QString& path, const QString& picture = {}) {
     QPdfDocument document;
     EXPECT_EQ(document.load(path), QPdfDocument::Error::None) << path.toStdString();
     if (!picture.isEmpty()) {
-        SavePagePicture(document, picture);
+        SavePdfPagePictures(path, picture);
     }
     ReadBack back;
     back.pages = document.pageCount();
@@ -199,7 +194,7 @@ TEST_F(ReportTest, UnitReportOfAUnitWithoutEchoCancellation) {
     m_reporter->PrintUnitReport(*mork);
     EXPECT_EQ(m_shown, 1);
     EXPECT_EQ(m_lastCaption, "Unit Report");
-    const ReadBack back = SavedPreview("unit.pdf", "reports-unit-report-page1");
+    const ReadBack back = SavedPreview("unit.pdf", "reports-unit-report");
     ASSERT_GE(back.pages, 1);
     EXPECT_GT(back.sizes[0].width(), back.sizes[0].height());
     EXPECT_NEAR(back.sizes[0].width(), 792, 1);
@@ -219,7 +214,7 @@ TEST_F(ReportTest, SiteReportStartsWithTheSiteAlone) {
     ASSERT_EQ(dispatch.As<IQVXSiteValues>()->put_Company(u"Halvard Works"), S_OK);
     m_reporter->PrintSiteReport(*m_site, QStringLiteral("<None>"));
     EXPECT_EQ(m_lastCaption, "Site Report");
-    const ReadBack back = SavedPreview("site.pdf", "reports-site-report-page1");
+    const ReadBack back = SavedPreview("site.pdf", "reports-site-report");
     ASSERT_GE(back.pages, 2);
     EXPECT_TRUE(back.texts[0].contains("Dovrance Site Report"));
     EXPECT_TRUE(back.texts[0].contains("Halvard Works"));
@@ -241,7 +236,7 @@ TEST_F(ReportTest, EventLogRunsOverLandscapePages) {
                                    .arg(i)));
     }
     m_reporter->PrintEventLog();
-    const ReadBack back = SavedPreview("log.pdf", "reports-event-log-page1");
+    const ReadBack back = SavedPreview("log.pdf", "reports-event-log");
     ASSERT_GT(back.pages, 2);
     EXPECT_GT(back.sizes[0].width(), back.sizes[0].height());
     // The text layer of these pages may break between letters: compared without blanks.
@@ -266,7 +261,7 @@ TEST_F(ReportTest, DeviceListGroupsByTypeName) {
         }
     }
     m_reporter->PrintAVDevices();
-    const ReadBack back = SavedPreview("devices.pdf", "reports-device-list-page1");
+    const ReadBack back = SavedPreview("devices.pdf", "reports-device-list");
     EXPECT_LT(back.sizes[0].width(), back.sizes[0].height());
     const QString all = back.All();
     EXPECT_TRUE(all.contains("Audio Visual Device Report"));
@@ -348,7 +343,7 @@ TEST_F(ReportTest, PreviewPagesAndZooms) {
     preview.resize(1000, 760);
     for (const char* zoom : {"Page Width", "100%", "50%", "Full Page"}) {
         preview.ChooseZoom(QString::fromLatin1(zoom));
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(WaitForPreviewPaint(preview)) << zoom;
         test::SaveScreenshot(preview,
                              QStringLiteral("reports-preview-") +
                                  QString::fromLatin1(zoom).remove('%').replace(' ', '-').toLower());

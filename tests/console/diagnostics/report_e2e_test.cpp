@@ -1,0 +1,356 @@
+// The reports as an operator reaches them, against the simulated unit site: from the main
+// window a unit report and a site report in the preview, paged and zoomed and saved as PDF, and
+// the routing of a microphone clicked in the unit view, shown and printed.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <functional>
+
+#include "console/diagnostics/channel_routing.h"
+#include "console/diagnostics/report_data.h"
+#include "console/diagnostics/report_preview.h"
+#include "console/diagnostics/reporter.h"
+#include "console/shell/console_registry.h"
+#include "console/shell/data_folder.h"
+#include "console/shell/main_actions_presenter.h"
+#include "console/shell/main_window.h"
+#include "console/shell/qvx_utilities.h"
+#include "console/shell/routing_queries.h"
+#include "console/shell/site_item.h"
+#include "console/shell/site_manager.h"
+#include "console/shell/unit_item.h"
+#include "console/shell/unit_picture/svg_unit_movie.h"
+#include "console/views/register_views.h"
+#include "console/views/unit_view.h"
+#include "service/idl/matrix_interfaces.h"
+#include "tests/console/diagnostics/report_pictures.h"
+#include "tests/console/support/main_window_host.h"
+#include "tests/console/support/sim_site_fixture.h"
+#include "tests/support/screenshot.h"
+
+namespace diagnostics {
+namespace {
+
+using A = shell::MainAction;
+
+constexpr sim::UnitAddress kJyr{1, 0};   // unit type 51, device id 0
+constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50, device id 1
+
+// A PDF's pages' texts and its metadata.
+struct Pdf {
+    int pages = 0;
+    QString text;
+    QString title;
+    QString author;
+};
+
+Pdf ReadPdf(const QString& path) {
+    QPdfDocument document;
+    Pdf pdf;
+    if (document.load(path) != QPdfDocument::Error::None) {
+        ADD_FAILURE() << "not a PDF: " << path.toStdString();
+        return pdf;
+    }
+    pdf.pages = document.pageCount();
+    for (int page = 0; page < pdf.pages; ++page) {
+        pdf.text += document.getAllText(page).text() + '\n';
+    }
+    pdf.title = document.metaData(QPdfDocument::MetaDataField::Title).toString();
+    pdf.author = document.metaData(QPdfDocument::MetaDataField::Author).toString();
+    return pdf;
+}
+
+class ReportE2eTest : public test::SimSiteFixture {
+  protected:
+    ReportE2eTest() {
+        EXPECT_TRUE(
+            shell::PrepareDataFolder(m_context.directories, shell::ConsoleRegistry(), m_prompter));
+        views::RegisterViews(m_context);
+        shell::TfrmMain& window = m_host.Open();
+        InstallReporter(window);
+        window.resize(1200, 800);
+        window.show();
+    }
+
+    shell::TfrmMain& Window() const { return m_host.Window(); }
+
+    // A new site of the window on the simulator, connected with both units online, the Jyr's
+    // matrix cleared, then its microphone 1 routed to its outputs 1 and 3 and output 3 muted;
+    // the Jyr selected.
+    void Connect() {
+        ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}, {kMerq}}));
+        m_item = Window().SiteMan().Sites().AddForDocument();
+        ASSERT_TRUE(m_item);
+        PointSite(m_item->Site());
+        m_item->Connect(shell::stDevice);
+        ASSERT_TRUE(ProcessEventsUntil([&] {
+            if (m_item->Units().Count() != 2 || m_item->GetQuality() != 6) {
+                return false;
+            }
+            for (int i = 0; i < 2; ++i) {
+                if (m_item->Units().GetItem(i)->State() != 2) {
+                    return false;
+                }
+            }
+            return true;
+        }));
+        m_jyr = m_item->FindUnit(51, kJyr.deviceId);
+        m_merq = m_item->FindUnit(50, kMerq.deviceId);
+        ASSERT_TRUE(m_jyr && m_merq);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Current(*m_jyr) && Current(*m_merq); }));
+        IQVXUnitObj& jyr = *m_jyr->Unit();
+        ASSERT_EQ(MatrixOf(jyr)->MatrixClear(), S_OK);
+        Route(jyr, grp_M, 1, grp_O, 1);
+        Route(jyr, grp_M, 1, grp_O, 3);
+        ASSERT_EQ(Output(jyr, 3)->put_Mute(ON), S_OK);
+        // The unit's answers leave them as set.
+        ASSERT_TRUE(ProcessEventsUntil([&] {
+            eOnOffToggle mute = OFF;
+            Output(jyr, 3)->get_Mute(&mute);
+            return mute == ON && shell::GetChannelRouting(&jyr, grp_M, 1, false).Output == 5;
+        }));
+        m_item->SelectUnit(m_jyr);
+        ASSERT_EQ(Window().SiteMan().SelectedUnit(), m_jyr);
+    }
+
+    // The unit talks to the site and its values have been read.
+    static bool Current(shell::TQVXUnitItem& item) {
+        VARIANT_BOOL unitComm = VARIANT_FALSE;
+        item.Unit()->get_UnitComm(&unitComm);
+        eQuality quality = QUALITY_UNKNOWN;
+        item.Unit()->get_Quality(&quality);
+        return unitComm != VARIANT_FALSE && quality == QUALITY_CURRENT;
+    }
+
+    // Opens `menu` as the operator would, reads whether `action` is enabled there, closes it.
+    static bool EnabledIn(QMenu& menu, QAction& action) {
+        menu.popup(QPoint(20, 20));
+        const bool enabled = action.isEnabled();
+        menu.hide();
+        return enabled;
+    }
+
+    // Runs `step` on the modal window that the next command opens, then closes that window
+    // (also when a step's assertion ended it early).
+    static void OnModal(std::function<void(QWidget&)> step) {
+        QTimer::singleShot(0, [step = std::move(step)] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) {
+                ADD_FAILURE() << "no modal window";
+                return;
+            }
+            step(*modal);
+            if (QApplication::activeModalWidget() == modal) {
+                modal->close();
+            }
+        });
+    }
+
+    QString Path(const char* name) const {
+        return QString::fromStdString((m_env.Root() / name).string());
+    }
+
+    // Saves the preview's report through its "Save as PDF" button.
+    void SaveAsPdf(TfrmReportPreview& preview, const QString& path) {
+        m_prompter.QueueFileName(path);
+        QTest::mouseClick(&preview.Button(QStringLiteral("Save as PDF")), Qt::LeftButton);
+    }
+
+    // A click on the preview's tool button `button`.
+    static void Click(TfrmReportPreview& preview, const char* button) {
+        QTest::mouseClick(&preview.Button(QString::fromLatin1(button)), Qt::LeftButton);
+    }
+
+    static void Shot(TfrmReportPreview& preview, const QString& name) {
+        EXPECT_TRUE(WaitForPreviewPaint(preview)) << name.toStdString();
+        test::SaveScreenshot(preview, name);
+    }
+
+    test::MainWindowHost m_host{m_context};
+    shell::TQVXSiteItem* m_item = nullptr;
+    shell::TQVXUnitItem* m_jyr = nullptr;
+    shell::TQVXUnitItem* m_merq = nullptr;
+};
+
+TEST_F(ReportE2eTest, UnitReportPagesZoomsAndSavesTheLiveValues) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const UnitReport live = FillUnit(*m_jyr->Unit(), QStringLiteral("Device1"));
+    ASSERT_TRUE(EnabledIn(*Window().FileMenu(), *Window().Action(A::UnitReport)));
+    const QString pdf = Path("unit.pdf");
+    bool shown = false;
+    OnModal([&](QWidget& modal) {
+        auto* preview = dynamic_cast<TfrmReportPreview*>(&modal);
+        ASSERT_TRUE(preview);
+        shown = true;
+        EXPECT_EQ(preview->windowTitle(), "Unit Report");
+        EXPECT_EQ(preview->CurrentPage(), 1);
+        EXPECT_TRUE(preview->Button("Full Page").isChecked());
+        Shot(*preview, QStringLiteral("reports-e2e-unit-full-page"));
+        // The zoom box by keys: up from "Full Page" to "Page Width".
+        QComboBox& box = preview->ZoomBox();
+        QTest::keyClick(&box, Qt::Key_Up);
+        EXPECT_EQ(box.currentText(), "Page Width");
+        EXPECT_TRUE(preview->Button("Page Width").isChecked());
+        EXPECT_FALSE(preview->Button("Full Page").isChecked());
+        Shot(*preview, QStringLiteral("reports-e2e-unit-page-width"));
+        Click(*preview, "100 %");
+        EXPECT_EQ(box.currentText(), "100%");
+        Shot(*preview, QStringLiteral("reports-e2e-unit-100"));
+        QTest::keyClick(&box, Qt::Key_Up);
+        QTest::keyClick(&box, Qt::Key_Up);
+        EXPECT_EQ(box.currentText(), "50%");
+        EXPECT_FALSE(preview->Button("100 %").isChecked());
+        Shot(*preview, QStringLiteral("reports-e2e-unit-50"));
+        if (preview->PageCount() > 1) {
+            Click(*preview, "Last");
+            EXPECT_EQ(preview->CurrentPage(), preview->PageCount());
+            EXPECT_FALSE(preview->Button("Next").isEnabled());
+            Click(*preview, "First");
+            EXPECT_EQ(preview->CurrentPage(), 1);
+        }
+        SaveAsPdf(*preview, pdf);
+    });
+    Window().Action(A::UnitReport)->trigger();
+    ASSERT_TRUE(shown);
+    const Pdf saved = ReadPdf(pdf);
+    EXPECT_EQ(saved.title, "Report Export to PDF");
+    EXPECT_EQ(saved.author, "Tessaryn Zarudivederazi");
+    for (const QString& text : {QStringLiteral("Dovrance Unit Report"),
+                                QStringLiteral("Microphone Channels"),
+                                QStringLiteral("AEC Settings"),
+                                live.header.deviceFullName,
+                                live.header.ipAddress,
+                                live.mics.front().channelName}) {
+        EXPECT_TRUE(saved.text.contains(text)) << text.toStdString();
+    }
+    SavePdfPagePictures(pdf, QStringLiteral("reports-e2e-unit-report"), 4);
+}
+
+TEST_F(ReportE2eTest, SiteReportOfTheConnectedSitePagesAndSaves) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(EnabledIn(*Window().FileMenu(), *Window().Action(A::SitePrint)));
+    const QString pdf = Path("site.pdf");
+    int pages = 0;
+    OnModal([&](QWidget& modal) {
+        auto* preview = dynamic_cast<TfrmReportPreview*>(&modal);
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->windowTitle(), "Site Report");
+        pages = preview->PageCount();
+        ASSERT_GT(pages, 2);
+        EXPECT_EQ(preview->PageLabel().text(), QStringLiteral(" Page: 1 of %1").arg(pages));
+        EXPECT_FALSE(preview->Button("First").isEnabled());
+        EXPECT_FALSE(preview->Button("Previous").isEnabled());
+        Shot(*preview, QStringLiteral("reports-e2e-site-page1"));
+        Click(*preview, "Next");
+        EXPECT_EQ(preview->CurrentPage(), 2);
+        EXPECT_TRUE(preview->Button("Previous").isEnabled());
+        Click(*preview, "Page Width");
+        EXPECT_EQ(preview->ZoomBox().currentText(), "Page Width");
+        Shot(*preview, QStringLiteral("reports-e2e-site-page2-width"));
+        Click(*preview, "Last");
+        EXPECT_EQ(preview->PageLabel().text(), QStringLiteral(" Page: %1 of %1").arg(pages));
+        EXPECT_FALSE(preview->Button("Last").isEnabled());
+        Click(*preview, "Previous");
+        EXPECT_EQ(preview->CurrentPage(), pages - 1);
+        SaveAsPdf(*preview, pdf);
+    });
+    Window().Action(A::SitePrint)->trigger();
+    const Pdf saved = ReadPdf(pdf);
+    EXPECT_EQ(saved.pages, pages);
+    EXPECT_EQ(saved.author, "Tessaryn Zarudivederazi");
+    EXPECT_TRUE(saved.text.contains("Dovrance Site Report"));
+    // Each unit's section under its caption: the Merq (type 50) before the Jyr.
+    const qsizetype merq = saved.text.indexOf(shell::UnitCaption(m_merq->Unit()));
+    const qsizetype jyr = saved.text.indexOf(shell::UnitCaption(m_jyr->Unit()));
+    EXPECT_GE(merq, 0);
+    EXPECT_LT(merq, jyr);
+    EXPECT_EQ(saved.text.count("Unit Properties"), 2);
+    SavePdfPagePictures(pdf, QStringLiteral("reports-e2e-site-report"), 6);
+}
+
+TEST_F(ReportE2eTest, RoutingOfAMicrophoneClickedInTheUnitViewIsShownAndPrinted) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    QTest::mouseClick(Window().TabButton(views::TfrmUnitView::kViewIndex), Qt::LeftButton);
+    auto* view = dynamic_cast<views::TfrmUnitView*>(Window().CurrentView());
+    ASSERT_TRUE(view);
+    QCoreApplication::processEvents();
+    const auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
+    ASSERT_TRUE(movie);
+    const auto areas = movie->Areas();
+    const auto mic = areas.find({'M', 1});
+    ASSERT_NE(mic, areas.end());
+    // What the picture's mouse handlers receive when the pointer moves onto microphone 1 and
+    // the button is released there: the routing display locks on it.
+    const QPoint at = movie->mapTo(&view->Picture(), mic->second.center().toPoint());
+    view->PictureMouseMove(at);
+    view->PictureMouseUp(at);
+    ASSERT_TRUE(Window().SiteMan().RoutingShown());
+    test::SaveScreenshot(Window(), QStringLiteral("reports-e2e-unit-view-locked"));
+    ASSERT_TRUE(EnabledIn(*Window().SitePopup(), *Window().Action(A::Routing)));
+
+    const QString jyrCaption = shell::UnitCaption(m_jyr->Unit());
+    const QString pdf = Path("route.pdf");
+    const QString printed = Path("route-printed.pdf");
+    std::vector<QStringList> rows;
+    bool previewed = false;
+    OnModal([&](QWidget& modal) {
+        auto* routing = dynamic_cast<TfrmRouting*>(&modal);
+        ASSERT_TRUE(routing);
+        EXPECT_EQ(routing->UnitLabel().text(), jyrCaption);
+        EXPECT_EQ(routing->RoutedLabel().text(), "routed to:");
+        const QTreeWidget& list = routing->List();
+        for (int i = 0; i < list.topLevelItemCount(); ++i) {
+            const QTreeWidgetItem& item = *list.topLevelItem(i);
+            rows.push_back({item.text(0), item.text(1), item.text(2), item.text(3)});
+        }
+        test::SaveScreenshot(*routing, QStringLiteral("reports-e2e-channel-routing"));
+        OnModal([&](QWidget& inner) {
+            auto* preview = dynamic_cast<TfrmReportPreview*>(&inner);
+            ASSERT_TRUE(preview);
+            previewed = true;
+            EXPECT_EQ(preview->windowTitle(), "Channel Report");
+            Shot(*preview, QStringLiteral("reports-e2e-channel-report"));
+            SaveAsPdf(*preview, pdf);
+            m_prompter.QueuePrintFile(printed);
+            Click(*preview, "Print");
+        });
+        for (auto* button : routing->findChildren<QPushButton*>()) {
+            if (button->text() == "Print") {
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        }
+    });
+    Window().Action(A::Routing)->trigger();
+    ASSERT_TRUE(previewed);
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0][0], jyrCaption);
+    EXPECT_EQ(rows[0][2], "Output 1");
+    EXPECT_EQ(rows[0][3], "");
+    EXPECT_EQ(rows[1][0], "");
+    EXPECT_EQ(rows[1][2], "Output 3");
+    EXPECT_EQ(rows[1][3], "Muted");
+    for (const QString& path : {pdf, printed}) {
+        const Pdf saved = ReadPdf(path);
+        EXPECT_TRUE(saved.text.contains("Channel Route Report")) << path.toStdString();
+        qsizetype from = 0;
+        for (const QStringList& row : rows) {
+            from = saved.text.indexOf(row[2], from);
+            EXPECT_GE(from, 0) << row[2].toStdString();
+        }
+    }
+    SavePdfPagePictures(pdf, QStringLiteral("reports-e2e-channel-report"));
+}
+
+}  // namespace
+}  // namespace diagnostics
