@@ -13,6 +13,8 @@
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/console_context.h"
+#include "console/shell/controls/selection_delegate.h"
+#include "console/shell/form_bases.h"
 #include "console/shell/main_window.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -79,10 +81,20 @@ TfrmMacroBuilder::TfrmMacroBuilder(shell::ConsoleContext& context,
 TfrmMacroBuilder::~TfrmMacroBuilder() = default;
 
 void TfrmMacroBuilder::BuildForm(const shell::TUserInterface& ui) {
+    shell::SetFormColor(*this, ui.FormColor);
     auto* layout = new QHBoxLayout(this);
-    pcMacros = new QTabWidget(this);
+    pcMacros = new shell::VetoTabWidget(this);
+    pcMacros->Bar().SetTabColor(shell::ColorFromBgr(ui.FormColor));
     lvMacroList = new QListWidget(pcMacros);
     tvwObjects = new QTreeWidget(pcMacros);
+    const controls::SelectionColors selectionColors{shell::ColorFromBgr(ui.FocusColor),
+                                                    shell::ColorFromBgr(ui.SelectionColor),
+                                                    shell::ColorFromBgr(ui.SelectionFontColor)};
+    lvMacroList->setItemDelegate(new controls::TSelectionDelegate(selectionColors, lvMacroList));
+    tvwObjects->setItemDelegate(new controls::TSelectionDelegate(selectionColors, tvwObjects));
+    QPalette treeColours = tvwObjects->palette();
+    treeColours.setColor(QPalette::Base, shell::ColorFromBgr(ui.ListColor));
+    tvwObjects->setPalette(treeColours);
     tvwObjects->setHeaderHidden(true);
     tvwObjects->setContextMenuPolicy(Qt::CustomContextMenu);
     tvwObjects->setDragEnabled(true);
@@ -185,6 +197,9 @@ void TfrmMacroBuilder::BuildForm(const shell::TUserInterface& ui) {
     right->addWidget(listBox, 1);
     layout->addLayout(right, 1);
 
+    for (QGroupBox* panel : {selection, editorBox, listBox}) {
+        shell::SetFormColor(*panel, ui.PanelColor);
+    }
     m_treeMenu = new QMenu(this);
 }
 

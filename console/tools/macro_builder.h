@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTreeWidget>
 #include <memory>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "console/cmdedit/macro_list_parser.h"
 #include "console/cmdedit/single_command_editor.h"
 #include "console/shell/qvx_view.h"
+#include "console/shell/veto_tab_widget.h"
 #include "console/tools/macro_builder_presenter.h"
 #include "service/idl/control_interfaces.h"
 
@@ -90,7 +90,7 @@ class TfrmMacroBuilder : public shell::TfrmQVXView {
 
     QString ObjectExtension() const { return m_objectExtension; }
 
-    QTabWidget* pcMacros;
+    shell::VetoTabWidget* pcMacros;
     QListWidget* lvMacroList;
     QTreeWidget* tvwObjects;
     QComboBox* cmbMacroID;
