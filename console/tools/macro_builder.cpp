@@ -90,8 +90,8 @@ void TfrmMacroBuilder::BuildForm(const shell::TUserInterface& ui) {
     const controls::SelectionColors selectionColors{shell::ColorFromBgr(ui.FocusColor),
                                                     shell::ColorFromBgr(ui.SelectionColor),
                                                     shell::ColorFromBgr(ui.SelectionFontColor)};
-    lvMacroList->setItemDelegate(new controls::TSelectionDelegate(selectionColors, lvMacroList));
-    tvwObjects->setItemDelegate(new controls::TSelectionDelegate(selectionColors, tvwObjects));
+    controls::PaintSelectionIn(*lvMacroList, selectionColors);
+    controls::PaintSelectionIn(*tvwObjects, selectionColors);
     QPalette treeColours = tvwObjects->palette();
     treeColours.setColor(QPalette::Base, shell::ColorFromBgr(ui.ListColor));
     tvwObjects->setPalette(treeColours);

@@ -1,8 +1,9 @@
 #include "console/shell/controls/selection_delegate.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
 namespace controls {
 
@@ -14,7 +15,29 @@ bool ViewHasFocus(const QWidget* widget) {
     return view && (view->hasFocus() || view->viewport()->hasFocus());
 }
 
+class NodeOnlySelectionStyle final : public QProxyStyle {
+  public:
+    explicit NodeOnlySelectionStyle(QStyle* base) : QProxyStyle(base) {}
+
+    int styleHint(StyleHint hint,
+                  const QStyleOption* option,
+                  const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ItemView_ShowDecorationSelected) {
+            return 0;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 }  // namespace
+
+void PaintSelectionIn(QAbstractItemView& view, const SelectionColors& colors) {
+    view.setItemDelegate(new TSelectionDelegate(colors, &view));
+    auto* style = new NodeOnlySelectionStyle(QStyleFactory::create(view.style()->name()));
+    style->setParent(&view);
+    view.setStyle(style);
+}
 
 TSelectionDelegate::TSelectionDelegate(const SelectionColors& colors, QObject* parent)
     : QStyledItemDelegate(parent), m_colors(colors) {}

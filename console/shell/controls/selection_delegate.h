@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QColor>
 #include <QStyledItemDelegate>
 
@@ -27,5 +28,9 @@ class TSelectionDelegate : public QStyledItemDelegate {
   private:
     SelectionColors m_colors;
 };
+
+// Gives `view` a TSelectionDelegate in `colors`. A tree then marks only the selected node, not
+// the indentation before it, which the style would paint in its own colour.
+void PaintSelectionIn(QAbstractItemView& view, const SelectionColors& colors);
 
 }  // namespace controls

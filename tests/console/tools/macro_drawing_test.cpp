@@ -40,17 +40,20 @@ class MacroDrawingTest : public test::ServiceSiteFixture {
         ASSERT_TRUE(m_site);
         m_unit = AddUnit(*m_site, ID_QVXQarUnit, 0);
         ASSERT_TRUE(m_unit);
-        m_ui.FocusColor = kFocusBgr;
-        m_ui.SelectionColor = kSelectionBgr;
-        m_ui.SelectionFontColor = kSelectionTextBgr;
-        m_ui.FormColor = kFormBgr;
-        m_ui.ListColor = kListBgr;
         const QString objects = QString::fromStdString(m_context.directories.ObjectsDir().string());
         QDir().mkpath(objects);
         for (const char* name : {"Evening.QCM1", "Room.QCM1"}) {
             QFile file(QDir(objects).filePath(QString::fromLatin1(name)));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
+    }
+
+    void UseMarkedColours() {
+        m_ui.FocusColor = kFocusBgr;
+        m_ui.SelectionColor = kSelectionBgr;
+        m_ui.SelectionFontColor = kSelectionTextBgr;
+        m_ui.FormColor = kFormBgr;
+        m_ui.ListColor = kListBgr;
     }
 
     // View 4 shown and active, bound to the unit.
@@ -115,6 +118,7 @@ TEST_F(MacroDrawingTest, SelectedMacroAndObjectTakeTheSettingsColours) {
         {"objects tree, focused", true, true, kFocusBgr},
         {"objects tree, not focused", true, false, kSelectionBgr},
     };
+    UseMarkedColours();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto view = ShowView();
@@ -148,19 +152,22 @@ TEST_F(MacroDrawingTest, SelectedMacroAndObjectTakeTheSettingsColours) {
         } else {
             EXPECT_EQ(chosen.dottedEdge, 0) << "no focus rectangle";
         }
+        if (c.objectsPage) {
+            const QRect node = list->visualRect(selected);
+            EXPECT_EQ(image.pixelColor(node.left() - 3, node.center().y()), Bgr(kListBgr))
+                << "the indentation before the node stays unselected";
+        }
         const ItemPicture plain = Picture(image, list->visualRect(other));
         // The tree on the settings' tree colour; the macro list on the style's.
         EXPECT_EQ(plain.background,
                   c.objectsPage ? Bgr(kListBgr) : list->palette().color(QPalette::Base));
         EXPECT_FALSE(plain.redText);
         EXPECT_EQ(plain.dottedEdge, 0);
-        if (c.objectsPage && c.focused) {
-            test::SaveScreenshot(*view, QStringLiteral("macro-builder_view-4-objects-focused"));
-        }
     }
 }
 
 TEST_F(MacroDrawingTest, PageTabsOnTheFormColourWithTheirCaptionsCentred) {
+    UseMarkedColours();
     auto view = ShowView();
     QTabBar& bar = view->pcMacros->Bar();
     ASSERT_EQ(bar.count(), 2);
@@ -187,6 +194,17 @@ TEST_F(MacroDrawingTest, PageTabsOnTheFormColourWithTheirCaptionsCentred) {
             EXPECT_NEAR(left - rect.left(), rect.right() - right, 3);
         }
     }
+}
+
+TEST_F(MacroDrawingTest, ObjectsPageWithTheTreeFocusedAsShown) {
+    auto view = ShowView();
+    view->pcMacros->setCurrentIndex(1);
+    QTreeWidgetItem* root = view->tvwObjects->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+    view->tvwObjects->setCurrentItem(root->child(1));
+    view->tvwObjects->setFocus();
+    QCoreApplication::processEvents();
+    test::SaveScreenshot(*view, QStringLiteral("macro-builder_view-4-objects-focused"));
 }
 
 }  // namespace
