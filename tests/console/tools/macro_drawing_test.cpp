@@ -13,7 +13,9 @@
 #include "console/shell/dll_res.h"
 #include "console/shell/qvx_directories.h"
 #include "console/shell/user_interface.h"
+#include "console/tools/execute_preset_macro.h"
 #include "console/tools/macro_builder.h"
+#include "console/tools/preset_macro_select.h"
 #include "platform/com/activation.h"
 #include "platform/log/logger.h"
 #include "tests/console/support/service_site_fixture.h"
@@ -205,6 +207,39 @@ TEST_F(MacroDrawingTest, ObjectsPageWithTheTreeFocusedAsShown) {
     view->tvwObjects->setFocus();
     QCoreApplication::processEvents();
     test::SaveScreenshot(*view, QStringLiteral("macro-builder_view-4-objects-focused"));
+}
+
+TEST_F(MacroDrawingTest, ExecuteAndPresetMacroDialogsWithStoredEntriesAsShown) {
+    com::ComPtr<IQVXPreset> preset;
+    ASSERT_EQ(m_unit->get_QVXPreset(3, preset.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(preset->BeginTrans(), S_OK);
+    ASSERT_EQ(preset->put_Name(u"Stage Left"), S_OK);
+    ASSERT_EQ(preset->put_MacroSelect(2, VARIANT_TRUE), S_OK);
+    ASSERT_EQ(preset->Commit(), S_OK);
+    com::ComPtr<IQVXMacro> macro;
+    ASSERT_EQ(m_unit->get_QVXMacro(2, macro.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(macro->BeginTrans(), S_OK);
+    ASSERT_EQ(macro->put_Name(u"Evening"), S_OK);
+    ASSERT_EQ(macro->AddCommand(u"#.. MACRO 9", -1), S_OK);
+    ASSERT_EQ(macro->Commit(), S_OK);
+
+    auto* execute = new TfrmExecutePresetMacro(m_context, m_ui);
+    execute->Bind(*m_unit.Get(), TfrmExecutePresetMacro::kPresetMode);
+    ASSERT_EQ(execute->cmbSelcton->count(), 1);
+    execute->show();
+    QCoreApplication::processEvents();
+    test::SaveScreenshot(*execute, QStringLiteral("macro-builder_execute-preset-stored"));
+    delete execute;
+
+    ASSERT_EQ(preset->BeginTrans(), S_OK);
+    auto* macros = new TfrmPresetMacroSelect(m_context, m_ui);
+    macros->SetPresetMacros(m_unit.Get(), preset.Get());
+    ASSERT_EQ(macros->clbMacros->item(1)->checkState(), Qt::Checked);
+    macros->show();
+    QCoreApplication::processEvents();
+    test::SaveScreenshot(*macros, QStringLiteral("macro-builder_preset-macros-checked"));
+    delete macros;
+    ASSERT_EQ(preset->RollBack(), S_OK);
 }
 
 }  // namespace
