@@ -14,7 +14,6 @@
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/console_context.h"
 #include "console/shell/controls/selection_delegate.h"
-#include "console/shell/form_bases.h"
 #include "console/shell/main_window.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -81,7 +80,6 @@ TfrmMacroBuilder::TfrmMacroBuilder(shell::ConsoleContext& context,
 TfrmMacroBuilder::~TfrmMacroBuilder() = default;
 
 void TfrmMacroBuilder::BuildForm(const shell::TUserInterface& ui) {
-    shell::SetFormColor(*this, ui.FormColor);
     auto* layout = new QHBoxLayout(this);
     pcMacros = new shell::VetoTabWidget(this);
     pcMacros->Bar().SetTabColor(shell::ColorFromBgr(ui.FormColor));
@@ -197,9 +195,6 @@ void TfrmMacroBuilder::BuildForm(const shell::TUserInterface& ui) {
     right->addWidget(listBox, 1);
     layout->addLayout(right, 1);
 
-    for (QGroupBox* panel : {selection, editorBox, listBox}) {
-        shell::SetFormColor(*panel, ui.PanelColor);
-    }
     m_treeMenu = new QMenu(this);
 }
 
