@@ -14,6 +14,7 @@
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/console_context.h"
+#include "console/shell/controls/selection_delegate.h"
 #include "console/shell/drag_objects.h"
 #include "console/shell/form_bases.h"
 #include "console/shell/main_window.h"
@@ -273,15 +274,15 @@ void TfrmMacroBuilder::ApplyColors(const shell::TUserInterface& ui,
     pcMacros->Bar().SetTabColor(shell::ColorFromBgr(ui.FormColor));
     // The selected macro and object node: the focus colour while the list has the focus, the
     // selection colour otherwise.
+    const controls::SelectionColors selection{shell::ColorFromBgr(ui.FocusColor),
+                                              shell::ColorFromBgr(ui.SelectionColor),
+                                              shell::ColorFromBgr(ui.SelectionFontColor)};
     for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(lvMacroList),
                                     static_cast<QAbstractItemView*>(tvwObjects)}) {
         QPalette colours = list->palette();
         colours.setColor(QPalette::Base, shell::ColorFromBgr(ui.ListColor));
-        colours.setColor(QPalette::Active, QPalette::Highlight, shell::ColorFromBgr(ui.FocusColor));
-        colours.setColor(
-            QPalette::Inactive, QPalette::Highlight, shell::ColorFromBgr(ui.SelectionColor));
-        colours.setColor(QPalette::HighlightedText, shell::ColorFromBgr(ui.SelectionFontColor));
         list->setPalette(colours);
+        controls::PaintSelectionIn(*list, selection);
     }
 }
 
