@@ -6,6 +6,7 @@
 #include "console/shell/startup_error.h"
 #include "console/shell/startup_splash.h"
 #include "console/shell/system_settings.h"
+#include "console/shell/tree_images.h"
 #include "console/shell/view_manager.h"
 
 namespace shell {
@@ -44,6 +45,18 @@ TViewManager& ConsoleContext::ViewManager() {
         m_viewManager = std::make_unique<TViewManager>();
     }
     return *m_viewManager;
+}
+
+const TreeImages& ConsoleContext::TreeImageList() {
+    if (!m_treeImages) {
+        m_treeImages = std::make_unique<TreeImages>(dllRes);
+        m_treeImagesSource = dllRes;
+    } else if (m_treeImagesSource != dllRes) {
+        // Refilled in place: forms may hold the reference.
+        *m_treeImages = TreeImages(dllRes);
+        m_treeImagesSource = dllRes;
+    }
+    return *m_treeImages;
 }
 
 }  // namespace shell

@@ -15,11 +15,13 @@ class TDLLRes;
 class TQvxLog;
 class TSystemSettings;
 class TViewManager;
+class TreeImages;
 
 // What every form of the console is given instead of process-wide statics: the service
-// binding, the box and dialog seam, the timer source, the folders, the resource file, the
-// splash, the settings object and the event-log writer, and the entry points of the higher
-// libraries. The program builds one for its run; tests build their own. GUI thread.
+// binding, the box and dialog seam, the timer source, the folders, the resource file and its
+// tree pictures, the splash, the settings object and the event-log writer, and the entry points
+// of the higher libraries. The program builds one for its run; tests build their own. GUI
+// thread.
 class ConsoleContext {
   public:
     ConsoleContext(ServiceBinding& service,
@@ -40,6 +42,10 @@ class ConsoleContext {
     // The registry of the views, made on the first call.
     TViewManager& ViewManager();
 
+    // The pictures the trees show by index, read from `dllRes` on the first call and again
+    // whenever `dllRes` has changed since (empty without one).
+    const TreeImages& TreeImageList();
+
     ServiceBinding& service;
     Prompter& prompter;
     TimerSource& timers;
@@ -56,6 +62,8 @@ class ConsoleContext {
     std::unique_ptr<TSystemSettings> m_settings;
     std::unique_ptr<TQvxLog> m_log;
     std::unique_ptr<TViewManager> m_viewManager;
+    std::unique_ptr<TreeImages> m_treeImages;
+    const TDLLRes* m_treeImagesSource = nullptr;
 };
 
 }  // namespace shell

@@ -25,6 +25,7 @@
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/shell/startup_splash.h"
+#include "console/shell/tree_images.h"
 #include "console/shell/user_interface.h"
 #include "console/tools/cantorel_ids.h"
 #include "console/views/object_export_table.h"
@@ -684,7 +685,12 @@ void TfrmControlBuilder::LoadObjectTree() {
     QSignalBlocker block(tvwObjects);
     m_loadingTree = true;
     tvwObjects->clear();
+    // The tree pictures of the root and of an object file.
+    constexpr int kRootImage = 26;
+    constexpr int kObjectImage = 23;
+    const shell::TreeImages& images = m_context.TreeImageList();
     auto* root = new QTreeWidgetItem(tvwObjects, {QStringLiteral("Control Port Objects")});
+    root->setIcon(0, images.Image(kRootImage));
     const QDir folder(QString::fromStdU16String(m_context.directories.ObjectsDir().u16string()));
     QTreeWidgetItem* chosen = root;
     for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden | QDir::System,
@@ -694,6 +700,7 @@ void TfrmControlBuilder::LoadObjectTree() {
             continue;
         }
         auto* node = new QTreeWidgetItem(root, {*text});
+        node->setIcon(0, images.Image(kObjectImage));
         node->setFlags(node->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
         if (*text == remembered) {
             chosen = node;

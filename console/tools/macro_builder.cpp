@@ -22,6 +22,7 @@
 #include "console/shell/service_error.h"
 #include "console/shell/site_manager.h"
 #include "console/shell/startup_splash.h"
+#include "console/shell/tree_images.h"
 #include "console/shell/unit_item.h"
 #include "console/shell/user_interface.h"
 #include "console/tools/cantorel_ids.h"
@@ -1047,7 +1048,12 @@ void TfrmMacroBuilder::RefreshObjectTree() {
     const QTreeWidgetItem* selected = tvwObjects->currentItem();
     const QString remembered = selected ? selected->text(0) : QString();
     tvwObjects->clear();
+    // The tree pictures of the root and of an object file.
+    constexpr int kRootImage = 28;
+    constexpr int kObjectImage = 36;
+    const shell::TreeImages& images = m_context.TreeImageList();
     auto* root = new QTreeWidgetItem(tvwObjects, {QStringLiteral("Macro Objects")});
+    root->setIcon(0, images.Image(kRootImage));
     QTreeWidgetItem* toSelect = root;
     if (!m_objectExtension.isEmpty()) {
         const QStringList files =
@@ -1060,6 +1066,7 @@ void TfrmMacroBuilder::RefreshObjectTree() {
             }
             const QString name = file.chopped(m_objectExtension.size() + 1);
             auto* node = new QTreeWidgetItem(root, {name});
+            node->setIcon(0, images.Image(kObjectImage));
             node->setData(0, Qt::UserRole, name);
             node->setFlags(node->flags() | Qt::ItemIsEditable);
             if (name == remembered && toSelect == root) {

@@ -5,32 +5,26 @@
 #include <utility>
 
 #include "console/shell/dll_res.h"
+#include "console/shell/tree_images.h"
 
 namespace views {
 namespace {
 
-// Unit node pictures by unit type.
-constexpr std::array<std::pair<int, int>, 6> kUnitBitmaps{{
-    {50, 170},
-    {51, 168},
-    {52, 169},
-    {53, 227},
-    {54, 284},
-    {55, 285},
-}};
+// Unit node pictures by unit type: tree pictures 0 to 5.
+constexpr int kFirstUnitType = 50;
+constexpr int kUnitTypes = 6;
 
 // Group node pictures by group code.
-constexpr std::array<std::pair<eGroup, int>, 7> kGroupBitmaps{{
-    {grp_M, 166},
-    {grp_L, 158},
-    {grp_O, 159},
-    {grp_TELCOTX, 167},
-    {grp_TELCORX, 165},
-    {grp_P, 160},
-    {grp_F, 162},
+constexpr std::array<std::pair<eGroup, int>, 7> kGroupImages{{
+    {grp_M, 6},
+    {grp_L, 7},
+    {grp_O, 8},
+    {grp_TELCOTX, 9},
+    {grp_TELCORX, 10},
+    {grp_P, 12},
+    {grp_F, 13},
 }};
 
-constexpr int kOnlineBitmap = 271;
 // The tool bar's strip of 24-pixel buttons; the connecting site shows its fifth picture.
 constexpr int kToolStripBitmap = 172;
 constexpr int kToolButton = 24;
@@ -38,27 +32,20 @@ constexpr int kConnectPicture = 4;
 
 }  // namespace
 
-QPixmap Masked(QPixmap picture, const QColor& transparent) {
-    if (!picture.isNull()) {
-        picture.setMask(picture.createMaskFromColor(transparent));
+NavigationImages::NavigationImages(const shell::TreeImages& tree, const shell::TDLLRes* resources) {
+    for (int type = kFirstUnitType; type < kFirstUnitType + kUnitTypes; ++type) {
+        m_units[type] = tree.Picture(type - kFirstUnitType);
     }
-    return picture;
-}
-
-NavigationImages::NavigationImages(const shell::TDLLRes* resources) {
+    for (const auto& [group, index] : kGroupImages) {
+        m_groups[group] = tree.Picture(index);
+    }
+    m_online = tree.Picture(shell::TreeImages::kOnlineMark);
     if (!resources) {
         return;
     }
-    for (const auto& [unitType, bitmap] : kUnitBitmaps) {
-        m_units[unitType] = Masked(resources->LoadBitmap(bitmap), Qt::magenta);
-    }
-    for (const auto& [group, bitmap] : kGroupBitmaps) {
-        m_groups[group] = Masked(resources->LoadBitmap(bitmap), Qt::magenta);
-    }
-    m_online = Masked(resources->LoadBitmap(kOnlineBitmap), Qt::green);
     const QPixmap strip = resources->LoadBitmap(kToolStripBitmap);
     if (strip.width() >= (kConnectPicture + 1) * kToolButton) {
-        m_connectingSite = Masked(
+        m_connectingSite = shell::Masked(
             strip.copy(kConnectPicture * kToolButton, 0, kToolButton, kToolButton), Qt::magenta);
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QIcon>
 #include <QPixmap>
 #include <map>
@@ -9,19 +8,18 @@
 
 namespace shell {
 class TDLLRes;
-}
+class TreeImages;
+}  // namespace shell
 
 namespace views {
 
-// `picture` with every pixel of the colour `transparent` see-through; a null one stays null.
-QPixmap Masked(QPixmap picture, const QColor& transparent);
-
-// The small pictures of the site navigation, from the resource library: a unit node's by
-// model (with the online mark over it), a group node's (also its channel nodes'), and the mark
-// of the site being connected in the selector. Empty pictures without a resource library.
+// The small pictures of the site navigation: a unit node's by model (with the online mark over
+// it) and a group node's (also its channel nodes'), both from the console's tree pictures, and
+// the mark of the site being connected in the selector, from the resource library. Empty
+// pictures without a resource library.
 class NavigationImages {
   public:
-    explicit NavigationImages(const shell::TDLLRes* resources);
+    NavigationImages(const shell::TreeImages& tree, const shell::TDLLRes* resources);
 
     QIcon Unit(int unitType, bool online) const;
     QIcon Group(eGroup group) const;

@@ -145,7 +145,11 @@ TfrmSiteNavigation::TfrmSiteNavigation(shell::ConsoleContext& context,
                                        shell::TQVXSiteManager& manager,
                                        const shell::TUserInterface& ui,
                                        QWidget* parent)
-    : QWidget(parent), m_context(context), m_manager(manager), m_ui(ui), m_images(context.dllRes) {
+    : QWidget(parent),
+      m_context(context),
+      m_manager(manager),
+      m_ui(ui),
+      m_images(context.TreeImageList(), context.dllRes) {
     if (m_context.splash) {
         m_context.splash->BootLog(QStringLiteral("Creating Site Navigation form"));
     }

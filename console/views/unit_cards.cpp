@@ -12,8 +12,8 @@
 #include "console/shell/service_error.h"
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
+#include "console/shell/tree_images.h"
 #include "console/shell/unit_item.h"
-#include "console/views/navigation_images.h"
 
 namespace views {
 namespace {
@@ -127,10 +127,12 @@ void TUnitViewPanel::RefreshPicture() {
     }
     const bool online = m_item->State() == 2;
     if (const shell::TDLLRes* resources = m_list.Resources()) {
-        m_picture = Masked(resources->LoadBitmap(CardPictureId(m_item->TypeID())), Qt::white);
+        m_picture =
+            shell::Masked(resources->LoadBitmap(CardPictureId(m_item->TypeID())), Qt::white);
         if (online && !m_picture.isNull()) {
             QPainter painter(&m_picture);
-            painter.drawPixmap(0, 0, Masked(resources->LoadBitmap(kOnlineOverlayId), Qt::white));
+            painter.drawPixmap(
+                0, 0, shell::Masked(resources->LoadBitmap(kOnlineOverlayId), Qt::white));
         }
     }
     IQVXSite& site = m_item->SiteItem().Site();
