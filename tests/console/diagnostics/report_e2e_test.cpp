@@ -30,13 +30,13 @@
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
 #include "console/shell/unit_item.h"
-#include "console/shell/unit_picture/svg_unit_movie.h"
 #include "console/views/register_views.h"
 #include "console/views/unit_view.h"
 #include "service/idl/matrix_interfaces.h"
 #include "tests/console/diagnostics/report_pictures.h"
 #include "tests/console/support/main_window_host.h"
 #include "tests/console/support/sim_site_fixture.h"
+#include "tests/console/unit_view/picture_click.h"
 #include "tests/support/screenshot.h"
 
 namespace diagnostics {
@@ -285,16 +285,8 @@ TEST_F(ReportE2eTest, RoutingOfAMicrophoneClickedInTheUnitViewIsShownAndPrinted)
     auto* view = dynamic_cast<views::TfrmUnitView*>(Window().CurrentView());
     ASSERT_TRUE(view);
     QCoreApplication::processEvents();
-    const auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
-    ASSERT_TRUE(movie);
-    const auto areas = movie->Areas();
-    const auto mic = areas.find({'M', 1});
-    ASSERT_NE(mic, areas.end());
-    // What the picture's mouse handlers receive when the pointer moves onto microphone 1 and
-    // the button is released there: the routing display locks on it.
-    const QPoint at = movie->mapTo(&view->Picture(), mic->second.center().toPoint());
-    view->PictureMouseMove(at);
-    view->PictureMouseUp(at);
+    // A click on microphone 1 locks the routing display on it.
+    ASSERT_TRUE(test::ClickPictureChannel(*view, {'M', 1}));
     ASSERT_TRUE(Window().SiteMan().RoutingShown());
     test::SaveScreenshot(Window(), QStringLiteral("reports-e2e-unit-view-locked"));
     ASSERT_TRUE(EnabledIn(*Window().SitePopup(), *Window().Action(A::Routing)));

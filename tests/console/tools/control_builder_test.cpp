@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "console/shell/console_registry.h"
@@ -24,6 +25,7 @@
 #include "service/codec/command_numbers.h"
 #include "tests/console/support/recording_listener.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/console/support/tree_pictures.h"
 #include "tests/console/views/connected_site_test.h"
 #include "tests/support/screenshot.h"
 
@@ -460,6 +462,21 @@ TEST_F(ControlBuilderTest, ObjectFilesAreListedImportedRenamedAndDeleted) {
     EXPECT_TRUE(m_view->pcGPIOFiles->isHidden());
     EXPECT_FALSE(m_view->actExportObject->isEnabled());
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+}
+
+// The object tree's root shows tree picture 26 (bitmap 258), each object file picture 23
+// (bitmap 193).
+TEST_F(ControlBuilderTest, ObjectTreeRootAndFilesShowTheirTreePictures) {
+    QFile file(QString::fromStdU16String(ObjectPath(QStringLiteral("Ports.QYMG")).u16string()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_NO_FATAL_FAILURE(Open(ID_DovranceMorkUnit));
+    const QTreeWidgetItem* root = m_view->tvwObjects->topLevelItem(0);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->childCount(), 1);
+    EXPECT_EQ(test::IconPixels(root->icon(0), m_res, 258), test::ResourcePixels(m_res, 258));
+    EXPECT_EQ(test::IconPixels(root->child(0)->icon(0), m_res, 193),
+              test::ResourcePixels(m_res, 193));
 }
 
 TEST_F(ControlBuilderTest, InPresetModeTheViewShowsThePresetsPins) {

@@ -13,44 +13,22 @@
 #include <QTest>
 #include <memory>
 
-#include "console/shell/dll_res.h"
 #include "console/shell/drag_objects.h"
-#include "console/shell/qvx_directories.h"
 #include "console/shell/service_error.h"
 #include "console/shell/user_interface.h"
 #include "console/tools/execute_preset_macro.h"
 #include "console/tools/macro_dialogs.h"
 #include "console/tools/macro_entry_points.h"
 #include "console/tools/preset_macro_select.h"
-#include "platform/com/activation.h"
-#include "platform/log/logger.h"
 #include "tests/console/support/recording_listener.h"
-#include "tests/console/support/service_site_fixture.h"
+#include "tests/console/tools/macro_builder_fixture.h"
 #include "tests/support/screenshot.h"
 
 namespace tools {
 namespace {
 
-class MacroBuilderTest : public test::ServiceSiteFixture {
+class MacroBuilderTest : public MacroBuilderFixture {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(com::RegisterServerLibrary(TESSARYN_CANTOREL), S_OK);
-        m_resources =
-            std::make_unique<shell::TDLLRes>(shell::TQvxDirectories().ResourceFile(), m_logger);
-        m_context.dllRes = m_resources.get();
-        m_site = CreateSite();
-        ASSERT_TRUE(m_site);
-        m_unit = AddUnit(*m_site, ID_QVXQarUnit, 0);
-        ASSERT_TRUE(m_unit);
-    }
-
-    std::unique_ptr<TfrmMacroBuilder> MakeView() {
-        auto view = std::make_unique<TfrmMacroBuilder>(m_context, m_ui);
-        view->resize(1100, 640);
-        view->Activate(m_unit.Get(), nullptr);
-        return view;
-    }
-
     com::ComPtr<IQVXMacro> Macro(short number) {
         com::ComPtr<IQVXMacro> macro;
         EXPECT_EQ(m_unit->get_QVXMacro(number, macro.ReleaseAndGetAddressOf()), S_OK);
@@ -106,13 +84,6 @@ class MacroBuilderTest : public test::ServiceSiteFixture {
         }
         return texts;
     }
-
-    platform::log::Log m_log;
-    platform::log::Logger m_logger{m_log, "test"};
-    std::unique_ptr<shell::TDLLRes> m_resources;
-    com::ComPtr<IQVXSite> m_site;
-    com::ComPtr<IQVXUnitObj> m_unit;
-    shell::TUserInterface m_ui;
 };
 
 TEST_F(MacroBuilderTest, BindingShowsEveryMacroWithStoredNamesAndMacroOneCurrent) {

@@ -8,17 +8,15 @@
 #include <QFile>
 #include <QImage>
 #include <QTest>
+#include <QTreeWidget>
 #include <memory>
 
-#include "console/shell/dll_res.h"
-#include "console/shell/qvx_directories.h"
 #include "console/shell/user_interface.h"
 #include "console/tools/execute_preset_macro.h"
 #include "console/tools/macro_builder.h"
 #include "console/tools/preset_macro_select.h"
-#include "platform/com/activation.h"
-#include "platform/log/logger.h"
-#include "tests/console/support/service_site_fixture.h"
+#include "tests/console/support/tree_pictures.h"
+#include "tests/console/tools/macro_builder_fixture.h"
 #include "tests/support/screenshot.h"
 
 namespace tools {
@@ -31,17 +29,10 @@ constexpr std::uint32_t kSelectionTextBgr = 0x0000FF;  // red
 constexpr std::uint32_t kFormBgr = 0xB0D0E0;
 constexpr std::uint32_t kListBgr = 0xF0FFFF;
 
-class MacroDrawingTest : public test::ServiceSiteFixture {
+class MacroDrawingTest : public MacroBuilderFixture {
   protected:
     void SetUp() override {
-        ASSERT_EQ(com::RegisterServerLibrary(TESSARYN_CANTOREL), S_OK);
-        m_resources =
-            std::make_unique<shell::TDLLRes>(shell::TQvxDirectories().ResourceFile(), m_logger);
-        m_context.dllRes = m_resources.get();
-        m_site = CreateSite();
-        ASSERT_TRUE(m_site);
-        m_unit = AddUnit(*m_site, ID_QVXQarUnit, 0);
-        ASSERT_TRUE(m_unit);
+        ASSERT_NO_FATAL_FAILURE(MacroBuilderFixture::SetUp());
         const QString objects = QString::fromStdString(m_context.directories.ObjectsDir().string());
         QDir().mkpath(objects);
         for (const char* name : {"Evening.QCM1", "Room.QCM1"}) {
@@ -60,21 +51,12 @@ class MacroDrawingTest : public test::ServiceSiteFixture {
 
     // View 4 shown and active, bound to the unit.
     std::unique_ptr<TfrmMacroBuilder> ShowView() {
-        auto view = std::make_unique<TfrmMacroBuilder>(m_context, m_ui);
-        view->resize(1100, 640);
-        view->Activate(m_unit.Get(), nullptr);
+        auto view = MakeView();
         view->show();
         view->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
         return view;
     }
-
-    platform::log::Log m_log;
-    platform::log::Logger m_logger{m_log, "test"};
-    std::unique_ptr<shell::TDLLRes> m_resources;
-    com::ComPtr<IQVXSite> m_site;
-    com::ComPtr<IQVXUnitObj> m_unit;
-    shell::TUserInterface m_ui;
 };
 
 QColor Bgr(std::uint32_t bgr) {
@@ -196,6 +178,18 @@ TEST_F(MacroDrawingTest, PageTabsOnTheFormColourWithTheirCaptionsCentred) {
             EXPECT_NEAR(left - rect.left(), rect.right() - right, 3);
         }
     }
+}
+
+// The object tree's root shows tree picture 28 (bitmap 260), each object file picture 36
+// (bitmap 163).
+TEST_F(MacroDrawingTest, ObjectTreeRootAndFilesShowTheirTreePictures) {
+    const auto view = MakeView();
+    const QTreeWidgetItem* root = view->tvwObjects->topLevelItem(0);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->childCount(), 2);
+    const shell::TDLLRes& res = *m_resources;
+    EXPECT_EQ(test::IconPixels(root->icon(0), res, 260), test::ResourcePixels(res, 260));
+    EXPECT_EQ(test::IconPixels(root->child(1)->icon(0), res, 163), test::ResourcePixels(res, 163));
 }
 
 TEST_F(MacroDrawingTest, ObjectsPageWithTheTreeFocusedAsShown) {

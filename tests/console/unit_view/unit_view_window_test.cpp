@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTreeWidget>
 #include <filesystem>
+#include <optional>
 
 #include "console/shell/console_registry.h"
 #include "console/shell/data_folder.h"
@@ -22,6 +23,7 @@
 #include "console/views/unit_view.h"
 #include "tests/console/support/main_window_host.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/console/unit_view/picture_click.h"
 #include "tests/support/screenshot.h"
 
 namespace views {
@@ -62,21 +64,16 @@ TEST_F(UnitViewWindowTest, AClickOnAMicrophoneLocksItsLinks) {
     TfrmUnitView* view = ShowUnitView();
     ASSERT_TRUE(view);
     QCoreApplication::processEvents();
-    const auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
-    ASSERT_TRUE(movie);
-    const auto areas = movie->Areas();
-    const auto mic = areas.find({'M', 1});
-    ASSERT_NE(mic, areas.end());
-    const QPoint at = movie->mapTo(&view->Picture(), mic->second.center().toPoint());
-    view->PictureMouseMove(at);
-    view->PictureMouseUp(at);
+    const std::optional<QPoint> at = test::ClickPictureChannel(*view, {'M', 1});
+    ASSERT_TRUE(at);
     QCoreApplication::processEvents();
     EXPECT_TRUE(view->Links().RoutingLocked());
+    const auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
     EXPECT_EQ(movie->State().LinkOrigin(), (shell::unit_picture::ChannelId{'M', 1}));
     EXPECT_TRUE(m_host.Window().SiteMan().RoutingShown());
     EXPECT_EQ(m_host.Window().SiteMan().RoutingUnit(), sarn);
     test::SaveScreenshot(m_host.Window(), QStringLiteral("unit-view-main-window-locked-links"));
-    view->PictureMouseUp(at);
+    view->PictureMouseUp(*at);
     EXPECT_FALSE(view->Links().RoutingLocked());
     EXPECT_FALSE(m_host.Window().SiteMan().RoutingShown());
 }
