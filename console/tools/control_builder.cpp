@@ -22,6 +22,7 @@
 #include "console/shell/dll_res.h"
 #include "console/shell/drag_objects.h"
 #include "console/shell/form_bases.h"
+#include "console/shell/object_file_tree.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/shell/startup_splash.h"
@@ -133,20 +134,6 @@ class TfrmControlBuilder::Connector final : public QWidget {
 
     TfrmControlBuilder& m_view;
     QPixmap m_picture;
-};
-
-// The object files; an object node is dragged by its name.
-class TfrmControlBuilder::ObjectTree final : public QTreeWidget {
-  public:
-    using QTreeWidget::QTreeWidget;
-
-  protected:
-    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override {
-        if (items.size() != 1 || !items.front()->parent()) {
-            return nullptr;
-        }
-        return shell::ImportObjectDragData(items.front()->text(0)).release();
-    }
 };
 
 TfrmControlBuilder::TfrmControlBuilder(shell::ConsoleContext& context,
@@ -297,7 +284,7 @@ QWidget* TfrmControlBuilder::BuildEditorPanel() {
 QWidget* TfrmControlBuilder::BuildObjectPages() {
     pcGPIOFiles = new QTabWidget(this);
     pcGPIOFiles->setFixedWidth(200);
-    tvwObjects = new ObjectTree(pcGPIOFiles);
+    tvwObjects = new shell::ObjectFileTree(pcGPIOFiles);
     tvwObjects->setObjectName(QStringLiteral("tvwObjects"));
     tvwObjects->setHeaderHidden(true);
     tvwObjects->setDragEnabled(true);

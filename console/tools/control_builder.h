@@ -99,7 +99,6 @@ class TfrmControlBuilder : public shell::TfrmQVXView {
 
   private:
     class Connector;
-    class ObjectTree;
 
     void BuildForm(const shell::TUserInterface& ui);
     QWidget* BuildConnector();

@@ -18,6 +18,7 @@
 #include "console/shell/drag_objects.h"
 #include "console/shell/form_bases.h"
 #include "console/shell/main_window.h"
+#include "console/shell/object_file_tree.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/shell/site_manager.h"
@@ -72,21 +73,6 @@ class MacroDetailList : public QTreeWidget {
     std::function<void(int, int)> m_dropped;
 };
 
-// The objects tree: a file node drags the name of its file for import; the root does not drag.
-class MacroObjectTree : public QTreeWidget {
-  public:
-    using QTreeWidget::QTreeWidget;
-
-  protected:
-    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override {
-        if (items.size() != 1 || !items.front()->parent()) {
-            return nullptr;
-        }
-        return shell::ImportObjectDragData(items.front()->data(0, Qt::UserRole).toString())
-            .release();
-    }
-};
-
 // Takes the drags that `accepts` names a file for on the widget it watches and hands a drop's
 // file to `dropped`; every other drag passes on to the widget.
 class ObjectDropFilter : public QObject {
@@ -138,7 +124,7 @@ void TfrmMacroBuilder::BuildForm(const shell::TUserInterface& ui) {
     auto* layout = new QHBoxLayout(this);
     pcMacros = new shell::VetoTabWidget(this);
     lvMacroList = new QListWidget(pcMacros);
-    tvwObjects = new MacroObjectTree(pcMacros);
+    tvwObjects = new shell::ObjectFileTree(pcMacros);
     tvwObjects->setHeaderHidden(true);
     tvwObjects->setContextMenuPolicy(Qt::CustomContextMenu);
     tvwObjects->setDragDropMode(QAbstractItemView::DragOnly);
