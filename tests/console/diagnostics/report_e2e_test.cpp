@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 
 #include "console/diagnostics/channel_routing.h"
@@ -114,6 +115,10 @@ class ReportE2eTest : public test::SimSiteFixture {
         Route(jyr, grp_M, 1, grp_O, 1);
         Route(jyr, grp_M, 1, grp_O, 3);
         ASSERT_EQ(Output(jyr, 3)->put_Mute(ON), S_OK);
+        // A put only reaches the unit; like every writer of the console, the test announces its
+        // change so that the views follow it (the unit's answer holds the same value and raises
+        // nothing).
+        ASSERT_EQ(Output(jyr, 3)->FireDataChanged(PRP_MUTE), S_OK);
         // The unit's answers leave them as set.
         ASSERT_TRUE(ProcessEventsUntil([&] {
             eOnOffToggle mute = OFF;
@@ -285,7 +290,7 @@ TEST_F(ReportE2eTest, RoutingOfAMicrophoneClickedInTheUnitViewIsShownAndPrinted)
     auto* view = dynamic_cast<views::TfrmUnitView*>(Window().CurrentView());
     ASSERT_TRUE(view);
     QCoreApplication::processEvents();
-    const auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
+    auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
     ASSERT_TRUE(movie);
     const auto areas = movie->Areas();
     const auto mic = areas.find({'M', 1});
@@ -296,6 +301,19 @@ TEST_F(ReportE2eTest, RoutingOfAMicrophoneClickedInTheUnitViewIsShownAndPrinted)
     view->PictureMouseMove(at);
     view->PictureMouseUp(at);
     ASSERT_TRUE(Window().SiteMan().RoutingShown());
+    // The muted output's MUTE button is lit.
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        const auto* output = movie->State().Channel({'O', 3});
+        return output && output->mute.value_or(false);
+    }));
+    const auto parts = movie->Parts({'O', 3});
+    const auto mute = std::find_if(parts.begin(), parts.end(), [](const auto& part) {
+        return part.kind == shell::unit_picture::AreaPartKind::Lamp && part.propId == PRP_MUTE;
+    });
+    ASSERT_NE(mute, parts.end());
+    const QColor lamp =
+        movie->grab().toImage().pixelColor(mute->rect.topLeft().toPoint() + QPoint(2, 2));
+    EXPECT_GT(lamp.red(), 2 * lamp.green()) << lamp.name().toStdString();
     test::SaveScreenshot(Window(), QStringLiteral("reports-e2e-unit-view-locked"));
     ASSERT_TRUE(EnabledIn(*Window().SitePopup(), *Window().Action(A::Routing)));
 
