@@ -1,6 +1,7 @@
 #include "console/diagnostics/report_preview.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,7 +84,9 @@ TfrmReportPreview::TfrmReportPreview(shell::Prompter& prompter,
     });
     connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, [this] {
         UpdatePageControls();
+        FitFullPage();
     });
+    m_view->viewport()->installEventFilter(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize size = screen->size();
         resize(size.width() * 5 / 6, size.height() * 5 / 6);
@@ -172,13 +175,38 @@ void TfrmReportPreview::ApplyZoom(const ZoomState& zoom) {
             m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
             break;
         case ZoomMode::FullPage:
-            m_view->setZoomMode(QPdfView::ZoomMode::FitInView);
+            // The view's own fit leaves the margins above and below the page out of its sum,
+            // which makes the page taller than the view; the preview works the fit out itself.
+            m_view->setZoomMode(QPdfView::ZoomMode::Custom);
             break;
         case ZoomMode::Percent:
             m_view->setZoomMode(QPdfView::ZoomMode::Custom);
             m_view->setZoomFactor(zoom.percent / 100.0);
             break;
     }
+    m_zoomMode = zoom.mode;
+    FitFullPage();
+}
+
+void TfrmReportPreview::FitFullPage() {
+    if (m_zoomMode != ZoomMode::FullPage || PageCount() == 0) {
+        return;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    // The view draws a page point at the primary screen's logical resolution.
+    const double pixelsPerPoint = screen ? screen->logicalDotsPerInch() / 72.0 : 1.0;
+    m_view->setZoomFactor(FullPageZoom(m_document->pagePointSize(CurrentPage() - 1),
+                                       m_view->viewport()->size(),
+                                       m_view->documentMargins(),
+                                       m_view->pageSpacing(),
+                                       pixelsPerPoint));
+}
+
+bool TfrmReportPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
+        FitFullPage();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmReportPreview::SaveAsPdf() {

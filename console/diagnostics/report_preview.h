@@ -52,9 +52,14 @@ class TfrmReportPreview final : public QDialog {
     // "First", "Previous", "Next", "Last", "Page Width", "Full Page", "100 %".
     QToolButton& Button(const QString& text) const;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     QToolButton* AddButton(const QString& text);
     void ApplyZoom(const ZoomState& zoom);
+    // At "Full Page": the zoom at which the current page fits the view as it is now.
+    void FitFullPage();
     void UpdatePageControls();
 
     shell::Prompter& m_prompter;
@@ -65,6 +70,7 @@ class TfrmReportPreview final : public QDialog {
     QLabel* m_pageLabel;
     QLabel* m_status;
     QComboBox* m_zoomBox;
+    ZoomMode m_zoomMode = ZoomMode::FullPage;
 };
 
 }  // namespace diagnostics

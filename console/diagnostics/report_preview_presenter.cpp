@@ -1,10 +1,14 @@
 #include "console/diagnostics/report_preview_presenter.h"
 
+#include <algorithm>
+
 namespace diagnostics {
 
 namespace {
 
 constexpr int kSmallestPercent = 25;
+// However small the view, the page stays a pixel or so.
+constexpr double kSmallestRoom = 1.0;
 
 int LeadingNumber(const QString& text) {
     int value = 0;
@@ -69,6 +73,19 @@ ZoomState ZoomFromButton(ZoomMode mode) {
             break;
     }
     return {};
+}
+
+double FullPageZoom(
+    QSizeF pagePoints, QSize viewport, QMargins margins, int pageSpacing, double pixelsPerPoint) {
+    const QSizeF page = pagePoints * pixelsPerPoint;
+    if (page.isEmpty()) {
+        return 1.0;
+    }
+    const double width =
+        std::max(kSmallestRoom, double(viewport.width() - margins.left() - margins.right()));
+    const double height = std::max(
+        kSmallestRoom, double(viewport.height() - margins.top() - margins.bottom() - pageSpacing));
+    return std::min(width / page.width(), height / page.height());
 }
 
 PageControls PageControlsFor(int page, int count) {

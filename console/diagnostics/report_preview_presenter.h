@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QMargins>
+#include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +28,12 @@ QStringList ZoomBoxItems();
 ZoomState ZoomFromBoxText(const QString& text);
 // The zoom a button sets (`Percent`: 100 %), with the box's matching item.
 ZoomState ZoomFromButton(ZoomMode mode);
+
+// The zoom factor at which a page of `pagePoints` (drawn at `pixelsPerPoint` times the factor)
+// fits whole into a view's `viewport` that also holds the view's document `margins` around the
+// page and its `pageSpacing` below it, so that the view needs no scroll bar.
+double FullPageZoom(
+    QSizeF pagePoints, QSize viewport, QMargins margins, int pageSpacing, double pixelsPerPoint);
 
 struct PageControls {
     QString label;

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 
 #include "console/diagnostics/channel_routing.h"
@@ -30,6 +31,7 @@
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
 #include "console/shell/unit_item.h"
+#include "console/shell/unit_picture/svg_unit_movie.h"
 #include "console/views/register_views.h"
 #include "console/views/unit_view.h"
 #include "service/idl/matrix_interfaces.h"
@@ -114,6 +116,10 @@ class ReportE2eTest : public test::SimSiteFixture {
         Route(jyr, grp_M, 1, grp_O, 1);
         Route(jyr, grp_M, 1, grp_O, 3);
         ASSERT_EQ(Output(jyr, 3)->put_Mute(ON), S_OK);
+        // A put only reaches the unit; like every writer of the console, the test announces its
+        // change so that the views follow it (the unit's answer holds the same value and raises
+        // nothing).
+        ASSERT_EQ(Output(jyr, 3)->FireDataChanged(PRP_MUTE), S_OK);
         // The unit's answers leave them as set.
         ASSERT_TRUE(ProcessEventsUntil([&] {
             eOnOffToggle mute = OFF;
@@ -287,7 +293,22 @@ TEST_F(ReportE2eTest, RoutingOfAMicrophoneClickedInTheUnitViewIsShownAndPrinted)
     QCoreApplication::processEvents();
     // A click on microphone 1 locks the routing display on it.
     ASSERT_TRUE(test::ClickPictureChannel(*view, {'M', 1}));
+    const auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
+    ASSERT_TRUE(movie);
     ASSERT_TRUE(Window().SiteMan().RoutingShown());
+    // The muted output's MUTE button is lit.
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        const auto* output = movie->State().Channel({'O', 3});
+        return output && output->mute.value_or(false);
+    }));
+    const auto parts = movie->Parts({'O', 3});
+    const auto mute = std::find_if(parts.begin(), parts.end(), [](const auto& part) {
+        return part.kind == shell::unit_picture::AreaPartKind::Lamp && part.propId == PRP_MUTE;
+    });
+    ASSERT_NE(mute, parts.end());
+    const QColor lamp =
+        movie->grab().toImage().pixelColor(mute->rect.topLeft().toPoint() + QPoint(2, 2));
+    EXPECT_GT(lamp.red(), 2 * lamp.green()) << lamp.name().toStdString();
     test::SaveScreenshot(Window(), QStringLiteral("reports-e2e-unit-view-locked"));
     ASSERT_TRUE(EnabledIn(*Window().SitePopup(), *Window().Action(A::Routing)));
 

@@ -151,6 +151,37 @@ TEST(ReportPreviewPresenterTest, PageButtonsFollowThePage) {
     EXPECT_FALSE(end.next || end.last);
 }
 
+// The page fits the viewport less the margins around it and the spacing below it, by its height
+// or its width, whichever is tighter.
+TEST(ReportPreviewPresenterTest, FullPageZoomFitsPageMarginsAndSpacing) {
+    struct Case {
+        const char* what;
+        QSizeF page;
+        QSize viewport;
+        double pixelsPerPoint;
+        double zoom;
+    };
+
+    const QMargins margins(6, 6, 6, 6);
+    const int spacing = 3;
+    const Case cases[] = {
+        {"portrait in a wide view: the height", {612, 792}, {900, 700}, 1.0, 685.0 / 792},
+        {"portrait in a tall view: the width", {612, 792}, {600, 900}, 1.0, 588.0 / 612},
+        {"landscape: the height", {792, 612}, {900, 700}, 1.0, 685.0 / 612},
+        {"at 96 dpi", {612, 792}, {900, 700}, 96.0 / 72, 685.0 / 1056},
+        {"a view smaller than its margins", {612, 792}, {10, 10}, 1.0, 1.0 / 792},
+        {"an empty page", {0, 0}, {900, 700}, 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        const double zoom = FullPageZoom(c.page, c.viewport, margins, spacing, c.pixelsPerPoint);
+        EXPECT_DOUBLE_EQ(zoom, c.zoom) << c.what;
+        // What the view draws, rounded to whole pixels, stays inside the room.
+        const QSize drawn = (c.page * c.pixelsPerPoint * zoom).toSize();
+        EXPECT_LE(drawn.height(), std::max(1, c.viewport.height() - 15)) << c.what;
+        EXPECT_LE(drawn.width(), std::max(1, c.viewport.width() - 12)) << c.what;
+    }
+}
+
 RoutingUnitView FakeUnit() {
     return {.caption = "(Q0) Lobby",
             .micCount = 8,

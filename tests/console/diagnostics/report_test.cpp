@@ -8,6 +8,7 @@
 #include <QPdfSelection>
 #include <QPdfView>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -369,6 +370,55 @@ TEST_F(ReportTest, PreviewPagesAndZooms) {
     EXPECT_EQ(preview.ZoomBox().currentText(), "Page Width");
     EXPECT_EQ(preview.View().zoomMode(), QPdfView::ZoomMode::FitToWidth);
     EXPECT_FALSE(preview.StatusPanel().text().isEmpty());
+}
+
+// The white of the page in the view's viewport: its bounding rectangle.
+QRect PageOnScreen(TfrmReportPreview& preview) {
+    const QImage image = preview.View().viewport()->grab().toImage();
+    QRect page;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == qRgb(255, 255, 255)) {
+                page |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return page;
+}
+
+// "Full Page" shows the whole page without scroll bars and fills the view's height or width
+// (less the margins and the page spacing), for a one-page and a many-page report, in a wide
+// and a tall window, also after the window is resized.
+TEST_F(ReportTest, FullPageFitsTheViewWithoutScrollBars) {
+    TfrmReportPreview& preview = m_reporter->Preview();
+    preview.show();
+    for (const int lines : {1, 300}) {
+        m_reporter->PrintConversionLog(QString("line\n").repeated(lines));
+        ASSERT_EQ(preview.PageCount() > 1, lines > 1);
+        preview.PressZoomButton(ZoomMode::FullPage);
+        for (const QSize size : {QSize(900, 700), QSize(1000, 760), QSize(600, 900)}) {
+            SCOPED_TRACE(testing::Message()
+                         << lines << " lines in " << size.width() << "x" << size.height());
+            preview.resize(size);
+            ASSERT_TRUE(WaitForPreviewPaint(preview));
+            const QPdfView& view = preview.View();
+            EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
+            EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+            const QRect page = PageOnScreen(preview);
+            const QMargins margins = view.documentMargins();
+            const QSize room = view.viewport()->size() -
+                               QSize(margins.left() + margins.right(),
+                                     margins.top() + margins.bottom() + view.pageSpacing());
+            EXPECT_TRUE(QRect(QPoint(0, 0), view.viewport()->size()).contains(page));
+            EXPECT_TRUE(page.height() >= room.height() - 1 || page.width() >= room.width() - 1)
+                << page.width() << "x" << page.height() << " in " << room.width() << "x"
+                << room.height();
+        }
+        preview.GoToPage(preview.PageCount());
+        ASSERT_TRUE(WaitForPreviewPaint(preview));
+        EXPECT_EQ(preview.View().verticalScrollBar()->maximum(), 0) << "on the last page";
+    }
+    preview.hide();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <algorithm>
 
+#include "console/shell/controls/led_switch.h"
 #include "console/shell/drag_objects.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -535,6 +536,45 @@ TEST_F(ChannelStripsTest, ApplyToAllIsDisabledWhileAMacroRecords) {
     ASSERT_EQ(m_site->put_MacroRecord(0), S_OK);
     strip.PreparePopupMenu();
     EXPECT_TRUE(strip.ApplyToAllAction().isEnabled());
+}
+
+// Another client mutes a channel and announces it: every strip kind's Mute lights red.
+TEST_F(ChannelStripsTest, AnnouncedMuteLightsEveryStripsMuteRed) {
+    QWidget window;
+    std::vector<TfrmBaseChannel*> strips{new TfrmOutputChannel(m_context, m_ui, &window),
+                                         new TfrmMicChannel(m_context, m_ui, &window),
+                                         new TfrmFaderChannel(m_context, m_ui, &window),
+                                         new TfrmProcessChannel(m_context, m_ui, &window),
+                                         new TfrmTelcoRxChannel(m_context, m_ui, &window),
+                                         new TfrmTelcoTxChannel(m_context, m_ui, &window)};
+    const std::pair<eGroup, short> channels[] = {
+        {grp_O, 3}, {grp_M, 2}, {grp_F, 1}, {grp_P, 1}, {grp_TELCORX, 1}, {grp_TELCOTX, 1}};
+    int top = 0;
+    for (std::size_t i = 0; i < strips.size(); ++i) {
+        const auto [group, channel] = channels[i];
+        strips[i]->Rebind(m_merq.Get(), group, srBoth, channel, false);
+        ASSERT_TRUE(strips[i]->ChannelObject()) << group;
+        strips[i]->move(0, top);
+        top += strips[i]->height();
+    }
+    window.resize(647, top);
+    window.show();
+    for (TfrmBaseChannel* strip : strips) {
+        const auto* mute = strip->findChild<controls::TLedSwitch*>(QStringLiteral("btnMute"));
+        ASSERT_TRUE(mute);
+        EXPECT_FALSE(mute->isChecked());
+        ASSERT_EQ(strip->ChannelObject()->put_Mute(ON), S_OK);
+        ASSERT_EQ(strip->ChannelObject()->FireDataChanged(PRP_MUTE), S_OK);
+    }
+    for (TfrmBaseChannel* strip : strips) {
+        auto* mute = strip->findChild<controls::TLedSwitch*>(QStringLiteral("btnMute"));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return mute->isChecked(); }))
+            << strip->NameEdit().text().toStdString();
+        const QColor lamp = mute->grab().toImage().pixelColor(mute->width() / 2, 5);
+        EXPECT_GT(lamp.red(), 200) << lamp.name().toStdString();
+        EXPECT_LT(lamp.green(), 60) << lamp.name().toStdString();
+    }
+    test::SaveScreenshot(window, "console-strips-muted");
 }
 
 TEST_F(ChannelStripsTest, UnitWithoutTheGroupBindsNothing) {
