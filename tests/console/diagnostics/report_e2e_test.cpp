@@ -293,7 +293,7 @@ TEST_F(ReportE2eTest, RoutingOfAMicrophoneClickedInTheUnitViewIsShownAndPrinted)
     QCoreApplication::processEvents();
     // A click on microphone 1 locks the routing display on it.
     ASSERT_TRUE(test::ClickPictureChannel(*view, {'M', 1}));
-    const auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
+    auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
     ASSERT_TRUE(movie);
     ASSERT_TRUE(Window().SiteMan().RoutingShown());
     // The muted output's MUTE button is lit.
