@@ -158,7 +158,7 @@ bool CCOMQVXUnitObj::ReceivePacket(CQVXBinPacket& packet) {
 
 bool CCOMQVXUnitObj::ReceivePacketForChild(CQVXBinPacket& packet) {
     // A packet for one channel goes straight to the children of its group, in the order the
-    // unit holds them; only packets without a group of their own are offered to every child.
+    // unit holds them; every other packet is offered to every child.
     const std::int32_t group = packet.GetGroup();
     const std::int32_t channel = packet.GetChannel();
     // A SIGGEN report's first word names the input the generator feeds, which reads as the
@@ -172,13 +172,17 @@ bool CCOMQVXUnitObj::ReceivePacketForChild(CQVXBinPacket& packet) {
         }
         return false;
     }
+    // The first word of any other command names no child: an MTRX echo's reads as its
+    // crosspoint's source, which may be a bus channel, yet the matrix must take it.
+    if (!packet.IsChannelAddressed()) {
+        return ReceivePacketChildren(packet);
+    }
     std::vector<UnitChildKind> kinds;
     if (group == grp_I) {
         kinds = {UnitChildKind::Mic, UnitChildKind::Input};
     } else if (group == grp_E) {
         kinds = {UnitChildKind::ExpansionAudio};
-    } else if (const std::optional<UnitChildKind> kind = KindOfGroup(group);
-               kind && packet.IsChannelAddressed()) {
+    } else if (const std::optional<UnitChildKind> kind = KindOfGroup(group)) {
         kinds = {*kind};
     } else {
         return ReceivePacketChildren(packet);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "service/objects/virtual_ref.h"
 #include "tests/service/objects/loopback_site.h"
 #include "tests/service/objects/site_fixture.h"
+#include "tests/sim/record_defaults.h"
 #include "tests/sim/unit_site.h"
 #include "tests/support/test_device.h"
 
@@ -493,6 +495,93 @@ TEST_F(ChannelE2eTest, Matrix_SarnTableArrivesAndTheCrosspointRoadWorks) {
     EXPECT_EQ(sink->Items().front(), 1);
     ASSERT_EQ(matrix->get_Status(2, grp_M, 6, grp_O, &state), S_OK);
     EXPECT_EQ(state, MTRX_GATED);
+    EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
+}
+
+// A route across the expansion bus, as an operator makes it: both matrices cleared, then the
+// Jyr's microphone 1 onto bus channel 1 and the bus channel into the Merq's output 2. The units
+// answer the clears after the routes were set here, which clears the routes again until the
+// crosspoints' own answers arrive; those must reach the matrices even though their address
+// names a bus channel as the source.
+TEST_F(ChannelE2eTest, Matrix_RouteAcrossTheBusHoldsAfterTheUnitsAnswer) {
+    Connect({{kJyr}, {kMerq}});
+    CCOMQVXUnitObj* jyr = UnitOf(ID_QVXQarUnit, kJyr.deviceId);
+    CCOMQVXUnitObj* merq = UnitOf(ID_QVXTykUnit, kMerq.deviceId);
+    ASSERT_NE(jyr, nullptr);
+    ASSERT_NE(merq, nullptr);
+    com::ComPtr<IQVXMatrix> jyrMatrix;
+    com::ComPtr<IQVXMatrix> merqMatrix;
+    ASSERT_EQ(jyr->get_QVXMatrix(jyrMatrix.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(merq->get_QVXMatrix(merqMatrix.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_TRUE(WaitFor([&] {
+        return QualityOf(jyrMatrix.Get()) == QUALITY_CURRENT &&
+               QualityOf(merqMatrix.Get()) == QUALITY_CURRENT;
+    }));
+    auto state =
+        [](IQVXMatrix* matrix, int srcChannel, eGroup srcGroup, int destChannel, eGroup destGroup) {
+            eMatrixStatus value = MTRX_INVALID;
+            EXPECT_EQ(matrix->get_Status(srcChannel, srcGroup, destChannel, destGroup, &value),
+                      S_OK);
+            return value;
+        };
+
+    const std::uint64_t from = m_sim->NextSequence();
+    ASSERT_EQ(jyrMatrix->MatrixClear(), S_OK);
+    ASSERT_EQ(merqMatrix->MatrixClear(), S_OK);
+    ASSERT_EQ(jyrMatrix->put_Status(1, grp_M, 1, grp_E, MTRX_GATED), S_OK);
+    ASSERT_EQ(merqMatrix->put_Status(1, grp_E, 2, grp_O, MTRX_ENABLED), S_OK);
+
+    // A mute set after the crosspoint on each unit is written only once the unit has answered
+    // the crosspoint; a second round trip makes sure those answers have been applied.
+    com::ComPtr<IQVXOutput> jyrOutput = Output(ID_QVXQarUnit, kJyr.deviceId, 1);
+    com::ComPtr<IQVXOutput> merqOutput = Output(ID_QVXTykUnit, kMerq.deviceId, 1);
+    ASSERT_TRUE(jyrOutput && merqOutput);
+    auto muted = [&](sim::UnitAddress unit) {
+        const auto stored = m_sim->Words(unit, sim::StoreKey{cmd::kMute, grp_O, 1});
+        return stored && ((*stored)[0] & 0xFFFF) == ON;
+    };
+    for (const eOnOffToggle mute : {ON, OFF}) {
+        ASSERT_EQ(jyrOutput->put_Mute(mute), S_OK);
+        ASSERT_EQ(merqOutput->put_Mute(mute), S_OK);
+        ASSERT_TRUE(
+            WaitFor([&] { return muted(kJyr) == (mute == ON) && muted(kMerq) == (mute == ON); }));
+    }
+    int crosspointFrames = 0;
+    for (const sim::Received& entry : m_sim->ReceivedLog()) {
+        if (entry.sequence >= from && entry.kind == sim::Received::Kind::Frame &&
+            entry.frame.command == cmd::kMtrx) {
+            ++crosspointFrames;
+        }
+    }
+    EXPECT_EQ(crosspointFrames, 2);
+
+    EXPECT_EQ(state(jyrMatrix.Get(), 1, grp_M, 1, grp_E), MTRX_GATED);
+    EXPECT_EQ(state(merqMatrix.Get(), 1, grp_E, 2, grp_O), MTRX_ENABLED);
+    auto cellOf = [](const sim::MatrixMap& map,
+                     std::pair<std::uint8_t, std::uint8_t> row,
+                     std::pair<std::uint8_t, std::uint8_t> column) {
+        const auto r = std::find(map.rows.begin(), map.rows.end(), row) - map.rows.begin();
+        const auto c =
+            std::find(map.columns.begin(), map.columns.end(), column) - map.columns.begin();
+        return static_cast<std::size_t>((r * static_cast<std::ptrdiff_t>(map.columns.size()) + c) *
+                                        3);
+    };
+    const sim::MatrixMap jyrMap = sim::MatrixMapOf(kJyr.deviceType);
+    const sim::MatrixMap merqMap = sim::MatrixMapOf(kMerq.deviceType);
+    const auto jyrTable = m_sim->Record(kJyr, grp_X, 0);
+    const auto merqTable = m_sim->Record(kMerq, grp_X, 0);
+    ASSERT_TRUE(jyrTable && merqTable);
+    EXPECT_EQ((*jyrTable)[cellOf(jyrMap, {grp_M, 1}, {grp_E, 1})], MTRX_GATED);
+    EXPECT_EQ((*merqTable)[cellOf(merqMap, {grp_E, 1}, {grp_O, 2})], MTRX_ENABLED);
+
+    // A route the Merq reports on its own, from bus channel 2, reaches its matrix too.
+    sim::Frame report;
+    report.command = cmd::kMtrx;
+    report.SetWord(0, (2u << 24) | (std::uint32_t{grp_E} << 16) | (3u << 8) | grp_O);
+    report.SetWord(1, MTRX_ENABLED);
+    ASSERT_EQ(m_sim->SendReport(kMerq, report), 1);
+    EXPECT_TRUE(
+        WaitFor([&] { return state(merqMatrix.Get(), 2, grp_E, 3, grp_O) == MTRX_ENABLED; }));
     EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
 }
 

@@ -379,6 +379,43 @@ TEST_F(MatrixTest, Receive_CrosspointsLevelsAndClears) {
               (std::vector<std::pair<short, ePropertyOrd>>{{1, PRP_ALL}, {1, PRP_ALL}}));
 }
 
+// The unit hands a crosspoint's report to its matrix whatever group its source row has: read
+// from the wire, the address word names the source, not an object of the unit.
+TEST_F(MatrixTest, Receive_CrosspointsOfEveryRowGroupReachTheMatrix) {
+    struct Source {
+        int channel;
+        int group;
+        std::size_t row;
+    };
+
+    // The report as the receive path makes it from the unit's bytes.
+    auto received = [](std::uint16_t command, std::uint32_t word, std::int32_t value) {
+        std::vector<std::uint8_t> wire =
+            CrosspointReport(ID_QVXQarUnit, command, word, value).Serialize();
+        CQVXBinPacket packet;
+        EXPECT_TRUE(packet.Parse(wire.data(), wire.size(), true, false));
+        packet.SetDirection(PacketDirection::Received);
+        return packet;
+    };
+    com::ComPtr<IQVXMatrix> matrix = Matrix(ID_QVXQarUnit);
+    constexpr std::size_t kOutput4 = 3;
+    const Source sources[] = {{1, grp_M, 0},
+                              {2, grp_I, 1},
+                              {9, grp_L, 8},
+                              {1, grp_E, 12},
+                              {12, grp_E, 23},
+                              {1, grp_P, 24},
+                              {1, grp_F, 32}};
+    for (const Source& source : sources) {
+        SCOPED_TRACE(testing::Message() << "source " << source.channel << " of " << source.group);
+        const std::uint32_t word = Word(source.channel, source.group, 4, grp_O);
+        EXPECT_TRUE(Deliver(received(cmd::kMtrx, word, MTRX_ENABLED)));
+        EXPECT_TRUE(Deliver(received(cmd::kMtrxLvl, word, -350)));
+        EXPECT_EQ(CellOf(matrix, source.row, kOutput4).state, MTRX_ENABLED);
+        EXPECT_EQ(CellOf(matrix, source.row, kOutput4).level, -350);
+    }
+}
+
 TEST_F(MatrixTest, PutGet_RoundTripTruncatedAndInvalid) {
     m_engine->connected = true;
     com::ComPtr<IQVXMatrix> matrix = Matrix(ID_DovranceSarnUnit);
