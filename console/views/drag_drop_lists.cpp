@@ -19,6 +19,7 @@
 #include "console/shell/form_bases.h"
 #include "console/shell/service_error.h"
 #include "console/shell/system_settings.h"
+#include "console/shell/tree_images.h"
 #include "console/shell/view_manager.h"
 #include "console/views/matrix_view.h"
 #include "console/views/object_names.h"
@@ -40,10 +41,6 @@ constexpr int kMatrixView = 2;
 
 // The library bitmaps of device types 1 to 6.
 constexpr std::array<int, 6> kDeviceBitmaps{184, 186, 181, 180, 183, 179};
-constexpr int kHeadingBitmap = 186;
-constexpr int kFileBitmap = 181;
-constexpr int kMatrixFileBitmap = 190;
-constexpr int kPresetFileBitmap = 191;
 
 constexpr char kDeviceTreeQuery[] =
     "SELECT dt_type, dt_name, dp_type, dp_subtype, dp_name, dp_id FROM DEVICE_TYPES "
@@ -312,20 +309,14 @@ void TfrmDragDropLists::RefreshObjects(const QString& fileName) {
 void TfrmDragDropLists::FillObjectTree(const std::vector<ObjectHeading>& tree) {
     m_objects->setUpdatesEnabled(false);
     m_objects->clear();
-    const auto bitmap = [this](int id) {
-        return m_context.dllRes ? QIcon(m_context.dllRes->LoadBitmap(id)) : QIcon();
-    };
-    const QIcon headingIcon = bitmap(kHeadingBitmap);
+    const shell::TreeImages& images = m_context.TreeImageList();
     for (const ObjectHeading& heading : tree) {
         auto* headingNode = new QTreeWidgetItem(m_objects, {heading.heading});
-        headingNode->setIcon(0, headingIcon);
+        headingNode->setIcon(0, images.Image(ObjectHeadingImage(heading.objectType)));
         headingNode->setFlags(headingNode->flags() & ~Qt::ItemIsEditable);
-        const QIcon fileIcon = bitmap(heading.objectType == 3    ? kMatrixFileBitmap
-                                      : heading.objectType == 11 ? kPresetFileBitmap
-                                                                 : kFileBitmap);
         for (const shell::TQVXObjectTreeNodeData& file : heading.files) {
             auto* node = new QTreeWidgetItem(headingNode, {ObjectNodeText(file.FileName)});
-            node->setIcon(0, fileIcon);
+            node->setIcon(0, images.Image(ObjectFileImage(file.ObjectType, file.Model)));
             node->setFlags(node->flags() | Qt::ItemIsEditable);
             node->setData(0, kObjectTypeRole, int{file.ObjectType});
             node->setData(0, kFileNameRole, file.FileName);

@@ -7,19 +7,46 @@
 
 namespace views {
 
+namespace {
+
+// Matrix files show the picture of their unit model.
+constexpr int kMatrixObjectType = 3;
+
+// The tree image of a matrix file of each unit model; a model not listed (an unrecognised
+// letter) keeps the category's file picture.
+constexpr std::array<std::pair<int, int>, 6> kMatrixFileImages{{
+    {50, 18},
+    {51, 17},
+    {52, 19},
+    {53, 20},
+    {54, 21},
+    {55, 22},
+}};
+
+}  // namespace
+
 const std::array<ObjectCategory, 9> kObjectCategories{{
-    {1, "Mic", 16},
-    {4, "Line", 17},
-    {16, "Telco Rx", 21},
-    {8, "Output", 5},
-    {32, "Telco Tx", 20},
-    {64, "Processing", 7},
-    {256, "Fader", 24},
-    {kMatrixMask, "Matrix", 3},
-    {kPresetMask, "Preset", 11},
+    {1, "Mic", 16, 30, 6},
+    {4, "Line", 17, 27, 7},
+    {16, "Telco Rx", 21, 33, 10},
+    {8, "Output", 5, 31, 8},
+    {32, "Telco Tx", 20, 24, 9},
+    {64, "Processing", 7, 35, 12},
+    {256, "Fader", 24, 25, 13},
+    {kMatrixMask, "Matrix", kMatrixObjectType, 29, 16},
+    {kPresetMask, "Preset", 11, 39, 38},
 }};
 
 namespace {
+
+const ObjectCategory* FindCategory(int objectType) {
+    for (const ObjectCategory& category : kObjectCategories) {
+        if (category.objectType == objectType) {
+            return &category;
+        }
+    }
+    return nullptr;
+}
 
 constexpr std::array<std::pair<int, int>, 6> kUnitMasks{{
     {50, 381},
@@ -47,6 +74,26 @@ bool SameIgnoringAsciiCase(QStringView a, QStringView b) {
 }
 
 }  // namespace
+
+int ObjectHeadingImage(int objectType) {
+    const ObjectCategory* category = FindCategory(objectType);
+    return category ? category->headingImage : -1;
+}
+
+int ObjectFileImage(int objectType, int model) {
+    const ObjectCategory* category = FindCategory(objectType);
+    if (!category) {
+        return -1;
+    }
+    if (objectType == kMatrixObjectType) {
+        for (const auto& [unitType, image] : kMatrixFileImages) {
+            if (unitType == model) {
+                return image;
+            }
+        }
+    }
+    return category->fileImage;
+}
 
 std::optional<int> UnitCategoryMask(int unitType) {
     for (const auto& [type, mask] : kUnitMasks) {

@@ -15,16 +15,27 @@ class TDLLRes;
 
 namespace views {
 
-// One category of the object tree: the mask bit that offers it, its heading and the object
-// type of its files.
+// One category of the object tree: the mask bit that offers it, its heading, the object type
+// of its files, and the indexes in the main window's tree image list of its heading's and its
+// files' pictures.
 struct ObjectCategory {
     int bit;
     const char* heading;
     int objectType;
+    int headingImage;
+    int fileImage;
 };
 
 // The categories in the order the tree shows them.
 extern const std::array<ObjectCategory, 9> kObjectCategories;
+
+// The tree image index of the heading of the category of `objectType`; -1 (no picture) for a
+// type without a category.
+int ObjectHeadingImage(int objectType);
+
+// The tree image index of a file of `objectType` whose Model is `model`: the category's file
+// picture, except that a matrix file shows its model's; -1 for a type without a category.
+int ObjectFileImage(int objectType, int model);
 
 // The mask of the matrix view outside and in preset mode.
 inline constexpr int kMatrixMask = 512;

@@ -19,10 +19,12 @@
 #include "console/shell/view_manager.h"
 #include "console/views/drag_drop_lists_rules.h"
 #include "console/views/matrix_view.h"
+#include "console/views/object_export_table.h"
 #include "console/views/register_views.h"
 #include "platform/log/logger.h"
 #include "service/idl/matrix_interfaces.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/console/support/tree_pictures.h"
 #include "tests/support/screenshot.h"
 
 namespace views {
@@ -252,6 +254,51 @@ TEST_F(DragDropListsTest, ObjectsAreListedOnEveryUpdate) {
     m_lists->UpdateForView(2, shell::mtConfig, 53);
     EXPECT_EQ(Lines(), (std::vector<QString>{"Matrix", "  Matrix"}));
     EXPECT_EQ(TfrmDragDropLists::NodeData(FileNode("Matrix.QXMA"))->Model, 53);
+}
+
+// The pictures are the resource bitmaps behind the tree image list's indexes.
+TEST_F(DragDropListsTest, HeadingsAndFilesShowTheirCategorysTreePictures) {
+    const struct {
+        int objectType;
+        int view;
+        shell::TModeType mode;
+        int unitType;
+        const char* heading;
+        int headingBitmap;
+        int fileBitmap;
+    } cases[] = {
+        {16, 1, shell::mtConfig, 50, "Mic", 262, 166},
+        {17, 1, shell::mtConfig, 50, "Line", 259, 158},
+        {21, 1, shell::mtConfig, 50, "Telco Rx", 265, 165},
+        {5, 1, shell::mtConfig, 50, "Output", 263, 159},
+        {20, 1, shell::mtConfig, 50, "Telco Tx", 256, 167},
+        {7, 1, shell::mtConfig, 50, "Processing", 267, 160},
+        {24, 1, shell::mtConfig, 50, "Fader", 257, 162},
+        // A matrix file shows its model's picture.
+        {3, 2, shell::mtConfig, 51, "Matrix", 261, 232},
+        {3, 2, shell::mtConfig, 53, "Matrix", 261, 230},
+        {3, 2, shell::mtConfig, 55, "Matrix", 261, 283},
+        {11, 2, shell::mtPreset, 51, "Preset", 274, 273},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.heading << " " << c.unitType);
+        const QString file =
+            "Lobby." + ObjectFileExtension(m_res, *FindObjectFileKind(c.objectType), c.unitType);
+        Touch(file);
+        m_lists->UpdateForView(c.view, c.mode, c.unitType);
+        const QList<QTreeWidgetItem*> headings =
+            m_lists->ObjectTree().findItems(c.heading, Qt::MatchExactly);
+        ASSERT_EQ(headings.size(), 1);
+        const QImage headingPicture = test::ResourcePixels(m_res, c.headingBitmap);
+        const QImage filePicture = test::ResourcePixels(m_res, c.fileBitmap);
+        ASSERT_FALSE(headingPicture.isNull());
+        ASSERT_NE(headingPicture, filePicture);
+        EXPECT_EQ(test::IconPixels(headings.front()->icon(0), m_res, c.headingBitmap),
+                  headingPicture);
+        ASSERT_TRUE(FileNode(file));
+        EXPECT_EQ(test::IconPixels(FileNode(file)->icon(0), m_res, c.fileBitmap), filePicture);
+    }
 }
 
 TEST_F(DragDropListsTest, DeviceTreeFollowsTheDatabase) {
