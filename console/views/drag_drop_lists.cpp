@@ -185,7 +185,8 @@ void TfrmDragDropLists::CreateDeviceImages() {
         return;
     }
     for (const int bitmap : kDeviceBitmaps) {
-        m_deviceImages.emplace_back(m_context.dllRes->LoadBitmap(bitmap));
+        m_deviceImages.emplace_back(
+            shell::Masked(m_context.dllRes->LoadBitmap(bitmap), Qt::magenta));
     }
 }
 
