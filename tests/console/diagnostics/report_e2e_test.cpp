@@ -1,6 +1,7 @@
 // The reports as an operator reaches them, against the simulated unit site: from the main
 // window a unit report and a site report in the preview, paged and zoomed and saved as PDF, and
-// the routing of a microphone clicked in the unit view, shown and printed.
+// the routing of a microphone clicked in the unit view, within its unit and across the expansion
+// bus, shown and printed.
 
 #include <gtest/gtest.h>
 
