@@ -1,6 +1,7 @@
 // The reports as an operator reaches them, against the simulated unit site: from the main
 // window a unit report and a site report in the preview, paged and zoomed and saved as PDF, and
-// the routing of a microphone clicked in the unit view, shown and printed.
+// the routing of a microphone clicked in the unit view, within its unit and across the expansion
+// bus, shown and printed.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@
 #include "console/shell/unit_picture/svg_unit_movie.h"
 #include "console/views/register_views.h"
 #include "console/views/unit_view.h"
+#include "service/codec/command_numbers.h"
 #include "service/idl/matrix_interfaces.h"
 #include "tests/console/diagnostics/report_pictures.h"
 #include "tests/console/support/main_window_host.h"
@@ -87,9 +89,10 @@ class ReportE2eTest : public test::SimSiteFixture {
 
     shell::TfrmMain& Window() const { return m_host.Window(); }
 
-    // A new site of the window on the simulator, connected with both units online, the Jyr's
-    // matrix cleared, then its microphone 1 routed to its outputs 1 and 3 and output 3 muted;
-    // the Jyr selected.
+    // A new site of the window on the simulator, connected with both units online, both
+    // matrices cleared, then the Jyr's microphone 1 routed to its outputs 1 and 3 and across the
+    // expansion bus (onto bus channel 1, which feeds the Merq's output 2), and the Jyr's output
+    // 3 muted; the Jyr selected.
     void Connect() {
         ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}, {kMerq}}));
         m_item = Window().SiteMan().Sites().AddForDocument();
@@ -112,22 +115,48 @@ class ReportE2eTest : public test::SimSiteFixture {
         ASSERT_TRUE(m_jyr && m_merq);
         ASSERT_TRUE(ProcessEventsUntil([&] { return Current(*m_jyr) && Current(*m_merq); }));
         IQVXUnitObj& jyr = *m_jyr->Unit();
-        ASSERT_EQ(MatrixOf(jyr)->MatrixClear(), S_OK);
+        IQVXUnitObj& merq = *m_merq->Unit();
+        for (IQVXUnitObj* unit : {&jyr, &merq}) {
+            ASSERT_EQ(MatrixOf(*unit)->MatrixClear(), S_OK);
+        }
         Route(jyr, grp_M, 1, grp_O, 1);
         Route(jyr, grp_M, 1, grp_O, 3);
+        Route(jyr, grp_M, 1, grp_E, 1);
+        Route(merq, grp_E, 1, grp_O, 2);
         ASSERT_EQ(Output(jyr, 3)->put_Mute(ON), S_OK);
         // A put only reaches the unit; like every writer of the console, the test announces its
         // change so that the views follow it (the unit's answer holds the same value and raises
         // nothing).
         ASSERT_EQ(Output(jyr, 3)->FireDataChanged(PRP_MUTE), S_OK);
-        // The unit's answers leave them as set.
-        ASSERT_TRUE(ProcessEventsUntil([&] {
-            eOnOffToggle mute = OFF;
-            Output(jyr, 3)->get_Mute(&mute);
-            return mute == ON && shell::GetChannelRouting(&jyr, grp_M, 1, false).Output == 5;
-        }));
+        // The units answer the clears after the routes were set, which clears the routes again
+        // until the crosspoints' own answers arrive; once those are in, everything holds as set.
+        ASSERT_NO_FATAL_FAILURE(AwaitAnswers());
+        eOnOffToggle mute = OFF;
+        ASSERT_EQ(Output(jyr, 3)->get_Mute(&mute), S_OK);
+        ASSERT_EQ(mute, ON);
+        const shell::TRoutingMask jyrMic = shell::GetChannelRouting(&jyr, grp_M, 1, false);
+        ASSERT_EQ(jyrMic.Output, 0b101);
+        ASSERT_EQ(jyrMic.BusTo, 0b1);
+        ASSERT_EQ(shell::GetChannelRouting(&merq, grp_E, 1, false).Output, 0b10);
         m_item->SelectUnit(m_jyr);
         ASSERT_EQ(Window().SiteMan().SelectedUnit(), m_jyr);
+    }
+
+    // Returns once both units have answered every write made so far: a unit is sent a write
+    // only after it answered the one before, so when the simulator holds the second of two
+    // mutes set on each unit's output 1, the answers before them have reached the service.
+    void AwaitAnswers() {
+        auto stored = [this](sim::UnitAddress unit, eOnOffToggle mute) {
+            const auto words = m_sim->Words(unit, sim::StoreKey{cmd::kMute, grp_O, 1});
+            return words && ((*words)[0] & 0xFFFF) == static_cast<std::uint32_t>(mute);
+        };
+        for (const eOnOffToggle mute : {ON, OFF}) {
+            for (shell::TQVXUnitItem* unit : {m_jyr, m_merq}) {
+                ASSERT_EQ(Output(*unit->Unit(), 1)->put_Mute(mute), S_OK);
+            }
+            ASSERT_TRUE(
+                ProcessEventsUntil([&] { return stored(kJyr, mute) && stored(kMerq, mute); }));
+        }
     }
 
     // The unit talks to the site and its values have been read.
@@ -313,6 +342,7 @@ TEST_F(ReportE2eTest, RoutingOfAMicrophoneClickedInTheUnitViewIsShownAndPrinted)
     ASSERT_TRUE(EnabledIn(*Window().SitePopup(), *Window().Action(A::Routing)));
 
     const QString jyrCaption = shell::UnitCaption(m_jyr->Unit());
+    const QString merqCaption = shell::UnitCaption(m_merq->Unit());
     const QString pdf = Path("route.pdf");
     const QString printed = Path("route-printed.pdf");
     std::vector<QStringList> rows;
@@ -343,23 +373,43 @@ TEST_F(ReportE2eTest, RoutingOfAMicrophoneClickedInTheUnitViewIsShownAndPrinted)
                 QTest::mouseClick(button, Qt::LeftButton);
             }
         }
+        // The Merq selected while the dialog shows: it lists the Merq's own microphone 1, which
+        // is routed nowhere, and nothing of the Jyr's stays.
+        m_item->SelectUnit(m_merq);
+        EXPECT_EQ(routing->UnitLabel().text(), merqCaption);
+        EXPECT_EQ(routing->List().topLevelItemCount(), 0);
     });
     Window().Action(A::Routing)->trigger();
     ASSERT_TRUE(previewed);
-    ASSERT_EQ(rows.size(), 2U);
-    EXPECT_EQ(rows[0][0], jyrCaption);
-    EXPECT_EQ(rows[0][2], "Output 1");
-    EXPECT_EQ(rows[0][3], "");
-    EXPECT_EQ(rows[1][0], "");
-    EXPECT_EQ(rows[1][2], "Output 3");
-    EXPECT_EQ(rows[1][3], "Muted");
+    // The Jyr's outputs and its bus channel, then the Merq, reached only through the bus,
+    // under its own caption.
+    ASSERT_EQ(rows.size(), 4U);
+    const QString bus = "Expansion Bus " + shell::ChannelLabel(grp_E, 13);
+    const QString expected[][3] = {{jyrCaption, "Output 1", ""},
+                                   {"", "Output 3", "Muted"},
+                                   {"", bus, ""},
+                                   {merqCaption, "Output 2", ""}};
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k][0], expected[k][0]) << k;
+        EXPECT_EQ(rows[k][2], expected[k][1]) << k;
+        EXPECT_EQ(rows[k][3], expected[k][2]) << k;
+    }
+    // The printed report holds every text of the list, row by row in the list's order.
     for (const QString& path : {pdf, printed}) {
         const Pdf saved = ReadPdf(path);
         EXPECT_TRUE(saved.text.contains("Channel Route Report")) << path.toStdString();
         qsizetype from = 0;
         for (const QStringList& row : rows) {
-            from = saved.text.indexOf(row[2], from);
-            EXPECT_GE(from, 0) << row[2].toStdString();
+            for (const QString& text : row) {
+                if (text.isEmpty()) {
+                    continue;
+                }
+                const qsizetype at = saved.text.indexOf(text, from);
+                EXPECT_GE(at, 0) << text.toStdString() << " in " << path.toStdString();
+                if (at >= 0) {
+                    from = at + text.size();
+                }
+            }
         }
     }
     SavePdfPagePictures(pdf, QStringLiteral("reports-e2e-channel-report"));
