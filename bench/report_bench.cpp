@@ -10,38 +10,25 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
-#include "bench/isolated_folders.h"
+#include "bench/served_console.h"
 #include "bench/site_units.h"
 #include "console/diagnostics/report_data.h"
 #include "console/diagnostics/report_layouts.h"
 #include "console/diagnostics/report_pdf.h"
-#include "console/shell/console_context.h"
-#include "console/shell/controls/timer_source.h"
-#include "console/shell/qt_prompter.h"
-#include "console/shell/service_binding.h"
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
-#include "console/shell/timer_source.h"
 #include "console/shell/unit_item.h"
-#include "platform/registry/registry.h"
-#include "service/host/server_registration.h"
-#include "service/server/in_process_server.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kUnitCount = 32;
 constexpr int kModels[] = {52, 50, 51, 53, 54, 55};
 const QDateTime kPrinted(QDate(2026, 12, 14), QTime(12, 0));
 
-struct Bench {
-    Bench() {
-        host::RegisterServer(platform::registry::Registry(), "/opt/tessaryn/bin/dormane");
+struct Bench : bench::ServedConsole {
+    Bench() : ServedConsole("report-bench") {
         manager = std::make_unique<shell::TQVXSiteManager>(context, owner);
         site = manager->Sites().NewSite();
         bench::AddUnitsInTurn(*site, kModels, kUnitCount);
@@ -56,15 +43,8 @@ struct Bench {
     ~Bench() {
         manager->Sites().Clear();
         manager.reset();
-        binding.Stop();
     }
 
-    bench::IsolatedFolders folders{"report-bench"};
-    server::InProcessServer server;
-    shell::ServiceBinding binding{fs::path("/opt/tessaryn/bin")};
-    shell::QtPrompter prompter;
-    shell::QtTimerSource timers;
-    shell::ConsoleContext context{binding, prompter, timers};
     bench::AcceptingOwner owner;
     std::unique_ptr<shell::TQVXSiteManager> manager;
     shell::TQVXSiteItem* site = nullptr;

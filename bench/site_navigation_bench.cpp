@@ -7,29 +7,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QTreeWidget>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
-#include "bench/isolated_folders.h"
+#include "bench/served_console.h"
 #include "bench/site_units.h"
-#include "console/shell/console_context.h"
-#include "console/shell/controls/timer_source.h"
-#include "console/shell/qt_prompter.h"
-#include "console/shell/service_binding.h"
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
-#include "console/shell/timer_source.h"
 #include "console/shell/unit_item.h"
 #include "console/views/site_navigation.h"
-#include "platform/registry/registry.h"
-#include "service/host/server_registration.h"
 #include "service/idl/matrix_interfaces.h"
-#include "service/server/in_process_server.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Up to 32 units: every device id the service takes of Plux, Merq, Jyr, Qz, ... in turn. The
 // console's site rules (each model's unit limit and the site's microphone budget) stop the unit
@@ -38,9 +26,8 @@ namespace fs = std::filesystem;
 constexpr int kUnitCount = 32;
 constexpr int kModels[] = {52, 50, 51, 53, 54, 55};
 
-struct Bench {
-    Bench() {
-        host::RegisterServer(platform::registry::Registry(), "/opt/tessaryn/bin/dormane");
+struct Bench : bench::ServedConsole {
+    Bench() : ServedConsole("site-navigation-bench") {
         manager = std::make_unique<shell::TQVXSiteManager>(context, owner);
         site = manager->Sites().NewSite();
         bench::AddUnitsInTurn(*site, kModels, kUnitCount);
@@ -53,7 +40,6 @@ struct Bench {
         navigation.reset();
         manager->Sites().Clear();
         manager.reset();
-        binding.Stop();
     }
 
     int Nodes() const {
@@ -69,12 +55,6 @@ struct Bench {
         return nodes;
     }
 
-    bench::IsolatedFolders folders{"site-navigation-bench"};
-    server::InProcessServer server;
-    shell::ServiceBinding binding{fs::path("/opt/tessaryn/bin")};
-    shell::QtPrompter prompter;
-    shell::QtTimerSource timers;
-    shell::ConsoleContext context{binding, prompter, timers};
     bench::AcceptingOwner owner;
     std::unique_ptr<shell::TQVXSiteManager> manager;
     shell::TQVXSiteItem* site = nullptr;

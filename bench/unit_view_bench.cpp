@@ -6,29 +6,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "bench/isolated_folders.h"
-#include "console/shell/console_context.h"
-#include "console/shell/controls/timer_source.h"
+#include "bench/served_console.h"
 #include "console/shell/dll_res.h"
-#include "console/shell/qt_prompter.h"
 #include "console/shell/qvx_directories.h"
-#include "console/shell/service_binding.h"
 #include "console/shell/unit_picture/svg_unit_movie.h"
 #include "console/views/unit_view.h"
 #include "platform/log/logger.h"
-#include "platform/registry/registry.h"
-#include "service/host/server_registration.h"
 #include "service/idl/site_interfaces.h"
-#include "service/server/in_process_server.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The SVG player, keeping what it is told while `capture` is set.
 class CapturingMovie final : public shell::unit_picture::SvgUnitMovie {
@@ -46,9 +36,8 @@ class CapturingMovie final : public shell::unit_picture::SvgUnitMovie {
     std::vector<std::pair<QString, QString>> captured;
 };
 
-struct Bench {
-    Bench() {
-        host::RegisterServer(platform::registry::Registry(), "/opt/tessaryn/bin/dormane");
+struct Bench : bench::ServedConsole {
+    Bench() : ServedConsole("unit-view-bench") {
         context.dllRes = &resources;
         site = binding.CreateSite();
         com::ComPtr<IDispatch> dispatch;
@@ -70,15 +59,8 @@ struct Bench {
         view.reset();
         unit.Reset();
         site.Reset();
-        binding.Stop();
     }
 
-    bench::IsolatedFolders folders{"unit-view-bench"};
-    server::InProcessServer server;
-    shell::ServiceBinding binding{fs::path("/opt/tessaryn/bin")};
-    shell::QtPrompter prompter;
-    controls::QtTimerSource timers;
-    shell::ConsoleContext context{binding, prompter, timers};
     platform::log::Log log;
     platform::log::Logger logger{log, "bench"};
     shell::TDLLRes resources{shell::TQvxDirectories().ResourceFile(), logger};
