@@ -917,4 +917,12 @@ void TvnSingleCommandEditor::Arrange(int position) {
     }
 }
 
+bool AttachOwnDictionary(TvnSingleCommandEditor& editor, com::ComPtr<ICmdDictionary>& dictionary) {
+    if (!dictionary) {
+        dictionary = CreateCmdDictionary();
+    }
+    editor.SetCEDictionary(dictionary.Get());
+    return editor.CEDictionary() != nullptr;
+}
+
 }  // namespace cmdedit

@@ -219,4 +219,8 @@ class TvnSingleCommandEditor : public QWidget {
     std::unique_ptr<TvnCommandEditorCommand> m_model;
 };
 
+// Gives `editor` the dictionary kept in `dictionary`, made by activation on its first use, as
+// the tools' editors hold one of their own; false when the editor took none.
+bool AttachOwnDictionary(TvnSingleCommandEditor& editor, com::ComPtr<ICmdDictionary>& dictionary);
+
 }  // namespace cmdedit

@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/console_context.h"
 #include "console/shell/dll_res.h"
 #include "console/shell/drag_objects.h"
@@ -454,11 +453,7 @@ void TfrmControlBuilder::RegisterFilters() {
 }
 
 void TfrmControlBuilder::SetupCommandEditor() {
-    if (!m_dictionary) {
-        m_dictionary = cmdedit::CreateCmdDictionary();
-    }
-    GPIOCmdEditor->SetCEDictionary(m_dictionary.Get());
-    if (!GPIOCmdEditor->CEDictionary()) {
+    if (!cmdedit::AttachOwnDictionary(*GPIOCmdEditor, m_dictionary)) {
         return;
     }
     LONG typeId = 0;

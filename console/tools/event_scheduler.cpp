@@ -9,7 +9,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/console_context.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -349,11 +348,7 @@ void TfrmEventScheduler::InitializeListeners() {
 }
 
 void TfrmEventScheduler::SetupCommandEditor() {
-    if (!m_dictionary) {
-        m_dictionary = cmdedit::CreateCmdDictionary();
-    }
-    ESEditor->SetCEDictionary(m_dictionary.Get());
-    if (!ESEditor->CEDictionary()) {
+    if (!cmdedit::AttachOwnDictionary(*ESEditor, m_dictionary)) {
         return;
     }
     LONG typeId = 0;

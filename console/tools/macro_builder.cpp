@@ -12,7 +12,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/console_context.h"
 #include "console/shell/controls/selection_delegate.h"
 #include "console/shell/drag_objects.h"
@@ -483,11 +482,7 @@ void TfrmMacroBuilder::RegisterMacroFilters() {
 }
 
 void TfrmMacroBuilder::SetupCommandEditor() {
-    if (!m_dictionary) {
-        m_dictionary = cmdedit::CreateCmdDictionary();
-    }
-    MacroCmdEditor->SetCEDictionary(m_dictionary.Get());
-    if (!MacroCmdEditor->CEDictionary()) {
+    if (!cmdedit::AttachOwnDictionary(*MacroCmdEditor, m_dictionary)) {
         return;
     }
     LONG typeId = 0;
