@@ -22,6 +22,7 @@
 #include "console/diagnostics/object_library_bundle.h"
 #include "console/diagnostics/tree_selection_colours.h"
 #include "console/shell/console_context.h"
+#include "console/shell/controls/busy_cursor.h"
 #include "console/shell/controls/directory_watch.h"
 #include "console/shell/dll_res.h"
 #include "console/shell/qvx_utilities.h"
@@ -79,17 +80,6 @@ const Kind* FindKind(int objectType) {
     }
     return nullptr;
 }
-
-// Keeps the hourglass for its life.
-class BusyCursor {
-  public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 bool CopyFile(const QString& from, const QString& to) {
     QFile source(from);
@@ -837,7 +827,7 @@ void TfrmDatabaseBuilderChannelObjects::actUploadExecute() {
     }
     std::optional<QString> error;
     {
-        BusyCursor busy;
+        controls::BusyCursor busy;
         error = PackObjectBundle(
             ObjectsFolder(), target, [this](int done, int total) { ShowProgress(done, total); });
         ShowProgress(1, 1);
@@ -867,7 +857,7 @@ void TfrmDatabaseBuilderChannelObjects::actDownloadExecute() {
     }
     BundleUnpackResult result;
     {
-        BusyCursor busy;
+        controls::BusyCursor busy;
         m_watch->SetActive(false);
         result = UnpackObjectBundle(source, ObjectsFolder(), *this, [this](int done, int total) {
             ShowProgress(done, total);

@@ -8,6 +8,7 @@
 #include "console/diagnostics/report_layouts.h"
 #include "console/diagnostics/report_preview.h"
 #include "console/shell/console_context.h"
+#include "console/shell/controls/busy_cursor.h"
 #include "console/shell/main_window.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -16,21 +17,6 @@
 #include "platform/com/com_ptr.h"
 
 namespace diagnostics {
-
-namespace {
-
-// The busy cursor while a site's properties are read.
-class BusyCursor {
-  public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-}  // namespace
 
 TqvxReporter::TqvxReporter(shell::ConsoleContext& context,
                            QWidget* owner,
@@ -82,7 +68,7 @@ void TqvxReporter::PrintChannelRouting(const ChannelRoutingReport& report) {
 void TqvxReporter::PrintSiteReport(IQVXSite& site, const QString& masterCaption) {
     SiteReport report;
     {
-        const BusyCursor busy;
+        const controls::BusyCursor busy;
         report = FillSiteReport(site, masterCaption);
     }
     Show(QStringLiteral("Site Report"), SiteReportLayout(report, m_now()));
