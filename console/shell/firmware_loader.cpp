@@ -14,6 +14,7 @@
 
 #include "console/shell/console_context.h"
 #include "console/shell/dll_res.h"
+#include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/shell/timed_notice.h"
 
@@ -21,7 +22,7 @@ namespace shell {
 
 namespace {
 
-constexpr int kHelpContext = 30;
+constexpr int kFirmwareHelpContext = 30;
 constexpr short kAny = 255;
 constexpr int kUploadColumn = 4;
 constexpr int kNoticeFadeMs = 500;
@@ -32,20 +33,11 @@ QPointer<TQVXFirmLoaderFrm>& TheLoader() {
     return loader;
 }
 
-bool Flag(VARIANT_BOOL value) {
-    return value != VARIANT_FALSE;
-}
-
 template <typename Value>
-Value Read(IQVXUnitObj& unit, HRESULT (IQVXUnitObj::*getter)(Value*)) {
+Value ReadOrZero(IQVXUnitObj& unit, HRESULT (IQVXUnitObj::*getter)(Value*)) {
     Value value{};
     (unit.*getter)(&value);
     return value;
-}
-
-QString UnitText(IQVXUnitObj& unit, HRESULT (IQVXUnitObj::*getter)(BSTR*)) {
-    com::Bstr value;
-    return SUCCEEDED((unit.*getter)(&value)) ? QString::fromStdU16String(value) : QString();
 }
 
 struct UnitAddress {
@@ -131,7 +123,7 @@ TQVXFirmLoaderFrm::TQVXFirmLoaderFrm(ConsoleContext& context, QWidget* owner)
         ChooseFile(defaultFile);
     }
     m_previousHelp = m_context.CurrentHelpContext;
-    m_context.CurrentHelpContext = kHelpContext;
+    m_context.CurrentHelpContext = kFirmwareHelpContext;
 }
 
 TQVXFirmLoaderFrm::~TQVXFirmLoaderFrm() {
@@ -182,7 +174,7 @@ bool TQVXFirmLoaderFrm::SetSite(IQVXSite& site) {
         Check(site.get_GetFirstUnit(static_cast<eObjectType>(-1), next.ReleaseAndGetAddressOf()));
         while (next) {
             com::ComPtr<IQVXUnitObj> unit = next.As<IQVXUnitObj>();
-            if (unit && Flag(Read(*unit, &IQVXUnitObj::get_UnitComm))) {
+            if (unit && Flag(ReadOrZero(*unit, &IQVXUnitObj::get_UnitComm))) {
                 const UnitAddress address = AddressOf(*unit);
                 Slot slot{unit, std::make_unique<TkwQVXListener>()};
                 slot.listener->ConnectTo(*unit);
@@ -202,7 +194,7 @@ bool TQVXFirmLoaderFrm::SetSite(IQVXSite& site) {
                                 UnitProgress(index);
                             }
                         });
-                running.push_back(!Flag(Read(*unit, &IQVXUnitObj::get_UploadFinished)));
+                running.push_back(!Flag(ReadOrZero(*unit, &IQVXUnitObj::get_UploadFinished)));
                 auto* row = new QTreeWidgetItem(m_units);
                 row->setText(0, UnitText(*unit, &IQVXUnitObj::get_Name));
                 row->setText(1,
@@ -271,7 +263,7 @@ void TQVXFirmLoaderFrm::Upload() {
     }
     m_presenter.StartUpload();
     const com::ComPtr<IQVXUnitObj> connected = m_site ? ConnectedUnit(*m_site) : nullptr;
-    if (connected && Flag(Read(*connected, &IQVXUnitObj::get_UnitComm))) {
+    if (connected && Flag(ReadOrZero(*connected, &IQVXUnitObj::get_UnitComm))) {
         Guarded(m_context.prompter,
                 [&] { Check(connected->AsyncUploadFirmware(file.toStdU16String())); });
     }
@@ -281,9 +273,9 @@ void TQVXFirmLoaderFrm::UnitProgress(int slot) {
     IQVXUnitObj& unit = *m_slots[static_cast<std::size_t>(slot)].unit;
     m_statusUnit->setText(UnitText(unit, &IQVXUnitObj::get_Name));
     const UploadStep step = m_presenter.Report(slot,
-                                               {Flag(Read(unit, &IQVXUnitObj::get_UploadFinished)),
-                                                Read(unit, &IQVXUnitObj::get_UploadStatus),
-                                                Read(unit, &IQVXUnitObj::get_UploadPercent)});
+                                               {Flag(ReadOrZero(unit, &IQVXUnitObj::get_UploadFinished)),
+                                                ReadOrZero(unit, &IQVXUnitObj::get_UploadStatus),
+                                                ReadOrZero(unit, &IQVXUnitObj::get_UploadPercent)});
     if (step.statusText) {
         m_statusUpload->setText(*step.statusText);
     }

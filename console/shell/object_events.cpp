@@ -1,14 +1,11 @@
 #include "console/shell/object_events.h"
 
+#include "console/shell/qvx_utilities.h"
 #include "platform/com/object.h"
 
 namespace shell {
 
 namespace {
-
-QString Text(const BSTR& text) {
-    return QString::fromStdU16String(text);
-}
 
 // The part every sink shares: hands a call of its handler to the link. Sinks live in their
 // source's sink list, so not as locks of the service's module.
@@ -78,7 +75,7 @@ class UnitEvents::Sink final : public LinkedSink<_IQVXUnitEvents, UnitEventHandl
     }
 
     HRESULT AsyncUpdate(const BSTR& message, LONG percent) override {
-        return Deliver([text = Text(message), percent](UnitEventHandler& h) {
+        return Deliver([text = FromBstr(message), percent](UnitEventHandler& h) {
             h.AsyncUpdate(text, static_cast<int>(percent));
         });
     }
@@ -88,13 +85,13 @@ class UnitEvents::Sink final : public LinkedSink<_IQVXUnitEvents, UnitEventHandl
     }
 
     HRESULT AsyncError(LONG number, const BSTR& message) override {
-        return Deliver([number, text = Text(message)](UnitEventHandler& h) {
+        return Deliver([number, text = FromBstr(message)](UnitEventHandler& h) {
             h.AsyncError(static_cast<int>(number), text);
         });
     }
 
     HRESULT AsyncSysResult(LONG checkNo, LONG passFail, const BSTR& message) override {
-        return Deliver([checkNo, passFail, text = Text(message)](UnitEventHandler& h) {
+        return Deliver([checkNo, passFail, text = FromBstr(message)](UnitEventHandler& h) {
             h.AsyncSysResult(static_cast<int>(checkNo), static_cast<int>(passFail), text);
         });
     }

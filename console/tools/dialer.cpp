@@ -12,6 +12,7 @@
 #include "console/shell/service_error.h"
 #include "console/tools/phonebook_edit.h"
 #include "console/views/unit_notice.h"
+#include "console/shell/qvx_utilities.h"
 
 namespace tools {
 
@@ -53,10 +54,6 @@ const QString kDialing = QStringLiteral("Dialing");
 
 bool IsOn(eOnOffToggle value) {
     return value == ON;
-}
-
-QString Text(const BSTR& text) {
-    return QString::fromStdU16String(text);
 }
 
 }  // namespace
@@ -258,7 +255,7 @@ void TfrmDialer::ShowStatus() {
     if (m_telcoRx && m_presenter.Status() == CallStatus::Call) {
         shell::Check(m_telcoRx->get_CallDuration(&duration));
     }
-    SetStatusText(m_presenter.StatusText(Text(callerId), duration));
+    SetStatusText(m_presenter.StatusText(shell::FromBstr(callerId), duration));
 }
 
 void TfrmDialer::Tick() {
@@ -355,7 +352,7 @@ void TfrmDialer::KeyClick(int tag) {
                 BSTR last;
                 if (Connected() && SUCCEEDED(shell::Check(m_telcoRx->get_LastNumber(&last))) &&
                     !last.empty()) {
-                    m_presenter.SetNumber(Text(last));
+                    m_presenter.SetNumber(shell::FromBstr(last));
                     SetStatusText(kDialing + u' ' + m_presenter.Number());
                     ShowNumber();
                     shell::Check(m_telcoRx->ReDial());
@@ -469,7 +466,7 @@ void TfrmDialer::DataChanged(const shell::ListenerNotice& notice, ePropertyOrd p
                 if (OffHook()) {
                     BSTR last;
                     shell::Check(m_telcoRx->get_LastNumber(&last));
-                    m_presenter.SetNumber(Text(last));
+                    m_presenter.SetNumber(shell::FromBstr(last));
                     ShowNumber();
                 }
                 break;

@@ -41,10 +41,6 @@ constexpr int kDetailColumns = 11;
 constexpr long kUnitTypeLocal = 12;
 const QString kNone = QStringLiteral("<NONE>");
 
-QString FromBstr(const com::Bstr& text) {
-    return QString::fromStdU16String(text);
-}
-
 int ParsedOrOne(const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);
@@ -513,7 +509,7 @@ bool TfrmMacroBuilder::MacroPresent(int number) {
 QString TfrmMacroBuilder::StoredName(int number) {
     com::Bstr name;
     shell::Check(Unit()->get_ChildLookup(kMacroGroup, static_cast<short>(number), &name));
-    return FromBstr(name);
+    return shell::FromBstr(name);
 }
 
 void TfrmMacroBuilder::FillMacroLists() {
@@ -546,10 +542,10 @@ void TfrmMacroBuilder::MakeCurrent(int number) {
     }
     com::Bstr name;
     shell::Check(m_macro->get_Name(&name));
-    m_macroName = FromBstr(name);
+    m_macroName = shell::FromBstr(name);
     com::Bstr description;
     shell::Check(m_macro->get_Description(&description));
-    txtMacroDescription->setPlainText(FromBstr(description));
+    txtMacroDescription->setPlainText(shell::FromBstr(description));
 }
 
 void TfrmMacroBuilder::RefreshCaptions(int number) {
@@ -577,7 +573,7 @@ void TfrmMacroBuilder::ReloadCommandList() {
     for (int i = 1; i <= count; ++i) {
         com::Bstr line;
         shell::Check(m_macro->get_Command(static_cast<short>(i), &line));
-        ParseInto(i, FromBstr(line));
+        ParseInto(i, shell::FromBstr(line));
     }
     if (count == 0) {
         m_presenter.SetCurrentLine(0);
@@ -1133,7 +1129,7 @@ void TfrmMacroBuilder::ShowPresetMacroName() {
         com::Bstr stored;
         shell::Check(Unit()->get_ChildLookup(
             isMacro ? kMacroGroup : kPresetGroup, static_cast<short>(index), &stored));
-        name = FromBstr(stored);
+        name = shell::FromBstr(stored);
     }
     MacroCmdEditor->ShowArgText(1, name);
 }

@@ -5,6 +5,7 @@
 #include "console/shell/controls/preset_mask.h"
 #include "console/shell/service_error.h"
 #include "console/views/object_names.h"
+#include "console/shell/qvx_utilities.h"
 
 namespace tools {
 
@@ -12,10 +13,6 @@ namespace {
 
 using controls::TBitMask;
 using shell::Check;
-
-QString Text(const BSTR& value) {
-    return QString::fromStdU16String(value);
-}
 
 }  // namespace
 
@@ -105,7 +102,7 @@ QString PresetNavigationPresenter::PresetCaption(int number) const {
     }
     BSTR name;
     Check(PresetOf(number)->get_Name(&name));
-    return QStringLiteral("*%1 %2").arg(number).arg(Text(name));
+    return QStringLiteral("*%1 %2").arg(number).arg(shell::FromBstr(name));
 }
 
 QStringList PresetNavigationPresenter::Captions() const {
@@ -149,7 +146,7 @@ QString PresetNavigationPresenter::Name() const {
     if (m_preset) {
         Check(m_preset->get_Name(&name));
     }
-    return Text(name);
+    return shell::FromBstr(name);
 }
 
 QString PresetNavigationPresenter::Description() const {
@@ -157,7 +154,7 @@ QString PresetNavigationPresenter::Description() const {
     if (m_preset) {
         Check(m_preset->get_Description(&description));
     }
-    return Text(description);
+    return shell::FromBstr(description);
 }
 
 bool PresetNavigationPresenter::AskToSave() {

@@ -12,7 +12,7 @@ namespace {
 
 // Unit node pictures by unit type: tree pictures 0 to 5.
 constexpr int kFirstUnitType = 50;
-constexpr int kUnitTypes = 6;
+constexpr int kUnitTypeCount = 6;
 
 // Group node pictures by group code.
 constexpr std::array<std::pair<eGroup, int>, 7> kGroupImages{{
@@ -33,7 +33,7 @@ constexpr int kConnectPicture = 4;
 }  // namespace
 
 NavigationImages::NavigationImages(const shell::TreeImages& tree, const shell::TDLLRes* resources) {
-    for (int type = kFirstUnitType; type < kFirstUnitType + kUnitTypes; ++type) {
+    for (int type = kFirstUnitType; type < kFirstUnitType + kUnitTypeCount; ++type) {
         m_units[type] = tree.Picture(type - kFirstUnitType);
     }
     for (const auto& [group, index] : kGroupImages) {

@@ -122,6 +122,10 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
   private:
     class QueueClient;
 
+    // The unit's log: the record of group U, channel 1, which a unit may answer with no data.
+    static constexpr std::uint8_t kGroupUnit = 9;
+    static constexpr std::uint8_t kChannelLog = 1;
+
     // Outcome of one send and its wait.
     enum class SendResult {
         Delivered,  // answered (or no answer awaited)

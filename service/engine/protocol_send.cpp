@@ -17,9 +17,6 @@ namespace {
 // A transfer of this address goes to every unit at once (firmware), each unit answering.
 constexpr std::uint8_t kGroupFirmware = 15;
 constexpr std::uint8_t kChannelAllUnits = 3;
-// A PUTGET read of this address (the unit's log) may bring empty blocks.
-constexpr std::uint8_t kGroupUnit = 9;
-constexpr std::uint8_t kChannelLog = 1;
 
 bool IsAddressed(const CQVXBinPacket& packet, std::uint8_t group, std::uint8_t channel) {
     return packet.GetCommand() == cmd::kPutGet && packet.GetGroup() == group &&

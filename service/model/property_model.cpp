@@ -10,12 +10,12 @@
 #include "platform/text/code_page.h"
 #include "service/codec/bin_packet.h"
 #include "service/codec/hundredths.h"
+#include "service/idl/channel_interfaces.h"
 
 namespace {
 
 constexpr std::size_t kMaxIPAddressText = 15;
 constexpr std::size_t kMaxEmailLength = 41;
-constexpr std::uint8_t kToggle = 2;
 
 RangeError BadBounds() {
     return {u"Lower boundary is greater then upper boundary."};
@@ -67,7 +67,7 @@ PacketApply ApplyOnOff(CQVXBinPacket& packet, int argIndex, Field& field) {
         return result;
     }
     std::int32_t value = arg.value;
-    if (value == kToggle && arg.toggle) {
+    if (value == TOGGLE && arg.toggle) {
         value = field == 1 ? 0 : 1;
         packet.SetToggleArg(value);
     }

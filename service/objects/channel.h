@@ -306,8 +306,6 @@ class TQVXChannel : public TQVXUnitRecord<Class, Itf, kClsid>, public MeterOwner
 
   protected:
     using Base::IsValidRecord;
-    using Base::kQueryPriority;
-    using Base::kSetPriority;
     using Base::RecordBytes;
     using Base::SwapRecord;
 

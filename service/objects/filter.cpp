@@ -6,10 +6,10 @@
 #include "service/codec/command_numbers.h"
 #include "service/codec/hundredths.h"
 #include "service/objects/channel_core.h"
+#include "service/objects/send_priority.h"
 
 namespace {
 
-constexpr int kSetPriority = 2;
 constexpr std::int32_t kAnyNode = 255;
 constexpr double kMaxFrequencyHz = 20000.0;
 constexpr double kMaxBandwidth = 5.0;

@@ -103,7 +103,7 @@ class TQVXNumberedRecord : public TQVXUnitRecord<Class, Itf, kClsid> {
         } else {
             packet = CreateClassPacket(propertyOrd);
         }
-        return packet && this->SendPacket(packet, Base::kSetPriority);
+        return packet && this->SendPacket(packet, kSetPriority);
     }
 
     void OnAddressChanged() override {

@@ -37,6 +37,7 @@
 #include "tests/sim/command_traits.h"
 #include "tests/sim/discovery_responder.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 #include "tests/support/temp_dir.h"
 
 namespace shell {
@@ -44,8 +45,8 @@ namespace {
 
 using A = MainAction;
 
-constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50 (ID_QVXTykUnit), device id 1
-constexpr sim::UnitAddress kJyr{1, 0};   // unit type 51, device id 0
+using ::test::kMerq;
+using ::test::kJyr;
 constexpr sim::UnitAddress kPlux{2, 2};  // unit type 52, device id 2
 
 struct LogRow {

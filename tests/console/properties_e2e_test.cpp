@@ -35,14 +35,15 @@
 #include "tests/console/support/sim_site_fixture.h"
 #include "tests/sim/command_traits.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace shell {
 namespace {
 
 using A = MainAction;
 
-constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50, device id 1
-constexpr sim::UnitAddress kJyr{1, 0};   // unit type 51, device id 0
+using ::test::kMerq;
+using ::test::kJyr;
 constexpr std::uint16_t kClock = 17;
 constexpr std::uint16_t kUploadProgress = 79;
 constexpr std::uint32_t kFirmwareChannel = 3;

@@ -10,12 +10,13 @@
 #include "service/idl/channel_interfaces.h"
 #include "tests/console/site_manager_fixture.h"
 #include "tests/sim/command_traits.h"
+#include "tests/support/sim_units.h"
 
 namespace shell {
 namespace {
 
-constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50, device id 1
-constexpr sim::UnitAddress kJyr{1, 0};   // unit type 51, device id 0
+using ::test::kMerq;
+using ::test::kJyr;
 
 class SiteConnectionTest : public SiteManagerFixture {
   protected:

@@ -13,6 +13,7 @@
 #include "service/link/thread.h"
 #include "tests/locator/discovery_site.h"
 #include "tests/sim/udp_peer.h"
+#include "tests/support/sim_units.h"
 
 namespace locator {
 namespace {
@@ -22,8 +23,8 @@ using sim::test::kLoopback1;
 using sim::test::kLoopback3;
 using sim::test::kNotOurs;
 
-constexpr sim::UnitAddress kJyr{1, 0};
-constexpr sim::UnitAddress kMerq{3, 1};
+using ::test::kJyr;
+using ::test::kMerq;
 constexpr sim::UnitAddress kQz{10, 2};
 using test::kQuietMs;
 using test::kWaitMs;

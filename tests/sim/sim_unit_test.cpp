@@ -13,7 +13,7 @@ namespace {
 
 using test::Request;
 
-constexpr UnitAddress kJyr{1, 2};
+constexpr UnitAddress kUnitJyr{1, 2};
 constexpr std::uint8_t kGroupMic = 3;
 
 class SimUnitTest : public ::testing::Test {
@@ -32,7 +32,7 @@ class SimUnitTest : public ::testing::Test {
         return One(request);
     }
 
-    SimUnit m_unit{kJyr, 0x0001A2B3};
+    SimUnit m_unit{kUnitJyr, 0x0001A2B3};
     Faults m_faults;
 };
 

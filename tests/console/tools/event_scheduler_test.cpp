@@ -17,6 +17,7 @@
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/console/views/connected_site_test.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace tools {
 namespace {
@@ -382,7 +383,7 @@ TEST_F(EventSchedulerViewTest, ClearAllWritesOneEventEveryFiftyMillisecondsOnlyO
     EXPECT_TRUE(Errors().isEmpty());
 }
 
-constexpr sim::UnitAddress kSarn{13, 0};
+using ::test::kSarn;
 
 class EventSchedulerE2eTest : public views::ConnectedSiteTest {
   protected:

@@ -32,6 +32,7 @@
 #include "tests/sim/command_traits.h"
 #include "tests/sim/wire_frame.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace tools {
 namespace {
@@ -556,7 +557,7 @@ TEST_F(PresetModeTest, APresetsMatrixRowAndPinCommandAreSavedAndShownAgain) {
     EXPECT_TRUE(m_prompter.Prompts().empty());
 }
 
-constexpr sim::UnitAddress kJyr{1, 0};
+using ::test::kJyr;
 constexpr std::size_t kPresetRecordSize = 77;
 
 // The panel over a unit connected to the simulated site.

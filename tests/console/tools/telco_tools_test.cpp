@@ -15,6 +15,7 @@
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/console/views/connected_site_test.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace tools {
 namespace {
@@ -248,7 +249,7 @@ TEST_F(PhonebookTest, AChangeByAnotherWriterRebuildsAndKeepsTheChosenEntry) {
     test::SaveScreenshot(*editor, QStringLiteral("dialer_phonebook-edit"));
 }
 
-constexpr sim::UnitAddress kSarn{13, 0};
+using ::test::kSarn;
 
 sim::Frame RxReport(std::uint16_t command, std::int16_t value) {
     sim::Frame frame;

@@ -6,11 +6,12 @@
 #include "console/views/output_channel.h"
 #include "tests/console/views/connected_site_test.h"
 #include "tests/sim/command_traits.h"
+#include "tests/support/sim_units.h"
 
 namespace views {
 namespace {
 
-constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50, device id 1
+using ::test::kMerq;
 constexpr short kOutput = 3;
 constexpr platform::sync::Tick kWaitMs = 20'000;
 

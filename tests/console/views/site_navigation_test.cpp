@@ -39,6 +39,7 @@
 #include "tests/console/support/sim_site_fixture.h"
 #include "tests/sim/command_traits.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace views {
 namespace {
@@ -48,7 +49,7 @@ using shell::TQVXUnitItem;
 
 using Units = std::vector<std::pair<int, int>>;
 
-constexpr sim::UnitAddress kJyr{1, 0};  // unit type 51, device id 0
+using ::test::kJyr;
 constexpr platform::sync::Tick kSimWaitMs = 20'000;
 
 QImage IconImage(const QTreeWidgetItem& node) {

@@ -42,7 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-BSTR Wide(const fs::path& path) {
+BSTR PathText(const fs::path& path) {
     const std::string text = path.string();
     return BSTR(text.begin(), text.end());
 }
@@ -70,7 +70,7 @@ TEST_F(TreeLockDiskTest, SiteDocument_WrittenOutsideTheLock) {
     m_site->put_Name(u"Main hall");
     Add(ID_QVXTykUnit, 0);
     const fs::path path = m_dir.Path() / "site.dvn";
-    ASSERT_EQ(m_site->SaveDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+    ASSERT_EQ(m_site->SaveDocument(PathText(path), VARIANT_TRUE, VARIANT_TRUE), S_OK);
     EXPECT_TRUE(fs::exists(path));
     EXPECT_GT(g_syncs.load(), 0);
     EXPECT_EQ(g_syncsUnderLock.load(), 0);
@@ -88,11 +88,11 @@ TEST_F(TreeLockDiskTest, SiteDocument_ChangedWhileWritten_StaysDirty) {
         }
     };
     const fs::path path = m_dir.Path() / "site.dvn";
-    ASSERT_EQ(m_site->SaveDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+    ASSERT_EQ(m_site->SaveDocument(PathText(path), VARIANT_TRUE, VARIANT_TRUE), S_OK);
     EXPECT_TRUE(changed);
     EXPECT_TRUE(Dirty());
     g_onSync = nullptr;
-    ASSERT_EQ(m_site->SaveDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+    ASSERT_EQ(m_site->SaveDocument(PathText(path), VARIANT_TRUE, VARIANT_TRUE), S_OK);
     EXPECT_FALSE(Dirty());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -222,6 +223,22 @@ void AdviseUnit(CCOMQVXUnitObj& unit, IUnknown* sink) {
     ASSERT_EQ(container->FindConnectionPoint(Events::kIid, point.ReleaseAndGetAddressOf()), S_OK);
     DWORD cookie = 0;
     ASSERT_EQ(point->Advise(sink, &cookie), S_OK);
+}
+
+template <typename T>
+std::string Num(T value) {
+    return std::to_string(static_cast<long long>(value));
+}
+
+// A record address field (network byte order) as a dotted quad.
+inline std::string Dotted(std::uint32_t address) {
+    in_addr value{};
+    value.s_addr = address;
+    return inet_ntoa(value);
+}
+
+inline std::string Utf8(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
 }
 
 // The description of this thread's error info, cleared; empty when none was set.
