@@ -270,7 +270,7 @@ HRESULT CCOMQVXMatrix::put_Level(
     if (srcChannel < 1 || destChannel < 1) {
         return Error(kErrRange, matrix_text::kChannels);
     }
-    if (value > kMaxLevelDb || value < kMinLevelDb) {
+    if (!InRealRange(value, kMinLevelDb, kMaxLevelDb)) {
         return Error(kErrRange, matrix_text::kLevel);
     }
     Cell cell;
@@ -397,7 +397,7 @@ HRESULT CCOMQVXMatrix::get_ContextLevel(double* value) {
 
 HRESULT CCOMQVXMatrix::put_ContextLevel(double value) {
     Guard guard(*this);
-    if (value > kMaxLevelDb || value < kMinLevelDb) {
+    if (!InRealRange(value, kMinLevelDb, kMaxLevelDb)) {
         return Error(kErrRange, matrix_text::kLevel);
     }
     Cell cell;
