@@ -110,6 +110,7 @@ bool CQVXBaseObj::IsConnected() {
 
 void CQVXBaseObj::SetDirty(bool dirty) {
     if (dirty) {
+        ++m_dirtyMarks;
         if (m_parent) {
             m_parent->SetDirty(true);
         }

@@ -294,6 +294,10 @@ class CQVXBaseObj {
 
     bool HasOwnDocument() const { return m_document != nullptr; }
 
+    // How often the object was marked dirty, a change anywhere in its subtree included: a save
+    // that writes its file outside the lock compares it before and after the write.
+    std::uint64_t GetDirtyMarks() const { return m_dirtyMarks; }
+
     // The store of SaveDocument and OpenDocument: the own one, created when missing.
     mem::CMemObjCollection& OwnDocument();
 
@@ -370,6 +374,7 @@ class CQVXBaseObj {
     eQuality m_subtreeQuality = QUALITY_DEFAULT;
     std::u16string m_documentName;
     bool m_dirty = false;
+    std::uint64_t m_dirtyMarks = 0;
     std::u16string m_typeName;
     eObjectType m_objectType = ID_QVXNone;
     int m_indexLevel = -1;

@@ -347,7 +347,6 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     bool m_online = false;
     bool m_errorReported = false;
     bool m_lossReported = false;
-    std::uint64_t m_dirtyMarks = 0;  // dirty marks that reached the site
     std::int32_t m_safetyMute = 0;
     platform::sync::Tick m_queryTime = 0;
     eObjectType m_macroDeviceType = ID_QVXTykUnit;
