@@ -785,10 +785,7 @@ int CCOMQVXUnitObj::Serialize(SerialDirection direction,
         return QVXSerialize::kErrorBufferSize;
     }
     if (direction == SerialDirection::Load) {
-        // Texts read from a document end within their fields.
-        for (unit_settings::ProgramString& text : m_programStrings) {
-            text.back() = '\0';
-        }
+        unit_settings::EndProgramStrings(m_programStrings);
     }
     return serializer.GetCount();
 }
