@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/file/atomic_write.h"
+#include "platform/text/code_page.h"
 #include "service/codec/bin_packet.h"
 #include "service/codec/command_numbers.h"
 #include "service/objects/unit_obj.h"
@@ -507,7 +508,7 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplySysResult(const CQVXBinPacket& pack
     const std::uint32_t word = packet.GetArg(0);
     const LONG check = static_cast<LONG>(word >> 16);
     const LONG passFail = static_cast<LONG>(word & 0xFFFF);
-    const std::u16string text = com::Utf8ToUtf16Lossy(packet.GetArgString(1, kMaxText));
+    const std::u16string text = AnsiToWide(packet.GetArgString(1, kMaxText));
     DeferFire([check, passFail, text](TQVXBaseObj& base) {
         static_cast<CCOMQVXUnitObj&>(base).Fire<_IQVXUnitEvents>(
             [&](_IQVXUnitEvents* sink) { return sink->AsyncSysResult(check, passFail, text); });
