@@ -930,10 +930,11 @@ CCOMQVXMatrix::Change CCOMQVXMatrix::ReceiveTable(const CQVXBinPacket& packet) {
     Change change{true, false, PRP_ALL};
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (data.empty()) {
-        QueryProperty(PRP_ALL);
+        AskForRecordAgain();
         SetQuality(QUALITY_CURRENT_ERROR);
         return change;
     }
+    RecordArrived();
     const std::size_t size = m_cells.size() * sizeof(sMatrixCell);
     if (data.size() < size) {
         GetIdentityText(matrix_text::kTruncated, packet.GetDeviceId(), 0, grp_X, 0);

@@ -109,6 +109,8 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     void FireAnimateComm();
     void FireAsyncRequestUserPassword();
     void FireConversionError(std::int32_t code, std::u16string_view text) override;
+    // Served by the next tick: objects of the tree ask for their records again.
+    void NoteRecordRetryDue() override;
 
     // CQVXUnitSite: what a unit asks of its site.
     bool SwapUnitsByType(eObjectType unitType, std::int32_t idA, std::int32_t idB) override;
@@ -344,6 +346,7 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     std::uint32_t m_tickCount = 0;
     bool m_resetSent = false;
     bool m_syncPending = false;
+    bool m_recordRetriesDue = false;
     bool m_online = false;
     bool m_errorReported = false;
     bool m_lossReported = false;

@@ -575,7 +575,6 @@ void CCOMQVXUnitObj::SetConnected(bool online) {
     if (online) {
         m_critical = true;
         m_versionChecked = false;
-        m_emptyRecordReplies = 0;
         if (push) {
             SetSafetyMuteInternal(1);
         }
@@ -603,7 +602,6 @@ void CCOMQVXUnitObj::SetConnectedFlag(bool connected) {
 void CCOMQVXUnitObj::Refresh() {
     m_unitComm = false;
     m_critical = true;
-    m_emptyRecordReplies = 0;
     CQVXBaseObj::Refresh();
 }
 
@@ -772,6 +770,10 @@ void CCOMQVXUnitObj::Detach() {
 void CCOMQVXUnitObj::GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) {
     typeName = u"QVXUnitObj";
     objectType = GetTypeID();
+}
+
+std::u16string_view CCOMQVXUnitObj::RecordMissingText() const {
+    return unit_text::kInvalidValues;
 }
 
 int CCOMQVXUnitObj::Serialize(SerialDirection direction,

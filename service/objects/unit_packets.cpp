@@ -430,16 +430,11 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyRecord(const CQVXBinPacket& packet)
     const Applied nothing{true, false, true, PRP_ALL};
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (data.empty()) {
-        // A unit that keeps answering without its record is given up after a few tries.
-        if (++m_emptyRecordReplies <= kMaxEmptyRecordReplies) {
-            QueryProperty(PRP_ALL);
-        } else {
-            GetIdentityText(unit_text::kInvalidValues, packet.GetDeviceId(), 0, 0, 0);
-        }
+        AskForRecordAgain();
         SetQuality(QUALITY_CURRENT_ERROR);
         return nothing;
     }
-    m_emptyRecordReplies = 0;
+    RecordArrived();
     const unit_model::UnitModel* model = unit_model::FindUnitModel(GetTypeID());
     const std::uint32_t deviceType = model ? model->deviceType : 0;
     sUnitSettings received = unit_settings::FromNetworkOrder(data, deviceType);

@@ -853,7 +853,7 @@ TEST_F(SendTest, SyncSendQVX_BlockReadRefused_FailsWithoutAssembling) {
 
     const Case cases[] = {
         {"more than 16 MB announced", 5000, Bytes(100, 1), 1},
-        {"an empty block", 2, {}, 1},
+        {"an empty second block", 2, Bytes(kPutGetChunkSize, 1), 2},
     };
     for (const Case& c : cases) {
         ConnectTo([&c](const CQVXBinPacket& query) { return BlockReply(query, c.count, c.data); });
@@ -866,6 +866,20 @@ TEST_F(SendTest, SyncSendQVX_BlockReadRefused_FailsWithoutAssembling) {
         EXPECT_EQ(m_owner.Qualities().back(), QUALITY_CURRENT_ERROR) << c.name;
         EXPECT_EQ(read->GetRawLength(), 0u) << c.name;
     }
+}
+
+// A unit that holds no record answers the first block without data: the read is handed on
+// without data, for its owner to ask again when it sees fit.
+TEST_F(SendTest, SyncSendQVX_BlockReadFirstBlockEmpty_HandedOnWithoutData) {
+    ConnectTo([](const CQVXBinPacket& query) { return BlockReply(query, 1, {}); });
+    auto read = CreateBlockQueryPacket(0, packet_test::kGroupO, 1, 1);
+    read->SetDeviceType(3);
+    read->SetOwner(m_owner.Link());
+    EXPECT_TRUE(m_engine->SyncSendQVX(read));
+    EXPECT_EQ(m_unit->CountFrames(cmd::kPutGet), 1u);
+    ASSERT_EQ(CountReceived(cmd::kPutGet), 1u);
+    EXPECT_TRUE(m_site->Received().back().GetRawData().empty());
+    EXPECT_TRUE(m_owner.Qualities().empty());
 }
 
 TEST_F(SendTest, SyncSendQVX_NotConnectedOrAborted_LeavesThePacket) {
