@@ -431,7 +431,13 @@ bool CQVXProtocol::QueryUnits() {
 bool CQVXProtocol::Disconnect() {
     m_disconnecting = true;
     m_abort = true;
-    WaitUntil(kTiming.busyWaitLimitMs, kTiming.pollStepMs, [this] { return !m_busy; });
+    // A sender waiting for its reply sees the flag at once; this wait, which the flag is meant
+    // to end the exchange for, does not watch it.
+    m_replyEvent.Set();
+    const Tick waitStart = Now();
+    while (m_busy && Now() - waitStart < kTiming.busyWaitLimitMs) {
+        m_clock.SleepFor(kTiming.pollStepMs);
+    }
     if (m_connected && m_channel) {
         SendRaw(kReportsOffOnClose);
     }

@@ -399,6 +399,11 @@ CQVXProtocol::SendResult CQVXProtocol::ReadBlock(std::unique_ptr<CQVXBinPacket>&
         count = reply->GetArg(1);
         const std::vector<std::uint8_t>& raw = reply->GetRawData();
         const std::size_t length = std::min(raw.size(), kPutGetChunkSize);
+        if (length == 0 && k == 1 && !mayBeEmpty) {
+            // A unit that holds no record answers the first block without data: the owner gets
+            // the read without data and decides when to ask again.
+            break;
+        }
         if ((length == 0 && !mayBeEmpty) || data.size() + length > kMaxBlockReadBytes) {
             ok = false;
             break;

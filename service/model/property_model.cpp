@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -86,15 +87,25 @@ std::optional<RangeError> CheckRangeShort(std::int16_t value, std::int16_t lo, s
     return CheckIntegerRange<std::int64_t>(value, lo, hi);
 }
 
+bool IsRealValue(double value) {
+    return std::isfinite(value);
+}
+
 std::optional<RangeError> CheckRangeReal(double value, double lo, double hi) {
     if (hi < lo) {
         return BadBounds();
     }
-    const std::int32_t v = ToHundredths(value);
-    if (ToHundredths(lo) <= v && v <= ToHundredths(hi)) {
-        return std::nullopt;
+    if (IsRealValue(value)) {
+        const std::int32_t v = ToHundredths(value);
+        if (ToHundredths(lo) <= v && v <= ToHundredths(hi)) {
+            return std::nullopt;
+        }
     }
     return RangeError{com::RangeErrorText(RealBoundText(lo), RealBoundText(hi))};
+}
+
+bool InRealRange(double value, double lo, double hi) {
+    return IsRealValue(value) && lo <= value && value <= hi;
 }
 
 std::int16_t ToHundredthsShort(double x) {

@@ -466,9 +466,10 @@ bool CCOMQVXMacro::ReceivePacket(CQVXBinPacket& packet) {
 void CCOMQVXMacro::ReceiveBlock(const CQVXBinPacket& packet) {
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (data.empty()) {
-        QueryProperty(PRP_QVXMACRO);
+        AskForRecordAgain(PRP_QVXMACRO);
         return;
     }
+    RecordArrived();
     bool accepted = false;
     bool changed = false;
     if (data.size() >= sizeof(sMacro)) {

@@ -271,7 +271,7 @@ HRESULT CCOMQVXMatrix::put_Level(
     if (srcChannel < 1 || destChannel < 1) {
         return Error(kErrRange, matrix_text::kChannels);
     }
-    if (value > kMaxLevelDb || value < kMinLevelDb) {
+    if (!InRealRange(value, kMinLevelDb, kMaxLevelDb)) {
         return Error(kErrRange, matrix_text::kLevel);
     }
     Cell cell;
@@ -398,7 +398,7 @@ HRESULT CCOMQVXMatrix::get_ContextLevel(double* value) {
 
 HRESULT CCOMQVXMatrix::put_ContextLevel(double value) {
     Guard guard(*this);
-    if (value > kMaxLevelDb || value < kMinLevelDb) {
+    if (!InRealRange(value, kMinLevelDb, kMaxLevelDb)) {
         return Error(kErrRange, matrix_text::kLevel);
     }
     Cell cell;
@@ -931,10 +931,11 @@ CCOMQVXMatrix::Change CCOMQVXMatrix::ReceiveTable(const CQVXBinPacket& packet) {
     Change change{true, false, PRP_ALL};
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (data.empty()) {
-        QueryProperty(PRP_ALL);
+        AskForRecordAgain();
         SetQuality(QUALITY_CURRENT_ERROR);
         return change;
     }
+    RecordArrived();
     const std::size_t size = m_cells.size() * sizeof(sMatrixCell);
     if (data.size() < size) {
         GetIdentityText(matrix_text::kTruncated, packet.GetDeviceId(), 0, grp_X, 0);

@@ -320,10 +320,11 @@ bool CCOMQVXPhoneBook::ReceivePacket(CQVXBinPacket& packet) {
 void CCOMQVXPhoneBook::ReceiveBook(const CQVXBinPacket& packet) {
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (data.empty()) {
-        QueryProperty(PRP_ALL);
+        AskForRecordAgain();
         SetQuality(QUALITY_CURRENT_ERROR);
         return;
     }
+    RecordArrived();
     m_table = {};
     m_count = 0;
     if (data.size() <= kEmptyBlockLimit) {

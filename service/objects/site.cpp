@@ -83,9 +83,6 @@ void CCOMQVXSite::FireDataChanged(ePropertyOrd propertyOrd, short /*flag*/) {
 }
 
 void CCOMQVXSite::FireDirtyChanged(bool dirty) {
-    if (dirty) {
-        ++m_dirtyMarks;
-    }
     FireSite(
         [dirty](_IQVXSiteEvents* sink) { return sink->DirtyChanged(com::ToVariantBool(dirty)); });
 }
@@ -781,7 +778,7 @@ HRESULT CCOMQVXSite::SaveDocument(const BSTR& documentName,
             return Error(kErrNotFound, kCannotBuildImage);
         }
         name = GetDocumentName();
-        marks = m_dirtyMarks;
+        marks = GetDirtyMarks();
     }
     const bool written = site_document::WriteDocument(name, image);
     Guard guard(*this);
@@ -792,7 +789,7 @@ HRESULT CCOMQVXSite::SaveDocument(const BSTR& documentName,
         return Error(kErrNotFound, base_obj_text::kCannotWrite);
     }
     // A change made while the file was written is not in it: the site stays dirty.
-    if (clearDirty == VARIANT_TRUE && m_dirtyMarks == marks) {
+    if (clearDirty == VARIANT_TRUE && GetDirtyMarks() == marks) {
         SetDirty(false);
     }
     return S_OK;

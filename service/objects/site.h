@@ -109,6 +109,8 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     void FireAnimateComm();
     void FireAsyncRequestUserPassword();
     void FireConversionError(std::int32_t code, std::u16string_view text) override;
+    // Served by the next tick: objects of the tree ask for their records again.
+    void NoteRecordRetryDue() override;
 
     // CQVXUnitSite: what a unit asks of its site.
     bool SwapUnitsByType(eObjectType unitType, std::int32_t idA, std::int32_t idB) override;
@@ -344,10 +346,10 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     std::uint32_t m_tickCount = 0;
     bool m_resetSent = false;
     bool m_syncPending = false;
+    bool m_recordRetriesDue = false;
     bool m_online = false;
     bool m_errorReported = false;
     bool m_lossReported = false;
-    std::uint64_t m_dirtyMarks = 0;  // dirty marks that reached the site
     std::int32_t m_safetyMute = 0;
     platform::sync::Tick m_queryTime = 0;
     eObjectType m_macroDeviceType = ID_QVXTykUnit;

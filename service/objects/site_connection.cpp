@@ -498,9 +498,17 @@ void CCOMQVXSite::Tick() {
     }
     Guard guard(*this);
     ServePendingSync();
+    if (m_recordRetriesDue) {
+        m_recordRetriesDue = false;
+        ServeRecordRetries();
+    }
     MarkSilentUnits();
     ++m_tickCount;
     SendKeepAlive();
+}
+
+void CCOMQVXSite::NoteRecordRetryDue() {
+    m_recordRetriesDue = true;
 }
 
 void CCOMQVXSite::ServePendingSync() {

@@ -205,10 +205,11 @@ bool CCOMQVXTimedEvents::ReceivePacket(CQVXBinPacket& packet) {
 void CCOMQVXTimedEvents::ReceiveTable(const CQVXBinPacket& packet) {
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (data.empty()) {
-        QueryProperty(PRP_ALL);
+        AskForRecordAgain();
         SetQuality(QUALITY_CURRENT_ERROR);
         return;
     }
+    RecordArrived();
     if (data.size() < kPaddedTableSize) {
         m_table = {};
         SetQuality(QUALITY_CURRENT);

@@ -294,9 +294,14 @@ Frame SimUnit::SetSafetyMute(const Frame& request) {
     return reply;
 }
 
-Frame SimUnit::ReadChunk(const Frame& request, const Faults& faults) const {
-    const std::vector<std::uint8_t> record =
+Frame SimUnit::ReadChunk(const Frame& request, const Faults& faults) {
+    std::vector<std::uint8_t> record =
         Record(request.Group(), request.Channel()).value_or(std::vector<std::uint8_t>{});
+    if (const auto empty = m_emptyReads.find({request.Group(), request.Channel()});
+        empty != m_emptyReads.end() && empty->second > 0) {
+        --empty->second;
+        record.clear();
+    }
     const auto chunks = static_cast<std::uint32_t>(
         std::max<std::size_t>(1, (record.size() + kChunkSize - 1) / kChunkSize));
     const std::uint32_t chunk = std::max<std::uint32_t>(request.Word(2), 1);
@@ -403,6 +408,10 @@ std::optional<std::vector<std::uint8_t>> SimUnit::Record(std::uint8_t group,
         return it->second;
     }
     return DefaultRecord(m_identity, group, channel);
+}
+
+void SimUnit::SetEmptyReads(std::uint8_t group, std::uint8_t channel, int count) {
+    m_emptyReads[{group, channel}] = count;
 }
 
 void SimUnit::SetLevel(std::uint8_t group,

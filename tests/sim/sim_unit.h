@@ -73,6 +73,9 @@ class SimUnit {
     // Records in network byte order: the one written last, or the unit's default.
     void SetRecord(std::uint8_t group, std::uint8_t channel, std::vector<std::uint8_t> bytes);
     std::optional<std::vector<std::uint8_t>> Record(std::uint8_t group, std::uint8_t channel) const;
+    // The next `count` reads of the record at (group, channel) are answered without data, as by
+    // a unit that holds none yet.
+    void SetEmptyReads(std::uint8_t group, std::uint8_t channel, int count);
 
     // Levels in hundredths of a dB, by channel, group and meter kind; 0 until set.
     void SetLevel(std::uint8_t group, std::uint8_t channel, std::uint16_t kind, std::int32_t level);
@@ -96,7 +99,7 @@ class SimUnit {
     Frame Error(const Frame& request, std::uint32_t code) const;
     Frame AnswerQuery(const Frame& request) const;
     Frame ApplySet(const Frame& request);
-    Frame ReadChunk(const Frame& request, const Faults& faults) const;
+    Frame ReadChunk(const Frame& request, const Faults& faults);
     Frame WriteChunk(const Frame& request);
     Frame AnswerLevels(const Frame& request, const Faults& faults) const;
     Frame SetSafetyMute(const Frame& request);
@@ -111,6 +114,7 @@ class SimUnit {
     std::map<StoreKey, std::vector<std::uint32_t>> m_words;
     std::map<std::pair<std::uint8_t, std::uint8_t>, std::vector<std::uint8_t>> m_records;
     std::map<std::pair<std::uint8_t, std::uint8_t>, Upload> m_uploads;
+    std::map<std::pair<std::uint8_t, std::uint8_t>, int> m_emptyReads;
     std::map<std::tuple<std::uint8_t, std::uint8_t, std::uint16_t>, std::int32_t> m_levels;
 };
 

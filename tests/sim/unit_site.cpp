@@ -791,6 +791,18 @@ bool UnitSite::SetRecord(UnitAddress unit,
     return u != nullptr;
 }
 
+bool UnitSite::SetEmptyReads(UnitAddress unit,
+                             std::uint8_t group,
+                             std::uint8_t channel,
+                             int count) {
+    std::lock_guard lock(m_mutex);
+    SimUnit* u = Find(unit);
+    if (u) {
+        u->SetEmptyReads(group, channel, count);
+    }
+    return u != nullptr;
+}
+
 std::optional<std::vector<std::uint8_t>> UnitSite::Record(UnitAddress unit,
                                                           std::uint8_t group,
                                                           std::uint8_t channel) const {

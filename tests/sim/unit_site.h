@@ -108,6 +108,8 @@ class UnitSite {
     std::optional<std::vector<std::uint8_t>> Record(UnitAddress unit,
                                                     std::uint8_t group,
                                                     std::uint8_t channel) const;
+    // The next `count` reads of a record are answered without data (SimUnit::SetEmptyReads).
+    bool SetEmptyReads(UnitAddress unit, std::uint8_t group, std::uint8_t channel, int count);
     bool SetLevel(UnitAddress unit,
                   std::uint8_t group,
                   std::uint8_t channel,

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace test {
 
@@ -44,5 +47,20 @@ class FileSizeLimit {
     rlimit m_oldLimit{};
     bool m_limits = false;
 };
+
+// A name that leads to no regular file.
+struct SpecialFile {
+    std::string kind;
+    std::filesystem::path path;
+};
+
+// A FIFO without a writer (made in `folder`; an open for reading that may block waits for a
+// writer for ever), a folder and /dev/zero (a read of it never ends).
+std::vector<SpecialFile> SpecialFiles(const std::filesystem::path& folder);
+
+// Runs `call` on a thread of its own and answers whether it returned within `ms` of steady
+// time. A call still waiting then on the FIFO `fifo` is released by a writer that opens and
+// closes it, so the thread always ends.
+bool ReturnsWithin(const std::function<void()>& call, const std::filesystem::path& fifo, int ms);
 
 }  // namespace test

@@ -687,21 +687,36 @@ TEST_F(OutputTest, Record_InvalidOrShortReplyKeepsTheRecordWithQualityFive) {
     EXPECT_EQ(m_site->Complaints().size(), 2u);
 }
 
-TEST_F(OutputTest, Record_EmptyReplyAsksAgainAFewTimes) {
+// An empty reply is asked again at the site's tick, not at once; a reply with data starts the
+// count anew; the empty reply after the last retry gives up with quality 5 and a complaint.
+TEST_F(OutputTest, Record_EmptyReplyAskedAgainOnTheTickAFewTimes) {
     m_site->SetComm(true);
-    for (int i = 1; i <= 4; ++i) {
-        auto empty = RecordReply(Record(), 0);
-        EXPECT_TRUE(m_site->Deliver(*empty));
-        const auto packets = m_site->TakePackets();
-        if (i <= 3) {
-            ASSERT_EQ(packets.size(), 1u) << i;
-            EXPECT_TRUE(packets[0]->IsQuery());
-            EXPECT_EQ(Quality(), QUALITY_PENDING_DOWN);
-        } else {
-            EXPECT_TRUE(packets.empty());
-            EXPECT_EQ(Quality(), QUALITY_CURRENT_ERROR);
+    auto empty = RecordReply(Record(), 0);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i <= 4; ++i) {
+            EXPECT_TRUE(m_site->Deliver(*empty));
+            EXPECT_TRUE(m_site->Deliver(*empty)) << "a second empty reply asks no more";
+            EXPECT_TRUE(m_site->TakePackets().empty()) << i << ": not at once";
+            m_site->ServeRetries();
+            const auto packets = m_site->TakePackets();
+            if (i <= 3) {
+                ASSERT_EQ(packets.size(), 1u) << i;
+                EXPECT_TRUE(packets[0]->IsQuery());
+                EXPECT_EQ(packets[0]->GetCommand(), cmd::kPutGet);
+                EXPECT_EQ(Quality(), QUALITY_PENDING_DOWN);
+            } else {
+                EXPECT_TRUE(packets.empty());
+                EXPECT_EQ(Quality(), QUALITY_CURRENT_ERROR);
+            }
+            if (round == 0 && i == 2) {
+                EXPECT_TRUE(m_site->Deliver(*RecordReply(Record())));
+                EXPECT_EQ(Quality(), QUALITY_CURRENT);
+                break;
+            }
         }
     }
+    ASSERT_EQ(m_site->Complaints().size(), 1u);
+    EXPECT_NE(m_site->Complaints()[0].find(u"No record data received"), std::u16string::npos);
 }
 
 TEST_F(OutputTest, Document_SerializeRoundTripAndOlderRecord) {
