@@ -59,7 +59,19 @@ struct SiteOptions {
     platform::sync::Tick splitPauseMs = 2;
     platform::sync::Clock* clock = nullptr;   // not owned; the real clock when null
     platform::log::Logger* logger = nullptr;  // not owned; no log when null
+    // The units' inputs carry a living signal (SignalWalk): meters move, and gates open and
+    // close, each change of a unit's gates reported with GATE. Off: levels stay as SetLevel
+    // leaves them.
+    bool livingSignal = false;
+    // Listen at each unit's own address too (UnitLinkAddress, the address discovery gives), so
+    // that connecting to a found unit reaches the site: on `unitPort`, or the site's port when
+    // it is 0 (real units listen on port 23, which only a privileged process may bind).
+    bool listenAtUnitAddresses = false;
+    std::uint16_t unitPort = 0;
 };
+
+// The loopback address of a unit of the site: 127.0.TYPE.ID+1, in host order.
+std::uint32_t UnitLinkAddress(UnitAddress unit);
 
 // One thing the service wrote, in arrival order.
 struct Received {
@@ -123,6 +135,12 @@ class UnitSite {
     bool ApplyFault(std::string_view spec, std::string* error = nullptr);
     void SetLogin(const LoginSettings& login);
 
+    // A change made at the unit itself (its front panel, a control pin, a person at its
+    // terminal): `set` is applied as the unit applies the service's sets (steps, toggles,
+    // limits, its records), then reported as it now stands, as SendReport reports. False with
+    // a reason when the site holds no such unit or the unit refuses the set.
+    bool Change(UnitAddress unit, const Frame& set, std::string* error = nullptr);
+
     // Sends a report of `unit` on its own (port 0xFE00, flags 0x30) on every connection in
     // binary mode, and files its words as the unit's own. A connection whose service has not
     // yet sent a frame holds the report until it has. Answers how many connections got it.
@@ -175,7 +193,14 @@ class UnitSite {
 
     void Run();
     void PollOnce();
-    void AcceptAll();
+    void AcceptAll(int listenFd);
+    bool ListenAt(const std::string& host,
+                  std::uint16_t port,
+                  std::uint16_t& bound,
+                  std::string& reason);
+    int Report(SimUnit& unit, Frame report);
+    bool ChangeAtUnit(SimUnit& unit, const Frame& set, std::string& error);
+    void TickSignal();
     void ReadFrom(Connection& conn);
     void Process(Connection& conn, const InputItem& item);
     void HandleFrame(Connection& conn, const Frame& frame);
@@ -212,8 +237,10 @@ class UnitSite {
     std::uint64_t m_nextSequence = 1;
     int m_nextConnection = 1;
     bool m_stop = false;
+    platform::sync::Tick m_nextSignalTick = 0;
+    std::map<UnitAddress, std::uint32_t> m_gateMasks;
 
-    int m_listenFd = -1;
+    std::vector<int> m_listenFds;  // the site's address first
     int m_wakeRead = -1;
     int m_wakeWrite = -1;
     std::uint16_t m_port = 0;
