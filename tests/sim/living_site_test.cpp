@@ -129,13 +129,14 @@ TEST_F(LivingSiteTest, Levels_FollowTheGainMuteAndRouting) {
     EXPECT_EQ(Levels({output})[0], UnitMeters::kSilenceDb) << "nothing routed to it sounds";
 }
 
-// A microphone well above the room opens its gate; a muted one closes it. Each change of the
-// mask is reported once the site's clock has moved on.
-TEST_F(LivingSiteTest, Gates_OpenAboveTheThresholdAndEveryChangeIsReported) {
+// A microphone well above the room opens its gate; a muted one closes it. While gate reports
+// are on, each change of the mask is reported once the site's clock has moved on.
+TEST_F(LivingSiteTest, Gates_OpenAboveTheThresholdAndChangesAreReportedWhileReportsAreOn) {
     for (std::uint8_t mic = 1; mic <= kMerqMics; ++mic) {
         Set(cmd::kMute, kGroupMic, mic, 1);
     }
     m_clock.Advance(SignalWalk::kStepMs);
+    m_client->Send("#** GREPORT 1\r\n");
     Set(cmd::kGain, kGroupMic, 2, 2000);
     Set(cmd::kMute, kGroupMic, 2, 0);
     m_clock.Advance(SignalWalk::kStepMs);
@@ -149,6 +150,11 @@ TEST_F(LivingSiteTest, Gates_OpenAboveTheThresholdAndEveryChangeIsReported) {
     const std::vector<double> gated = Levels({{kGroupMic, 2, kGated}, {kGroupMic, 1, kGated}});
     EXPECT_GT(gated[0], -10) << "open: as loud as after the gain";
     EXPECT_EQ(gated[1], UnitMeters::kSilenceDb);
+
+    m_client->Send("#** GREPORT 0\r\n");
+    Set(cmd::kMute, kGroupMic, 2, 1);
+    m_clock.Advance(SignalWalk::kStepMs);
+    EXPECT_FALSE(m_client->ReadFrame(300)) << "no report with gate reports off";
 }
 
 TEST_F(LivingSiteTest, ChangeAtTheUnit_IsStoredAndReportedAsItNowStands) {

@@ -1008,6 +1008,12 @@ void UnitSite::TickSignal() {
             continue;
         }
         known->second = mask;
+        // The service turns gate reports off: a unit that kept reporting would hold up its
+        // sends, which wait for a quiet spell after every report.
+        const auto reports = unit.Words(StoreKey{cmd::kGReport, 0, 0, 0});
+        if (!reports || reports->empty() || reports->front() != 1) {
+            continue;
+        }
         Frame report;
         report.command = cmd::kGate;
         report.SetWord(0, mask);

@@ -60,8 +60,8 @@ struct SiteOptions {
     platform::sync::Clock* clock = nullptr;   // not owned; the real clock when null
     platform::log::Logger* logger = nullptr;  // not owned; no log when null
     // The units' inputs carry a living signal (SignalWalk): meters move, and gates open and
-    // close, each change of a unit's gates reported with GATE. Off: levels stay as SetLevel
-    // leaves them.
+    // close, each change of a unit's gates reported with GATE while its gate reports are on
+    // (GREPORT 1). Off: levels stay as SetLevel leaves them.
     bool livingSignal = false;
     // Listen at each unit's own address too (UnitLinkAddress, the address discovery gives), so
     // that connecting to a found unit reaches the site: on `unitPort`, or the site's port when
