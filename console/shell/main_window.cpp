@@ -60,6 +60,7 @@ using A = MainAction;
 constexpr int kMinimumWidth = 1024;
 constexpr int kMinimumHeight = 734;
 constexpr platform::sync::Tick kPlacementDebounceMs = 300;
+constexpr platform::sync::Tick kStartTraceMs = 500;
 constexpr platform::sync::Tick kSigGenBlinkMs = 750;
 constexpr int kPresetHelpContext = 53;
 
@@ -1427,16 +1428,23 @@ void TfrmMain::ConnectAtStart(const ConnectionAddress& address) {
             return;
         }
         Check(item->Site().put_TCPAddress(address.host.toStdU16String()));
-        Check(item->Site().put_TCPPort(static_cast<short>(static_cast<std::uint16_t>(address.port))));
+        Check(
+            item->Site().put_TCPPort(static_cast<short>(static_cast<std::uint16_t>(address.port))));
         FillDefaultLogin(item->Site());
-        m_startConnection = ConnectionAddressText(address.host, address.port);
         item->Connect(stDevice);
+        m_startConnection = ConnectionAddressText(address.host, address.port);
+        m_startTraceTimer = m_context.timers.CreateTimer([this] { TraceStartConnection(); }, false);
+        m_startTraceTimer->Start(kStartTraceMs);
     });
 }
 
 void TfrmMain::TraceStartConnection() {
     const TQVXSiteItem* item = m_siteMan->ConnectingSite();
-    if (m_startConnection.isEmpty() || !item || item->GetQuality() != QUALITY_CURRENT) {
+    if (!item) {
+        m_startTraceTimer->Stop();
+        return;
+    }
+    if (item->GetQuality() != QUALITY_CURRENT) {
         return;
     }
     const int count = item->Units().Count();
@@ -1448,11 +1456,10 @@ void TfrmMain::TraceStartConnection() {
             return;
         }
     }
-    AppendBootLogLine(m_context.directories.BootLogFile(),
-                      QStringLiteral("Connected to %1: %2 units current")
-                          .arg(m_startConnection)
-                          .arg(count));
-    m_startConnection.clear();
+    AppendBootLogLine(
+        m_context.directories.BootLogFile(),
+        QStringLiteral("Connected to %1: %2 units current").arg(m_startConnection).arg(count));
+    m_startTraceTimer->Stop();
 }
 
 void TfrmMain::moveEvent(QMoveEvent* event) {
@@ -1637,9 +1644,6 @@ void TfrmMain::UnitSelectionChanged(TQVXSiteItem* /*item*/, TQVXUnitItem* unit) 
 }
 
 void TfrmMain::UnitUpdated(TQVXUnitItem* unit, TUnitData change) {
-    if (change == udState) {
-        TraceStartConnection();
-    }
     SiteNavigator* navigation = SiteNavigation();
     if (navigation && unit && &unit->SiteItem() == m_siteMan->SelectedSite()) {
         switch (change) {
@@ -1733,7 +1737,6 @@ void TfrmMain::SiteQualityChanged(int quality) {
     UpdateDocumentActions();
     UpdateConnectActions();
     ShowSiteQuality(quality);
-    TraceStartConnection();
     TQVXSiteItem* site = m_siteMan->SelectedSite();
     if (!site) {
         return;

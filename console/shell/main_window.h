@@ -196,7 +196,8 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     void ConnectAtStart(const ConnectionAddress& address);
     // The console's default login into a site that stores none; false when it has its own.
     bool FillDefaultLogin(IQVXSite& site);
-    // Once every unit of the site connected at start is current, the start-up trace says so.
+    // Once every unit of the site connected at start is current, the start-up trace says so;
+    // looked at every kStartTraceMs until then or until the connection ends.
     void TraceStartConnection();
     void UnitQualityChanged(int quality);
     void SiteDirtyChanged(bool dirty);
@@ -251,9 +252,10 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     bool m_helpInstalled = false;
     bool m_useDefaultCredentials = false;
     bool m_shown = false;
-    // The address of the connection the command line asked for, until the start-up trace has
-    // said that its units are current.
+    // The connection the command line asked for: its address, and the timer that looks until
+    // its units are current, for the start-up trace.
     QString m_startConnection;
+    std::unique_ptr<ConsoleTimer> m_startTraceTimer;
     bool m_placementLoaded = false;
     int m_dataChangeDepth = 0;
 };

@@ -21,8 +21,9 @@ StartupArguments ParseStartupArguments(const QStringList& arguments) {
         const QString address = i + 1 < arguments.size() ? arguments[++i] : QString();
         start.connectTo = ParseConnectionAddress(address);
         if (!start.connectTo) {
-            start.error = QStringLiteral("--connect needs the address of a site (host or "
-                                         "host:port), not \"%1\".")
+            start.error = QStringLiteral(
+                              "--connect needs the address of a site (host or "
+                              "host:port), not \"%1\".")
                               .arg(address);
         }
     }

@@ -78,7 +78,9 @@ TEST_F(ConnectAtStartE2eTest, NewDocumentPullsTheSiteWithTheDefaultLogin) {
     EXPECT_EQ(window.SiteMan().ConnectingSite(), item);
     ASSERT_TRUE(ProcessEventsUntil([&] { return Online(*item, 3); }));
     EXPECT_FALSE(Asked(QStringLiteral("UserPasswordDialog")));
+    // The trace looks every half second.
     ASSERT_TRUE(ProcessEventsUntil([&] {
+        m_timers.Advance(500);
         return BootLog().find("Connected to " + address.toStdString() + ": 3 units current") !=
                std::string::npos;
     })) << BootLog();

@@ -2,8 +2,8 @@
 // environment: the console connects to the simulated site, its six units become current, and
 // closing the console ends the simulator.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

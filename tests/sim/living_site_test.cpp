@@ -66,10 +66,8 @@ class LivingSiteTest : public ::testing::Test {
     }
 
     void Set(std::uint16_t command, std::uint8_t group, std::uint8_t channel, std::int16_t value) {
-        m_client->SendFrame(Request(command,
-                                    kMerq.deviceType,
-                                    kMerq.deviceId,
-                                    {AddressWord(channel, group, value)}));
+        m_client->SendFrame(Request(
+            command, kMerq.deviceType, kMerq.deviceId, {AddressWord(channel, group, value)}));
         ASSERT_TRUE(NextFrame(command));
     }
 

@@ -23,9 +23,13 @@ constexpr HeadField kHeadFields[] = {
     {cmd::kMin, {43, 2}},
 };
 
-constexpr std::uint8_t kHeadGroups[] = {
-    kGroupOutput, kGroupMic, kGroupProcBlock, kGroupLineInput, kGroupFader, kGroupTelcoTx,
-    kGroupTelcoRx};
+constexpr std::uint8_t kHeadGroups[] = {kGroupOutput,
+                                        kGroupMic,
+                                        kGroupProcBlock,
+                                        kGroupLineInput,
+                                        kGroupFader,
+                                        kGroupTelcoTx,
+                                        kGroupTelcoRx};
 
 // Channels whose record starts with a name but has no audio head.
 constexpr std::uint8_t kNamedGroups[] = {kGroupGating, kGroupBusRef, kGroupVirtualRef};

@@ -35,8 +35,11 @@ class RecordKeepingTest : public ::testing::Test {
     }
 
     std::int16_t Query(std::uint16_t command, std::uint8_t group, std::uint8_t channel) {
-        return One(Request(
-                       command, kMerq.deviceType, kMerq.deviceId, {AddressWord(channel, group, 0)}, true))
+        return One(Request(command,
+                           kMerq.deviceType,
+                           kMerq.deviceId,
+                           {AddressWord(channel, group, 0)},
+                           true))
             .Value();
     }
 

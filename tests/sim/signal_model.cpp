@@ -153,8 +153,7 @@ bool UnitMeters::GateOpen(std::uint8_t channel) const {
     if (!record) {
         return false;
     }
-    const double threshold =
-        -Be16At(*record, kAmbientLevel) / 100.0 + Be16At(*record, kGateRatio);
+    const double threshold = -Be16At(*record, kAmbientLevel) / 100.0 + Be16At(*record, kGateRatio);
     return PostGain(kGroupMic, channel, false, 0) > threshold;
 }
 
@@ -182,7 +181,8 @@ double UnitMeters::Mix(std::uint8_t group, std::uint8_t channel, int depth) cons
         return mix;
     }
     const MatrixMap map = MatrixMapOf(m_unit.Address().deviceType);
-    const auto column = std::find(map.columns.begin(), map.columns.end(), std::pair{group, channel});
+    const auto column =
+        std::find(map.columns.begin(), map.columns.end(), std::pair{group, channel});
     const auto table = Record(kGroupMatrix, 0);
     if (column == map.columns.end() || !table) {
         return mix;
@@ -229,9 +229,8 @@ std::int32_t UnitMeters::Level(std::uint8_t group, std::uint8_t channel, std::ui
             return Hundredths(PostGain(group, channel, true, 0));
         case kAmbient: {
             const auto record = Record(group, channel);
-            return Hundredths(group == kGroupMic && record
-                                  ? -Be16At(*record, kAmbientLevel) / 100.0
-                                  : kSilenceDb);
+            return Hundredths(group == kGroupMic && record ? -Be16At(*record, kAmbientLevel) / 100.0
+                                                           : kSilenceDb);
         }
         case kNonGated:
         default:

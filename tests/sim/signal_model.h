@@ -24,7 +24,8 @@ class SignalWalk {
     static constexpr double kLoudDb = 8;
 
     // The walk of `sources` (group and channel each).
-    SignalWalk(std::uint32_t seed, const std::vector<std::pair<std::uint8_t, std::uint8_t>>& sources);
+    SignalWalk(std::uint32_t seed,
+               const std::vector<std::pair<std::uint8_t, std::uint8_t>>& sources);
 
     // Moves every source on to `now`; after a long pause only the last ten seconds' steps.
     void AdvanceTo(platform::sync::Tick now);
@@ -71,8 +72,7 @@ class UnitMeters {
         double gainDb = 0;
     };
 
-    std::optional<std::vector<std::uint8_t>> Record(std::uint8_t group,
-                                                    std::uint8_t channel) const;
+    std::optional<std::vector<std::uint8_t>> Record(std::uint8_t group, std::uint8_t channel) const;
     Head HeadOf(std::uint8_t group, std::uint8_t channel) const;
     bool GateOpen(std::uint8_t channel) const;
     // After the gain (the gate's closing attenuation too with `gated`); silence when muted.
@@ -82,7 +82,8 @@ class UnitMeters {
 
     const SimUnit& m_unit;
     const SignalWalk& m_walk;
-    mutable std::map<std::pair<std::uint8_t, std::uint8_t>, std::optional<std::vector<std::uint8_t>>>
+    mutable std::map<std::pair<std::uint8_t, std::uint8_t>,
+                     std::optional<std::vector<std::uint8_t>>>
         m_records;
 };
 

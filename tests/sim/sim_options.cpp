@@ -153,6 +153,8 @@ bool ParseProgramOptions(const std::vector<std::string>& args,
             options.scriptFile = value;
         } else if (arg == "--port-file") {
             options.portFile = value;
+        } else if (arg == "--state") {
+            options.stateFile = value;
         } else {
             error = "unknown option '" + arg + "'";
             return false;
@@ -215,13 +217,17 @@ std::string ProgramHelp() {
            "  --fixed-levels          meters show fixed levels (0 dB) in place of the living\n"
            "                          signal, whose levels walk and whose gates open and close\n"
            "  --script FILE           run the lines of FILE (see below) once listening\n"
-           "  --port-file FILE        write \"port N\" (and \"discovery N\") to FILE once listening\n"
+           "  --port-file FILE        write \"port N\" (and \"discovery N\") to FILE once "
+           "listening\n"
+           "  --state FILE            what the units were told is read from FILE at start (when\n"
+           "                          it exists) and written to it at the end\n"
            "  --log FILE              append a log of the traffic to FILE (passwords are never\n"
            "                          written)\n"
            "  --help                  show this text\n"
            "\n"
-           "The units keep what they are told for the life of the program. Lines typed on the\n"
-           "standard input, like those of a script, change the units from their side:\n" +
+           "The units keep what they are told for the life of the program (with --state, beyond\n"
+           "it). Lines typed on the standard input, like those of a script, change the units\n"
+           "from their side:\n" +
            ScriptHelp();
 }
 

@@ -17,6 +17,7 @@ struct ProgramOptions {
     std::string logFile;                        // empty: no log
     std::string scriptFile;                     // empty: no script
     std::string portFile;                       // empty: the ports are only printed
+    std::string stateFile;                      // empty: the units start fresh and forget
     bool help = false;
 };
 

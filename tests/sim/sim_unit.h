@@ -95,6 +95,16 @@ class SimUnit {
 
     std::uint16_t SafetyMute() const { return m_safetyMute; }
 
+    void SetSafetyMute(std::uint16_t on) { m_safetyMute = on; }
+
+    // The records written to the unit or changed in it, in network byte order.
+    const std::map<std::pair<std::uint8_t, std::uint8_t>, std::vector<std::uint8_t>>&
+    WrittenRecords() const {
+        return m_records;
+    }
+
+    const std::map<StoreKey, std::vector<std::uint32_t>>& AllWords() const { return m_words; }
+
   private:
     struct Upload {
         std::uint32_t chunks = 0;

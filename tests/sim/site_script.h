@@ -13,7 +13,7 @@ class UnitSite;
 // What one line of the simulator's script or terminal did.
 struct ScriptOutcome {
     bool ok = true;
-    std::string text;                           // the answer to show, or the reason it failed
+    std::string text;                            // the answer to show, or the reason it failed
     std::optional<platform::sync::Tick> waitMs;  // `wait`: hold the next line this long
 };
 

@@ -900,6 +900,40 @@ std::optional<std::uint16_t> UnitSite::SafetyMute(UnitAddress unit) const {
     return u ? std::optional<std::uint16_t>(u->SafetyMute()) : std::nullopt;
 }
 
+std::vector<UnitState> UnitSite::State() const {
+    std::lock_guard lock(m_mutex);
+    std::vector<UnitState> units;
+    for (const SimUnit& unit : m_units) {
+        units.push_back(
+            {unit.Address(), unit.SafetyMute(), unit.WrittenRecords(), unit.AllWords()});
+    }
+    return units;
+}
+
+bool UnitSite::Restore(const std::vector<UnitState>& units, std::string* error) {
+    std::lock_guard lock(m_mutex);
+    for (const UnitState& state : units) {
+        if (!Find(state.address)) {
+            if (error) {
+                *error = "the state names unit " + std::to_string(state.address.deviceType) + ":" +
+                         std::to_string(state.address.deviceId) + ", which the site does not hold";
+            }
+            return false;
+        }
+    }
+    for (const UnitState& state : units) {
+        SimUnit& unit = *Find(state.address);
+        for (const auto& [address, bytes] : state.records) {
+            unit.SetRecord(address.first, address.second, bytes);
+        }
+        for (const auto& [key, words] : state.words) {
+            unit.SetWords(key, words);
+        }
+        unit.SetSafetyMute(state.safetyMute);
+    }
+    return true;
+}
+
 void UnitSite::SetFaults(const Faults& faults) {
     {
         std::lock_guard lock(m_mutex);

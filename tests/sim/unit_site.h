@@ -19,6 +19,7 @@
 #include "tests/sim/input_scanner.h"
 #include "tests/sim/login_dialog.h"
 #include "tests/sim/sim_unit.h"
+#include "tests/sim/site_state.h"
 #include "tests/sim/wire_frame.h"
 
 namespace sim {
@@ -128,6 +129,11 @@ class UnitSite {
     bool SetDictionaryVersion(UnitAddress unit, std::uint8_t version);
     bool SetVersion(UnitAddress unit, std::uint8_t major, std::uint8_t minor, std::uint8_t build);
     std::optional<std::uint16_t> SafetyMute(UnitAddress unit) const;
+
+    // What the units were told, for a state file; and a state file's units told it again
+    // (false, changing nothing, when it names a unit the site does not hold).
+    std::vector<UnitState> State() const;
+    bool Restore(const std::vector<UnitState>& units, std::string* error = nullptr);
 
     // Faults take effect at once; login settings from the next connection on.
     void SetFaults(const Faults& faults);

@@ -128,6 +128,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unitsim: %s\n", signals < 0 ? "no signal descriptor" : error.c_str());
         return 1;
     }
+    if (!options.stateFile.empty()) {
+        const auto state = sim::LoadStateFile(options.stateFile, error);
+        if (!error.empty() || (state && !site.Restore(*state, &error))) {
+            std::fprintf(stderr, "unitsim: %s\n", error.c_str());
+            return 2;
+        }
+    }
     std::printf("unitsim listening on %s port %u with %zu units\n",
                 options.site.host.c_str(),
                 static_cast<unsigned>(site.Port()),
@@ -144,7 +151,8 @@ int main(int argc, char** argv) {
                     static_cast<unsigned>(discovery->Port()));
     }
     std::fflush(stdout);
-    if (!options.portFile.empty() && !WritePortFile(options.portFile, site.Port(), discovery.get())) {
+    if (!options.portFile.empty() &&
+        !WritePortFile(options.portFile, site.Port(), discovery.get())) {
         std::fprintf(stderr, "unitsim: cannot write '%s'\n", options.portFile.c_str());
         return 1;
     }
@@ -154,5 +162,9 @@ int main(int argc, char** argv) {
     }
     site.Stop();
     close(signals);
+    if (!options.stateFile.empty() && !sim::SaveStateFile(options.stateFile, site.State(), error)) {
+        std::fprintf(stderr, "unitsim: %s\n", error.c_str());
+        return 1;
+    }
     return 0;
 }

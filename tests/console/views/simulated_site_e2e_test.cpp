@@ -62,7 +62,8 @@ TEST_F(SimulatedSiteE2eTest, GainAndMuteSetByTheConsoleComeBackWithAPullAfterRec
     ASSERT_TRUE(ProcessEventsUntil([&] {
         OutputValues(gain, mute);
         return gain == -12 && mute == ON;
-    })) << "gain " << gain << ", mute " << mute;
+    })) << "gain "
+        << gain << ", mute " << mute;
 }
 
 TEST_F(SimulatedSiteE2eTest, ChangeAtTheUnitsSideReachesAnOpenStrip) {
