@@ -355,22 +355,23 @@ void SimUnit::MirrorIntoRecord(std::uint16_t command, const std::vector<std::uin
     if (!record) {
         return;
     }
+    bool written = false;
     auto write = [&](std::uint16_t field, std::int16_t v) {
-        if (const auto slot = SlotOf(field, group)) {
-            WriteSlot(*record, *slot, v);
-        }
+        const auto slot = SlotOf(field, group);
+        written = (slot && WriteSlot(*record, *slot, v)) || written;
     };
     if (command == cmd::kLabel) {
-        if (const auto slot = SlotOf(command, group, value)) {
-            WriteName(*record, *slot, {words.begin() + 1, words.end()});
-        }
+        const auto slot = SlotOf(command, group, value);
+        written = slot && WriteName(*record, *slot, {words.begin() + 1, words.end()});
     } else if (command == cmd::kMinMax) {
         write(cmd::kMin, value);
         write(cmd::kMax, words.size() > 1 ? static_cast<std::int16_t>(words[1] & 0xFFFF) : value);
     } else {
         write(command, value);
     }
-    m_records[{group, channel}] = std::move(*record);
+    if (written) {
+        m_records[{group, channel}] = std::move(*record);
+    }
 }
 
 Frame SimUnit::SetSafetyMute(const Frame& request) {

@@ -1,11 +1,12 @@
 #include "tests/sim/site_script.h"
 
-#include <array>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <sstream>
 #include <vector>
 
+#include "service/codec/bin_packet.h"
 #include "tests/sim/command_traits.h"
 #include "tests/sim/sim_options.h"
 #include "tests/sim/text_command.h"
@@ -16,16 +17,6 @@ namespace sim {
 namespace {
 
 constexpr std::uint8_t kGroupPreset = 13;
-
-// The service's unit types and the device types their packets carry.
-constexpr std::array<std::pair<int, std::uint8_t>, 6> kUnitTypes{{
-    {50, 3},
-    {51, 1},
-    {52, 2},
-    {53, 10},
-    {54, 13},
-    {55, 16},
-}};
 
 std::vector<std::string> Words(std::string_view line) {
     std::istringstream in{std::string(line)};
@@ -51,11 +42,11 @@ std::optional<UnitAddress> ParseUnitAddress(std::string_view text) {
         return std::nullopt;
     }
     const std::string_view name = text.substr(0, colon);
-    for (const auto& [unitType, deviceType] : kUnitTypes) {
-        if (ParseNumber(name, type) && type == unitType) {
-            unit.deviceType = deviceType;
-            return unit;
-        }
+    constexpr int kFirstUnitType = 50;
+    constexpr int kLastUnitType = 55;
+    if (ParseNumber(name, type) && type >= kFirstUnitType && type <= kLastUnitType) {
+        unit.deviceType = ObjectTypeToDeviceType(type);
+        return unit;
     }
     return ParseDeviceType(name, unit.deviceType) ? std::optional(unit) : std::nullopt;
 }
