@@ -30,6 +30,14 @@ class ConnectAtStartE2eTest : public test::SimSiteFixture {
         EXPECT_TRUE(PrepareDataFolder(m_context.directories, ConsoleRegistry(), m_prompter));
     }
 
+    ~ConnectAtStartE2eTest() override {
+        // Success notices run out on the manual timers.
+        for (int done = 0; done < 3000; done += 100) {
+            m_timers.Advance(100);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     bool Online(TQVXSiteItem& item, int units) {
         if (item.Units().Count() != units || item.GetQuality() != QUALITY_CURRENT) {
             return false;

@@ -145,6 +145,7 @@ TEST_F(LivingSiteTest, Gates_OpenAboveTheThresholdAndChangesAreReportedWhileRepo
     ASSERT_TRUE(gate);
     EXPECT_EQ(gate->Word(0), 0b10u);
     EXPECT_EQ(gate->port, kReportPort);
+    EXPECT_EQ(gate->flags, kFlagAbsolute) << "streamed without the unit flag";
     const std::vector<double> gated = Levels({{kGroupMic, 2, kGated}, {kGroupMic, 1, kGated}});
     EXPECT_GT(gated[0], -10) << "open: as loud as after the gain";
     EXPECT_EQ(gated[1], UnitMeters::kSilenceDb);

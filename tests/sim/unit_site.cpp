@@ -981,8 +981,9 @@ int UnitSite::SendReport(UnitAddress unit, Frame report) {
     return reached;
 }
 
-int UnitSite::Report(SimUnit& unit, Frame report) {
+int UnitSite::Report(SimUnit& unit, Frame report, std::uint8_t flags) {
     AddressReport(unit.Address(), report);
+    report.flags = flags;
     int reached = 0;
     for (auto& conn : m_connections) {
         if (conn->closed || !conn->dialog.IsDone()) {
@@ -1042,8 +1043,6 @@ void UnitSite::TickSignal() {
             continue;
         }
         known->second = mask;
-        // The service turns gate reports off: a unit that kept reporting would hold up its
-        // sends, which wait for a quiet spell after every report.
         const auto reports = unit.Words(StoreKey{cmd::kGReport, 0, 0, 0});
         if (!reports || reports->empty() || reports->front() != 1) {
             continue;
@@ -1051,7 +1050,9 @@ void UnitSite::TickSignal() {
         Frame report;
         report.command = cmd::kGate;
         report.SetWord(0, mask);
-        Report(unit, std::move(report));
+        // Gate reports stream without the unit flag: the service holds its sends back for a
+        // quiet spell after every flagged packet, and a room's gates are never quiet that long.
+        Report(unit, std::move(report), kFlagAbsolute);
     }
 }
 

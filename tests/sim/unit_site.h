@@ -61,8 +61,8 @@ struct SiteOptions {
     platform::sync::Clock* clock = nullptr;   // not owned; the real clock when null
     platform::log::Logger* logger = nullptr;  // not owned; no log when null
     // The units' inputs carry a living signal (SignalWalk): meters move, and gates open and
-    // close, each change of a unit's gates reported with GATE while its gate reports are on
-    // (GREPORT 1). Off: levels stay as SetLevel leaves them.
+    // close, each change of a unit's gates reported with GATE (port 0xFE00, flags 0x20) while
+    // its gate reports are on (GREPORT 1). Off: levels stay as SetLevel leaves them.
     bool livingSignal = false;
     // Listen at each unit's own address too (UnitLinkAddress, the address discovery gives), so
     // that connecting to a found unit reaches the site: on `unitPort`, or the site's port when
@@ -204,7 +204,7 @@ class UnitSite {
                   std::uint16_t port,
                   std::uint16_t& bound,
                   std::string& reason);
-    int Report(SimUnit& unit, Frame report);
+    int Report(SimUnit& unit, Frame report, std::uint8_t flags = kFlagFromUnit | kFlagAbsolute);
     bool ChangeAtUnit(SimUnit& unit, const Frame& set, std::string& error);
     void TickSignal();
     void ReadFrom(Connection& conn);

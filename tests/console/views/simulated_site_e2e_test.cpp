@@ -46,7 +46,10 @@ TEST_F(SimulatedSiteE2eTest, GainAndMuteSetByTheConsoleComeBackWithAPullAfterRec
     ASSERT_TRUE(m_sim->WaitForFrame(sim::cmd::kMute, kWaitMs, 0, from));
     m_finishes.finishes.clear();
     ASSERT_EQ(m_site->AsyncDisconnect(), S_OK);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return m_sim->ConnectionCount() == 0; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return m_sim->ConnectionCount() == 0 && !m_finishes.finishes.empty();
+    }));
+    EXPECT_EQ(m_finishes.finishes.front(), ASYNCFINISH_CLOSED);
 
     // Offline the document forgets them; pulling the site brings them back from the unit.
     ASSERT_EQ(output->put_Gain(0), S_OK);
