@@ -41,6 +41,7 @@
 #include "console/shell/site_item.h"
 #include "console/shell/site_navigator.h"
 #include "console/shell/site_properties.h"
+#include "console/shell/startup_arguments.h"
 #include "console/shell/startup_splash.h"
 #include "console/shell/status_display.h"
 #include "console/shell/system_settings.h"
@@ -59,6 +60,7 @@ using A = MainAction;
 constexpr int kMinimumWidth = 1024;
 constexpr int kMinimumHeight = 734;
 constexpr platform::sync::Tick kPlacementDebounceMs = 300;
+constexpr platform::sync::Tick kStartTraceMs = 500;
 constexpr platform::sync::Tick kSigGenBlinkMs = 750;
 constexpr int kPresetHelpContext = 53;
 
@@ -1403,11 +1405,61 @@ void TfrmMain::showEvent(QShowEvent* event) {
     if (m_context.splash) {
         m_context.splash->HideSplash();
     }
-    if (!m_options.arguments.isEmpty() && QFileInfo(m_options.arguments.first()).isFile()) {
+    const StartupArguments start = ParseStartupArguments(m_options.arguments);
+    if (QFileInfo(start.document).isFile()) {
         m_currentView = nullptr;
-        const QString file = m_options.arguments.first();
-        Guarded(m_context.prompter, [&] { m_siteMan->OpenDocument(file); });
+        Guarded(m_context.prompter, [&] { m_siteMan->OpenDocument(start.document); });
     }
+    if (!start.error.isEmpty()) {
+        m_context.prompter.MessageForm(
+            start.error, QStringLiteral("Error"), kMbOk | kMbIconError, true);
+    } else if (start.connectTo) {
+        ConnectAtStart(*start.connectTo);
+    }
+}
+
+void TfrmMain::ConnectAtStart(const ConnectionAddress& address) {
+    Guarded(m_context.prompter, [&] {
+        TQVXSiteItem* item = m_siteMan->SelectedSite();
+        if (!item) {
+            item = m_siteMan->Sites().AddForDocument();
+        }
+        if (!item) {
+            return;
+        }
+        Check(item->Site().put_TCPAddress(address.host.toStdU16String()));
+        Check(
+            item->Site().put_TCPPort(static_cast<short>(static_cast<std::uint16_t>(address.port))));
+        FillDefaultLogin(item->Site());
+        item->Connect(stDevice);
+        m_startConnection = ConnectionAddressText(address.host, address.port);
+        m_startTraceTimer = m_context.timers.CreateTimer([this] { TraceStartConnection(); }, false);
+        m_startTraceTimer->Start(kStartTraceMs);
+    });
+}
+
+void TfrmMain::TraceStartConnection() {
+    const TQVXSiteItem* item = m_siteMan->ConnectingSite();
+    if (!item) {
+        m_startTraceTimer->Stop();
+        return;
+    }
+    if (item->GetQuality() != QUALITY_CURRENT) {
+        return;
+    }
+    const int count = item->Units().Count();
+    for (int i = 0; i < count; ++i) {
+        const TQVXUnitItem* unit = item->Units().GetItem(i);
+        eQuality quality = QUALITY_UNKNOWN;
+        if (unit->State() != 2 || FAILED(unit->Unit()->get_Quality(&quality)) ||
+            quality != QUALITY_CURRENT) {
+            return;
+        }
+    }
+    AppendBootLogLine(
+        m_context.directories.BootLogFile(),
+        QStringLiteral("Connected to %1: %2 units current").arg(m_startConnection).arg(count));
+    m_startTraceTimer->Stop();
 }
 
 void TfrmMain::moveEvent(QMoveEvent* event) {
@@ -1499,21 +1551,25 @@ bool TfrmMain::UnitChangeQuery() {
 
 void TfrmMain::CredentialRequest(TQVXSiteItem& /*item*/, IQVXSite& site) {
     // The console's default login is offered once, and only where the site stores none.
-    if (m_useDefaultCredentials) {
-        BSTR user;
-        BSTR password;
-        Check(site.get_TCPUser(&user));
-        Check(site.get_TCPPass(&password));
-        if (user.empty() && password.empty()) {
-            TSystemSettings& settings = m_context.SystemSettings();
-            Check(site.put_TCPUser(
-                settings.ReadString(QStringLiteral("DefaultUser")).toStdU16String()));
-            Check(site.put_TCPPass(
-                settings.ReadString(QStringLiteral("DefaultPassword")).toStdU16String()));
-            m_useDefaultCredentials = false;
-        }
+    if (m_useDefaultCredentials && FillDefaultLogin(site)) {
+        m_useDefaultCredentials = false;
     }
     AnswerCredentialRequest(site, m_context.prompter);
+}
+
+bool TfrmMain::FillDefaultLogin(IQVXSite& site) {
+    BSTR user;
+    BSTR password;
+    Check(site.get_TCPUser(&user));
+    Check(site.get_TCPPass(&password));
+    if (!user.empty() || !password.empty()) {
+        return false;
+    }
+    TSystemSettings& settings = m_context.SystemSettings();
+    Check(site.put_TCPUser(settings.ReadString(QStringLiteral("DefaultUser")).toStdU16String()));
+    Check(
+        site.put_TCPPass(settings.ReadString(QStringLiteral("DefaultPassword")).toStdU16String()));
+    return true;
 }
 
 void TfrmMain::RestartOffer(TQVXSiteItem& item) {

@@ -1,8 +1,10 @@
 # Run after a test binary is linked: lists its GoogleTest cases and writes a CTest file with one
 # test per suite (`Suite.*`). Every case of a suite runs in one process, so the start-up of a
 # sanitizer-instrumented program is paid once a suite rather than once a case.
-#   cmake -D EXECUTABLE=... -D OUTPUT=... -D LABELS=a;b -D TIMEOUT=s -D ENVIRONMENT=K=V;...
+#   cmake -D EXECUTABLE=... -D OUTPUT=... -D LABELS=a,b -D TIMEOUT=s -D ENVIRONMENT=K=V,...
 #         -P DiscoverSuites.cmake
+string(REPLACE "," ";" LABELS "${LABELS}")
+string(REPLACE "," ";" ENVIRONMENT "${ENVIRONMENT}")
 set(listing_env ${ENVIRONMENT})
 execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env ${listing_env} "${EXECUTABLE}" --gtest_list_tests

@@ -140,15 +140,7 @@ class ConnectionE2eTest : public test::SimSiteFixture {
         ASSERT_TRUE(ProcessEventsUntil([&] { return m_sim->ConnectionCount() == 0; }));
     }
 
-    // Discovery never leaves loopback: the dialog's locator asks a loopback address of this
-    // process's own, where nobody answers unless a test starts a responder there. One locator
-    // serves the process and reads its settings once, so the address stays for every test.
-    static std::string DiscoveryHost() {
-        const auto pid = static_cast<unsigned>(::getpid());
-        return "127.2." + std::to_string((pid >> 8) % 250 + 1) + "." +
-               std::to_string(pid % 250 + 1);
-    }
-
+    // Discovery never leaves loopback: the dialog's locator asks the process's own address.
     const test::ScopedEnv m_discoveryLocal{"TESSARYN_DISCOVERY_LOCAL", "127.0.0.1"};
     const test::ScopedEnv m_discoveryTarget{
         "TESSARYN_DISCOVERY_TARGET", DiscoveryHost() + ":" + std::to_string(sim::kDiscoveryPort)};
