@@ -1497,23 +1497,24 @@ bool TfrmMain::UnitChangeQuery() {
     return CanLeaveViews();
 }
 
-void TfrmMain::CredentialRequest(TQVXSiteItem& /*item*/, IQVXSite& site) {
+bool TfrmMain::CredentialRequest(TQVXSiteItem& /*item*/, IQVXSite& site, bool refused) {
+    BSTR user;
+    BSTR password;
+    Check(site.get_TCPUser(&user));
+    Check(site.get_TCPPass(&password));
     // The console's default login is offered once, and only where the site stores none.
-    if (m_useDefaultCredentials) {
-        BSTR user;
-        BSTR password;
-        Check(site.get_TCPUser(&user));
-        Check(site.get_TCPPass(&password));
-        if (user.empty() && password.empty()) {
-            TSystemSettings& settings = m_context.SystemSettings();
-            Check(site.put_TCPUser(
-                settings.ReadString(QStringLiteral("DefaultUser")).toStdU16String()));
-            Check(site.put_TCPPass(
-                settings.ReadString(QStringLiteral("DefaultPassword")).toStdU16String()));
-            m_useDefaultCredentials = false;
-        }
+    if (m_useDefaultCredentials && user.empty() && password.empty()) {
+        TSystemSettings& settings = m_context.SystemSettings();
+        Check(site.put_TCPUser(settings.ReadString(QStringLiteral("DefaultUser")).toStdU16String()));
+        Check(site.put_TCPPass(
+            settings.ReadString(QStringLiteral("DefaultPassword")).toStdU16String()));
+        m_useDefaultCredentials = false;
+    } else if (refused) {
+        // The refused password is not offered again; the user name is.
+        Check(site.put_TCPPass(u""));
     }
-    AnswerCredentialRequest(site, m_context.prompter);
+    return AnswerCredentialRequest(
+        site, m_context.prompter, refused ? QString::fromLatin1(kRefusedNotice) : QString());
 }
 
 void TfrmMain::RestartOffer(TQVXSiteItem& item) {
@@ -1776,7 +1777,7 @@ void TfrmMain::ManagerError(const QString& format, const QVariantList& args, int
 }
 
 void TfrmMain::SiteAsyncFinish(int code) {
-    const ConnectionReaction reaction = FinishReaction(code);
+    const ConnectionReaction reaction = FinishReaction(code, m_siteMan->LastConnectError());
     TQVXSiteItem* site = m_siteMan->SelectedSite();
     if (reaction.successNotice && site && ReadFlag(&site->Site(), &IQVXSite::get_HasComm)) {
         constexpr int kFadeMs = 500;
@@ -1788,25 +1789,27 @@ void TfrmMain::SiteAsyncFinish(int code) {
                         kFadeMs,
                         kHoldSeconds);
     }
+    // The status leaves the step that failed before the box says why.
+    UpdateStatusText();
     React(reaction);
     UpdateStatusText();
     UpdateConnectActions();
 }
 
 void TfrmMain::React(const ConnectionReaction& reaction) {
+    if (reaction.frameNotConnected) {
+        m_progress->SetState(1);
+    }
     if (!reaction.box.isEmpty()) {
         m_context.prompter.MessageForm(reaction.box, reaction.boxCaption, reaction.boxFlags, true);
     }
     if (reaction.logged) {
         TQvxLog& log = m_context.GetQvxLog();
-        if (reaction.logDetail.isEmpty()) {
+        if (reaction.logDetails.isEmpty()) {
             log.Add(reaction.logCode, reaction.logText);
         } else {
-            log.AddDetails(reaction.logCode, reaction.logText, {reaction.logDetail});
+            log.AddDetails(reaction.logCode, reaction.logText, reaction.logDetails);
         }
-    }
-    if (reaction.frameNotConnected) {
-        m_progress->SetState(1);
     }
     if (reaction.disconnect && m_siteMan->ConnectingSite()) {
         m_siteMan->ConnectingSite()->Disconnect();

@@ -137,7 +137,7 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     QString DeviceNameRequest(int deviceType) override;
     bool SiteChangeQuery() override;
     bool UnitChangeQuery() override;
-    void CredentialRequest(TQVXSiteItem& item, IQVXSite& site) override;
+    bool CredentialRequest(TQVXSiteItem& item, IQVXSite& site, bool refused) override;
     void RestartOffer(TQVXSiteItem& item) override;
 
   protected:

@@ -48,6 +48,12 @@ void TQVXSiteItem::Connect(TSyncType syncType) {
         return;
     }
     try {
+        // The first login goes out with the user's own name, or empty only when left so.
+        BSTR user;
+        Check(m_site->get_TCPUser(&user));
+        if (user.empty() && !manager.Owner().CredentialRequest(*this, *m_site, false)) {
+            return;
+        }
         manager.StartConnecting(*this);
         Check(m_site->put_DefaultDownload(syncType == stDevice ? VARIANT_TRUE : VARIANT_FALSE));
         m_connecting = true;

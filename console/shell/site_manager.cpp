@@ -71,7 +71,7 @@ class TQVXSiteManager::ConnectingSiteHandler final : public SiteEventHandler {
     void AsyncRequestUserPassword() override {
         if (TQVXSiteItem* item = m_manager.m_connectingSite) {
             Guarded(m_manager.m_context.prompter,
-                    [&] { m_manager.m_owner.CredentialRequest(*item, item->Site()); });
+                    [&] { m_manager.m_owner.CredentialRequest(*item, item->Site(), true); });
         }
     }
 
@@ -638,6 +638,10 @@ void TQVXSiteManager::ConnectingFinished(eAsyncFinish code) {
     }
     // The units found so far are known once the connection opens or ends.
     ReportUnitsNotShown();
+    BSTR why;
+    m_lastConnectError = SUCCEEDED(item->Site().get_LastConnectError(&why))
+                             ? QString::fromStdU16String(why)
+                             : QString();
     if (code != ASYNCFINISH_OPEN) {
         item->m_syncType = stNotSet;
     }

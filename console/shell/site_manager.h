@@ -77,6 +77,10 @@ class TQVXSiteManager : public QObject {
 
     TQVXSiteItem* ConnectingSite() const { return m_connectingSite; }
 
+    // Why the connection whose OnSiteAsyncFinish is being raised failed, as its site reported
+    // it (with the address and port); empty when it did not fail or the site gave no reason.
+    const QString& LastConnectError() const { return m_lastConnectError; }
+
     // Opens a document as a new site; false (reported through OnManagerError, or silently for
     // a refused file password) when it could not be opened.
     bool OpenDocument(const QString& fileName);
@@ -252,6 +256,7 @@ class TQVXSiteManager : public QObject {
     TQVXSiteItem* m_selectedSite = nullptr;
     TQVXUnitItem* m_selectedUnit = nullptr;
     TQVXSiteItem* m_connectingSite = nullptr;
+    QString m_lastConnectError;
 
     std::unique_ptr<SelectedSiteHandler> m_selectedSiteHandler;
     std::unique_ptr<ConnectingSiteHandler> m_connectingSiteHandler;

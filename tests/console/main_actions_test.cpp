@@ -409,11 +409,11 @@ TEST(ConnectionEventsPresenter, FinishCodes) {
         {2, "", false, 0, false, false},
         {3, "Connection to Site Failed!", true, 3, true, false},
         {4, "", false, 0, false, false},
-        {5, "Login attempt failed!", true, 5, false, false},
+        {5, "Login attempt failed!", true, 5, true, false},
         {6, "Device already connected!", false, 0, false, false},
-        {7, "Different Console already connected!", false, 0, false, false},
-        {8, "No response from device!", false, 0, false, false},
-        {9, "Access denied!", true, 4, false, false},
+        {7, "Different Console already connected!", false, 0, true, false},
+        {8, "No response from device!", false, 0, true, false},
+        {9, "Access denied!", true, 4, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -424,12 +424,22 @@ TEST(ConnectionEventsPresenter, FinishCodes) {
         if (c.logged) {
             EXPECT_EQ(reaction.logCode, c.logCode);
             EXPECT_EQ(reaction.logText, QString::fromLatin1(c.box));
-            EXPECT_EQ(reaction.logDetail, QStringLiteral("Connection to Site Failed!"));
+            EXPECT_EQ(reaction.logDetails, QStringList{QStringLiteral("Connection to Site Failed!")});
         }
         EXPECT_EQ(reaction.frameNotConnected, c.frameNotConnected);
         EXPECT_EQ(reaction.successNotice, c.notice);
         EXPECT_FALSE(reaction.disconnect);
     }
+}
+
+// The site's reason follows the box's text and is the log row's second detail.
+TEST(ConnectionEventsPresenter, AFailureSaysWhy) {
+    const QString why = QStringLiteral("Cannot connect to 127.0.0.1:1: Connection refused.");
+    const ConnectionReaction failed = FinishReaction(3, why);
+    EXPECT_EQ(failed.box, QStringLiteral("Connection to Site Failed!\r\r") + why);
+    EXPECT_EQ(failed.logDetails, (QStringList{QStringLiteral("Connection to Site Failed!"), why}));
+    EXPECT_EQ(FinishReaction(8, why).box, QStringLiteral("No response from device!\r\r") + why);
+    EXPECT_TRUE(FinishReaction(1, why).box.isEmpty()) << "success says nothing";
 }
 
 TEST(ConnectionEventsPresenter, AsynchronousAndSiteErrors) {

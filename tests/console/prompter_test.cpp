@@ -124,8 +124,8 @@ TEST(QtPrompter, WithoutAPersonTheBoxIsWrittenAndAnsweredWithItsFirstButton) {
               kIdYes);
     QString user = QStringLiteral("admin");
     QString password = QStringLiteral("secret");
-    EXPECT_FALSE(
-        prompter.UserPasswordDialog(QStringLiteral("Remote Site Authentication"), user, password));
+    EXPECT_FALSE(prompter.UserPasswordDialog(
+        QStringLiteral("Remote Site Authentication"), QString(), user, password));
     const std::string written = testing::internal::GetCapturedStderr();
     EXPECT_NE(written.find("Confirm: Overwrite?"), std::string::npos) << written;
     EXPECT_TRUE(user.isEmpty());

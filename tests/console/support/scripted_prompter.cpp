@@ -14,6 +14,9 @@ int ScriptedPrompter::MessageForm(const QString& text,
     if (!modal) {
         return shell::kIdNotModal;
     }
+    if (m_onBox) {
+        m_onBox();
+    }
     if (m_answers.empty()) {
         ADD_FAILURE() << "unexpected box \"" << caption.toStdString()
                       << "\": " << text.toStdString();
@@ -24,10 +27,20 @@ int ScriptedPrompter::MessageForm(const QString& text,
     return answer;
 }
 
+int ScriptedPrompter::DetailedMessageForm(const QString& text,
+                                          const QString& details,
+                                          const QString& caption,
+                                          int flags) {
+    const int answer = MessageForm(text, caption, flags, true);
+    m_prompts.back().detail = details;
+    return answer;
+}
+
 bool ScriptedPrompter::UserPasswordDialog(const QString& caption,
+                                          const QString& notice,
                                           QString& user,
                                           QString& password) {
-    m_prompts.push_back({QStringLiteral("UserPasswordDialog"), user, caption, 0, true});
+    m_prompts.push_back({QStringLiteral("UserPasswordDialog"), user, caption, 0, true, notice});
     Credentials answer;
     if (m_credentials.empty()) {
         ADD_FAILURE() << "unexpected credential prompt \"" << caption.toStdString() << '"';
