@@ -308,6 +308,8 @@ TQVXSiteItem* TQVXSites::AddForDocument() {
     Check(site.put_Name(name.toStdU16String()));
     Check(site.put_DocumentName(u""));
     Check(site.put_Author(LoginName().toStdU16String()));
+    // A document made by connecting is named after its site, as a new site's document is.
+    item.SetCaption(name);
     m_manager.RaiseSiteUpdate(&item, sdAdd);
     item.SetSelected(true);
     return &item;

@@ -11,6 +11,7 @@
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager_owner.h"
 #include "console/shell/site_manager_types.h"
+#include "platform/com/hresult.h"
 #include "console/shell/usb_locator_events.h"
 #include "platform/com/com_ptr.h"
 #include "service/idl/control_interfaces.h"
@@ -31,6 +32,8 @@ class TQVXSiteManager : public QObject {
     // Error codes of OnManagerError besides 0.
     static constexpr int kOpenFailed = 0x190;
     static constexpr int kConnectFailed = 0x191;
+    // The service's result for a document it cannot open.
+    static constexpr HRESULT kDocumentNotOpened = com::MakeHresult(0x80040201u);
 
     // Holds the service's clipboard for its life; throws ServiceError when it cannot.
     TQVXSiteManager(ConsoleContext& context, SiteManagerOwner& owner, QObject* parent = nullptr);
@@ -154,7 +157,11 @@ class TQVXSiteManager : public QObject {
     void ClearUSBDHCPString();
 
     // For the items: raise the manager's events and keep its selection and connection.
-    void RaiseManagerError(const QString& format, const QVariantList& args, int code);
+    // `details`: what only a reader who wants to know more needs (the service's code).
+    void RaiseManagerError(const QString& format,
+                           const QVariantList& args,
+                           int code,
+                           const QString& details = {});
     void RaiseSiteUpdate(TQVXSiteItem* item, TSiteData change);
     void RaiseUnitUpdate(TQVXUnitItem* unit, TUnitData change);
     void RaiseSigGenChanged(TQVXSiteItem* item, bool state);
@@ -174,7 +181,10 @@ class TQVXSiteManager : public QObject {
     void ForgetUnit(TQVXUnitItem* unit);
 
   signals:
-    void OnManagerError(const QString& aFormat, const QVariantList& aArgs, int errorCode);
+    void OnManagerError(const QString& aFormat,
+                        const QVariantList& aArgs,
+                        int errorCode,
+                        const QString& details);
     void OnModeChanged(shell::TModeType mode);
     void OnSigGenChanged(shell::TQVXSiteItem* item, bool state);
     void OnSiteAnimateComm();

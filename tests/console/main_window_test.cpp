@@ -19,6 +19,7 @@
 #include "console/shell/global_texts.h"
 #include "console/shell/progress_frame.h"
 #include "console/shell/qvx_view.h"
+#include "console/shell/site_documents.h"
 #include "console/shell/site_item.h"
 #include "console/shell/unit_item.h"
 #include "console/shell/view_manager.h"
@@ -204,6 +205,51 @@ TEST_F(MainWindowTest, OpenSiteEntersTheHistoryButNotAnOlderDocument) {
     m_prompter.QueueFileName(QString());
     Trigger(A::OpenSite);
     EXPECT_EQ(window.SiteMan().Sites().Count(), 1) << "a cancelled dialog opens nothing";
+}
+
+// A file that is no site document says so with its name; the service's words and code are
+// details, and nothing stays open.
+TEST_F(MainWindowTest, TextFileOpenedAsASiteDocumentSaysItIsNone) {
+    const fs::path text = m_env.Root() / "notes.txt";
+    test::WriteBytes(text, std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'});
+    TfrmMain& window = Window();
+    m_prompter.QueueFileName(QString::fromStdString(text.string()));
+    m_prompter.QueueAnswer(kIdOk);
+    Trigger(A::OpenSite);
+    const auto& box = m_prompter.Prompts().back();
+    EXPECT_EQ(box.kind, QStringLiteral("MessageForm"));
+    EXPECT_EQ(box.caption, QStringLiteral("Error"));
+    EXPECT_EQ(box.text,
+              QStringLiteral("This file is not a site document.\r") +
+                  QString::fromStdString(text.string()));
+    EXPECT_TRUE(box.detail.contains(QStringLiteral("0x80040201"))) << box.detail.toStdString();
+    EXPECT_TRUE(box.detail.endsWith(QStringLiteral("ErrorCode:400"))) << box.detail.toStdString();
+    EXPECT_EQ(window.SiteMan().Sites().Count(), 0);
+}
+
+// New documents are offered under their site's name in the user's documents folder, in a
+// "Dovrance" folder made when first needed.
+TEST_F(MainWindowTest, NewDocumentsAreSavedUnderTheSiteNameInTheUsersDocuments) {
+    TfrmMain& window = Window();
+    const fs::path folder = m_env.DocumentsDir() / "Dovrance";
+    EXPECT_FALSE(fs::exists(folder)) << "not made before it is needed";
+    // As the connect dialog's "Create New Document" makes it.
+    TQVXSiteItem* connected = window.SiteMan().Sites().AddForDocument();
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(connected->Caption(), QStringLiteral("Site1"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Dovrance Console - Site1.dvn <New>"));
+    ASSERT_EQ(connected->Site().put_Name(u"Boardroom"), S_OK);
+    const QString saved = QString::fromStdString((folder / "Boardroom.dvn").string());
+    m_prompter.QueueFileName(saved);
+    Trigger(A::SaveSite);
+    EXPECT_EQ(m_prompter.Prompts().back().kind, QStringLiteral("SaveFileDialog"));
+    EXPECT_EQ(m_prompter.Prompts().back().text,
+              QString::fromStdString(folder.string()) + QStringLiteral("|Boardroom"));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_regular_file(saved.toStdString()));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Dovrance Console - Boardroom.dvn"));
+    EXPECT_EQ(DocumentFileName(QStringLiteral("a/b")), QStringLiteral("a_b"));
+    EXPECT_EQ(DocumentFileName(QStringLiteral(" ")), QStringLiteral("Untitled"));
 }
 
 TEST_F(MainWindowTest, DeletedHistoryFileIsRemovedAndReported) {
