@@ -67,8 +67,7 @@ std::string ProgramVersionText(const fs::path& program) {
         return {};
     }
     return std::to_string(version->parts[0]) + "." + std::to_string(version->parts[1]) + "." +
-           std::to_string(version->parts[2]) + " (Build " + std::to_string(version->parts[3]) +
-           ")";
+           std::to_string(version->parts[2]) + " (Build " + std::to_string(version->parts[3]) + ")";
 }
 
 std::string FirmwareVersionText(const fs::path& descriptionFile) {
@@ -94,7 +93,8 @@ std::string FirmwareFolderVersion(const fs::path& folder, const fs::path& prefer
             continue;
         }
         const auto lines = FirstTwoLines(entry.path());
-        const std::optional<std::string> found = lines ? VersionOfLine(lines->second) : std::nullopt;
+        const std::optional<std::string> found =
+            lines ? VersionOfLine(lines->second) : std::nullopt;
         const std::pair<std::string, fs::path> key{lines ? lines->first : std::string(),
                                                    entry.path().filename()};
         if (found && (!newest || *newest < key)) {

@@ -33,8 +33,8 @@ int RunConsole(const ProgramOptions& options) {
         return stop(QStringLiteral("Cannot create the protocol service's objects: ") +
                     error.Description());
     }
-    const bool locator = EnsureOwnServer(
-        kLocatorServer, options.programDir, service.Activator(), options.prompter);
+    const bool locator =
+        EnsureOwnServer(kLocatorServer, options.programDir, service.Activator(), options.prompter);
     for (const OwnServer& server : options.ownServers) {
         EnsureOwnServer(server, options.programDir, service.Activator(), options.prompter);
     }

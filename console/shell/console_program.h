@@ -51,9 +51,10 @@ inline constexpr const char* kStartupErrorCaption = "Dovrance Console Error";
 // The console's run once the application object, the resource file, the single-instance
 // claim and the service's server exist: binds the service (registering it when nothing has),
 // registers Locator and the other own servers where nothing has (a missing one is named once
-// and its features go; without Locator the USB watch stays off), prepares the data folder, makes the settings object, shows the splash, then runs the main
-// window until it closes. Returns the exit code: 0, or 1 after a box saying why the start-up
-// cannot go on. Every object of the service is released when it returns.
+// and its features go; without Locator the USB watch stays off), prepares the data folder, makes
+// the settings object, shows the splash, then runs the main window until it closes. Returns the
+// exit code: 0, or 1 after a box saying why the start-up cannot go on. Every object of the service
+// is released when it returns.
 int RunConsole(const ProgramOptions& options);
 
 }  // namespace shell

@@ -1533,11 +1533,11 @@ void TfrmMain::ShowQualityReport(bool site) {
         return;
     }
     Guarded(m_context.prompter, [&] {
-        m_context.prompter.MessageForm(QualityReport(*item, site ? nullptr : unit),
-                                       site ? QStringLiteral("Site Data")
-                                            : QStringLiteral("Unit Data"),
-                                       kMbIconInformation,
-                                       true);
+        m_context.prompter.MessageForm(
+            QualityReport(*item, site ? nullptr : unit),
+            site ? QStringLiteral("Site Data") : QStringLiteral("Unit Data"),
+            kMbIconInformation,
+            true);
     });
 }
 
@@ -1557,7 +1557,8 @@ bool TfrmMain::CredentialRequest(TQVXSiteItem& /*item*/, IQVXSite& site, bool re
     // The console's default login is offered once, and only where the site stores none.
     if (m_useDefaultCredentials && user.empty() && password.empty()) {
         TSystemSettings& settings = m_context.SystemSettings();
-        Check(site.put_TCPUser(settings.ReadString(QStringLiteral("DefaultUser")).toStdU16String()));
+        Check(
+            site.put_TCPUser(settings.ReadString(QStringLiteral("DefaultUser")).toStdU16String()));
         Check(site.put_TCPPass(
             settings.ReadString(QStringLiteral("DefaultPassword")).toStdU16String()));
         m_useDefaultCredentials = false;

@@ -11,9 +11,9 @@
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager_owner.h"
 #include "console/shell/site_manager_types.h"
-#include "platform/com/hresult.h"
 #include "console/shell/usb_locator_events.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/hresult.h"
 #include "service/idl/control_interfaces.h"
 
 namespace shell {

@@ -290,12 +290,12 @@ bool MirrowenModule::ConvertDocumentLocked(const std::filesystem::path& source,
     if (!opened) {
         // An earlier output stays as it was: an empty document would pass for a conversion.
         std::error_code ec;
-        m_log.Error(0,
-                    0,
-                    Wide(source.filename()),
-                    0,
-                    std::filesystem::is_regular_file(source, ec) ? kNotASiteDocument
-                                                                 : kFileNotFound);
+        m_log.Error(
+            0,
+            0,
+            Wide(source.filename()),
+            0,
+            std::filesystem::is_regular_file(source, ec) ? kNotASiteDocument : kFileNotFound);
     } else if (!output.empty() &&
                !Settings::WriteSettingsDocument(output, "SiteSettings", m_root)) {
         m_log.Error(0, 0, Wide(output.filename()), 0, kUnableToWrite);

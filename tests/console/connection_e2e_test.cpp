@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,6 +18,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "console/shell/console_registry.h"
 #include "console/shell/conversion_log.h"
@@ -321,9 +321,8 @@ TEST_F(ConnectionE2eTest, FailedConnectionsSayWhyAndResetTheStatus) {
             m_sim->Stop();
         }
         const QString address = QStringLiteral("%1:%2").arg(c.host).arg(m_sim->Port());
-        const QString why = c.box == failed
-                                ? QStringLiteral("Cannot connect to ") + address + c.why
-                                : address + c.why;
+        const QString why = c.box == failed ? QStringLiteral("Cannot connect to ") + address + c.why
+                                            : address + c.why;
         QSqlQuery(m_context.SystemSettings().Database()).exec(QStringLiteral("DELETE FROM Log"));
         m_prompter.QueueAnswer(kIdOk);
         QString statusAtBox;

@@ -424,7 +424,8 @@ TEST(ConnectionEventsPresenter, FinishCodes) {
         if (c.logged) {
             EXPECT_EQ(reaction.logCode, c.logCode);
             EXPECT_EQ(reaction.logText, QString::fromLatin1(c.box));
-            EXPECT_EQ(reaction.logDetails, QStringList{QStringLiteral("Connection to Site Failed!")});
+            EXPECT_EQ(reaction.logDetails,
+                      QStringList{QStringLiteral("Connection to Site Failed!")});
         }
         EXPECT_EQ(reaction.frameNotConnected, c.frameNotConnected);
         EXPECT_EQ(reaction.successNotice, c.notice);

@@ -40,7 +40,8 @@ TEST_F(ManagerForm, NothingInstalled_EmptyListNotSetEverythingDisabled) {
     // Over the empty list: where releases are looked for, and how one gets there.
     ASSERT_TRUE(Form().lblNoRelease()->isVisible());
     const QString hint = Form().lblNoRelease()->text();
-    EXPECT_TRUE(hint.contains(QString::fromStdString((m_root.Root() / "1").string()))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QString::fromStdString((m_root.Root() / "1").string())))
+        << hint.toStdString();
     EXPECT_TRUE(hint.contains(QStringLiteral("cmake --install "))) << hint.toStdString();
 
     m_root.Install(1);

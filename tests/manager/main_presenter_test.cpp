@@ -49,8 +49,9 @@ TEST(NoReleaseText, NamesTheFoldersAndTheInstallCommand) {
                   ", 2 and 3 (\"RootDir\" in the registry names another root).\n\nInstall one "
                   "with\ncmake --install " +
                   build.Path().string() + " --prefix " + first);
-    EXPECT_NE(NoReleaseText("/opt/tessaryn").find("cmake --install <build folder> --prefix "
-                                                  "/opt/tessaryn/1"),
+    EXPECT_NE(NoReleaseText("/opt/tessaryn")
+                  .find("cmake --install <build folder> --prefix "
+                        "/opt/tessaryn/1"),
               std::string::npos);
 }
 

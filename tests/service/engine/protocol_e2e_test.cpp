@@ -169,9 +169,9 @@ TEST_F(ProtocolE2eTest, Login_Table) {
         ASSERT_FALSE(finished.empty());
         const std::string port = std::to_string(m_sim->Port());
         EXPECT_EQ(finished.front().text,
-                  c.why.empty() ? c.why
-                                : u"127.0.0.1:" + std::u16string(port.begin(), port.end()) +
-                                      u": " + c.why);
+                  c.why.empty()
+                      ? c.why
+                      : u"127.0.0.1:" + std::u16string(port.begin(), port.end()) + u": " + c.why);
         EXPECT_EQ(m_engine->IsConnected(), c.finishes.back() == ASYNCFINISH_OPEN);
     }
 }
