@@ -61,10 +61,11 @@ QualityDisplay UnitQualityDisplay(int quality, bool unitComm) {
 
 QString QualityToolTip(int quality, bool site, bool unitComm) {
     const std::size_t index = quality >= 0 && quality < 7 ? static_cast<std::size_t>(quality) : 0;
-    const QString subject = site ? QStringLiteral("The site's data ") : QStringLiteral("The unit ");
     if (!site && quality == 5 && !unitComm) {
-        return subject + QStringLiteral("does not answer. Click to see why.");
+        return QStringLiteral("The unit does not answer. Click to see why.");
     }
+    const QString subject =
+        site ? QStringLiteral("The site's data ") : QStringLiteral("The unit's data ");
     QString tip = subject + QString::fromLatin1(kQualityMeanings[index]) + QLatin1Char('.');
     if (quality == 5) {
         tip += QStringLiteral(" Click to see which and why.");

@@ -380,6 +380,22 @@ TEST(StatusDisplay, QualityTable) {
     EXPECT_EQ(QualityWord(9), QStringLiteral("Unknown"));
 }
 
+// Every quality says what it means; the error states add that a click tells more.
+TEST(StatusDisplay, ToolTipsExplainEachQuality) {
+    for (int quality = 0; quality <= 6; ++quality) {
+        SCOPED_TRACE(quality);
+        const QString site = QualityToolTip(quality, true);
+        EXPECT_TRUE(site.startsWith(QStringLiteral("The site's data "))) << site.toStdString();
+        EXPECT_EQ(site.contains(QStringLiteral("Click")), quality == 5) << site.toStdString();
+    }
+    EXPECT_EQ(QualityToolTip(5, true),
+              QStringLiteral("The site's data is connected, but some objects did not take or "
+                             "give their values. Click to see which and why."));
+    EXPECT_EQ(QualityToolTip(5, false, false),
+              QStringLiteral("The unit does not answer. Click to see why."));
+    EXPECT_EQ(QualityToolTip(6, false), QStringLiteral("The unit's data agrees with the units."));
+}
+
 TEST(StatusDisplay, PanelTexts) {
     EXPECT_EQ(ModePanelText(false, mtPreset), QStringLiteral("Mode:"));
     EXPECT_EQ(ModePanelText(true, mtMacro), QStringLiteral("Mode: Configuration"));

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 #include <filesystem>
 
@@ -21,6 +22,7 @@
 #include "console/shell/qvx_view.h"
 #include "console/shell/site_documents.h"
 #include "console/shell/site_item.h"
+#include "console/shell/status_display.h"
 #include "console/shell/unit_item.h"
 #include "console/shell/view_manager.h"
 #include "tests/console/support/main_window_host.h"
@@ -250,6 +252,39 @@ TEST_F(MainWindowTest, NewDocumentsAreSavedUnderTheSiteNameInTheUsersDocuments) 
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Dovrance Console - Boardroom.dvn"));
     EXPECT_EQ(DocumentFileName(QStringLiteral("a/b")), QStringLiteral("a_b"));
     EXPECT_EQ(DocumentFileName(QStringLiteral(" ")), QStringLiteral("Untitled"));
+}
+
+// The data panels say what their quality means, and a click lists what is not current and the
+// last error the service reported.
+TEST_F(MainWindowTest, DataPanelsExplainTheirQualityOnHoverAndClick) {
+    const QString document = MakeDocument("hall.dvn", {{51, 0}});
+    TfrmMain& window = Window({document});
+    window.show();
+    TQVXSiteItem* site = window.SiteMan().SelectedSite();
+    ASSERT_TRUE(site);
+    const int quality = site->GetQuality();
+    EXPECT_EQ(window.StatusPanel(1)->parentWidget()->toolTip(), QualityToolTip(quality, true));
+    site->SetLastError(QStringLiteral("Event Code: -110: No Response from Units."));
+
+    m_prompter.QueueAnswer(kIdOk);
+    QTest::mouseClick(window.StatusPanel(1), Qt::LeftButton);
+    ASSERT_FALSE(m_prompter.Prompts().empty());
+    const auto& box = m_prompter.Prompts().back();
+    EXPECT_EQ(box.caption, QStringLiteral("Site Data"));
+    EXPECT_EQ(box.flags, kMbIconInformation);
+    const QStringList lines = box.text.split(QLatin1Char('\r'));
+    ASSERT_GE(lines.size(), 4) << box.text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Site %1: %2").arg(site->SiteName(), QualityWord(quality)));
+    EXPECT_EQ(lines[1], QStringLiteral("    Last error: Event Code: -110: No Response from Units."));
+    const TQVXUnitItem* unit = site->Units().GetItem(0);
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("%1 (Device ID 0): ").arg(unit->Name())))
+        << lines[3].toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("more"))) << "a unit's many objects are counted";
+
+    m_prompter.QueueAnswer(kIdOk);
+    QTest::mouseClick(window.StatusPanel(2), Qt::LeftButton);
+    EXPECT_EQ(m_prompter.Prompts().back().caption, QStringLiteral("Unit Data"));
+    EXPECT_FALSE(m_prompter.Prompts().back().text.startsWith(QStringLiteral("Site ")));
 }
 
 TEST_F(MainWindowTest, DeletedHistoryFileIsRemovedAndReported) {

@@ -16,21 +16,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(MirrowenPulledDocument, EveryUnitOfEveryModelConvertsValid) {
+struct Models {
+    const char* name;
+    std::vector<sim::UnitSpec> units;
+};
+
+void PrintTo(const Models& models, std::ostream* out) {
+    *out << models.name;
+}
+
+class MirrowenPulledDocument : public ::testing::TestWithParam<Models> {};
+
+TEST_P(MirrowenPulledDocument, EveryUnitConvertsValid) {
     test::IsolatedEnvironment env;
     test::TempDir dir;
     platform::sync::ScaledClock clock{10};
     std::unique_ptr<sim::UnitSite> sim;
     com::ComPtr<CCOMQVXSite> site;
     com::ComPtr<sitetest::SiteSink> sink;
-    // One unit of each model: Merq, Jyr, Plux, Qz, Sarn, Kasdre.
     ASSERT_NO_FATAL_FAILURE(
-        sitetest::StartLoopbackSite({{{3, 1}}, {{1, 0}}, {{2, 2}}, {{10, 3}}, {{13, 4}}, {{16, 5}}},
-                                    clock,
-                                    {},
-                                    sim,
-                                    site,
-                                    sink));
+        sitetest::StartLoopbackSite(GetParam().units, clock, {}, sim, site, sink));
     ASSERT_EQ(site->put_DefaultDownload(VARIANT_TRUE), S_OK);
     ASSERT_EQ(site->AsyncConnect(), S_OK);
     const auto quality = [&] {
@@ -38,12 +43,13 @@ TEST(MirrowenPulledDocument, EveryUnitOfEveryModelConvertsValid) {
         site->get_Quality(&q);
         return q;
     };
-    ASSERT_TRUE(
-        sitetest::WaitOnClock(clock, 600'000, 100, [&] { return quality() == QUALITY_CURRENT; }))
+    // The site's worker, whose tick serves the pull, runs here.
+    ASSERT_TRUE(sitetest::WaitOnClock(
+        clock, 600'000, 100, [&] { return quality() == QUALITY_CURRENT; }, [&] { site->Tick(); }))
         << "quality " << quality();
     int units = 0;
     site->get_GetUnitCount(ID_QVXAll, &units);
-    ASSERT_EQ(units, 6);
+    ASSERT_EQ(units, static_cast<int>(GetParam().units.size()));
     const fs::path document = dir.Path() / "pulled.dvn";
     ASSERT_EQ(site->SaveDocument(document.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
     site->AsyncDisconnect();
@@ -65,5 +71,16 @@ TEST(MirrowenPulledDocument, EveryUnitOfEveryModelConvertsValid) {
     EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
     EXPECT_EQ(text.find("WARNING"), std::string::npos) << text;
 }
+
+// Each model by its device type: Merq 3, Jyr 1, Plux 2, Qz 10, Sarn 13, Kasdre 16.
+INSTANTIATE_TEST_SUITE_P(Each,
+                         MirrowenPulledDocument,
+                         testing::Values(Models{"MerqJyrPlux", {{{3, 1}}, {{1, 0}}, {{2, 2}}}},
+                                         Models{"Qz", {{{10, 3}}}},
+                                         Models{"Sarn", {{{13, 4}}}},
+                                         Models{"Kasdre", {{{16, 5}}}}),
+                         [](const testing::TestParamInfo<Models>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
