@@ -33,7 +33,7 @@ class TQVXSiteManager : public QObject {
     static constexpr int kOpenFailed = 0x190;
     static constexpr int kConnectFailed = 0x191;
     // The service's result for a document it cannot open.
-    static constexpr HRESULT kDocumentNotOpened = com::MakeHresult(0x80040201u);
+    static constexpr HRESULT kDocumentNotOpened = MakeHresult(0x80040201u);
 
     // Holds the service's clipboard for its life; throws ServiceError when it cannot.
     TQVXSiteManager(ConsoleContext& context, SiteManagerOwner& owner, QObject* parent = nullptr);
