@@ -492,14 +492,14 @@ TEST_F(MainWindowTest, CredentialRequestOffersTheDefaultLoginOnlyForEmptyCredent
     ASSERT_EQ(site.put_TCPUser(u"admin"), S_OK);
     ASSERT_EQ(site.put_TCPPass(u"secret"), S_OK);
     m_prompter.QueueCredentials({true, QStringLiteral("admin"), QStringLiteral("secret"), {}});
-    window.CredentialRequest(*item, site);
+    window.CredentialRequest(*item, site, false);
     EXPECT_EQ(m_prompter.Prompts().back().text, QStringLiteral("admin"));
     EXPECT_TRUE(window.UseDefaultCredentials());
 
     ASSERT_EQ(site.put_TCPUser(u""), S_OK);
     ASSERT_EQ(site.put_TCPPass(u""), S_OK);
     m_prompter.QueueCredentials({false, {}, {}, {}});
-    window.CredentialRequest(*item, site);
+    window.CredentialRequest(*item, site, false);
     EXPECT_EQ(m_prompter.Prompts().back().text, QStringLiteral("hodrevan"));
     EXPECT_EQ(m_prompter.Prompts().back().caption, QStringLiteral("Remote Site Authentication"));
     EXPECT_FALSE(window.UseDefaultCredentials());
