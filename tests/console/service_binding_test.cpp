@@ -84,6 +84,7 @@ TEST_F(UnregisteredServiceTest, WithoutDormaneTheRunEndsWithTheBoxAndCode1) {
     EXPECT_EQ(RunConsole({m_prompter,
                           m_timers,
                           empty.Path(),
+                          {},
                           m_context.directories,
                           nullptr,
                           {},
