@@ -347,8 +347,8 @@ TEST_F(ConnectionE2eTest, FailedConnectionsSayWhyAndResetTheStatus) {
         EXPECT_EQ(window.Progress().State(), 1);
         const std::vector<LogRow> rows = LogRows();
         if (c.logCode) {
-            EXPECT_EQ(rows,
-                      std::vector<LogRow>{{*c.logCode, c.box, failed + QLatin1Char(';') + why}});
+            const LogRow expected{*c.logCode, c.box, failed + QLatin1Char(';') + why};
+            EXPECT_EQ(rows, std::vector<LogRow>{expected});
         } else {
             EXPECT_TRUE(rows.empty());
         }
