@@ -275,7 +275,8 @@ TEST_F(MainWindowTest, DataPanelsExplainTheirQualityOnHoverAndClick) {
     const QStringList lines = box.text.split(QLatin1Char('\r'));
     ASSERT_GE(lines.size(), 4) << box.text.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("Site %1: %2").arg(site->SiteName(), QualityWord(quality)));
-    EXPECT_EQ(lines[1], QStringLiteral("    Last error: Event Code: -110: No Response from Units."));
+    EXPECT_EQ(lines[1],
+              QStringLiteral("    Last error: Event Code: -110: No Response from Units."));
     const TQVXUnitItem* unit = site->Units().GetItem(0);
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("%1 (Device ID 0): ").arg(unit->Name())))
         << lines[3].toStdString();

@@ -69,7 +69,8 @@ std::vector<std::uint8_t> SettingsRecord(const UnitIdentity& unit, const Model* 
     std::vector<std::uint8_t> r(kSettingsRecordSize, 0);
     byte_order::StoreBe32(&r[0], kSettingsRecordSize);
     char name[16];
-    std::snprintf(name, sizeof name, "%s-%02u", model ? model->label : "UNIT", unit.deviceId % 100u);
+    std::snprintf(
+        name, sizeof name, "%s-%02u", model ? model->label : "UNIT", unit.deviceId % 100u);
     PutText(r, 4, name);
     byte_order::StoreBe32(&r[20], unit.unitId);
     r[24] = unit.deviceId;
