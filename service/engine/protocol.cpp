@@ -263,7 +263,7 @@ bool CQVXProtocol::Connect() {
     // stays with the text buffer while the text mode is on.
     m_frames.Clear();
     m_socketOpen = true;
-    LoginOutcome login = LoginWithRetry();
+    const LoginOutcome login = LoginWithRetry();
     if (m_abort) {
         // The disconnect that asked for it closes what is open.
         NotifyFinish(ASYNCFINISH_CANCELLED);
