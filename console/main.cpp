@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "console/cmdedit/cantorel_activation.h"
 #include "console/diagnostics/database_builder.h"
 #include "console/diagnostics/debug_console.h"
 #include "console/diagnostics/reporter.h"
@@ -59,6 +60,10 @@ int main(int argc, char** argv) {
         {.prompter = prompter,
          .timers = timers,
          .programDir = program.parent_path(),
+         .ownServers = {{cmdedit::kCantorelClass,
+                         cmdedit::kCantorelLibrary,
+                         "The command editors of the macro, control-port, scheduler and web-page "
+                         "tools"}},
          .directories = directories,
          .dllRes = &resources,
          .arguments = arguments,

@@ -33,6 +33,11 @@ int RunConsole(const ProgramOptions& options) {
         return stop(QStringLiteral("Cannot create the protocol service's objects: ") +
                     error.Description());
     }
+    const bool locator =
+        EnsureOwnServer(kLocatorServer, options.programDir, service.Activator(), options.prompter);
+    for (const OwnServer& server : options.ownServers) {
+        EnsureOwnServer(server, options.programDir, service.Activator(), options.prompter);
+    }
     ConsoleContext context(service, options.prompter, options.timers, options.directories);
     context.dllRes = options.dllRes;
     StartupSplash splash(options.directories.BootLogFile(), options.dllRes);
@@ -55,6 +60,7 @@ int RunConsole(const ProgramOptions& options) {
         }
         MainWindowOptions windowOptions;
         windowOptions.arguments = options.arguments;
+        windowOptions.usbEnabled = locator;
         TfrmMain window(context, std::move(windowOptions));
         if (options.onMainWindow) {
             options.onMainWindow(window);

@@ -6,10 +6,12 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
@@ -34,10 +36,12 @@
 #include "console/shell/log_viewer.h"
 #include "console/shell/preset_navigator.h"
 #include "console/shell/progress_frame.h"
+#include "console/shell/quality_report.h"
 #include "console/shell/qvx_log.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/qvx_view.h"
 #include "console/shell/service_error.h"
+#include "console/shell/site_documents.h"
 #include "console/shell/site_item.h"
 #include "console/shell/site_navigator.h"
 #include "console/shell/site_properties.h"
@@ -260,8 +264,7 @@ TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* 
 
     m_siteMan = std::make_unique<TQVXSiteManager>(m_context, *this);
     m_siteMan->SetMaxSites(4);
-    m_siteMan->SetDefaultPath(
-        QString::fromStdString(m_context.directories.DocumentsDir().string()));
+    m_siteMan->SetDefaultPath(SiteDocumentsFolder());
 
     CreateActions();
     CreateMenus();
@@ -627,6 +630,14 @@ void TfrmMain::CreateStatusBar() {
         }
         layout->addWidget(m_panels[static_cast<std::size_t>(index)], 1);
         panel->setMinimumWidth(kWidths[index]);
+        if (index == 1 || index == 2) {
+            // A click on the panel, its text or its lamp tells what stands behind the quality.
+            for (QWidget* part : panel->findChildren<QWidget*>()) {
+                part->installEventFilter(this);
+            }
+            panel->installEventFilter(this);
+            panel->setCursor(Qt::PointingHandCursor);
+        }
         bar->addPermanentWidget(panel, index == 4 ? 1 : 0);
     }
 }
@@ -997,6 +1008,7 @@ void TfrmMain::ShowSiteQuality(int quality) {
     const QualityDisplay shown =
         SiteQualityDisplay(quality, site && ReadFlag(&site->Site(), &IQVXSite::get_HasComm));
     m_panels[1]->setText(shown.text);
+    m_panels[1]->parentWidget()->setToolTip(QualityToolTip(quality, true));
     m_siteLamp->SetActiveColor(shown.lamp);
     m_siteLamp->SetActive(true);
     if (shown.frameState != 0 && (shown.frameState != 1 || site)) {
@@ -1006,9 +1018,10 @@ void TfrmMain::ShowSiteQuality(int quality) {
 
 void TfrmMain::ShowUnitQuality(int quality) {
     TQVXUnitItem* unit = m_siteMan->SelectedUnit();
-    const QualityDisplay shown =
-        UnitQualityDisplay(quality, unit && ReadFlag(unit->Unit(), &IQVXUnitObj::get_UnitComm));
+    const bool unitComm = unit && ReadFlag(unit->Unit(), &IQVXUnitObj::get_UnitComm);
+    const QualityDisplay shown = UnitQualityDisplay(quality, unitComm);
     m_panels[2]->setText(shown.text);
+    m_panels[2]->parentWidget()->setToolTip(QualityToolTip(quality, false, unitComm));
     m_unitLamp->SetActiveColor(shown.lamp);
     m_unitLamp->SetActive(true);
 }
@@ -1108,7 +1121,7 @@ void TfrmMain::NewSite() {
 void TfrmMain::OpenSite() {
     const QString file = m_context.prompter.OpenFileDialog(
         {QStringLiteral("Open"),
-         m_siteMan->DocumentFolder(),
+         DialogFolder(),
          QString(),
          m_context.dllRes ? m_context.dllRes->LoadStr(148) : QString(),
          DefaultExtension()});
@@ -1147,8 +1160,8 @@ bool TfrmMain::SaveSite(TQVXSiteItem* item) {
         }
         const QString file = m_context.prompter.SaveFileDialog(
             {QStringLiteral("Save As"),
-             m_siteMan->DocumentFolder(),
-             QFileInfo(item->Caption()).fileName(),
+             DialogFolder(),
+             DocumentFileName(item->SiteName()),
              m_context.dllRes ? m_context.dllRes->LoadStr(147) : QString(),
              DefaultExtension()});
         if (file.isEmpty() || !item->SaveDocument(file)) {
@@ -1175,10 +1188,11 @@ void TfrmMain::SaveAs() {
     }
     BSTR name;
     Check(site->Site().get_DocumentName(&name));
+    const QString saved = QFileInfo(QString::fromStdU16String(name)).fileName();
     const QString file = m_context.prompter.SaveFileDialog(
         {QStringLiteral("Save As"),
-         m_siteMan->DocumentFolder(),
-         QFileInfo(QString::fromStdU16String(name)).fileName(),
+         DialogFolder(),
+         saved.isEmpty() ? DocumentFileName(site->SiteName()) : saved,
          m_context.dllRes ? m_context.dllRes->LoadStr(147) : QString(),
          DefaultExtension()});
     if (!file.isEmpty() && site->SaveDocument(file)) {
@@ -1186,6 +1200,15 @@ void TfrmMain::SaveAs() {
         UpdateCaption();
         UpdateDocumentActions();
     }
+}
+
+QString TfrmMain::DialogFolder() const {
+    const QString folder = m_siteMan->DocumentFolder();
+    // The user's own folder for site documents is made when first needed.
+    if (folder == m_siteMan->DefaultPath()) {
+        QDir().mkpath(folder);
+    }
+    return folder;
 }
 
 void TfrmMain::AddToFileHistory(const QString& path) {
@@ -1541,6 +1564,35 @@ QString TfrmMain::DeviceNameRequest(int deviceType) {
     return m_context.dllRes->LoadStr(kDeviceNameStrings[deviceType - 50]);
 }
 
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (const bool site : {true, false}) {
+            QWidget* panel = m_panels[site ? 1 : 2]->parentWidget();
+            if (watched == panel || watched->parent() == panel) {
+                ShowQualityReport(site);
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::ShowQualityReport(bool site) {
+    TQVXSiteItem* item = m_siteMan->SelectedSite();
+    TQVXUnitItem* unit = m_siteMan->SelectedUnit();
+    if (!item || (!site && !unit)) {
+        return;
+    }
+    Guarded(m_context.prompter, [&] {
+        m_context.prompter.MessageForm(
+            QualityReport(*item, site ? nullptr : unit),
+            site ? QStringLiteral("Site Data") : QStringLiteral("Unit Data"),
+            kMbIconInformation,
+            true);
+    });
+}
+
 bool TfrmMain::SiteChangeQuery() {
     return CanLeaveViews();
 }
@@ -1549,12 +1601,16 @@ bool TfrmMain::UnitChangeQuery() {
     return CanLeaveViews();
 }
 
-void TfrmMain::CredentialRequest(TQVXSiteItem& /*item*/, IQVXSite& site) {
+bool TfrmMain::CredentialRequest(TQVXSiteItem& /*item*/, IQVXSite& site, bool refused) {
     // The console's default login is offered once, and only where the site stores none.
     if (m_useDefaultCredentials && FillDefaultLogin(site)) {
         m_useDefaultCredentials = false;
+    } else if (refused) {
+        // The refused password is not offered again; the user name is.
+        Check(site.put_TCPPass(u""));
     }
-    AnswerCredentialRequest(site, m_context.prompter);
+    return AnswerCredentialRequest(
+        site, m_context.prompter, refused ? QString::fromLatin1(kRefusedNotice) : QString());
 }
 
 bool TfrmMain::FillDefaultLogin(IQVXSite& site) {
@@ -1816,7 +1872,10 @@ void TfrmMain::SigGenChanged(bool state) {
     m_sigGenLamp->SetActive(state);
 }
 
-void TfrmMain::ManagerError(const QString& format, const QVariantList& args, int code) {
+void TfrmMain::ManagerError(const QString& format,
+                            const QVariantList& args,
+                            int code,
+                            const QString& details) {
     QString text = format;
     for (const QVariant& arg : args) {
         const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("%[ds]")));
@@ -1825,14 +1884,18 @@ void TfrmMain::ManagerError(const QString& format, const QVariantList& args, int
         }
         text.replace(at, 2, arg.toString());
     }
-    m_context.prompter.MessageForm(text + QStringLiteral("; ErrorCode:") + QString::number(code),
-                                   QStringLiteral("Error"),
-                                   kMbIconError,
-                                   true);
+    const QString codeText = QStringLiteral("ErrorCode:") + QString::number(code);
+    if (!details.isEmpty()) {
+        m_context.prompter.DetailedMessageForm(
+            text, details + QStringLiteral("; ") + codeText, QStringLiteral("Error"), kMbIconError);
+        return;
+    }
+    m_context.prompter.MessageForm(
+        text + QStringLiteral("; ") + codeText, QStringLiteral("Error"), kMbIconError, true);
 }
 
 void TfrmMain::SiteAsyncFinish(int code) {
-    const ConnectionReaction reaction = FinishReaction(code);
+    const ConnectionReaction reaction = FinishReaction(code, m_siteMan->LastConnectError());
     TQVXSiteItem* site = m_siteMan->SelectedSite();
     if (reaction.successNotice && site && ReadFlag(&site->Site(), &IQVXSite::get_HasComm)) {
         constexpr int kFadeMs = 500;
@@ -1844,25 +1907,27 @@ void TfrmMain::SiteAsyncFinish(int code) {
                         kFadeMs,
                         kHoldSeconds);
     }
+    // The status leaves the step that failed before the box says why.
+    UpdateStatusText();
     React(reaction);
     UpdateStatusText();
     UpdateConnectActions();
 }
 
 void TfrmMain::React(const ConnectionReaction& reaction) {
+    if (reaction.frameNotConnected) {
+        m_progress->SetState(1);
+    }
     if (!reaction.box.isEmpty()) {
         m_context.prompter.MessageForm(reaction.box, reaction.boxCaption, reaction.boxFlags, true);
     }
     if (reaction.logged) {
         TQvxLog& log = m_context.GetQvxLog();
-        if (reaction.logDetail.isEmpty()) {
+        if (reaction.logDetails.isEmpty()) {
             log.Add(reaction.logCode, reaction.logText);
         } else {
-            log.AddDetails(reaction.logCode, reaction.logText, {reaction.logDetail});
+            log.AddDetails(reaction.logCode, reaction.logText, reaction.logDetails);
         }
-    }
-    if (reaction.frameNotConnected) {
-        m_progress->SetState(1);
     }
     if (reaction.disconnect && m_siteMan->ConnectingSite()) {
         m_siteMan->ConnectingSite()->Disconnect();

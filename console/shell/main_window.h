@@ -88,6 +88,9 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     // Documents.
     bool SaveSite(TQVXSiteItem* item);
     void AddToFileHistory(const QString& path);
+    // Where the open and save dialogs start: the site manager's document folder, made when it
+    // is the default one and does not exist yet.
+    QString DialogFolder() const;
     void OpenFromHistory(int number);
 
     void SetUseDefaultCredentials(bool use) { m_useDefaultCredentials = use; }
@@ -140,10 +143,15 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     QString DeviceNameRequest(int deviceType) override;
     bool SiteChangeQuery() override;
     bool UnitChangeQuery() override;
-    void CredentialRequest(TQVXSiteItem& item, IQVXSite& site) override;
+    bool CredentialRequest(TQVXSiteItem& item, IQVXSite& site, bool refused) override;
     void RestartOffer(TQVXSiteItem& item) override;
 
+    // What the click on the site or unit data panel shows: which units and objects are not
+    // current and the last errors the service reported.
+    void ShowQualityReport(bool site);
+
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -206,7 +214,10 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     // A channel's name changed: the navigation's node of it, for a unit of the selected site.
     void ShowChannelName(SiteNavigator& navigation, const ListenerNotice& notice);
     void SigGenChanged(bool state);
-    void ManagerError(const QString& format, const QVariantList& args, int code);
+    void ManagerError(const QString& format,
+                      const QVariantList& args,
+                      int code,
+                      const QString& details);
     void SiteAsyncFinish(int code);
     // A USB unit arrived or left: the connect dialog's refresh.
     void UsbRefresh();

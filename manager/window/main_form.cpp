@@ -111,6 +111,13 @@ void TfrmMain::BuildControls() {
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->viewport()->installEventFilter(
         new DoubleClickFilter(m_list, [this] { m_services.presenter.DoubleClick(); }));
+    m_noRelease = new QLabel(m_list->viewport());
+    m_noRelease->setObjectName(QStringLiteral("lblNoRelease"));
+    m_noRelease->setTextFormat(Qt::PlainText);
+    m_noRelease->setWordWrap(true);
+    m_noRelease->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_noRelease->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_noRelease->hide();
 
     m_activate = SpeedButton(this,
                              "Activate Selected Version",
@@ -186,6 +193,9 @@ void TfrmMain::ShowState() {
     } else {
         m_list->clearSelection();
     }
+    m_noRelease->setText(QString::fromStdString(presenter.NoReleaseHint()));
+    m_noRelease->setGeometry(m_list->viewport()->rect().adjusted(4, 2, -4, -2));
+    m_noRelease->setVisible(!presenter.NoReleaseHint().empty());
     m_group->setTitle(QString::fromStdString(presenter.GroupCaption()));
     m_runConsole->setEnabled(presenter.RunButtonsEnabled());
     m_runController->setEnabled(presenter.RunButtonsEnabled());

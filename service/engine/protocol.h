@@ -143,8 +143,14 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
     struct SendTrace;
     enum class WaitResult { Reply, Abort, UnitError, Timeout };
 
+    // How a login ended: an eAsyncFinish code, and for a failure why, in words.
+    struct LoginOutcome {
+        std::int32_t result = ASYNCFINISH_DEFAULT;
+        std::u16string why;
+    };
+
     // Login and discovery (text phase).
-    std::int32_t LoginWithRetry();
+    LoginOutcome LoginWithRetry();
     std::int32_t Login();
     bool QueryUnits();
     bool SendText(std::string_view text);
@@ -192,7 +198,8 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
 
     // Reports; nothing without a site.
     void ReportProgress(std::int32_t percent, std::u16string_view text);
-    void NotifyFinish(eAsyncFinish code);
+    // `why`: for a failed connect, what failed with the address and port.
+    void NotifyFinish(eAsyncFinish code, std::u16string_view why = {});
     void ReportError(std::int32_t code, std::u16string_view text);
     void ReportLoss(std::int32_t code, std::u16string_view text);
 

@@ -114,7 +114,12 @@ void CCOMQVXSite::FireAsyncUpdate(std::u16string_view text, std::int32_t percent
     });
 }
 
-void CCOMQVXSite::FireAsyncFinish(eAsyncFinish code) {
+void CCOMQVXSite::FireAsyncFinish(eAsyncFinish code, std::u16string_view why) {
+    // A failed connect is followed by its disconnect, whose CLOSED must not wipe the reason.
+    if (code != ASYNCFINISH_CLOSED) {
+        Guard guard(*this);
+        m_lastConnectError = why;
+    }
     FireSite([code](_IQVXSiteEvents* sink) { return sink->AsyncFinish(code); });
 }
 
@@ -240,6 +245,10 @@ HRESULT CCOMQVXSite::put_TCPPort(short value) {
         SetDirty(true);
     }
     return S_OK;
+}
+
+HRESULT CCOMQVXSite::get_LastConnectError(BSTR* value) {
+    return Get(value, [this] { return CopyOf(m_lastConnectError); });
 }
 
 HRESULT CCOMQVXSite::get_TCPUser(BSTR* value) {

@@ -104,7 +104,8 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
 
     // Site events for the engine.
     void FireAsyncUpdate(std::u16string_view text, std::int32_t percent);
-    void FireAsyncFinish(eAsyncFinish code);
+    // Keeps `why` as LastConnectError for every code but the disconnect's.
+    void FireAsyncFinish(eAsyncFinish code, std::u16string_view why = {});
     void FireAsyncError(std::int32_t code, std::u16string_view text);
     void FireAnimateComm();
     void FireAsyncRequestUserPassword();
@@ -208,6 +209,7 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     HRESULT get_UnitComm(eObjectType deviceType, short deviceId, VARIANT_BOOL* value) override;
     HRESULT ReSync() override;
     HRESULT get_QVXWebDesigner(IDispatch** value) override;
+    HRESULT get_LastConnectError(BSTR* value) override;
 
     // CQVXBaseObj operations the site overrides.
     using TQVXBaseObj::FireDataChanged;
@@ -340,6 +342,7 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     SiteRecord m_record;
     std::u16string m_tcpUser;
     std::u16string m_tcpPass;
+    std::u16string m_lastConnectError;
     bool m_credentialsCancelled = false;
     std::array<Slot, site_units::kSlotCount> m_slots;
     std::int32_t m_unitCount = 0;

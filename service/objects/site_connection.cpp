@@ -77,8 +77,8 @@ class CCOMQVXSite::EngineLink final : public IProtocolSite {
         With([&](CCOMQVXSite& site) { site.FireAsyncUpdate(text, percent); });
     }
 
-    void FireAsyncFinish(eAsyncFinish code) override {
-        With([&](CCOMQVXSite& site) { site.FireAsyncFinish(code); });
+    void FireAsyncFinish(eAsyncFinish code, std::u16string_view why) override {
+        With([&](CCOMQVXSite& site) { site.FireAsyncFinish(code, why); });
     }
 
     void FireAsyncError(std::int32_t code, std::u16string_view text) override {

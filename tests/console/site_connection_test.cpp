@@ -168,6 +168,7 @@ TEST_F(SiteConnectionTest, RefusedLoginsFinishWithLoginFailedThenTheSiteIsOfflin
     m_owner.onCredentials = [](TQVXSiteItem&, IQVXSite& site) {
         site.put_TCPUser(u"admin");
         site.put_TCPPass(u"secret");
+        return true;
     };
     TQVXSiteItem* item = NewPointedSite();
     item->Connect(stDevice);
@@ -198,6 +199,7 @@ TEST_F(SiteConnectionTest, ClosingTheSiteWhileTheCredentialRequestWaitsCancelsIt
     TQVXSiteItem* item = NewPointedSite();
     m_owner.onCredentials = [this](TQVXSiteItem& closing, IQVXSite&) {
         m_manager->CloseSite(&closing);
+        return false;
     };
     item->Connect(stDevice);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !m_owner.credentialThreads.empty(); }));

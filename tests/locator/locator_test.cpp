@@ -146,7 +146,7 @@ TEST_F(LocatorTest, SiteOfThreeModels_IsListedNewestFirstWithItsDeviceTypes) {
     EXPECT_EQ(records[0].AddressText(), "127.0.10.3");
     EXPECT_EQ(records[0].DeviceId(), 2);
     EXPECT_EQ(records[1].DeviceType(), ID_QVXTykUnit);
-    EXPECT_EQ(records[1].Name(), "DovranceMerq-00");
+    EXPECT_EQ(records[1].Name(), "MERQ-01");
     EXPECT_EQ(records[2].DeviceType(), ID_QVXQarUnit);
     EXPECT_EQ(records[2].ConnectionType(), CONN_ETH);
     EXPECT_EQ(m_list->Count(CONN_NONE), 3);

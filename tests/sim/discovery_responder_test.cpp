@@ -83,7 +83,7 @@ TEST_F(DiscoveryResponderTest, Request_EveryUnitRepliesWithItsFields) {
     EXPECT_EQ(jyr[20], 1);
     EXPECT_EQ(jyr[21], 0);
     EXPECT_EQ(Be32(jyr, 24), 0x00010100u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&jyr[29])), "DovranceJyr-00");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&jyr[29])), "JYR-00");
     EXPECT_EQ(jyr[514], 0);
     const auto& merq = replies[1];
     EXPECT_EQ(Be32(merq, 8), Loopback(0, 3, 3));
