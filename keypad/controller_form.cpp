@@ -482,7 +482,6 @@ bool TfrmQVXController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmQVXController::closeEvent(QCloseEvent* event) {
-    m_presenter->StoreLCDTexts();
     if (!m_presenter->CanClose()) {
         event->ignore();
         return;
