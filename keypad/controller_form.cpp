@@ -374,6 +374,7 @@ void TfrmQVXController::BuildMenus() {
 
 void TfrmQVXController::BuildStatusBar() {
     m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("Status"));
     m_error = new QLabel(QStringLiteral("Error : No error"), this);
     m_readCount = new QLabel(QStringLiteral("R : 0"), this);
     m_writeCount = new QLabel(QStringLiteral("W : 0"), this);

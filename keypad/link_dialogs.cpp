@@ -25,12 +25,22 @@ void Select(QComboBox& box, const std::string& text) {
     box.setCurrentIndex(box.findText(QString::fromStdString(text)));
 }
 
+// A port the list does not hold (a pseudo-terminal, a link under /dev/serial) stays typed in.
+void SelectOrType(QComboBox& box, const std::string& text) {
+    Select(box, text);
+    if (box.currentIndex() < 0) {
+        box.setEditText(QString::fromStdString(text));
+    }
+}
+
 }  // namespace
 
 TConnectDlg::TConnectDlg(const std::vector<std::string>& ports, QWidget* parent)
     : QDialog(parent), m_cmbComPort(new QComboBox(this)), m_cmbBaudRate(new QComboBox(this)) {
     setWindowTitle(QStringLiteral("Connect"));
     m_cmbComPort->setObjectName(QStringLiteral("cmbComPort"));
+    m_cmbComPort->setEditable(true);
+    m_cmbComPort->setInsertPolicy(QComboBox::NoInsert);
     m_cmbBaudRate->setObjectName(QStringLiteral("cmbBaudRate"));
     for (const std::string& port : ports) {
         m_cmbComPort->addItem(QString::fromStdString(port));
@@ -57,7 +67,7 @@ std::string TConnectDlg::ComPort() const {
 }
 
 void TConnectDlg::SetComPort(const std::string& port) {
-    Select(*m_cmbComPort, port);
+    SelectOrType(*m_cmbComPort, port);
 }
 
 std::string TConnectDlg::BaudRate() const {
