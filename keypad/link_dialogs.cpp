@@ -17,6 +17,7 @@ namespace keypad {
 namespace {
 
 constexpr const char* kBaudRates[] = {"57600", "38400"};
+constexpr int kPortCharactersShown = 32;
 constexpr const char* kFactoryDefaults =
     "Factory Defaults have been detected on the Fennick.  The device requires an initial file "
     "download for configuration.  Proceed with downloading current file?";
@@ -41,6 +42,9 @@ TConnectDlg::TConnectDlg(const std::vector<std::string>& ports, QWidget* parent)
     m_cmbComPort->setObjectName(QStringLiteral("cmbComPort"));
     m_cmbComPort->setEditable(true);
     m_cmbComPort->setInsertPolicy(QComboBox::NoInsert);
+    // Room for a typed path such as a link under /dev/serial/by-id.
+    m_cmbComPort->setMinimumContentsLength(kPortCharactersShown);
+    m_cmbComPort->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cmbBaudRate->setObjectName(QStringLiteral("cmbBaudRate"));
     for (const std::string& port : ports) {
         m_cmbComPort->addItem(QString::fromStdString(port));

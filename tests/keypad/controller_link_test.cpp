@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <atomic>
 #include <deque>
 #include <filesystem>
@@ -22,7 +23,7 @@
 #include <thread>
 
 #include "console/cmdedit/cantorel_activation.h"
-#include "console/shell/controls/led_switch.h"
+#include "keypad/connection_lamp.h"
 #include "keypad/controller_form.h"
 #include "keypad/link_dialogs.h"
 #include "platform/com/bstr.h"
@@ -156,7 +157,7 @@ class ControllerLinkTest : public test::KeypadFixture {
                                .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
                                .documentFolder = m_env.Root(),
                                .helpFile = m_env.Root() / "missing.html",
-                               .openHelp = [](const auto&) {},
+                               .openHelp = [](const auto&) { return true; },
                                .controller = com::Make<serial::QVXController>(),
                                .dialogs = dialogs ? dialogs : &m_dialogs,
                                .registry = &m_registry,
@@ -233,7 +234,7 @@ class ControllerLinkTest : public test::KeypadFixture {
                               .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
                               .documentFolder = m_env.Root(),
                               .helpFile = m_env.Root() / "missing.html",
-                              .openHelp = [](const auto&) {}}};
+                              .openHelp = [](const auto&) { return true; }}};
     // The keypad's reply waits run on the timers' fake clock; the port keeps real time.
     com::ComPtr<IQVXController> m_controller = com::Make<serial::QVXController>(
         m_timers.FakeClock(), platform::sync::RealClock(), serial::kTiming);
@@ -683,27 +684,74 @@ TEST_F(ControllerLinkTest, Window_LampPanelsAndCommandsFollowTheLink) {
     m_keypad = std::make_unique<sim::SimKeypad>();
     auto owned = LinkedWindow();
     TfrmQVXController& window = *owned;
-    auto* lamp = window.findChild<controls::TLedSwitch*>(QStringLiteral("ledConnectionStatus"));
+    auto* lamp = window.findChild<TConnectionLamp*>(QStringLiteral("ledConnectionStatus"));
     auto* panel = window.findChild<QLabel*>(QStringLiteral("Connection"));
     ASSERT_TRUE(lamp && panel);
-    EXPECT_EQ(lamp->ActiveColor(), QColor(Qt::red));
+    EXPECT_EQ(lamp->Color(), QColor(Qt::red));
     EXPECT_EQ(panel->text(), QStringLiteral("Not connected"));
     EXPECT_TRUE(window.Action(QStringLiteral("actConnect"))->isEnabled());
     EXPECT_FALSE(window.Action(QStringLiteral("actToController"))->isEnabled());
 
     m_prompter.QueueAnswer(controls::kIdNo);
     window.Action(QStringLiteral("actConnect"))->trigger();
-    EXPECT_EQ(lamp->ActiveColor(), QColor(Qt::yellow));
+    EXPECT_EQ(lamp->Color(), QColor(Qt::yellow));
     EXPECT_EQ(panel->text(), QStringLiteral("Connecting..."));
     EXPECT_FALSE(window.Action(QStringLiteral("actConnect"))->isEnabled());
     m_dialogs.syncAnswers = {controls::kIdCancel};
     StepUntilHeartbeat(*window.Link());
     EXPECT_EQ(panel->text(), QStringLiteral("Connected"));
-    EXPECT_EQ(lamp->ActiveColor(), QColor(0, 255, 0));
+    EXPECT_EQ(lamp->Color(), QColor(0, 255, 0));
     EXPECT_EQ(window.Action(QStringLiteral("actConnect"))->text(), QStringLiteral("Disconnect"));
     // The keypad's sync question is cancelled: disconnected again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->text() == "Not connected"; }, kIoMs));
-    EXPECT_EQ(lamp->ActiveColor(), QColor(Qt::red));
+    EXPECT_EQ(lamp->Color(), QColor(Qt::red));
+}
+
+// One button for each command; the connection buttons' hints name the controller for what they
+// would do now.
+TEST_F(ControllerLinkTest, Window_ToolBarShowsEachCommandOnce_ConnectionHintsFollowTheLink) {
+    m_keypad = std::make_unique<sim::SimKeypad>();
+    auto window = LinkedWindow();
+    auto* tools = window->findChild<QToolBar*>(QStringLiteral("tbTools"));
+    ASSERT_NE(tools, nullptr);
+    QAction& toolConnect = *window->Action(QStringLiteral("tbConnect"));
+    QAction& toolDisconnect = *window->Action(QStringLiteral("tbDisconnect"));
+    const auto check = [&](bool connected) {
+        SCOPED_TRACE(connected ? "connected" : "not connected");
+        QStringList texts;
+        for (QAction* item : tools->actions()) {
+            if (!item->isSeparator()) {
+                texts << item->text();
+            }
+        }
+        EXPECT_EQ(texts,
+                  (QStringList{"&New",
+                               "&Open...",
+                               "&Save",
+                               "Connect",
+                               "Disconnect",
+                               "From Controller",
+                               "To Controller",
+                               "Help"}));
+        EXPECT_EQ(toolConnect.isEnabled(), !connected);
+        EXPECT_EQ(toolDisconnect.isEnabled(), connected);
+        EXPECT_EQ(toolConnect.toolTip(),
+                  connected ? QStringLiteral("Connect to device")
+                            : QStringLiteral("Connect to Controller"));
+        EXPECT_EQ(toolDisconnect.toolTip(),
+                  connected ? QStringLiteral("Disconnect from Controller")
+                            : QStringLiteral("Disconnect from device"));
+    };
+    check(false);
+    m_dialogs.syncAnswers = {kSyncUpload};
+    m_prompter.QueueAnswer(controls::kIdNo);  // "Save the current file?"
+    toolConnect.trigger();
+    StepUntilHeartbeat(*window->Link());
+    ASSERT_TRUE(Until([&] { return !window->Link()->Busy() && toolDisconnect.isEnabled(); }));
+    check(true);
+    toolDisconnect.trigger();
+    EXPECT_EQ(window->Link()->State(), ConnectionState::NotConnected);
+    check(false);
 }
 
 // As a person does on a machine whose port list finds nothing: the simulated keypad's path typed

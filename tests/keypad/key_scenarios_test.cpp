@@ -160,7 +160,7 @@ class KeyScenariosTest : public test::KeypadFixture {
                                .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
                                .documentFolder = m_env.Root(),
                                .helpFile = m_env.Root() / "missing.html",
-                               .openHelp = [](const auto&) {}});
+                               .openHelp = [](const auto&) { return true; }});
         m_form->show();
         QCoreApplication::processEvents();
     }

@@ -195,7 +195,7 @@ class RoundTripTest : public test::KeypadFixture {
                               .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
                               .documentFolder = m_env.Root(),
                               .helpFile = m_env.Root() / "missing.html",
-                              .openHelp = [](const auto&) {}}};
+                              .openHelp = [](const auto&) { return true; }}};
 };
 
 TEST_F(RoundTripTest, OpenVisitEveryKeySaveAs_TheSameBytes) {
