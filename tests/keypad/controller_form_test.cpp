@@ -28,6 +28,7 @@
 
 namespace {
 
+using keypad::ControllerFormDeps;
 using keypad::ControllerPresenter;
 using keypad::TfrmQVXController;
 using keypad::TQvxControllerShape;
@@ -46,18 +47,14 @@ class ControllerFormTest : public test::KeypadFixture {
 
     com::ComPtr<serial::QVXControllerPacket> m_packet = com::Make<serial::QVXControllerPacket>();
     std::vector<std::filesystem::path> m_helpOpened;
-    TfrmQVXController m_form{{.prompter = m_prompter,
-                              .timers = m_timers,
-                              .trace = m_trace,
-                              .packet = m_packet,
-                              .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
-                              .documentFolder = m_env.Root(),
-                              .helpFile = m_env.Root() / "missing.html",
-                              .openHelp =
-                                  [this](const auto& file) {
-                                      m_helpOpened.push_back(file);
-                                      return true;
-                                  }}};
+    TfrmQVXController m_form{[this] {
+        ControllerFormDeps deps = FormDeps(m_packet);
+        deps.openHelp = [this](const auto& file) {
+            m_helpOpened.push_back(file);
+            return true;
+        };
+        return deps;
+    }()};
 };
 
 TEST_F(ControllerFormTest, ThreeViews_OutlinesListAndDialBoxes) {
@@ -203,14 +200,10 @@ TEST_F(ControllerFormTest, HelpMissing_WarnsAtStartAndHelpDoesNothing) {
 TEST_F(ControllerFormTest, Help_NothingToShowIt_SaysSoInABox) {
     const std::filesystem::path page = m_env.Root() / "Fennick_Help.html";
     { std::ofstream(page) << "<html></html>"; }
-    TfrmQVXController form{{.prompter = m_prompter,
-                            .timers = m_timers,
-                            .trace = m_trace,
-                            .packet = com::Make<serial::QVXControllerPacket>(),
-                            .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
-                            .documentFolder = m_env.Root(),
-                            .helpFile = page,
-                            .openHelp = [](const auto&) { return false; }}};
+    ControllerFormDeps deps = FormDeps(com::Make<serial::QVXControllerPacket>());
+    deps.helpFile = page;
+    deps.openHelp = [](const auto&) { return false; };
+    TfrmQVXController form(std::move(deps));
     form.StartWarnings();
     EXPECT_TRUE(m_prompter.Prompts().empty());
     m_prompter.QueueAnswer(controls::kIdOk);

@@ -149,20 +149,13 @@ class ControllerLinkTest : public test::KeypadFixture {
         m_dialogs.port = m_keypad->Path();
         const std::vector<std::string> found =
             ports.value_or(std::vector<std::string>{m_keypad->Path()});
-        auto window = std::make_unique<TfrmQVXController>(
-            ControllerFormDeps{.prompter = m_prompter,
-                               .timers = m_timers,
-                               .trace = m_trace,
-                               .packet = com::Make<serial::QVXControllerPacket>(),
-                               .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
-                               .documentFolder = m_env.Root(),
-                               .helpFile = m_env.Root() / "missing.html",
-                               .openHelp = [](const auto&) { return true; },
-                               .controller = com::Make<serial::QVXController>(),
-                               .dialogs = dialogs ? dialogs : &m_dialogs,
-                               .registry = &m_registry,
-                               .ports = [found] { return found; },
-                               .serial = {found.empty() ? std::string() : found.front(), "57600"}});
+        ControllerFormDeps deps = FormDeps(com::Make<serial::QVXControllerPacket>());
+        deps.controller = com::Make<serial::QVXController>();
+        deps.dialogs = dialogs ? dialogs : &m_dialogs;
+        deps.registry = &m_registry;
+        deps.ports = [found] { return found; };
+        deps.serial = {found.empty() ? std::string() : found.front(), "57600"};
+        auto window = std::make_unique<TfrmQVXController>(std::move(deps));
         window->show();
         QCoreApplication::processEvents();
         return window;
@@ -227,14 +220,7 @@ class ControllerLinkTest : public test::KeypadFixture {
     platform::registry::Registry m_registry;
     ScriptedLinkDialogs m_dialogs;
     com::ComPtr<serial::QVXControllerPacket> m_packet = com::Make<serial::QVXControllerPacket>();
-    TfrmQVXController m_form{{.prompter = m_prompter,
-                              .timers = m_timers,
-                              .trace = m_trace,
-                              .packet = m_packet,
-                              .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
-                              .documentFolder = m_env.Root(),
-                              .helpFile = m_env.Root() / "missing.html",
-                              .openHelp = [](const auto&) { return true; }}};
+    TfrmQVXController m_form{FormDeps(m_packet)};
     // The keypad's reply waits run on the timers' fake clock; the port keeps real time.
     com::ComPtr<IQVXController> m_controller = com::Make<serial::QVXController>(
         m_timers.FakeClock(), platform::sync::RealClock(), serial::kTiming);
@@ -479,6 +465,20 @@ TEST_F(ControllerLinkTest, CancelInTheSyncDialog_Disconnects) {
     EXPECT_FALSE(m_link->Connected());
     EXPECT_EQ(m_link->ConnectItemText(), QStringLiteral("Connect..."));
     EXPECT_EQ(Boxes().size(), 1u);  // only "Save the current file?"
+}
+
+// Connecting and disconnecting reload the key on view into its editors, and write nothing.
+TEST_F(ControllerLinkTest, ConnectThenCancel_WithAKeyOnView_LeavesTheDocumentUnmodified) {
+    m_form.Views()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_form.Presenter().CurrentKey(), 3);
+    Start();
+    m_dialogs.syncAnswers = {controls::kIdCancel};
+    Connect();
+    ASSERT_TRUE(Until([&] { return m_link->State() == ConnectionState::NotConnected; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_form.Presenter().Modified());
+    EXPECT_TRUE(m_form.Presenter().CanClose());
 }
 
 TEST_F(ControllerLinkTest, FourBadImages_OneBoxConnectionStaysOpen) {

@@ -188,14 +188,7 @@ class RoundTripTest : public test::KeypadFixture {
     }
 
     com::ComPtr<serial::QVXControllerPacket> m_packet = com::Make<serial::QVXControllerPacket>();
-    TfrmQVXController m_form{{.prompter = m_prompter,
-                              .timers = m_timers,
-                              .trace = m_trace,
-                              .packet = m_packet,
-                              .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
-                              .documentFolder = m_env.Root(),
-                              .helpFile = m_env.Root() / "missing.html",
-                              .openHelp = [](const auto&) { return true; }}};
+    TfrmQVXController m_form{FormDeps(m_packet)};
 };
 
 TEST_F(RoundTripTest, OpenVisitEveryKeySaveAs_TheSameBytes) {
