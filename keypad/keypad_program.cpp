@@ -101,7 +101,7 @@ int RunPannora() {
          .helpFile = platform::paths::ShareDir(kProgram) / "Help" / "Fennick_Help.html",
          .openHelp =
              [](const std::filesystem::path& file) {
-                 QDesktopServices::openUrl(
+                 return QDesktopServices::openUrl(
                      QUrl::fromLocalFile(QString::fromStdString(file.string())));
              },
          .controller = controller,
