@@ -302,6 +302,7 @@ void TfrmEventScheduler::showEvent(QShowEvent* event) {
 }
 
 void TfrmEventScheduler::UnitChanged() {
+    StopClearAll();
     lvwEvents->setUpdatesEnabled(false);
     {
         FlagGuard loading(m_loading);
@@ -328,6 +329,7 @@ void TfrmEventScheduler::ViewActivated() {
 }
 
 void TfrmEventScheduler::ViewDeactivated() {
+    StopClearAll();
     shell::TfrmQVXView::ViewDeactivated();
     QVXListener.Clear();
 }
@@ -736,17 +738,31 @@ void TfrmEventScheduler::actClearAllEventsExecute() {
                                        true) != shell::kIdYes) {
         return;
     }
+    if (!Run([this] { m_clearAllEvents = TimedEventsObject(); }) || !m_clearAllEvents) {
+        return;
+    }
     setEnabled(false);
     m_clearAllNext = 0;
     ClearAllStep(0);
 }
 
+void TfrmEventScheduler::StopClearAll() {
+    if (!m_clearAllEvents) {
+        return;
+    }
+    m_clearAllTimer->Stop();
+    m_clearAllEvents = nullptr;
+    setEnabled(true);
+}
+
 void TfrmEventScheduler::ClearAllStep(int index) {
+    // The run keeps the timed events it began on: the view may be bound to another unit by
+    // the time a pause ends, and then the run has been stopped.
+    const com::ComPtr<IQVXTimedEvents> object = m_clearAllEvents;
+    if (!object) {
+        return;
+    }
     const bool written = Run([&] {
-        const com::ComPtr<IQVXTimedEvents> object = TimedEventsObject();
-        if (!object) {
-            throw std::runtime_error("Unit value not assigned");
-        }
         shell::Check(object->put_TimedEvent(static_cast<short>(index + 1), EmptyEvent()));
         ShowEventRow(index, EmptyEvent());
     });
@@ -755,12 +771,10 @@ void TfrmEventScheduler::ClearAllStep(int index) {
         m_clearAllTimer->Start(kClearAllPauseMs);
         return;
     }
-    setEnabled(true);
-    Run([this] {
+    StopClearAll();
+    Run([&] {
         sTimedEv first;
-        if (const com::ComPtr<IQVXTimedEvents> object = TimedEventsObject()) {
-            shell::Check(object->get_TimedEvent(1, &first));
-        }
+        shell::Check(object->get_TimedEvent(1, &first));
         m_presenter.SetEdited(first);
         ResetForm();
         m_presenter.SetDirty(false);

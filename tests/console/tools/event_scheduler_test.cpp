@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <optional>
 
 #include "console/shell/user_interface.h"
 #include "console/tools/dialer_presenter.h"
@@ -380,6 +382,54 @@ TEST_F(EventSchedulerViewTest, ClearAllWritesOneEventEveryFiftyMillisecondsOnlyO
     EXPECT_EQ(view->Presenter().Index(), 0);
     EXPECT_FALSE(view->btnClearAll->isEnabled());
     EXPECT_TRUE(Errors().isEmpty());
+}
+
+// A run of Clear All belongs to the unit it began on: the view bound to another unit, or left,
+// within the pauses stops it, and the other unit keeps every event.
+TEST_F(EventSchedulerViewTest, ClearAllStopsWhenTheViewChangesUnitOrIsLeft) {
+    const com::ComPtr<IQVXUnitObj> other = AddUnit(*m_site, ID_DovranceSarnUnit, 1);
+    ASSERT_TRUE(other);
+    com::ComPtr<IQVXTimedEvents> otherEvents;
+    ASSERT_EQ(other->get_QVXTimedEvents(otherEvents.ReleaseAndGetAddressOf()), S_OK);
+    const auto usedOf = [](IQVXTimedEvents& events) {
+        int used = 0;
+        for (short n = 1; n <= kTimedEventCount; ++n) {
+            sTimedEv event;
+            EXPECT_EQ(events.get_TimedEvent(n, &event), S_OK);
+            used += event.InEvent.empty() ? 0 : 1;
+        }
+        return used;
+    };
+
+    struct Case {
+        const char* leaving;
+        std::function<void(TfrmEventScheduler&)> leave;
+    };
+
+    const Case cases[] = {
+        {"another unit bound", [&](TfrmEventScheduler& view) { view.BindUnit(other.Get()); }},
+        {"the view left", [](TfrmEventScheduler& view) { view.Deactivate(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaving);
+        for (short n = 1; n <= kTimedEventCount; ++n) {
+            Put(n, Event(u"#.. MUTE 3 O 1", 1000));
+            ASSERT_EQ(otherEvents->put_TimedEvent(n, Event(u"#.. MUTE 4 O 1", 1000)), S_OK);
+        }
+        auto view = MakeView();
+        m_prompter.QueueAnswer(shell::kIdYes);
+        view->btnClearAll->click();
+        m_timers.Advance(TfrmEventScheduler::kClearAllPauseMs);
+        ASSERT_EQ(usedOf(*m_events), 8);
+        c.leave(*view);
+        EXPECT_TRUE(view->isEnabled());
+        for (int step = 0; step < kTimedEventCount; ++step) {
+            m_timers.Advance(TfrmEventScheduler::kClearAllPauseMs);
+        }
+        EXPECT_EQ(usedOf(*otherEvents), kTimedEventCount);
+        EXPECT_EQ(usedOf(*m_events), 8) << "the run stopped";
+        EXPECT_TRUE(Errors().isEmpty()) << Errors().join(u'\n').toStdString();
+    }
 }
 
 constexpr sim::UnitAddress kSarn{13, 0};
