@@ -96,6 +96,8 @@ class TfrmEventScheduler : public shell::TfrmQVXView {
     void ShowEvent();
     sTimedEv BuildEventFromForm();
     std::uint32_t ReadEndTime() const;
+    // Why the pickers' start, or their end when the event ends by time, cannot be written.
+    std::optional<QString> FormTimesError() const;
     short ReadMaxOccurrences() const;
     std::optional<Interval> ReadInterval();
     void SelectNextFreeEvent();
