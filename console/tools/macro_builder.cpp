@@ -690,6 +690,7 @@ void TfrmMacroBuilder::actSelectMacroExecute(int index) {
         SetModified(false);
     } else {
         SelectInLists(m_macroNo);
+        m_presenter.SelectionRestored();
         return;
     }
     const bool modified = m_presenter.Modified();

@@ -217,6 +217,10 @@ int MacroBuilderPresenter::SwitchAnswer(const std::function<int()>& ask) {
     return answer;
 }
 
+void MacroBuilderPresenter::SelectionRestored() {
+    m_selectionRestore = false;
+}
+
 MacroBuilderPresenter::EditorState MacroBuilderPresenter::EditorStateFor(int quality,
                                                                          bool hasCommand) const {
     EditorState state;

@@ -93,6 +93,10 @@ class MacroBuilderPresenter {
     // while unmodified, else what `ask` answers (Cancel for anything but Yes and No). A Cancel
     // inverts the restore flag.
     int SwitchAnswer(const std::function<int()>& ask);
+    // The lists were put back on the current macro after a Cancel. That restore is the switch
+    // the restore flag stands for; it raises no switch of its own, so the flag is used up here
+    // and the next switch is the operator's.
+    void SelectionRestored();
 
     EditorState EditorStateFor(int quality, bool hasCommand) const;
     ListState ListStateFor(int quality, bool macroPresent) const;

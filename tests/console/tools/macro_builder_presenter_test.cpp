@@ -127,6 +127,13 @@ TEST(MacroBuilderPresenterTest, SwitchWhileModifiedAsksAndCancelArmsTheRestoreFl
     EXPECT_EQ(presenter.SwitchAnswer(answer(P::kYes)), P::kCancel) << "answered silently";
     EXPECT_EQ(asked, 3);
     EXPECT_FALSE(presenter.SelectionRestore());
+
+    // The restore of the lists uses the flag up: the next switch asks again.
+    EXPECT_EQ(presenter.SwitchAnswer(answer(P::kCancel)), P::kCancel);
+    presenter.SelectionRestored();
+    EXPECT_FALSE(presenter.SelectionRestore());
+    EXPECT_EQ(presenter.SwitchAnswer(answer(P::kNo)), P::kNo);
+    EXPECT_EQ(asked, 5);
 }
 
 P FourLines() {

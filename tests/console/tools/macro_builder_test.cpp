@@ -266,9 +266,18 @@ TEST_F(MacroBuilderTest, SwitchingWhileModifiedSavesOrDiscardsAsAnswered) {
     view->actSelectMacroExecute(6);
     EXPECT_EQ(view->CurrentMacroNo(), 6);
     EXPECT_EQ(view->lvMacroList->currentRow(), 5) << "reselected";
-    view->actSelectMacroExecute(6);
-    EXPECT_EQ(view->CurrentMacroNo(), 6) << "answered Cancel without a question";
-    EXPECT_EQ(Shown(QStringLiteral("Confirm")).size(), 3);
+    EXPECT_FALSE(view->Presenter().SelectionRestore()) << "the restore used the flag up";
+
+    // The operator's next click on another macro asks again and switches.
+    view->show();
+    QListWidget& list = *view->lvMacroList;
+    list.scrollToItem(list.item(7));
+    m_prompter.QueueAnswer(shell::kIdNo);
+    QTest::mouseClick(
+        list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(7)).center());
+    EXPECT_EQ(view->CurrentMacroNo(), 8);
+    EXPECT_EQ(list.currentRow(), 7);
+    EXPECT_EQ(Shown(QStringLiteral("Confirm")).size(), 4);
 }
 
 TEST_F(MacroBuilderTest, SelfCallIsRefusedAndNamesShowForMacroLines) {
