@@ -587,17 +587,25 @@ void TfrmMacroBuilder::ReloadCommandList() {
 
 void TfrmMacroBuilder::ParseInto(int line, const QString& text) {
     m_presenter.SetCurrentLine(line);
-    m_parser.Parse(text);
+    if (!m_parser.Parse(text)) {
+        m_presenter.KeepText(text);
+    }
 }
 
 void TfrmMacroBuilder::ShowLines() {
     lvMacroDetail->setUpdatesEnabled(false);
     lvMacroDetail->clear();
+    const QBrush readOnly = lvMacroDetail->palette().brush(QPalette::Disabled, QPalette::Text);
     int number = 1;
-    for (const QStringList& fields : m_presenter.Lines()) {
+    for (const MacroBuilderPresenter::Line& line : m_presenter.Lines()) {
         QStringList texts{QString::number(number++)};
-        texts += fields;
-        new QTreeWidgetItem(lvMacroDetail, texts);
+        texts += line.fields;
+        auto* item = new QTreeWidgetItem(lvMacroDetail, texts);
+        if (line.ReadOnly()) {
+            for (int column = 0; column < item->columnCount(); ++column) {
+                item->setForeground(column, readOnly);
+            }
+        }
     }
     lvMacroDetail->setUpdatesEnabled(true);
 }
@@ -828,7 +836,10 @@ void TfrmMacroBuilder::actLoadMacroCommandExecute() {
         return;
     }
     m_presenter.SetCurrentLine(lvMacroDetail->indexOfTopLevelItem(item) + 1);
-    MacroCmdEditor->SetCmdString(m_presenter.LineTextOf(m_presenter.CurrentLine()));
+    // The editor cannot hold a line its set does not offer: it keeps what it has.
+    if (!m_presenter.IsReadOnly(m_presenter.CurrentLine())) {
+        MacroCmdEditor->SetCmdString(m_presenter.LineTextOf(m_presenter.CurrentLine()));
+    }
     ShowLineNumber();
     UpdateEditorState(UnitQuality());
 }
