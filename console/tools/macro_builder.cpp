@@ -17,6 +17,7 @@
 #include "console/shell/drag_objects.h"
 #include "console/shell/form_bases.h"
 #include "console/shell/main_window.h"
+#include "console/shell/object_file_delete.h"
 #include "console/shell/object_file_tree.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -1094,7 +1095,7 @@ void TfrmMacroBuilder::DeleteObject(const QString& name) {
     if (answer != shell::kIdYes || !MacroBuilderPresenter::IsAllowedObjectName(name)) {
         return;
     }
-    QFile::remove(ObjectPath(name));
+    shell::DeleteObjectFile(m_context.prompter, ObjectPath(name));
     tvwObjects->clearSelection();
     RefreshObjectTree();
 }
