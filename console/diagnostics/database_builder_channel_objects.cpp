@@ -25,6 +25,7 @@
 #include "console/shell/controls/busy_cursor.h"
 #include "console/shell/controls/directory_watch.h"
 #include "console/shell/dll_res.h"
+#include "console/shell/object_file_delete.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_binding.h"
 #include "console/shell/service_error.h"
@@ -615,8 +616,9 @@ bool TfrmDatabaseBuilderChannelObjects::SaveObject() {
     if (!written) {
         return false;
     }
+    // Saved under its new name; an old file that stays is said, and the list shows both.
     if (!old.isEmpty() && old != check.fileName) {
-        QFile::remove(folder.filePath(old));
+        shell::DeleteObjectFile(m_context.prompter, folder.filePath(old));
     }
     m_shownFile = check.fileName;
     m_presenter.SetSavedFile(check.fileName);
@@ -706,7 +708,7 @@ void TfrmDatabaseBuilderChannelObjects::actDeleteExecute() {
         return;
     }
     Select(m_currentKind);
-    QFile::remove(QDir(ObjectsFolder()).filePath(file));
+    shell::DeleteObjectFile(m_context.prompter, QDir(ObjectsFolder()).filePath(file));
 }
 
 QString TfrmDatabaseBuilderChannelObjects::ExportFolder(int objectType) {

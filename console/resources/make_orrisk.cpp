@@ -2,7 +2,8 @@
 //   make_orrisk <source folder> <output folder>
 // Reads <source>/pictures.txt (identifier, kind, width, height, caption), draws each picture
 // into <output>/bitmap/<id>.png or <output>/jpeg/<id>.jpg (the kind "strip" is a tool bar strip
-// of square button faces, "dsub25" a bitmap of the control ports' 25-pin connector), and writes
+// of square button faces, "dsub25" a bitmap of the control ports' 25-pin connector, "aecflow"
+// and "telcoflow" the signal flows of the echo canceller and telephone meters pages), and writes
 // <output>/orrisk.qrc with the strings, those pictures, the unit pictures (<source>/movie) and
 // the animation (<source>/avi), for rcc to pack.
 
@@ -12,11 +13,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPolygonF>
 #include <QTextStream>
+#include <array>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 
 namespace {
 
@@ -100,6 +104,146 @@ QImage DrawConnector(const Picture& picture) {
     return image;
 }
 
+// The pieces of a signal-flow picture: labelled blocks joined by arrows, on a light page.
+class FlowPainter {
+  public:
+    explicit FlowPainter(const Picture& picture)
+        : m_image(picture.width, picture.height, QImage::Format_RGB32), m_painter(&m_image) {
+        m_image.fill(QColor(0xF4, 0xF4, 0xF0));
+        m_painter.setRenderHint(QPainter::Antialiasing);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(11);
+        m_painter.setFont(font);
+    }
+
+    void Block(const QRectF& box, const QString& text, const QColor& fill) {
+        m_painter.setPen(QPen(QColor(70, 80, 90), 1.2));
+        m_painter.setBrush(fill);
+        m_painter.drawRoundedRect(box, 4, 4);
+        m_painter.setPen(Qt::black);
+        m_painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, text);
+    }
+
+    // A line through `points` with an arrow head at its end.
+    void Arrow(const QPolygonF& points) {
+        m_painter.setPen(QPen(QColor(40, 60, 110), 1.6));
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.drawPolyline(points);
+        const QPointF tip = points.back();
+        const QLineF back(tip, points[points.size() - 2]);
+        QLineF wing(tip, back.pointAt(7 / back.length()));
+        QPolygonF head{tip};
+        for (const double angle : {25.0, -25.0}) {
+            QLineF side = wing;
+            side.setAngle(back.angle() + angle);
+            head << side.p2();
+        }
+        m_painter.setBrush(QColor(40, 60, 110));
+        m_painter.drawPolygon(head);
+    }
+
+    void Text(const QRectF& box, const QString& text, int flags = Qt::AlignCenter) {
+        m_painter.setPen(QColor(30, 30, 30));
+        m_painter.drawText(box, flags, text);
+    }
+
+    // A measuring point: a small ring, its meter's name centred on `label`.
+    void Meter(const QPointF& at, const QString& name, const QPointF& label) {
+        m_painter.setPen(QPen(QColor(0, 120, 60), 1.6));
+        m_painter.setBrush(QColor(200, 240, 210));
+        m_painter.drawEllipse(at, 5, 5);
+        m_painter.setPen(QColor(0, 90, 45));
+        m_painter.drawText(QRectF(label.x() - 60, label.y() - 14, 120, 28), Qt::AlignCenter, name);
+    }
+
+    QImage Take() {
+        m_painter.end();
+        return m_image;
+    }
+
+  private:
+    QImage m_image;
+    QPainter m_painter;
+};
+
+const QColor kProcessFill(210, 225, 245);
+const QColor kEndFill(235, 225, 205);
+
+// The echo canceller's signal flow: the reference goes to the room's loudspeaker and to the
+// adaptive filter, whose echo estimate is taken from the microphone's signal before the
+// non-linear processing; ERL, ERLE and their total are measured along the way.
+QImage DrawEchoCancellerFlow(const Picture& picture) {
+    FlowPainter flow(picture);
+    const double w = picture.width;
+    const double h = picture.height;
+    const double top = h * 0.22;
+    const double bottom = h * 0.78;
+    const double middle = w * 0.5;
+    const double speaker = w - 63;
+    flow.Block({8, top - 18, 110, 36}, QStringLiteral("Reference"), kEndFill);
+    flow.Block({w - 118, top - 18, 110, 36}, QStringLiteral("Loudspeaker"), kEndFill);
+    flow.Arrow({{118, top}, {w - 118, top}});
+    flow.Block(
+        {middle - 65, h * 0.5 - 18, 130, 36}, QStringLiteral("Adaptive filter"), kProcessFill);
+    flow.Arrow({{w * 0.3, top}, {w * 0.3, h * 0.5}, {middle - 65, h * 0.5}});
+    flow.Block({w - 118, bottom - 18, 110, 36}, QStringLiteral("Microphone"), kEndFill);
+    flow.Arrow({{speaker, top + 18}, {speaker, bottom - 18}});
+    flow.Block({middle - 14, bottom - 14, 28, 28}, QString(QChar(0x2212)), kProcessFill);
+    flow.Arrow({{w - 118, bottom}, {middle + 14, bottom}});
+    flow.Arrow({{middle, h * 0.5 + 18}, {middle, bottom - 14}});
+    flow.Block({w * 0.22, bottom - 18, 90, 36}, QStringLiteral("NLP"), kProcessFill);
+    flow.Arrow({{middle - 14, bottom}, {w * 0.22 + 90, bottom}});
+    flow.Block({8, bottom - 18, 80, 36}, QStringLiteral("Out"), kEndFill);
+    flow.Arrow({{w * 0.22, bottom}, {88, bottom}});
+    const QPointF erl(speaker, h * 0.5);
+    flow.Meter(erl, QStringLiteral("ERL (echo path)"), erl - QPointF(70, 0));
+    const QPointF preGain(w - 150, bottom);
+    flow.Meter(preGain, QStringLiteral("Pre Gain"), preGain - QPointF(0, 16));
+    const QPointF erle(middle - 40, bottom);
+    flow.Meter(erle, QStringLiteral("ERLE"), erle - QPointF(0, 16));
+    const QPointF total((88 + w * 0.22) / 2, bottom);
+    flow.Meter(total, QStringLiteral("Total (ERL + ERLE)"), total + QPointF(0, 28));
+    return flow.Take();
+}
+
+// The telephone channels' signal flow: from the line past the line echo canceller (whose
+// reference is what goes out to the line) through the receive side to the room, and from the
+// room through the transmit side back to the line; each meter of the page marked where it
+// measures.
+QImage DrawTelcoMetersFlow(const Picture& picture) {
+    FlowPainter flow(picture);
+    const double w = picture.width;
+    const double h = picture.height;
+    const double receive = h * 0.28;
+    const double transmit = h * 0.72;
+    const double inner = 60;
+    const double outer = w - 64;
+    flow.Block({4, receive - 30, 36, transmit - receive + 60}, QStringLiteral("Line"), kEndFill);
+    flow.Block(
+        {w - 40, receive - 30, 36, transmit - receive + 60}, QStringLiteral("Room"), kEndFill);
+    flow.Block({w * 0.36, receive - 14, 76, 28}, QStringLiteral("Echo canceller"), kProcessFill);
+    flow.Arrow({{40, receive}, {w * 0.36, receive}});
+    flow.Arrow({{w * 0.36 + 76, receive}, {w - 40, receive}});
+    flow.Block({w * 0.36, transmit - 14, 76, 28}, QStringLiteral("Transmit"), kProcessFill);
+    flow.Arrow({{w - 40, transmit}, {w * 0.36 + 76, transmit}});
+    flow.Arrow({{w * 0.36, transmit}, {40, transmit}});
+    flow.Arrow({{w * 0.31, transmit}, {w * 0.31, receive + 8}, {w * 0.36, receive + 8}});
+    const QPointF recvInput(inner, receive);
+    flow.Meter(recvInput, QStringLiteral("Recv\nInput"), recvInput - QPointF(0, 20));
+    const QPointF recvOutput(outer, receive);
+    flow.Meter(recvOutput, QStringLiteral("Recv\nOutput"), recvOutput - QPointF(0, 20));
+    const QPointF transmitInput(outer, transmit);
+    flow.Meter(transmitInput, QStringLiteral("Transmit\nInput"), transmitInput + QPointF(0, 20));
+    const QPointF transmitOutput(inner, transmit);
+    flow.Meter(transmitOutput, QStringLiteral("Transmit\nOutput"), transmitOutput + QPointF(0, 20));
+    const std::array<const char*, 3> echoMeters{"TERL", "TERLE", "TTER"};
+    for (std::size_t k = 0; k < echoMeters.size(); ++k) {
+        const QPointF at(w * 0.36 - 2 + 40 * static_cast<double>(k), h * 0.5);
+        flow.Meter(at, QString::fromLatin1(echoMeters[k]), at + QPointF(0, 14));
+    }
+    return flow.Take();
+}
+
 bool ReadPictures(const QString& path, std::vector<Picture>& pictures) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -120,6 +264,19 @@ bool ReadPictures(const QString& path, std::vector<Picture>& pictures) {
             {fields[0].toInt(), fields[1], fields[2].toInt(), fields[3].toInt(), fields[4]});
     }
     return true;
+}
+
+// The drawing of each kind of picture; every other kind is a plain captioned face.
+QImage Drawn(const Picture& picture) {
+    using Drawing = QImage (*)(const Picture&);
+    static const std::map<QString, Drawing> kDrawings{
+        {QStringLiteral("dsub25"), DrawConnector},
+        {QStringLiteral("strip"), DrawStrip},
+        {QStringLiteral("aecflow"), DrawEchoCancellerFlow},
+        {QStringLiteral("telcoflow"), DrawTelcoMetersFlow},
+    };
+    const auto drawing = kDrawings.find(picture.kind);
+    return drawing == kDrawings.end() ? Draw(picture) : drawing->second(picture);
 }
 
 }  // namespace
@@ -150,9 +307,7 @@ int main(int argc, char** argv) {
                                  .arg(picture.id)
                                  .arg(jpeg ? QStringLiteral("jpg") : QStringLiteral("png"));
         output.mkpath(QFileInfo(output.filePath(name)).path());
-        const QImage image = picture.kind == QLatin1String("dsub25")  ? DrawConnector(picture)
-                             : picture.kind == QLatin1String("strip") ? DrawStrip(picture)
-                                                                      : Draw(picture);
+        const QImage image = Drawn(picture);
         if (!image.save(output.filePath(name), jpeg ? "JPEG" : "PNG")) {
             std::cerr << "make_orrisk: cannot write " << name.toStdString() << '\n';
             return 1;

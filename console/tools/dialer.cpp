@@ -50,6 +50,15 @@ constexpr KeySpec kKeys[] = {
     {static_cast<int>(DialerKey::Close), "Close", 5, 3},
 };
 
+// The keys that move through the phone-book list.
+constexpr int kListMovingKeys[] = {
+    Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+
+bool IsListMovingKey(int key) {
+    return std::find(std::begin(kListMovingKeys), std::end(kListMovingKeys), key) !=
+           std::end(kListMovingKeys);
+}
+
 const QString kDialing = QStringLiteral("Dialing");
 
 bool IsOn(eOnOffToggle value) {
@@ -390,10 +399,12 @@ bool TfrmDialer::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) {
         return shell::TfrmBasePopup::eventFilter(watched, event);
     }
-    if (watched == lstVwPhonebook) {
-        return true;
-    }
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == lstVwPhonebook) {
+        // The list takes its moving keys, which choose a row as a click does; nothing typed
+        // there dials.
+        return !IsListMovingKey(key->key());
+    }
     const QString text = key->text();
     if (text.size() == 1 && (text[0].isDigit() || QStringLiteral("*#,").contains(text[0]))) {
         // The comma, a dialling pause, comes only from the keyboard.

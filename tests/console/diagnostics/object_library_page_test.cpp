@@ -239,6 +239,24 @@ TEST_F(ObjectLibraryPageTest, FailedSaveKeepsTheOldFileAndTheEdit) {
     EXPECT_FALSE(m_prompter.Prompts().back().text.isEmpty()) << "the service's text";
 }
 
+TEST_F(ObjectLibraryPageTest, AFileThatCannotBeDeletedIsSaidAndStays) {
+    ShowLectern();
+    m_prompter.QueueAnswer(shell::kIdYes);
+    m_prompter.QueueAnswer(shell::kIdOk);
+    {
+        test::BlockedFolder blocked(ObjectsDir().toStdString());
+        if (!blocked.Blocks()) {
+            GTEST_SKIP() << "the folder cannot be blocked here";
+        }
+        Button("actDelete").click();
+    }
+    EXPECT_EQ(m_prompter.Prompts().front().text, "Delete \"Lectern\"?");
+    EXPECT_EQ(m_prompter.Prompts().back().caption, "Error");
+    EXPECT_EQ(m_prompter.Prompts().back().text,
+              "Cannot delete " + ObjectFile("Lectern.QMC") + ": Permission denied");
+    EXPECT_EQ(FilesOf("*.QMC"), QStringList{"Lectern.QMC"});
+}
+
 TEST_F(ObjectLibraryPageTest, NameBoxRefusesTypedAndPastedSeparators) {
     ASSERT_TRUE(Page().Select(ID_QVXMIC));
     Button("actAdd").click();
