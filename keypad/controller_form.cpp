@@ -25,6 +25,7 @@
 #include "console/shell/about.h"
 #include "console/shell/controls/led_switch.h"
 #include "console/shell/controls/prompter.h"
+#include "console/shell/controls/theme_icon.h"
 #include "keypad/controller_shape.h"
 
 namespace keypad {
@@ -58,6 +59,29 @@ constexpr const char* kEditorNames[] = {
     "pnEditorPress", "pnEditorRelease", "pnEditorActive", "pnEditorInactive"};
 constexpr const char* kEditorLabels[] = {"Press", "Release", "Active State", "Inactive State"};
 
+// The symbol of every command (a freedesktop icon name, compiled in from the icon theme) and the
+// desktop's standard key of those the design gives no key.
+struct CommandLook {
+    const char* action;
+    const char* icon;
+    QKeySequence::StandardKey standardKey;
+};
+
+constexpr CommandLook kCommandLooks[] = {
+    {"actNew", "document-new", QKeySequence::UnknownKey},
+    {"actOpen", "document-open", QKeySequence::UnknownKey},
+    {"actSave", "document-save", QKeySequence::UnknownKey},
+    {"actSaveAs", "document-save-as", QKeySequence::SaveAs},
+    {"actExit", "application-exit", QKeySequence::UnknownKey},
+    {"actConnect", "network-connect", QKeySequence::UnknownKey},
+    {"actDisconnect", "network-disconnect", QKeySequence::UnknownKey},
+    {"actFromController", "document-import", QKeySequence::UnknownKey},
+    {"actToController", "document-export", QKeySequence::UnknownKey},
+    {"actDefaultUnit", "edit-reset", QKeySequence::UnknownKey},
+    {"actAbout", "help-about", QKeySequence::UnknownKey},
+    {"actHelp", "help-contents", QKeySequence::HelpContents},
+};
+
 QPixmap Picture(const QString& resource, QSize size) {
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
@@ -86,6 +110,7 @@ TfrmQVXController::TfrmQVXController(ControllerFormDeps deps, QWidget* parent)
     layout->addWidget(BuildControls(), 1);
     setCentralWidget(central);
     BuildMenus();
+    ApplyCommandLooks();
     BuildStatusBar();
 
     const com::ComPtr<ICmdDictionary> dial = m_deps.createDictionary();
@@ -370,6 +395,19 @@ void TfrmQVXController::BuildMenus() {
     }
     tools->addSeparator();
     tools->addAction(helpAction);
+}
+
+void TfrmQVXController::ApplyCommandLooks() {
+    for (const CommandLook& look : kCommandLooks) {
+        QAction* action = Action(QString::fromLatin1(look.action));
+        if (!action) {
+            continue;
+        }
+        action->setIcon(controls::ThemeIcon(QStringLiteral(":"), QString::fromLatin1(look.icon)));
+        if (look.standardKey != QKeySequence::UnknownKey) {
+            action->setShortcut(look.standardKey);
+        }
+    }
 }
 
 void TfrmQVXController::BuildStatusBar() {

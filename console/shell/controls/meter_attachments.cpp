@@ -202,7 +202,8 @@ void TvnTickMarks::paintEvent(QPaintEvent*) {
         const QString text = LabelText(value, m_labelPrecision);
         painter.drawText(LabelRect(Pixel(value), text), Qt::AlignCenter, text);
     }
-    if (!m_unitsText.isEmpty()) {
+    // Where the scale leaves no room beside its maximum, the unit text is left out, never cut.
+    if (!m_unitsText.isEmpty() && rect().contains(UnitsTextRect())) {
         painter.drawText(UnitsTextRect(), Qt::AlignCenter, m_unitsText);
     }
 }

@@ -19,7 +19,7 @@ enum TtickMinorTickAlignment { tmtaInside = 0, tmtaCenter = 1, tmtaOutside = 2 }
 enum TPositionLabelOrientation { ploHorizontal = 0, ploVertical = 1 };
 
 // A scale of major and minor ticks with value labels beside a meter, and a unit text drawn
-// once beyond the label of the scale's maximum.
+// once beyond the label of the scale's maximum where the control has room for it.
 class TvnTickMarks : public TvnBaseMeterAttachment {
   public:
     explicit TvnTickMarks(QWidget* parent = nullptr);
