@@ -114,6 +114,20 @@ QImage DrawPanel(const Picture& picture, const Sources& sources) {
     return DrawSvg(image, file, image.rect()) ? image : QImage();
 }
 
+// The maker's name as a word in the caption colour, the rest see-through: the tool bar's logo.
+QImage DrawWordmark(const Picture& picture, const Sources&) {
+    QImage image = Transparent(picture);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(picture.height * 3 / 5);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(0x33, 0x66, 0x66));
+    painter.drawText(image.rect(), Qt::AlignCenter, picture.caption);
+    return image;
+}
+
 // The main window's background while no unit is shown: a plain panel in the suite's colours
 // (the form grey, the caption colour's dark teal, the active frame's amber), stretched over the
 // window, so it holds no text or round shape that stretching would spoil.
@@ -213,6 +227,7 @@ const std::map<QString, Kind>& Kinds() {
         {QStringLiteral("emblem"), {"bitmap", "png", "PNG", DrawEmblem}},
         {QStringLiteral("panel"), {"bitmap", "png", "PNG", DrawPanel}},
         {QStringLiteral("dsub25"), {"bitmap", "png", "PNG", DrawConnector}},
+        {QStringLiteral("wordmark"), {"bitmap", "png", "PNG", DrawWordmark}},
         {QStringLiteral("backdrop"), {"jpeg", "jpg", "JPEG", DrawBackdrop}},
     };
     return kinds;
