@@ -12,8 +12,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QLinearGradient>
+#include <QPainter>
 #include <QPolygonF>
 #include <QSvgRenderer>
 #include <QTextStream>

@@ -49,8 +49,12 @@ class TvnTickMarks : public TvnBaseMeterAttachment {
     void SetLabelMargin(int margin);
     void SetUnitsText(const QString& text);
 
-    // The value of major tick i.
+    int MajorTickCount() const { return m_majorTickCount; }
+
+    // The value of major tick i, its label and where the label is drawn.
     double MajorTickValue(int i) const;
+    QString MajorTickLabel(int i) const;
+    QRect MajorTickLabelRect(int i) const;
     // The pixel of a value along the scale.
     int Pixel(double value) const;
     // Where the unit text is drawn: once, beside the label of the scale's maximum.

@@ -21,6 +21,7 @@
 #include "console/shell/kw_qvx_listener.h"
 #include "console/shell/veto_tab_widget.h"
 #include "service/idl/input_interfaces.h"
+#include "tests/console/support/scale_check.h"
 #include "tests/console/support/service_site_fixture.h"
 
 namespace diagnostics {
@@ -107,6 +108,7 @@ TEST_F(DebugConsoleTest, EveryPageLiesInsideItsSheet) {
             << "page " << page << " at " << shown->x() << "," << shown->y() << " of "
             << sheet.width() << "x" << sheet.height();
         if (page == 1) {
+            EXPECT_EQ(test::HiddenScaleNumbers(*console), std::vector<std::string>());
             EXPECT_EQ(shown->pos(),
                       QPoint((sheet.width() - shown->width()) / 2,
                              (sheet.height() - shown->height()) / 2));

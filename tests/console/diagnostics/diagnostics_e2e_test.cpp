@@ -291,8 +291,7 @@ TEST_F(DiagnosticsE2eTest, EverySheetHasItsPageInBothLayouts) {
                                     static_cast<std::uint8_t>(index),
                                     MT_INPUT,
                                     static_cast<std::int32_t>(level * 100)));
-        ASSERT_TRUE(ProcessEventsUntil([&] { return meter.Display().Value() == level; }))
-            << index;
+        ASSERT_TRUE(ProcessEventsUntil([&] { return meter.Display().Value() == level; })) << index;
     }
     const char* names[] = {
         "meter-view", "gate-view", "signal-generator", "system-checks", "system-check-config"};

@@ -445,10 +445,12 @@ TEST_F(SiteNavigationTest, SitesInTheSelectorAndTheLastOneClosed) {
 TEST_F(SiteNavigationTest, FirstSiteIsDockedLeftWithAndWithoutUnits) {
     shell::TfrmMain& window = m_host.Window();
     window.show();
+
     const struct {
         const char* site;
         Units units;
     } cases[] = {{"Empty", {}}, {"Hall", {{51, 0}}}};
+
     for (const auto& c : cases) {
         shell::TQVXSiteItem* site = Open(QString::fromLatin1(c.site), c.units);
         ASSERT_TRUE(site) << c.site;
