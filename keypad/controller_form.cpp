@@ -59,27 +59,27 @@ constexpr const char* kEditorNames[] = {
     "pnEditorPress", "pnEditorRelease", "pnEditorActive", "pnEditorInactive"};
 constexpr const char* kEditorLabels[] = {"Press", "Release", "Active State", "Inactive State"};
 
-// The symbol of every command (a freedesktop icon name, compiled in from the icon theme) and the
-// desktop's standard key of those the design gives no key.
+// The symbol of every command (a freedesktop icon name, compiled in from the icon theme) and,
+// for those the design gives no key, the key Linux desktops give such a command (none: empty).
 struct CommandLook {
     const char* action;
     const char* icon;
-    QKeySequence::StandardKey standardKey;
+    const char* key;
 };
 
 constexpr CommandLook kCommandLooks[] = {
-    {"actNew", "document-new", QKeySequence::UnknownKey},
-    {"actOpen", "document-open", QKeySequence::UnknownKey},
-    {"actSave", "document-save", QKeySequence::UnknownKey},
-    {"actSaveAs", "document-save-as", QKeySequence::SaveAs},
-    {"actExit", "application-exit", QKeySequence::UnknownKey},
-    {"actConnect", "network-connect", QKeySequence::UnknownKey},
-    {"actDisconnect", "network-disconnect", QKeySequence::UnknownKey},
-    {"actFromController", "document-import", QKeySequence::UnknownKey},
-    {"actToController", "document-export", QKeySequence::UnknownKey},
-    {"actDefaultUnit", "edit-reset", QKeySequence::UnknownKey},
-    {"actAbout", "help-about", QKeySequence::UnknownKey},
-    {"actHelp", "help-contents", QKeySequence::HelpContents},
+    {"actNew", "document-new", ""},
+    {"actOpen", "document-open", ""},
+    {"actSave", "document-save", ""},
+    {"actSaveAs", "document-save-as", "Ctrl+Shift+S"},
+    {"actExit", "application-exit", ""},
+    {"actConnect", "network-connect", ""},
+    {"actDisconnect", "network-disconnect", ""},
+    {"actFromController", "document-import", ""},
+    {"actToController", "document-export", ""},
+    {"actDefaultUnit", "edit-reset", ""},
+    {"actAbout", "help-about", ""},
+    {"actHelp", "help-contents", "F1"},
 };
 
 QPixmap Picture(const QString& resource, QSize size) {
@@ -404,8 +404,8 @@ void TfrmQVXController::ApplyCommandLooks() {
             continue;
         }
         action->setIcon(controls::ThemeIcon(QStringLiteral(":"), QString::fromLatin1(look.icon)));
-        if (look.standardKey != QKeySequence::UnknownKey) {
-            action->setShortcut(look.standardKey);
+        if (*look.key) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(look.key)));
         }
     }
 }

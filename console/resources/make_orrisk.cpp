@@ -149,11 +149,11 @@ QImage DrawBackdrop(const Picture& picture, const Sources&) {
     painter.fillRect(panel, face);
     painter.setPen(QPen(caption.lighter(160), 2));
     painter.drawRect(panel);
-    const int band = panel.height() / 10;
+    const int band = panel.height() / 16;
     painter.fillRect(QRect(panel.left() + 1, panel.top() + 1, panel.width() - 1, band), caption);
     painter.fillRect(QRect(panel.left() + 1, panel.top() + 1 + band, panel.width() - 1, 3), amber);
     painter.setPen(QPen(form.darker(112), 1));
-    for (int y = panel.top() + 2 * band; y < panel.bottom() - band / 2; y += band) {
+    for (int y = panel.top() + 3 * band; y < panel.bottom() - band; y += 2 * band) {
         painter.drawLine(panel.left() + band, y, panel.right() - band, y);
     }
     return image;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QKeySequence>
 #include <span>
 
 #include "console/shell/main_actions_presenter.h"
@@ -8,13 +7,12 @@
 namespace shell {
 
 // How a command of the main window shows: its caption, its key (the one the design gives, else
-// the desktop's standard key for such a command, else none) and its symbol, a freedesktop icon
-// name of the resource file's icon theme (none: empty).
+// the key Linux desktops give such a command, else none: empty) and its symbol, a freedesktop
+// icon name of the resource file's icon theme (none: empty).
 struct MainActionLook {
     MainAction action;
     const char* caption;
     const char* shortcut;
-    QKeySequence::StandardKey standardKey;
     const char* icon;
 };
 

@@ -252,8 +252,6 @@ void TfrmMain::CreateActions() {
         action->setObjectName(MainActionName(look.action));
         if (*look.shortcut) {
             action->setShortcut(QKeySequence(QString::fromLatin1(look.shortcut)));
-        } else if (look.standardKey != QKeySequence::UnknownKey) {
-            action->setShortcut(look.standardKey);
         }
         m_actions[static_cast<std::size_t>(look.action)] = action;
     }

@@ -35,8 +35,10 @@ std::string BoxName(const QWidget& box) {
 
 std::vector<std::string> HiddenScaleNumbers(QWidget& root) {
     std::vector<std::string> hidden;
-    for (controls::TvnTickMarks* scale : root.findChildren<controls::TvnTickMarks*>()) {
-        QWidget* box = scale->parentWidget();
+    // The controls carry no meta-object of their own, so they are told apart by their type.
+    for (QWidget* child : root.findChildren<QWidget*>()) {
+        auto* scale = dynamic_cast<controls::TvnTickMarks*>(child);
+        QWidget* box = scale ? scale->parentWidget() : nullptr;
         if (!box || !scale->isVisibleTo(&root)) {
             continue;
         }
