@@ -26,32 +26,36 @@ function(tessaryn_theme_icon out name size)
     message(FATAL_ERROR "The icon theme has no icon named ${name}")
 endfunction()
 
-# tessaryn_theme_icon_list(<file> <names>...): writes <file>, a line per icon and size: the
-# resource alias "icon/<size>/<name>.svg", a tab and the theme's file.
-function(tessaryn_theme_icon_list file)
-    set(lines "")
+# tessaryn_theme_icon_entries(<out-var> <format> <names>...): <format> once for each icon and
+# size, with @alias@ (the resource alias "icon/<size>/<name>.svg") and @path@ (the theme's file)
+# filled in.
+function(tessaryn_theme_icon_entries out format)
+    set(text "")
     foreach(name ${ARGN})
         foreach(size ${TESSARYN_ICON_SIZES})
             tessaryn_theme_icon(path ${name} ${size})
-            string(APPEND lines "icon/${size}/${name}.svg\t${path}\n")
+            set(alias "icon/${size}/${name}.svg")
+            string(CONFIGURE "${format}" entry @ONLY)
+            string(APPEND text "${entry}")
         endforeach()
     endforeach()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# tessaryn_theme_icon_list(<file> <names>...): writes <file>, a line per icon and size: the
+# resource alias, a tab and the theme's file.
+function(tessaryn_theme_icon_list file)
+    tessaryn_theme_icon_entries(lines "@alias@\t@path@\n" ${ARGN})
     file(CONFIGURE OUTPUT "${file}" CONTENT "${lines}" @ONLY)
 endfunction()
 
 # tessaryn_theme_icons(<target> <names>...): compiles the named icons into <target> under the
 # resource path ":/icon/<size>/<name>.svg".
 function(tessaryn_theme_icons target)
-    set(qrc "<RCC>\n<qresource prefix=\"/\">\n")
-    foreach(name ${ARGN})
-        foreach(size ${TESSARYN_ICON_SIZES})
-            tessaryn_theme_icon(path ${name} ${size})
-            string(APPEND qrc "<file alias=\"icon/${size}/${name}.svg\">${path}</file>\n")
-        endforeach()
-    endforeach()
-    string(APPEND qrc "</qresource>\n</RCC>\n")
+    tessaryn_theme_icon_entries(files "<file alias=\"@alias@\">@path@</file>\n" ${ARGN})
     set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_icons.qrc")
-    file(CONFIGURE OUTPUT "${file}" CONTENT "${qrc}" @ONLY)
+    file(CONFIGURE OUTPUT "${file}"
+         CONTENT "<RCC>\n<qresource prefix=\"/\">\n${files}</qresource>\n</RCC>\n" @ONLY)
     target_sources(${target} PRIVATE "${file}")
 endfunction()
 

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/about.h"
@@ -75,6 +76,20 @@ TEST_F(ControllerFormTest, ThreeViews_OutlinesListAndDialBoxes) {
     EXPECT_TRUE(m_form.LCDEdit(ControllerPresenter::kActive)->isEnabled());
     // No box came up: the editors load every key quietly.
     EXPECT_TRUE(m_prompter.Prompts().empty());
+}
+
+// The tool bar's commands show their symbols; Save As and Help carry the keys people expect.
+TEST_F(ControllerFormTest, ToolBarSymbolsAndMenuKeys) {
+    const auto* tools = m_form.findChild<QToolBar*>(QStringLiteral("tbTools"));
+    ASSERT_NE(tools, nullptr);
+    for (const QAction* action : tools->actions()) {
+        EXPECT_TRUE(action->isSeparator() || !action->icon().isNull())
+            << action->objectName().toStdString();
+    }
+    EXPECT_EQ(m_form.Action(QStringLiteral("actSaveAs"))->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    EXPECT_EQ(m_form.Action(QStringLiteral("actHelp"))->shortcut(),
+              QKeySequence(QStringLiteral("F1")));
 }
 
 TEST_F(ControllerFormTest, LCDText_SixteenCharactersAndNoHash) {

@@ -36,6 +36,10 @@ TEST_F(ManagerForm, NothingInstalled_EmptyListNotSetEverythingDisabled) {
     EXPECT_FALSE(Form().btnRunController()->isEnabled());
     EXPECT_FALSE(Form().btnActivate()->isEnabled());
     EXPECT_TRUE(m_boxes.shown.empty());
+    // The run buttons show the programs' symbols over their captions.
+    for (const QToolButton* run : {Form().btnRunConsole(), Form().btnRunController()}) {
+        EXPECT_FALSE(run->icon().isNull()) << run->text().toStdString();
+    }
 }
 
 TEST_F(ManagerForm, Releases1And3With3Active_ItsRowBoldAndSelected) {
