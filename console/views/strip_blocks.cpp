@@ -79,8 +79,10 @@ StripMeter::StripMeter(controls::TimerSource& timers,
                        int colorPos1)
     : bar(timers, &parent), ticks(&parent), label(&parent), display(&parent) {
     const bool vertical = barRect.height() > barRect.width();
-    bar.setGeometry(barRect);
+    // Turning a bar between upright and lying exchanges its width and height, so the direction
+    // comes before the place.
     bar.SetOrientation(vertical ? controls::morUp : controls::morRight);
+    bar.setGeometry(barRect);
     bar.SetRange(levelMin, levelMax);
     bar.SetColorPos1(colorPos1);
     bar.SetColorPos2(99);

@@ -47,7 +47,8 @@ std::vector<std::string> HiddenScaleNumbers(QWidget& root) {
             const QRect label = scale->MajorTickLabelRect(i);
             const bool whole = scale->rect().contains(label) &&
                                box->rect().contains(label.translated(scale->pos()));
-            if (!whole || !Inked(drawn, label)) {
+            const bool apart = i == 0 || !label.intersects(scale->MajorTickLabelRect(i - 1));
+            if (!whole || !apart || !Inked(drawn, label)) {
                 hidden.push_back(BoxName(*box) + ": " + scale->MajorTickLabel(i).toStdString());
             }
         }
