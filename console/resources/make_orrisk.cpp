@@ -60,6 +60,7 @@ QImage Draw(const Picture& picture, const Sources&) {
     return image;
 }
 
+// A see-through picture of the row's size.
 QImage Transparent(const Picture& picture) {
     QImage image(picture.width, picture.height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
