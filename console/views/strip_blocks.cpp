@@ -122,13 +122,19 @@ void StripMeter::PlaceScale(const QWidget& parent, const QRect& barRect) {
     const int margin = textHeight / 2 + 1;
     ticks.SetBorderMargin(margin);
     label.SetBorderMargin(margin);
+    ticks.SetLabelMargin(1);
     ticks.SetMajorTickLength(kMajorTick);
     ticks.SetMinorTickLength(kMinorTick);
-    ticks.SetLabelMargin(1);
     if (barRect.height() > barRect.width()) {
-        // The scale right of the bar up to the group's edge, the peak's number left of it.
+        // The scale right of the bar up to the group's edge, the peak's number left of it; in a
+        // narrow group the ticks shorten so that the widest number still fits.
         const int left = barRect.right() + 2;
-        ticks.setGeometry(left, barRect.top(), std::max(0, parent.width() - left - 2), 1);
+        const int width = std::max(0, parent.width() - left - 2);
+        const int widest = QFontMetrics(small).horizontalAdvance(QStringLiteral("-00"));
+        const int tick = std::clamp(width - 1 - widest, 2, kMajorTick);
+        ticks.SetMajorTickLength(tick);
+        ticks.SetMinorTickLength(std::min(kMinorTick, tick / 2 + 1));
+        ticks.setGeometry(left, barRect.top(), width, 1);
         label.setGeometry(0, barRect.top(), std::max(0, barRect.left() - 1), 1);
     } else {
         // The scale above the bar, the peak's number under it.
