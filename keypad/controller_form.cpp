@@ -27,6 +27,7 @@
 #include "console/shell/about.h"
 #include "console/shell/controls/prompter.h"
 #include "keypad/connection_lamp.h"
+#include "console/shell/controls/theme_icon.h"
 #include "keypad/controller_shape.h"
 
 namespace keypad {
@@ -60,6 +61,29 @@ constexpr const char* kViewNames[] = {"Dial Keys", "Room Audio Keys", "User Defi
 constexpr const char* kEditorNames[] = {
     "pnEditorPress", "pnEditorRelease", "pnEditorActive", "pnEditorInactive"};
 constexpr const char* kEditorLabels[] = {"Press", "Release", "Active State", "Inactive State"};
+
+// The symbol of every command (a freedesktop icon name, compiled in from the icon theme) and,
+// for those the design gives no key, the key Linux desktops give such a command (none: empty).
+struct CommandLook {
+    const char* action;
+    const char* icon;
+    const char* key;
+};
+
+constexpr CommandLook kCommandLooks[] = {
+    {"actNew", "document-new", ""},
+    {"actOpen", "document-open", ""},
+    {"actSave", "document-save", ""},
+    {"actSaveAs", "document-save-as", "Ctrl+Shift+S"},
+    {"actExit", "application-exit", ""},
+    {"actConnect", "network-connect", ""},
+    {"actDisconnect", "network-disconnect", ""},
+    {"actFromController", "document-import", ""},
+    {"actToController", "document-export", ""},
+    {"actDefaultUnit", "edit-reset", ""},
+    {"actAbout", "help-about", ""},
+    {"actHelp", "help-contents", "F1"},
+};
 
 QPixmap Picture(const QString& resource, QSize size) {
     QPixmap pixmap(size);
@@ -172,6 +196,7 @@ TfrmQVXController::TfrmQVXController(ControllerFormDeps deps, QWidget* parent)
     layout->addWidget(BuildControls(), 1);
     setCentralWidget(central);
     BuildMenus();
+    ApplyCommandLooks();
     BuildStatusBar();
 
     const com::ComPtr<ICmdDictionary> dial = m_deps.createDictionary();
@@ -475,6 +500,19 @@ void TfrmQVXController::BuildMenus() {
     }
     tools->addSeparator();
     tools->addAction(helpAction);
+}
+
+void TfrmQVXController::ApplyCommandLooks() {
+    for (const CommandLook& look : kCommandLooks) {
+        QAction* action = Action(QString::fromLatin1(look.action));
+        if (!action) {
+            continue;
+        }
+        action->setIcon(controls::ThemeIcon(QStringLiteral(":"), QString::fromLatin1(look.icon)));
+        if (*look.key) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(look.key)));
+        }
+    }
 }
 
 void TfrmQVXController::BuildStatusBar() {

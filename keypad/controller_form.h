@@ -94,6 +94,8 @@ class TfrmQVXController final : public QMainWindow {
 
   private:
     void BuildMenus();
+    // Gives the commands their symbols and the keys the design leaves to the desktop.
+    void ApplyCommandLooks();
     QWidget* BuildKeypad();
     QWidget* BuildControls();
     void BuildStatusBar();

@@ -21,6 +21,7 @@
 // Outside any namespace, as the resource compiler's entry point is.
 static void InitPictures() {
     Q_INIT_RESOURCE(pannora);
+    Q_INIT_RESOURCE(keypad_icons);
 }
 
 namespace keypad {

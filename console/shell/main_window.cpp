@@ -34,6 +34,7 @@
 #include "console/shell/form_bases.h"
 #include "console/shell/global_texts.h"
 #include "console/shell/log_viewer.h"
+#include "console/shell/main_action_looks.h"
 #include "console/shell/preset_navigator.h"
 #include "console/shell/progress_frame.h"
 #include "console/shell/quality_report.h"
@@ -68,75 +69,6 @@ constexpr platform::sync::Tick kStartTraceMs = 500;
 constexpr platform::sync::Tick kSigGenBlinkMs = 750;
 constexpr int kPresetHelpContext = 53;
 
-// Captions and shortcuts of the actions; the tool-bar picture by its place in the strips
-// (-1: none).
-struct ActionLook {
-    MainAction action;
-    const char* caption;
-    const char* shortcut;
-    int picture;
-};
-
-constexpr ActionLook kActionLooks[] = {
-    {A::NewSite, "&New Site", "", 0},
-    {A::OpenSite, "&Open Site", "", 1},
-    {A::CloseSite, "&Close Site", "", -1},
-    {A::SaveSite, "&Save", "", 2},
-    {A::SaveAsSite, "Save &As", "", -1},
-    {A::SiteProperties, "Site Pr&operties", "", -1},
-    {A::SitePrintMenu, "&Print", "", -1},
-    {A::SitePrint, "Print Site Report", "", -1},
-    {A::UnitReport, "Print Unit Report", "", -1},
-    {A::History1, "&1", "", -1},
-    {A::History2, "&2", "", -1},
-    {A::History3, "&3", "", -1},
-    {A::History4, "&4", "", -1},
-    {A::Exit, "E&xit", "", -1},
-    {A::UnitView, "&Unit View", "", -1},
-    {A::ChannelView, "&Channel View", "", -1},
-    {A::MatrixView, "Matri&x View", "", -1},
-    {A::AECRefBuilder, "&AEC Reference Builder", "", -1},
-    {A::MacroBuilder, "&Macro Builder", "", -1},
-    {A::GatingBuilder, "&Gating Builder", "", -1},
-    {A::ControlBuilder, "Con&trol Builder", "", -1},
-    {A::CommandStrings, "Command &Strings", "", -1},
-    {A::EventScheduler, "Event &Scheduler", "", -1},
-    {A::DatabaseBuilder, "&Database Builder", "", -1},
-    {A::AddQVXTyk, "", "", -1},
-    {A::AddQVXQar, "", "", -1},
-    {A::AddQVXWyz, "", "", -1},
-    {A::AddQVXQZ, "", "", -1},
-    {A::AddQVXSarn, "", "", -1},
-    {A::AddQVXKasdre, "", "", -1},
-    {A::ConnectToSite, "&Connect", "", 3},
-    {A::Disconnect, "&Disconnect", "", 4},
-    {A::ConfigurationMode, "&Configuration", "F5", 5},
-    {A::PresetMode, "&Preset", "F6", 6},
-    {A::DebugMode, "&Debug", "", 7},
-    {A::Dialer, "&Dialer", "", 10},
-    {A::PhoneBook, "&Phonebook", "", 11},
-    {A::LabelEditor, "&Label Editor", "", 12},
-    {A::DeviceLog, "&Device Log", "", 13},
-    {A::EventLog, "E&vent Log", "", 14},
-    {A::WebBuilder, "&Web Builder", "", 16},
-    {A::FirmwareLoader, "&Firmware Loader", "", 17},
-    {A::DebugConsole, "Debu&g Console", "", 15},
-    {A::SystemChecks, "&System Checks", "", -1},
-    {A::ExecutePreset, "&Execute Preset", "", 8},
-    {A::RunMacro, "&Run Macro", "", 9},
-    {A::MacroMacroRecorder, "&Macro Record", "F8", -1},
-    {A::SafetyMute, "Safety Mute", "", 18},
-    {A::Content, "&Content", "", 19},
-    {A::About, "&About", "", -1},
-    {A::HelpContext, "Help Context", "F1", -1},
-    {A::CopyUnit, "Copy Unit", "", -1},
-    {A::PasteUnit, "Paste Unit", "", -1},
-    {A::RenameChannel, "Rename Channel", "", -1},
-    {A::RemoveUnit, "Remove Unit", "", -1},
-    {A::Routing, "Channel Routing", "", -1},
-    {A::UnitProperties, "Unit Properties", "", -1},
-};
-
 // The add actions' caption and model-name strings of the resource file, by unit type 50 to 55.
 struct AddLook {
     MainAction action;
@@ -154,7 +86,8 @@ constexpr AddLook kAddLooks[] = {{A::AddQVXTyk, 153, 122},
 // The display name strings of the unit types 50 to 55.
 constexpr int kDeviceNameStrings[] = {145, 143, 144, 150, 295, 296};
 
-constexpr int kStripButton = 24;
+// The size of the tool bar's symbols, the one the icon theme draws them at for tool bars.
+constexpr int kToolIcon = 22;
 
 const char kConnectedNoMute[] = "Site is Connected!\r     Close Site?";
 const char kConnectedWithMute[] =
@@ -200,15 +133,6 @@ std::bitset<kMainActionCount> MissingTools(const EntryPoints& entries) {
     mark(static_cast<bool>(entries.ShowChannelRouting), {A::Routing});
     mark(static_cast<bool>(entries.RenameSelectedChannel), {A::RenameChannel});
     return missing;
-}
-
-QPixmap StripPicture(const QPixmap& strip, int index) {
-    if (strip.isNull() || index < 0 || (index + 1) * kStripButton > strip.width()) {
-        return {};
-    }
-    QPixmap picture = strip.copy(index * kStripButton, 0, kStripButton, kStripButton);
-    picture.setMask(picture.createMaskFromColor(Qt::magenta));
-    return picture;
 }
 
 // The tool bar with the logo drawn at its right end whenever it paints.
@@ -328,7 +252,7 @@ void TfrmMain::ShowAbout() {
 }
 
 void TfrmMain::CreateActions() {
-    for (const ActionLook& look : kActionLooks) {
+    for (const MainActionLook& look : MainActionLooks()) {
         auto* action = new QAction(QString::fromLatin1(look.caption), this);
         action->setObjectName(MainActionName(look.action));
         if (*look.shortcut) {
@@ -566,7 +490,7 @@ void TfrmMain::CreateToolBar() {
     m_toolBar = tools;
     tools->setObjectName(QStringLiteral("tlbMain"));
     tools->setMovable(false);
-    tools->setIconSize(QSize(kStripButton, kStripButton));
+    tools->setIconSize(QSize(kToolIcon, kToolIcon));
     tools->addAction(Action(A::NewSite));
     tools->addAction(Action(A::OpenSite));
     tools->addAction(Action(A::SaveSite));
@@ -649,12 +573,14 @@ void TfrmMain::CreateViewPanel() {
     if (m_context.entryPoints.CreateSiteNavigation) {
         m_navigation = m_context.entryPoints.CreateSiteNavigation(*this, *central);
         m_navigationWidget = &m_navigation->Widget();
-        layout->addWidget(m_navigationWidget);
+        // Docked left: while the view panel is hidden nothing else takes the width, and the
+        // narrow form would otherwise stand in the middle of the window.
+        layout->addWidget(m_navigationWidget, 0, Qt::AlignLeft);
         m_navigationWidget->hide();
     }
     if (m_context.entryPoints.CreatePresetNavigation) {
         m_presetNavigation = m_context.entryPoints.CreatePresetNavigation(*this, *central);
-        layout->addWidget(&m_presetNavigation->Widget());
+        layout->addWidget(&m_presetNavigation->Widget(), 0, Qt::AlignLeft);
         m_presetNavigation->Widget().hide();
     }
     m_viewHolder = new QWidget(central);
@@ -788,16 +714,9 @@ void TfrmMain::ApplyResources() {
             ->setToolTip(
                 QStringLiteral("Add %1 to current site").arg(res->LoadStr(look.modelName)));
     }
-    const QPixmap normal = res->LoadBitmap(172);
-    const QPixmap disabled = res->LoadBitmap(157);
-    const QPixmap hot = res->LoadBitmap(173);
-    for (const ActionLook& look : kActionLooks) {
-        QIcon icon;
-        icon.addPixmap(StripPicture(normal, look.picture), QIcon::Normal);
-        icon.addPixmap(StripPicture(hot, look.picture), QIcon::Active);
-        icon.addPixmap(StripPicture(disabled, look.picture), QIcon::Disabled);
-        if (look.picture >= 0) {
-            Action(look.action)->setIcon(icon);
+    for (const MainActionLook& look : MainActionLooks()) {
+        if (*look.icon) {
+            Action(look.action)->setIcon(res->LoadIcon(QString::fromLatin1(look.icon)));
         }
     }
     QPixmap logo = res->LoadBitmap(195);
@@ -807,6 +726,8 @@ void TfrmMain::ApplyResources() {
     static_cast<LogoToolBar*>(m_toolBar)->SetLogo(logo);
     m_connectButton->setIcon(Action(A::ConnectToSite)->icon());
     m_disconnectButton->setIcon(Action(A::Disconnect)->icon());
+    m_connectMenuItem->setIcon(Action(A::ConnectToSite)->icon());
+    m_disconnectMenuItem->setIcon(Action(A::Disconnect)->icon());
 }
 
 void TfrmMain::LoadPlacement() {

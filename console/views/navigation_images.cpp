@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/shell/dll_res.h"
+#include "console/shell/main_action_looks.h"
 #include "console/shell/tree_images.h"
 
 namespace views {
@@ -25,10 +26,8 @@ constexpr std::array<std::pair<eGroup, int>, 7> kGroupImages{{
     {grp_F, 13},
 }};
 
-// The tool bar's strip of 24-pixel buttons; the connecting site shows its fifth picture.
-constexpr int kToolStripBitmap = 172;
-constexpr int kToolButton = 24;
-constexpr int kConnectPicture = 4;
+// The connecting site shows the Connect command's symbol at the selector's item height.
+constexpr int kConnectingMark = 18;
 
 }  // namespace
 
@@ -43,11 +42,10 @@ NavigationImages::NavigationImages(const shell::TreeImages& tree, const shell::T
     if (!resources) {
         return;
     }
-    const QPixmap strip = resources->LoadBitmap(kToolStripBitmap);
-    if (strip.width() >= (kConnectPicture + 1) * kToolButton) {
-        m_connectingSite = shell::Masked(
-            strip.copy(kConnectPicture * kToolButton, 0, kToolButton, kToolButton), Qt::magenta);
-    }
+    m_connectingSite =
+        resources
+            ->LoadIcon(QString::fromLatin1(shell::MainActionIcon(shell::MainAction::ConnectToSite)))
+            .pixmap(kConnectingMark, kConnectingMark);
 }
 
 QIcon NavigationImages::Unit(int unitType, bool online) const {

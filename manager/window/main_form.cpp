@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "console/shell/controls/theme_icon.h"
+
 namespace manager {
 
 namespace {
@@ -38,15 +40,22 @@ QFont BoldFont(QFont font) {
     return font;
 }
 
-// A speed button: its caption with little margin.
+// A speed button: its caption with little margin, under the icon theme's symbol `icon` when
+// one is named.
 QToolButton* SpeedButton(QWidget* parent,
                          const char* caption,
                          const char* hint,
-                         const QRect& place) {
+                         const QRect& place,
+                         const char* icon = nullptr) {
     auto* button = new QToolButton(parent);
     button->setText(QString::fromLatin1(caption));
     button->setToolTip(QString::fromLatin1(hint));
     button->setGeometry(place);
+    if (icon) {
+        button->setIcon(controls::ThemeIcon(QStringLiteral(":"), QString::fromLatin1(icon)));
+        button->setIconSize(QSize(16, 16));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    }
     return button;
 }
 
@@ -81,9 +90,10 @@ void TfrmMain::BuildControls() {
     m_group = new QGroupBox(this);
     m_group->setGeometry(8, 8, 244, 105);
     m_group->setFont(BoldFont(m_group->font()));
-    m_runConsole =
-        SpeedButton(m_group, "Dovrance Console", "Run Dovrance Console", QRect(16, 32, 97, 41));
-    m_runController = SpeedButton(m_group, "Pannora", "Run Pannora", QRect(128, 32, 97, 41));
+    m_runConsole = SpeedButton(
+        m_group, "Dovrance Console", "Run Dovrance Console", QRect(16, 32, 97, 41), "audio-card");
+    m_runController =
+        SpeedButton(m_group, "Pannora", "Run Pannora", QRect(128, 32, 97, 41), "input-keyboard");
     m_closeOnRun = new QCheckBox(QStringLiteral("Close on run"), m_group);
     m_closeOnRun->setGeometry(72, 79, 96, 19);
     // The group's caption is bold; its controls are not.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
 
@@ -114,6 +115,47 @@ TEST_F(MainWindowTest, CreatedWithoutSiteShowsTitleStatusAndDisabledCommands) {
     EXPECT_EQ(m_host.HelpShown()[0].fragment(), QStringLiteral("context-1"));
     EXPECT_TRUE(fs::is_regular_file(m_host.HelpShown()[0].toLocalFile().toStdString()));
     test::SaveScreenshot(window, QStringLiteral("console-main-window-empty"));
+}
+
+// Every tool bar command shows a symbol of the resource file, and the commands carry the keys
+// people expect, shown in the menus.
+TEST_F(MainWindowTest, ToolBarSymbolsAndMenuKeys) {
+    TfrmMain& window = Window();
+    auto* tools = window.findChild<QToolBar*>(QStringLiteral("tlbMain"));
+    ASSERT_NE(tools, nullptr);
+    int symbols = 0;
+    for (QAction* action : tools->actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        const auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(action));
+        if (!button) {
+            continue;  // the signal-generator lamp
+        }
+        EXPECT_FALSE(button->icon().isNull()) << button->toolTip().toStdString();
+        ++symbols;
+    }
+    EXPECT_EQ(symbols, 19);
+
+    const struct {
+        MainAction action;
+        const char* key;
+    } keys[] = {
+        {A::NewSite, "Ctrl+N"},
+        {A::OpenSite, "Ctrl+O"},
+        {A::SaveSite, "Ctrl+S"},
+        {A::SaveAsSite, "Ctrl+Shift+S"},
+        {A::Exit, "Ctrl+Q"},
+        {A::HelpContext, "F1"},
+        {A::ConfigurationMode, "F5"},
+        {A::PresetMode, "F6"},
+        {A::MacroMacroRecorder, "F8"},
+    };
+
+    for (const auto& k : keys) {
+        EXPECT_EQ(window.Action(k.action)->shortcut(), QKeySequence(QString::fromLatin1(k.key)))
+            << k.key;
+    }
 }
 
 TEST_F(MainWindowTest, AboutShowsTheResourceTextsOnceAndItsLinkOpensThroughTheHelpRoad) {

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "console/shell/dll_res.h"
+#include "console/shell/main_action_looks.h"
 #include "console/shell/qvx_log.h"
 #include "console/shell/resource_file.h"
 #include "console/shell/sqlite_connection.h"
@@ -77,7 +78,7 @@ TEST_F(ResourcesTest, EveryIdentifierTheConsoleAsksForExistsWithItsKind) {
     for (const int id : strings) {
         EXPECT_FALSE(res.LoadStr(id).isEmpty()) << "string " << id;
     }
-    std::vector<int> bitmaps = {194, 172, 173, 157, 195, 233, 268, 275};
+    std::vector<int> bitmaps = {194, 195, 233, 268, 275};
     for (int id :
          {158, 159, 160, 161, 162, 163, 165, 166, 167, 168, 169, 170, 190, 191, 192, 193, 227, 229,
           230, 231, 232, 271, 273, 274, 283, 284, 285, 288, 201, 208, 209, 210, 211, 212, 214, 176,
@@ -94,6 +95,11 @@ TEST_F(ResourcesTest, EveryIdentifierTheConsoleAsksForExistsWithItsKind) {
         EXPECT_FALSE(res.LoadBitmap(id).isNull()) << "bitmap " << id;
     }
     EXPECT_FALSE(res.LoadJPEG(219).isNull());
+    for (const MainActionLook& look : MainActionLooks()) {
+        if (*look.icon) {
+            EXPECT_FALSE(res.LoadIcon(QString::fromLatin1(look.icon)).isNull()) << look.icon;
+        }
+    }
     for (const int id : {101, 107, 115, 224, 281, 280}) {
         QSvgRenderer movie(res.LoadMovie(id));
         EXPECT_TRUE(movie.isValid()) << "movie " << id;

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <QToolBar>
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/about.h"
@@ -139,6 +140,20 @@ TEST_F(ControllerFormTest, StatusBar_PanelsAndARoundLamp) {
     const QImage image = lamp->grab().toImage();
     EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::red));
     EXPECT_NE(image.pixelColor(0, 0), QColor(Qt::red));
+}
+
+// The tool bar's commands show their symbols; Save As and Help carry the keys people expect.
+TEST_F(ControllerFormTest, ToolBarSymbolsAndMenuKeys) {
+    const auto* tools = m_form.findChild<QToolBar*>(QStringLiteral("tbTools"));
+    ASSERT_NE(tools, nullptr);
+    for (const QAction* action : tools->actions()) {
+        EXPECT_TRUE(action->isSeparator() || !action->icon().isNull())
+            << action->objectName().toStdString();
+    }
+    EXPECT_EQ(m_form.Action(QStringLiteral("actSaveAs"))->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    EXPECT_EQ(m_form.Action(QStringLiteral("actHelp"))->shortcut(),
+              QKeySequence(QStringLiteral("F1")));
 }
 
 TEST_F(ControllerFormTest, LCDText_SixteenCharactersAndNoHash) {

@@ -47,6 +47,10 @@ TEST_F(ManagerForm, NothingInstalled_EmptyListNotSetEverythingDisabled) {
     m_root.Install(1);
     Presenter().FillReleaseList();
     EXPECT_FALSE(Form().lblNoRelease()->isVisible()) << "gone once a release is there";
+    // The run buttons show the programs' symbols over their captions.
+    for (const QToolButton* run : {Form().btnRunConsole(), Form().btnRunController()}) {
+        EXPECT_FALSE(run->icon().isNull()) << run->text().toStdString();
+    }
 }
 
 TEST_F(ManagerForm, Releases1And3With3Active_ItsRowBoldAndSelected) {

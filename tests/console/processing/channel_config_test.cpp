@@ -26,6 +26,7 @@
 #include "service/idl/mixer_interfaces.h"
 #include "service/idl/telco_interfaces.h"
 #include "tests/console/support/recording_listener.h"
+#include "tests/console/support/scale_check.h"
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/support/screenshot.h"
 
@@ -984,6 +985,8 @@ TEST_F(ChannelConfigTest, EveryPageInItsDialog) {
         dialog.show();
         QCoreApplication::processEvents();
         EXPECT_TRUE(shot.group == grp_O || dialog.CurrentPage()) << shot.name;
+        // Every meter on the page shows its scale's numbers whole.
+        EXPECT_EQ(test::HiddenScaleNumbers(dialog), std::vector<std::string>()) << shot.name;
         test::SaveScreenshot(dialog, QString::fromLatin1(shot.name));
     }
 }

@@ -441,6 +441,35 @@ TEST_F(SiteNavigationTest, SitesInTheSelectorAndTheLastOneClosed) {
     EXPECT_EQ(navigation.ShownSite(), nullptr);
 }
 
+// The navigation stands at the window's left edge, the full height of the area between the tool
+// bar and the status bar, from the first site on, with or without units.
+TEST_F(SiteNavigationTest, FirstSiteIsDockedLeftWithAndWithoutUnits) {
+    shell::TfrmMain& window = m_host.Window();
+    window.show();
+
+    const struct {
+        const char* site;
+        Units units;
+    } cases[] = {{"Empty", {}}, {"Hall", {{51, 0}}}};
+
+    for (const auto& c : cases) {
+        shell::TQVXSiteItem* site = Open(QString::fromLatin1(c.site), c.units);
+        ASSERT_TRUE(site) << c.site;
+        QCoreApplication::processEvents();
+        TfrmSiteNavigation& navigation = Navigation();
+        ASSERT_TRUE(navigation.isVisible()) << c.site;
+        const QRect area = window.centralWidget()->geometry();
+        const QRect place(navigation.mapTo(&window, QPoint(0, 0)), navigation.size());
+        EXPECT_EQ(place.left(), area.left()) << c.site;
+        EXPECT_EQ(place.top(), area.top()) << c.site;
+        EXPECT_EQ(place.height(), area.height()) << c.site;
+        EXPECT_LT(place.width(), area.width() / 2) << c.site;
+        test::SaveScreenshot(window,
+                             QStringLiteral("console-main-window-site-%1").arg(c.units.size()));
+        window.SiteMan().CloseSite(site);
+    }
+}
+
 TEST_F(SiteNavigationTest, MatrixChannelNameOpensTheChannelView) {
     Open("Hall", {{51, 0}});
     TQVXUnitItem* jyr = Unit(51, 0);
