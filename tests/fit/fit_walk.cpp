@@ -1,0 +1,86 @@
+#include "tests/fit/fit_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <sstream>
+
+namespace test {
+
+namespace {
+
+QSet<QWidget*> ShownWindows() {
+    QSet<QWidget*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible()) {
+            shown.insert(widget);
+        }
+    }
+    return shown;
+}
+
+void Dismiss(QWidget& window) {
+    if (auto* dialog = qobject_cast<QDialog*>(&window)) {
+        dialog->reject();
+    } else {
+        window.close();
+    }
+}
+
+}  // namespace
+
+void FitWalk::CheckOpened(const QString& name,
+                          const std::function<void()>& open,
+                          bool mayOpenNone) {
+    const QSet<QWidget*> before = ShownWindows();
+    int checked = 0;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || before.contains(modal)) {
+            return;
+        }
+        poll.stop();
+        m_fit.Check(*modal, name);
+        ++checked;
+        Dismiss(*modal);
+    });
+    poll.start();
+    open();
+    poll.stop();
+    QApplication::processEvents();
+    for (QWidget* window : ShownWindows()) {
+        if (!before.contains(window)) {
+            QPointer<QWidget> guard(window);
+            m_fit.Check(*window, name);
+            ++checked;
+            if (guard) {
+                Dismiss(*guard);
+            }
+        }
+    }
+    QApplication::processEvents();
+    if (checked == 0) {
+        if (!mayOpenNone) {
+            ADD_FAILURE() << name.toStdString() << " opened no window";
+        }
+        m_notOpened.push_back(name);
+    }
+}
+
+std::string FitWalk::Summary() const {
+    std::ostringstream out;
+    out << "Fit check: " << m_fit.WindowsChecked() << " windows and states checked, "
+        << m_fit.Findings().size() << " findings\n";
+    for (const QString& name : m_notOpened) {
+        out << "  not opened: " << name.toStdString() << "\n";
+    }
+    return out.str();
+}
+
+}  // namespace test
