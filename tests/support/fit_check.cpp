@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
@@ -26,6 +27,8 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+
+#include "tests/support/screenshot.h"
 
 namespace test {
 
@@ -164,7 +167,11 @@ void ButtonItems(QAbstractButton& button, std::vector<TextItem>& items) {
         if (look == Qt::ToolButtonIconOnly && !tool->icon().isNull()) {
             return;
         }
-        item.room = button.rect().adjusted(3, 3, -3, -3);
+        // The label lies inside the button's frame.
+        QStyleOptionToolButton toolOption;
+        toolOption.initFrom(tool);
+        const int frame = style.pixelMetric(QStyle::PM_DefaultFrameWidth, &toolOption, tool);
+        item.room = button.rect().adjusted(frame, frame, -frame, -frame);
         item.alignment = Qt::AlignCenter;
         if (look == Qt::ToolButtonTextBesideIcon) {
             item.room.setLeft(item.room.left() + IconRoom(button));
@@ -364,6 +371,9 @@ void FitCheck::Check(QWidget& window, const QString& name) {
     ++m_windows;
     QApplication::processEvents();
     CheckPages(window, window, name);
+    QString file = QStringLiteral("fit-") + name.toLower();
+    file.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+    SaveScreenshot(window, file);
 }
 
 void FitCheck::CheckSteps(QWidget& window,

@@ -7,6 +7,7 @@
 #include <array>
 #include <clocale>
 
+#include "console/shell/controls/form_scaling.h"
 #include "platform/log/logger.h"
 
 namespace controls {
@@ -33,6 +34,9 @@ void PrepareApplication(const QString& name, const QString& fontName) {
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setFont(QFont(fontName, kFormPointSize));
+    if (!qApp->findChild<FormScaling*>()) {
+        qApp->installEventFilter(new FormScaling(qApp));
+    }
 }
 
 bool HasDrawnMetrics(const QFont& font) {
