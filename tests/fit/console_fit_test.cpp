@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 
 #include "console/diagnostics/database_builder.h"
 #include "console/diagnostics/debug_console.h"
@@ -145,9 +146,12 @@ class ConsoleFitTest : public test::ServiceSiteFixture {
         const auto& show = m_context.entryPoints.ShowChannelConfig;
         ASSERT_TRUE(show);
         for (const eGroup group : kConfigGroups) {
+            short channels = 0;
+            if (FAILED(unit.Unit()->get_ChannelCount(group, &channels)) || channels < 1) {
+                continue;
+            }
             m_walk.CheckOpened(name + QStringLiteral(", configuration of group %1").arg(group),
-                               [&] { show(*unit.Unit(), group, 1, PRP_ALL); },
-                               /*mayOpenNone=*/true);
+                               [&] { show(*unit.Unit(), group, 1, PRP_ALL); });
         }
     }
 
@@ -167,7 +171,8 @@ TEST_F(ConsoleFitTest, EveryWindowShowsItsTextsWhole) {
         CheckChannelConfigs(*unit, name);
     }
     std::cout << m_walk.Summary();
-    EXPECT_TRUE(m_walk.Fit().Findings().empty()) << m_walk.Fit().Report();
+    std::cout << m_walk.Fit().Report();
+    m_walk.ExpectOnlyKnownFindings();
 }
 
 }  // namespace

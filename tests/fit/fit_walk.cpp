@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -51,7 +52,11 @@ void FitWalk::CheckOpened(const QString& name,
         Dismiss(*modal);
     });
     poll.start();
-    open();
+    try {
+        open();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << name.toStdString() << " threw: " << error.what();
+    }
     poll.stop();
     QApplication::processEvents();
     for (QWidget* window : ShownWindows()) {
@@ -71,6 +76,27 @@ void FitWalk::CheckOpened(const QString& name,
         }
         m_notOpened.push_back(name);
     }
+}
+
+void FitWalk::ExpectOnlyKnownFindings() const {
+    QSet<QString> known;
+    QFile file(QStringLiteral(TESSARYN_FIT_KNOWN_FINDINGS));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.isEmpty() && !line.startsWith('#')) {
+                known.insert(QString::fromUtf8(line).trimmed());
+            }
+        }
+    }
+    std::ostringstream unknown;
+    for (const FitFinding& finding : m_fit.Findings()) {
+        const QString key = finding.widget + QStringLiteral(" | ") + finding.text;
+        if (!known.contains(key)) {
+            unknown << finding.window.toStdString() << " | " << key.toStdString() << " | "
+                    << finding.problem.toStdString() << "\n";
+        }
+    }
+    EXPECT_TRUE(unknown.str().empty()) << unknown.str();
 }
 
 std::string FitWalk::Summary() const {

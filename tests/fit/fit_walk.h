@@ -25,6 +25,10 @@ class FitWalk {
     // How many windows were checked, and which could not be opened.
     std::string Summary() const;
 
+    // A failure for every finding whose widget and text the list of known findings
+    // (tests/fit/known_findings.txt, "widget | text" a line) does not hold.
+    void ExpectOnlyKnownFindings() const;
+
   private:
     FitCheck m_fit;
     std::vector<QString> m_notOpened;

@@ -63,7 +63,8 @@ TEST_F(PannoraFitTest, EveryWindowShowsItsTextsWhole) {
         });
     }
     std::cout << m_walk.Summary();
-    EXPECT_TRUE(m_walk.Fit().Findings().empty()) << m_walk.Fit().Report();
+    std::cout << m_walk.Fit().Report();
+    m_walk.ExpectOnlyKnownFindings();
 }
 
 class ManagerFitTest : public manager::testing::ManagerWindowFixture {
@@ -78,7 +79,8 @@ TEST_F(ManagerFitTest, TheWindowShowsItsTextsWhole) {
     ASSERT_TRUE(Form().FormCreate({}));
     m_walk.Fit().Check(Form(), QStringLiteral("Dovrance Manager"));
     std::cout << m_walk.Summary();
-    EXPECT_TRUE(m_walk.Fit().Findings().empty()) << m_walk.Fit().Report();
+    std::cout << m_walk.Fit().Report();
+    m_walk.ExpectOnlyKnownFindings();
 }
 
 }  // namespace

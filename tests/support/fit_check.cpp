@@ -28,6 +28,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "console/shell/controls/numeric_display.h"
 #include "tests/support/screenshot.h"
 
 namespace test {
@@ -276,6 +277,15 @@ void ComboBoxItems(QComboBox& combo, std::vector<TextItem>& items) {
     }
 }
 
+// The program's number display: its value and unit, right-aligned inside a 2-pixel margin.
+void NumericDisplayItems(controls::TNumericDisplay& display, std::vector<TextItem>& items) {
+    TextItem item = Item(display, display.Text());
+    item.room = display.rect().adjusted(2, 0, -2, 0);
+    item.need = QFontMetrics(display.font()).size(0, item.text);
+    item.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    items.push_back(item);
+}
+
 void TextItems(QWidget& widget, std::vector<TextItem>& items) {
     if (auto* label = qobject_cast<QLabel*>(&widget)) {
         LabelItems(*label, items);
@@ -287,6 +297,8 @@ void TextItems(QWidget& widget, std::vector<TextItem>& items) {
         TabBarItems(*bar, items);
     } else if (auto* combo = qobject_cast<QComboBox*>(&widget)) {
         ComboBoxItems(*combo, items);
+    } else if (auto* display = dynamic_cast<controls::TNumericDisplay*>(&widget)) {
+        NumericDisplayItems(*display, items);
     }
 }
 
@@ -459,7 +471,7 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
             continue;
         }
         if (item.clipped) {
-            if (const QWidget* edge = CuttingEdge(*item.widget, window, DrawnRect(item))) {
+            if (const QWidget* edge = CuttingEdge(*item.widget, window, InkRect(item))) {
                 add(item, QStringLiteral("cut by the edge of ") + Describe(*edge));
                 continue;
             }
