@@ -96,12 +96,12 @@ class ConsoleFitTest : public test::ServiceSiteFixture {
     void OpenSiteOfEveryModel() {
         com::ComPtr<IQVXSite> site = CreateSite();
         for (int model = kFirstModel; model <= kLastModel; ++model) {
-            AddUnit(*site, static_cast<eObjectType>(model), static_cast<short>(model - kFirstModel));
+            AddUnit(
+                *site, static_cast<eObjectType>(model), static_cast<short>(model - kFirstModel));
         }
         const std::filesystem::path file = m_env.Root() / "Every model.qvx";
         ASSERT_EQ(site->SaveDocument(file.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
-        ASSERT_TRUE(
-            m_host.Window().SiteMan().OpenDocument(QString::fromStdString(file.string())));
+        ASSERT_TRUE(m_host.Window().SiteMan().OpenDocument(QString::fromStdString(file.string())));
     }
 
     shell::TQVXUnitItem* SelectModel(int model) {
@@ -122,8 +122,11 @@ class ConsoleFitTest : public test::ServiceSiteFixture {
                 continue;
             }
             window.ShowView(view);
-            m_walk.Fit().Check(window, QStringLiteral("%1, view %2 (%3)").arg(name).arg(view).arg(
-                                           action->text().remove(QLatin1Char('&'))));
+            m_walk.Fit().Check(window,
+                               QStringLiteral("%1, view %2 (%3)")
+                                   .arg(name)
+                                   .arg(view)
+                                   .arg(action->text().remove(QLatin1Char('&'))));
         }
     }
 
@@ -135,10 +138,12 @@ class ConsoleFitTest : public test::ServiceSiteFixture {
             QAction* action = m_host.Window().Action(command);
             const QString title = action->text().remove(QLatin1Char('&'));
             if (!action->isEnabled()) {
-                m_walk.NotOpened(name + QStringLiteral(", ") + title + QStringLiteral(" (disabled)"));
+                m_walk.NotOpened(name + QStringLiteral(", ") + title +
+                                 QStringLiteral(" (disabled)"));
                 continue;
             }
-            m_walk.CheckOpened(name + QStringLiteral(", ") + title, [action] { action->trigger(); });
+            m_walk.CheckOpened(name + QStringLiteral(", ") + title,
+                               [action] { action->trigger(); });
         }
     }
 

@@ -96,7 +96,8 @@ TEST(FitCheckSelf, FindsEachKindOfCutAndOverlap) {
         }
         ASSERT_EQ(fit.Findings().size(), 1U) << c.name << "\n" << fit.Report();
         EXPECT_TRUE(fit.Findings()[0].problem.startsWith(QString::fromLatin1(c.problem)))
-            << c.name << "\n" << fit.Report();
+            << c.name << "\n"
+            << fit.Report();
     }
 }
 

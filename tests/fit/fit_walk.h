@@ -18,7 +18,9 @@ class FitWalk {
 
     // Runs `open` and checks every window it brought up; a failure when none came up, unless
     // `mayOpenNone` (a kind of channel some models lack).
-    void CheckOpened(const QString& name, const std::function<void()>& open, bool mayOpenNone = false);
+    void CheckOpened(const QString& name,
+                     const std::function<void()>& open,
+                     bool mayOpenNone = false);
 
     void NotOpened(const QString& name) { m_notOpened.push_back(name); }
 

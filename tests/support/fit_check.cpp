@@ -218,10 +218,9 @@ void GroupBoxItems(QGroupBox& box, std::vector<TextItem>& items) {
 
 void TabBarItems(QTabBar& bar, std::vector<TextItem>& items) {
     const QFontMetrics metrics(bar.font());
-    const bool vertical = bar.shape() == QTabBar::RoundedWest ||
-                          bar.shape() == QTabBar::RoundedEast ||
-                          bar.shape() == QTabBar::TriangularWest ||
-                          bar.shape() == QTabBar::TriangularEast;
+    const bool vertical =
+        bar.shape() == QTabBar::RoundedWest || bar.shape() == QTabBar::RoundedEast ||
+        bar.shape() == QTabBar::TriangularWest || bar.shape() == QTabBar::TriangularEast;
     for (int tab = 0; tab < bar.count(); ++tab) {
         if (!bar.isTabVisible(tab) || bar.tabText(tab).isEmpty()) {
             continue;
@@ -253,10 +252,10 @@ void ComboBoxItems(QComboBox& combo, std::vector<TextItem>& items) {
     option.frame = combo.hasFrame();
     option.iconSize = combo.iconSize();
     option.subControls = QStyle::SC_All;
-    QRect room = combo.style()
-                     ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
-                                      &combo)
-                     .adjusted(1, 0, -1, 0);
+    QRect room =
+        combo.style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo)
+            .adjusted(1, 0, -1, 0);
     if (combo.isEditable()) {
         room.adjust(1, 0, -1, 0);
     }
@@ -456,8 +455,8 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
     std::vector<std::pair<const TextItem*, QRect>> inks;
     for (const TextItem& item : items) {
         const QFontMetrics metrics(item.widget->font());
-        const int height = item.multiLine ? item.need.height() - metrics.descent()
-                                          : metrics.ascent();
+        const int height =
+            item.multiLine ? item.need.height() - metrics.descent() : metrics.ascent();
         if (item.need.width() > item.room.width() || height > item.room.height()) {
             add(item,
                 QStringLiteral("cut: needs %1x%2 px, has %3x%4")

@@ -26,8 +26,7 @@ QSize Scaled(const QSize& size, double ratio, int unlimited) {
 bool Places(const QLayout& layout, const QWidget& widget) {
     for (int i = 0; i < layout.count(); ++i) {
         QLayoutItem* item = layout.itemAt(i);
-        if (item->widget() == &widget ||
-            (item->layout() && Places(*item->layout(), widget))) {
+        if (item->widget() == &widget || (item->layout() && Places(*item->layout(), widget))) {
             return true;
         }
     }

@@ -1,9 +1,10 @@
+#include "console/shell/controls/application_style.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFont>
 
-#include "console/shell/controls/application_style.h"
 #include "platform/log/logger.h"
 
 namespace controls {
@@ -16,9 +17,9 @@ TEST(ApplicationStyle, FontsOfTheFormsResolveToFacesOfTheirWidths) {
         const char* family;
         bool drawnMetrics;
     };
-    for (const Case& c : {Case{"Arial", true},
-                          Case{"Arial Narrow", true},
-                          Case{"Tessaryn No Such Face", false}}) {
+
+    for (const Case& c :
+         {Case{"Arial", true}, Case{"Arial Narrow", true}, Case{"Tessaryn No Such Face", false}}) {
         EXPECT_EQ(HasDrawnMetrics(QFont(QString::fromLatin1(c.family), kFormPointSize)),
                   c.drawnMetrics)
             << c.family;
