@@ -34,8 +34,11 @@ void PrepareApplication(const QString& name, const QString& fontName) {
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setFont(QFont(fontName, kFormPointSize));
-    if (!qApp->findChild<FormScaling*>()) {
-        qApp->installEventFilter(new FormScaling(qApp));
+    const QString scalingName = QStringLiteral("tessarynFormScaling");
+    if (!qApp->findChild<QObject*>(scalingName, Qt::FindDirectChildrenOnly)) {
+        auto* scaling = new FormScaling(qApp);
+        scaling->setObjectName(scalingName);
+        qApp->installEventFilter(scaling);
     }
 }
 
