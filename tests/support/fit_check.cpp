@@ -365,10 +365,13 @@ QString Describe(const QWidget& widget) {
 const QWidget* CuttingEdge(const QWidget& widget, const QWidget& window, QRect drawn) {
     const QWidget* at = &widget;
     while (true) {
+        if (ScrollsItsContents(*at)) {
+            return nullptr;
+        }
         if (!at->rect().contains(drawn)) {
             return at;
         }
-        if (at == &window || ScrollsItsContents(*at) || !at->parentWidget()) {
+        if (at == &window || !at->parentWidget()) {
             return nullptr;
         }
         drawn.translate(at->pos());
