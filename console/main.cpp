@@ -7,6 +7,7 @@
 #include "console/diagnostics/reporter.h"
 #include "console/processing/config/channel_config.h"
 #include "console/shell/console_program.h"
+#include "console/shell/controls/application_style.h"
 #include "console/shell/controls/single_instance.h"
 #include "console/shell/controls/timer_source.h"
 #include "console/shell/dll_res.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     platform::log::Log log;
     log.AddSink(std::make_shared<platform::log::StderrSink>());
     const platform::log::Logger logger(log, "dovrance-console");
+    controls::LogFontStandIn(logger);
     shell::QtPrompter prompter;
 
     const shell::TQvxDirectories directories;

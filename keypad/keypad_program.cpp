@@ -76,6 +76,7 @@ int RunPannora() {
     platform::log::Log log;
     log.AddSink(std::make_shared<platform::log::StderrSink>());
     const platform::log::Logger trace(log, kProgram);
+    controls::LogFontStandIn(trace);
     PlainPrompter prompter;
     com::ComPtr<IQVXController> controller;
     if (const HRESULT made = CreatePellitorObject(CLSID_QVXController, &controller); FAILED(made)) {

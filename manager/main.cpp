@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "console/shell/controls/application_style.h"
 #include "console/shell/controls/single_instance.h"
 #include "console/shell/controls/timer_source.h"
 #include "manager/window/manager_program.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     platform::log::Log log;
     log.AddSink(std::make_shared<platform::log::StderrSink>());
     const platform::log::Logger logger(log, "dovrance-manager");
+    controls::LogFontStandIn(logger);
     manager::QtMessageBoxes boxes;
     manager::QtWaitCursor cursor;
     controls::QtTimerSource timers;

@@ -13,11 +13,12 @@
 #include "console/shell/startup_error.h"
 #include "console/shell/startup_splash.h"
 #include "console/shell/termination_signals.h"
+#include "console/shell/user_interface.h"
 
 namespace shell {
 
 void PrepareApplication() {
-    controls::PrepareApplication(QStringLiteral("Dovrance Console"));
+    controls::PrepareApplication(QStringLiteral("Dovrance Console"), TUserInterface().FontName);
 }
 
 int RunConsole(const ProgramOptions& options) {

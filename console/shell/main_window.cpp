@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
@@ -618,7 +619,13 @@ void TfrmMain::CreateViewPanel() {
     holderLayout->addWidget(tabRow);
     auto* viewRow = new QHBoxLayout;
     viewRow->setSpacing(0);
-    viewRow->addWidget(m_viewPanel, 1);
+    // A view larger than the room the window leaves it (the device page, the macro builder)
+    // scrolls instead of being cut.
+    auto* viewScroller = new QScrollArea(m_viewHolder);
+    viewScroller->setFrameShape(QFrame::NoFrame);
+    viewScroller->setWidgetResizable(true);
+    viewScroller->setWidget(m_viewPanel);
+    viewRow->addWidget(viewScroller, 1);
     if (m_context.entryPoints.CreateDragDropLists) {
         QWidget* lists = m_context.entryPoints.CreateDragDropLists(*m_viewHolder);
         lists->hide();

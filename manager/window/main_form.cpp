@@ -90,8 +90,9 @@ void TfrmMain::BuildControls() {
     m_group = new QGroupBox(this);
     m_group->setGeometry(8, 8, 244, 105);
     m_group->setFont(BoldFont(m_group->font()));
+    // Four pixels wider than drawn: its caption needs them in Arial's widths.
     m_runConsole = SpeedButton(
-        m_group, "Dovrance Console", "Run Dovrance Console", QRect(16, 32, 97, 41), "audio-card");
+        m_group, "Dovrance Console", "Run Dovrance Console", QRect(16, 32, 101, 41), "audio-card");
     m_runController =
         SpeedButton(m_group, "Pannora", "Run Pannora", QRect(128, 32, 97, 41), "input-keyboard");
     m_closeOnRun = new QCheckBox(QStringLiteral("Close on run"), m_group);
