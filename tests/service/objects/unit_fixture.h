@@ -241,11 +241,7 @@ inline std::string Utf8(const std::u16string& text) {
     return std::string(text.begin(), text.end());
 }
 
-// The description of this thread's error info, cleared; empty when none was set.
-inline std::u16string TakeErrorText() {
-    const std::optional<com::ErrorInfo> info = com::TakeErrorInfo();
-    return info ? std::u16string(info->description) : std::u16string();
-}
+using testdev::TakeErrorText;
 
 // Which fake kinds a fixture registers.
 enum class With { Children, PresetsOnly };
