@@ -12,7 +12,7 @@ namespace platform::file {
 
 namespace {
 
-std::error_code LastError() {
+std::error_code ErrnoCode() {
     return {errno, std::generic_category()};
 }
 
@@ -77,13 +77,13 @@ std::error_code ReadWholeFile(const std::filesystem::path& path,
     bytes.clear();
     const Descriptor fd(OpenRegularFile(path, O_RDONLY));
     if (fd.Get() < 0) {
-        return LastError();
+        return ErrnoCode();
     }
 
     struct stat status {};
 
     if (::fstat(fd.Get(), &status) != 0) {
-        return LastError();
+        return ErrnoCode();
     }
     if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > maxBytes) {
         return std::make_error_code(std::errc::file_too_large);
@@ -103,7 +103,7 @@ std::error_code ReadFileHead(const std::filesystem::path& path,
     bytes.clear();
     const Descriptor fd(OpenRegularFile(path, O_RDONLY));
     if (fd.Get() < 0) {
-        return LastError();
+        return ErrnoCode();
     }
     bytes.resize(count);
     const ssize_t read = ReadFully(fd.Get(), bytes.data(), count);

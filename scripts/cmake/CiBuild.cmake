@@ -6,8 +6,11 @@ if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "f
     set(CMAKE_CXX_FLAGS_DEBUG "-g1" CACHE STRING "" FORCE)
     # The files of a target are compiled in batches, so the headers they share (Qt's, the
     # service's interfaces, GoogleTest's) are parsed once a batch rather than once a file.
-    # A developer's tree keeps one file a unit, so an edit rebuilds only that file.
-    set(CMAKE_UNITY_BUILD ON)
+    # A developer's tree keeps one file a unit, so an edit rebuilds only that file
+    # (-DCMAKE_UNITY_BUILD=OFF does the same with CI set).
+    if(NOT DEFINED CMAKE_UNITY_BUILD)
+        set(CMAKE_UNITY_BUILD ON)
+    endif()
     set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 else()
     set(TESSARYN_CI OFF)

@@ -3,6 +3,7 @@
 # sanitizer-instrumented program is paid once a suite rather than once a case.
 #   cmake -D EXECUTABLE=... -D OUTPUT=... -D LABELS=a,b -D TIMEOUT=s -D ENVIRONMENT=K=V,...
 #         -P DiscoverSuites.cmake
+cmake_policy(VERSION 3.25)
 string(REPLACE "," ";" LABELS "${LABELS}")
 string(REPLACE "," ";" ENVIRONMENT "${ENVIRONMENT}")
 set(listing_env ${ENVIRONMENT})

@@ -9,6 +9,7 @@
 #include "tests/sim/record_defaults.h"
 #include "tests/sim/signal_model.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/sim_units.h"
 
 namespace sim {
 namespace {
@@ -17,7 +18,7 @@ using platform::sync::FakeClock;
 using test::RawClient;
 using test::Request;
 
-constexpr UnitAddress kMerq{3, 1};
+using ::test::kMerq;
 constexpr std::uint16_t kInput = 1;
 constexpr std::uint16_t kPostGain = 2;
 constexpr std::uint16_t kGated = 4;

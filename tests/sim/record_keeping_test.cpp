@@ -9,13 +9,14 @@
 #include "tests/sim/record_defaults.h"
 #include "tests/sim/record_fields.h"
 #include "tests/sim/sim_unit.h"
+#include "tests/support/sim_units.h"
 
 namespace sim {
 namespace {
 
 using test::Request;
 
-constexpr UnitAddress kMerq{3, 0};
+using ::test::kMerq0;
 constexpr std::uint8_t kGroupInput = 1;
 
 class RecordKeepingTest : public ::testing::Test {
@@ -27,7 +28,7 @@ class RecordKeepingTest : public ::testing::Test {
     }
 
     Frame Set(std::uint16_t command, std::vector<std::uint32_t> words, bool absolute = true) {
-        Frame request = Request(command, kMerq.deviceType, kMerq.deviceId, std::move(words));
+        Frame request = Request(command, kMerq0.deviceType, kMerq0.deviceId, std::move(words));
         if (!absolute) {
             request.flags = 0;
         }
@@ -36,8 +37,8 @@ class RecordKeepingTest : public ::testing::Test {
 
     std::int16_t Query(std::uint16_t command, std::uint8_t group, std::uint8_t channel) {
         return One(Request(command,
-                           kMerq.deviceType,
-                           kMerq.deviceId,
+                           kMerq0.deviceType,
+                           kMerq0.deviceId,
                            {AddressWord(channel, group, 0)},
                            true))
             .Value();
@@ -49,7 +50,7 @@ class RecordKeepingTest : public ::testing::Test {
         return record ? ReadSlot(*record, slot).value_or(-1) : -1;
     }
 
-    SimUnit m_unit{kMerq, 0x00010300};
+    SimUnit m_unit{kMerq0, 0x00010300};
     Faults m_faults;
 };
 
@@ -119,7 +120,7 @@ TEST_F(RecordKeepingTest, Label_RenamesTheChannelAndBothSidesOfABusChannel) {
     EXPECT_EQ(ReadName(*bus, {4 + kNameBytes, kNameBytes}), desk) << "to the bus";
     EXPECT_NE(ReadName(*bus, {4, kNameBytes}), desk) << "from the bus keeps its name";
 
-    Frame query = Request(cmd::kLabel, kMerq.deviceType, kMerq.deviceId, {}, true);
+    Frame query = Request(cmd::kLabel, kMerq0.deviceType, kMerq0.deviceId, {}, true);
     for (std::size_t i = 0; i < 9; ++i) {
         query.SetWord(i, i == 0 ? AddressWord(2, kGroupOutput, 0) : 0);
     }
@@ -140,7 +141,7 @@ TEST_F(RecordKeepingTest, WrittenRecord_AnswersTheQueriesThatFollow) {
 }
 
 TEST_F(RecordKeepingTest, CrosspointLevel_IsKeptInTheMatrixTable) {
-    const MatrixMap map = MatrixMapOf(kMerq.deviceType);
+    const MatrixMap map = MatrixMapOf(kMerq0.deviceType);
     const auto [rowGroup, rowChannel] = map.rows[1];
     const auto [columnGroup, columnChannel] = map.columns[2];
     const std::uint32_t crosspoint = std::uint32_t{rowChannel} << 24 |

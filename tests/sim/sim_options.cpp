@@ -25,12 +25,6 @@ constexpr std::array<ModelName, 6> kModelNames{{
     {"kasdre", 16},
 }};
 
-template <typename T>
-bool ParseNumber(std::string_view text, T& out, int base = 10) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
 // TYPE:ID or TYPE:ID:UNITID (hexadecimal).
 bool ParseUnit(std::string_view text, UnitSpec& unit) {
     const auto first = text.find(':');

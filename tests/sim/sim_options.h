@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,14 @@ struct ProgramOptions {
     std::string stateFile;                      // empty: the units start fresh and forget
     bool help = false;
 };
+
+// A whole text as a number of T in `base`; false for anything else (a sign, blanks, a value
+// out of T's range).
+template <typename T>
+bool ParseNumber(std::string_view text, T& out, int base = 10) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
 
 // A device type written as its number (1, 2, 3, 10, 13, 16) or its model's name (jyr, plux,
 // merq, qz, sarn, kasdre); false for anything else.

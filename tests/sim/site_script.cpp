@@ -27,12 +27,6 @@ std::vector<std::string> Words(std::string_view line) {
     return words;
 }
 
-template <typename T>
-bool ParseNumber(std::string_view text, T& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
 // TYPE:ID, TYPE a unit type (50 to 55), a device type or a model name.
 std::optional<UnitAddress> ParseUnitAddress(std::string_view text) {
     const auto colon = text.find(':');
@@ -55,11 +49,6 @@ bool IsDigits(const std::string& word) {
     return !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) {
         return std::isdigit(c) != 0;
     });
-}
-
-// The one-character unit address of a text line: digits, then letters from 'A' for 10 up.
-char AddressChar(std::uint8_t value) {
-    return value < 10 ? static_cast<char>('0' + value) : static_cast<char>('A' + value - 10);
 }
 
 ScriptOutcome Failed(std::string reason) {

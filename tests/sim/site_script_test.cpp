@@ -10,6 +10,7 @@
 #include "tests/sim/record_defaults.h"
 #include "tests/sim/sim_options.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/sim_units.h"
 
 namespace sim {
 namespace {
@@ -17,14 +18,14 @@ namespace {
 using test::RawClient;
 using test::Request;
 
-constexpr UnitAddress kMerq{3, 0};
-constexpr UnitAddress kJyr{1, 0};
+using ::test::kMerq0;
+using ::test::kJyr;
 
 class SiteScriptTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SiteOptions options;
-        options.units = {{kMerq}, {kJyr}};
+        options.units = {{kMerq0}, {kJyr}};
         options.pauseMs = 0;
         m_site = std::make_unique<UnitSite>(options);
         std::string error;
@@ -55,7 +56,7 @@ TEST_F(SiteScriptTest, SetLines_ReachTheServiceAsTheUnitsReport) {
         const auto report = m_client->ReadFrame();
         ASSERT_TRUE(report) << line;
         EXPECT_EQ(report->command, cmd::kGain) << line;
-        EXPECT_EQ(report->deviceType, kMerq.deviceType) << line;
+        EXPECT_EQ(report->deviceType, kMerq0.deviceType) << line;
         EXPECT_EQ(report->Channel(), 3) << line;
         EXPECT_EQ(report->Group(), kGroupOutput) << line;
         EXPECT_EQ(report->Value(), -1200) << line;
@@ -71,7 +72,7 @@ TEST_F(SiteScriptTest, MutePresetAndDropLink) {
         EXPECT_EQ(report->command, cmd::kSftyMute);
         EXPECT_EQ(report->Word(0), 1u);
     }
-    EXPECT_EQ(m_site->SafetyMute(kMerq), 1);
+    EXPECT_EQ(m_site->SafetyMute(kMerq0), 1);
     EXPECT_EQ(m_site->SafetyMute(kJyr), 1);
 
     ASSERT_TRUE(Run("preset 2 51:0").ok);

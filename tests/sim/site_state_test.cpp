@@ -11,6 +11,7 @@
 #include "tests/sim/raw_client.h"
 #include "tests/sim/record_defaults.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/sim_units.h"
 #include "tests/support/temp_dir.h"
 
 namespace sim {
@@ -19,11 +20,11 @@ namespace {
 using test::RawClient;
 using test::Request;
 
-constexpr UnitAddress kMerq{3, 0};
+using ::test::kMerq0;
 
 std::unique_ptr<UnitSite> StartedSite() {
     SiteOptions options;
-    options.units = {{kMerq}, {{1, 0}}};
+    options.units = {{kMerq0}, {{1, 0}}};
     options.pauseMs = 0;
     auto site = std::make_unique<UnitSite>(options);
     EXPECT_TRUE(site->Start());
@@ -57,7 +58,7 @@ TEST(SiteState, WhatTheUnitsWereToldComesBackInTheNextProgram) {
     auto site = StartedSite();
     ASSERT_TRUE(site->Restore(*loaded, &error)) << error;
     EXPECT_EQ(site->State(), saved);
-    EXPECT_EQ(site->SafetyMute(kMerq), 1);
+    EXPECT_EQ(site->SafetyMute(kMerq0), 1);
     RawClient client(site->Port());
     ASSERT_EQ(client.LoginAndDiscover(2).size(), 2u);
     client.SendFrame(Request(cmd::kGain, 3, 0, {AddressWord(2, kGroupOutput, 0)}, true));
@@ -103,12 +104,12 @@ TEST(SiteState, StateOfAnotherSiteChangesNothing) {
     stranger.address = {2, 5};
     stranger.safetyMute = 1;
     UnitState merq;
-    merq.address = kMerq;
+    merq.address = kMerq0;
     merq.safetyMute = 1;
     std::string error;
     EXPECT_FALSE(site->Restore({merq, stranger}, &error));
     EXPECT_NE(error.find("2:5"), std::string::npos) << error;
-    EXPECT_EQ(site->SafetyMute(kMerq), 0);
+    EXPECT_EQ(site->SafetyMute(kMerq0), 0);
 }
 
 }  // namespace

@@ -21,4 +21,8 @@ std::optional<Frame> FrameOfText(std::string_view line, std::string& error) {
     return DecodeFrame(bytes.data(), bytes.size());
 }
 
+char AddressChar(std::uint8_t value) {
+    return value < 10 ? static_cast<char>('0' + value) : static_cast<char>('A' + value - 10);
+}
+
 }  // namespace sim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,5 +16,8 @@ namespace sim {
 // service's output, so the table's own reader serves. None with a reason for a line that does
 // not read.
 std::optional<Frame> FrameOfText(std::string_view line, std::string& error);
+
+// The one-character unit address of text commands: digits, then letters from 'A' for 10 up.
+char AddressChar(std::uint8_t value);
 
 }  // namespace sim

@@ -68,11 +68,6 @@ std::optional<SockAddr> LoopbackAddress(const std::string& host, std::uint16_t p
     return std::nullopt;
 }
 
-// The one-character unit address of text commands: digits, then letters from 'A' for 10 up.
-char AddressChar(std::uint8_t value) {
-    return value < 10 ? static_cast<char>('0' + value) : static_cast<char>('A' + value - 10);
-}
-
 // The reverse; '*' and '.' stand for every unit.
 std::optional<std::uint8_t> AddressValue(char c) {
     if (c >= '0' && c <= '9') {

@@ -9,6 +9,7 @@
 #include "platform/log/logger.h"
 #include "tests/sim/command_traits.h"
 #include "tests/sim/raw_client.h"
+#include "tests/support/sim_units.h"
 
 namespace sim {
 namespace {
@@ -17,8 +18,8 @@ using platform::sync::FakeClock;
 using test::RawClient;
 using test::Request;
 
-constexpr UnitAddress kJyr{1, 0};
-constexpr UnitAddress kMerq{3, 1};
+using ::test::kJyr;
+using ::test::kMerq;
 constexpr int kSiteQuietMs = 150;  // how long a test listens for something that must not come
 
 SiteOptions TwoUnits() {

@@ -22,10 +22,11 @@
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/record_defaults.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/sim_units.h"
 
 namespace {
 
-constexpr sim::UnitAddress kJyr{1, 0};  // object type 51
+using ::test::kJyr;
 constexpr platform::sync::Tick kWaitMs = 40000;
 
 // A record of the unit by its address on the unit.
