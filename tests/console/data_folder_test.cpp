@@ -155,6 +155,30 @@ TEST_F(FirstRunTest, WithoutAPreviousDeviceTableTheShippedOneIsCopied) {
     EXPECT_EQ(ReadNumber("FirstRun"), 0u);
 }
 
+// The first start after an installation knows no previous folder, or a value that names none:
+// only the shipped rows are taken, never a working file of the folder the program started in.
+TEST_F(FirstRunTest, WithoutAFullLastDataPathOnlyTheShippedRowsAreTaken) {
+    struct StartedIn {
+        explicit StartedIn(const fs::path& folder) { fs::current_path(folder); }
+        ~StartedIn() { fs::current_path(before); }
+        fs::path before = fs::current_path();
+    } startedIn(m_previous);
+    fs::create_directories(m_previous / "CurrentData");
+    fs::copy_file(m_previous / "qvxDefault.db", m_previous / "CurrentData" / "qvxDefault.db");
+    for (const char* lastDataPath : {"", "CurrentData/"}) {
+        SCOPED_TRACE(lastDataPath);
+        fs::remove(m_dirs.WorkingDatabase());
+        WriteKey(1, lastDataPath, ShippedStamp());
+        EXPECT_TRUE(Prepare());
+        EXPECT_EQ(
+            Working(QStringLiteral("SELECT count(*) FROM DEVICE_PROPERTIES WHERE dp_readonly = 0"))
+                .toInt(),
+            0);
+        EXPECT_GT(Working(QStringLiteral("SELECT count(*) FROM DEVICE_PROPERTIES")).toInt(), 0);
+        EXPECT_EQ(ReadNumber("FirstRun"), 0u);
+    }
+}
+
 TEST_F(FirstRunTest, DamagedPreviousFileFailsAndChangesNothing) {
     ASSERT_TRUE(Prepare());
     const std::vector<std::uint8_t> before = test::FileBytes(m_dirs.WorkingDatabase());
