@@ -50,8 +50,11 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path program = platform::paths::ExecutablePath();
     controls::SingleInstance instance(program, platform::paths::RuntimeDir());
-    if (instance.CheckPreviousInstance()) {
-        return 0;
+    if (const auto stop = instance.Claim([&prompter](const QString& why) {
+            prompter.MessageForm(
+                why, QString::fromLatin1(shell::kStartupErrorCaption), shell::kMbIconError, true);
+        })) {
+        return *stop;
     }
 
     server::InProcessServer server;

@@ -60,10 +60,13 @@ void PrepareApplication() {
 }
 
 int RunPannora() {
+    PlainPrompter prompter;
     controls::SingleInstance instance(platform::paths::ExecutablePath(),
                                       platform::paths::RuntimeDir());
-    if (instance.CheckPreviousInstance()) {
-        return 0;
+    if (const auto stop = instance.Claim([&prompter](const QString& why) {
+            prompter.MessageForm(why, QString(), controls::kMbOk | controls::kMbIconError, true);
+        })) {
+        return *stop;
     }
     com::ComPtr<IQVXControllerPacket> packet;
     const HRESULT created = CreatePellitorObject(CLSID_QVXControllerPacket, &packet);
@@ -77,7 +80,6 @@ int RunPannora() {
     log.AddSink(std::make_shared<platform::log::StderrSink>());
     const platform::log::Logger trace(log, kProgram);
     controls::LogFontStandIn(trace);
-    PlainPrompter prompter;
     com::ComPtr<IQVXController> controller;
     if (const HRESULT made = CreatePellitorObject(CLSID_QVXController, &controller); FAILED(made)) {
         prompter.MessageForm(QStringLiteral("Cannot create Pellitor's controller: error 0x%1")

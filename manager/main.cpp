@@ -12,17 +12,19 @@
 // and ends), then the window, which a command-line token may keep from ever showing.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    manager::QtMessageBoxes boxes;
     controls::SingleInstance instance(platform::paths::ExecutablePath(),
                                       platform::paths::RuntimeDir());
-    if (instance.CheckPreviousInstance()) {
-        return 0;
+    if (const auto stop = instance.Claim([&boxes](const QString& why) {
+            boxes.Show(manager::BoxKind::Error, why.toStdString());
+        })) {
+        return *stop;
     }
     manager::PrepareApplication();
     platform::log::Log log;
     log.AddSink(std::make_shared<platform::log::StderrSink>());
     const platform::log::Logger logger(log, "dovrance-manager");
     controls::LogFontStandIn(logger);
-    manager::QtMessageBoxes boxes;
     manager::QtWaitCursor cursor;
     controls::QtTimerSource timers;
     const manager::ProcFsProcessList processes;
