@@ -9,6 +9,7 @@
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/controls/application_style.h"
+#include "console/shell/controls/guarded_application.h"
 #include "console/shell/controls/single_instance.h"
 #include "keypad/controller_form.h"
 #include "keypad/link_dialogs.h"
@@ -61,11 +62,13 @@ void PrepareApplication() {
 
 int RunPannora() {
     PlainPrompter prompter;
+    const auto showError = [&prompter](const QString& text) {
+        prompter.MessageForm(text, QString(), controls::kMbOk | controls::kMbIconError, true);
+    };
+    const controls::ScopedFailureReport failures({.show = showError});
     controls::SingleInstance instance(platform::paths::ExecutablePath(),
                                       platform::paths::RuntimeDir());
-    if (const auto stop = instance.Claim([&prompter](const QString& why) {
-            prompter.MessageForm(why, QString(), controls::kMbOk | controls::kMbIconError, true);
-        })) {
+    if (const auto stop = instance.Claim(showError)) {
         return *stop;
     }
     com::ComPtr<IQVXControllerPacket> packet;

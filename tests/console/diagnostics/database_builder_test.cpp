@@ -29,6 +29,7 @@
 #include "console/shell/veto_tab_widget.h"
 #include "platform/log/logger.h"
 #include "tests/console/diagnostics/object_library_fixture.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/screenshot.h"
 
 namespace diagnostics {
@@ -61,6 +62,40 @@ TEST_F(DatabaseBuilderTest, ShowingMakesTheAVPageAndObjectsOnlyOnItsTab) {
     test::SaveScreenshot(*m_view, QStringLiteral("database-view-objects"));
     ClickTab(0);
     test::SaveScreenshot(*m_view, QStringLiteral("database-view-av-devices"));
+}
+
+// The Objects tab shown when the process has no descriptor left for a watch: the folder error,
+// the page still there; the first object added starts the watch, and the list follows again.
+TEST_F(DatabaseBuilderTest, ObjectsTabWithoutAWatchSaysSoAndWatchesOnceAnObjectIsAdded) {
+    MakeView();
+    WriteObject(ObjectFile("Lectern.QMC"), ID_QVXQarUnit, grp_M);
+    m_prompter.QueueAnswer(shell::kIdOk);
+    {
+        const test::NoFileDescriptorsLeft exhausted;
+        if (!exhausted.Limits()) {
+            GTEST_SKIP() << "the descriptor limit cannot be lowered";
+        }
+        ClickTab(1);
+    }
+    TfrmDatabaseBuilderChannelObjects* page = m_view->ChannelObjects();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
+    EXPECT_TRUE(m_prompter.Prompts()[0].text.startsWith("Cannot watch " + ObjectsDir() + "/: "))
+        << m_prompter.Prompts()[0].text.toStdString();
+    EXPECT_FALSE(page->Watch().Watching());
+
+    ASSERT_TRUE(page->Select(ID_QVXMIC));
+    page->Button(QStringLiteral("actAdd")).click();
+    QTest::keyClicks(&page->NameEdit(), "Podium");
+    page->Button(QStringLiteral("actSave")).click();
+    EXPECT_TRUE(page->Watch().Watching());
+    FolderChanged(*page);
+    EXPECT_EQ(Children(*page, 0), QStringList({"Lectern", "Podium"}));
+    EXPECT_EQ(page->SelectedFile(), "Podium.QMC");
+    QFile::remove(ObjectFile("Lectern.QMC"));
+    FolderChanged(*page);
+    EXPECT_EQ(Children(*page, 0), QStringList{"Podium"});
+    EXPECT_EQ(m_prompter.Prompts().size(), 1u);
 }
 
 TEST_F(DatabaseBuilderTest, UnsavedDeviceWithBlankNameKeepsTheAVDevicesTab) {
