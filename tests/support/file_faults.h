@@ -65,7 +65,9 @@ bool ReturnsWithin(const std::function<void()>& call, const std::filesystem::pat
 
 // A process out of file descriptors: for the life of the object no new one can be opened
 // (EMFILE), so also no inotify instance or socket. Limits() is false where it cannot be
-// arranged; a test then skips.
+// arranged; a test then skips. The undefined-behaviour sanitizer checks a polymorphic type the
+// first time it meets it through a pipe, and reports a false error where none can be opened:
+// whatever runs meanwhile runs once before (a virtual call, a caught exception's what()).
 class NoFileDescriptorsLeft {
   public:
     NoFileDescriptorsLeft();

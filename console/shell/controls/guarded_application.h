@@ -10,8 +10,8 @@ namespace controls {
 // Where the guard sends a failure: `write` puts its text in the program's log (standard error
 // when empty), `show` puts it in a box (none when empty). Both run on the GUI thread.
 struct FailureReport {
-    std::function<void(const QString& text)> write;
-    std::function<void(const QString& text)> show;
+    std::function<void(const QString& text)> write{};
+    std::function<void(const QString& text)> show{};
 };
 
 // The application object of the console, Pannora and the manager, and the one guard where their

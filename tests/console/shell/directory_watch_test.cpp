@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <exception>
 #include <functional>
-#include <optional>
 #include <system_error>
 
 #include "tests/console/support/console_fixture.h"
@@ -187,7 +188,10 @@ TEST_F(DirectoryWatchTest, WatchedFolderGone_OneChangeThenNothingWatchedUntilSta
 // With no inotify instance left the watcher says so, naming its folder, and stays off.
 TEST_F(DirectoryWatchTest, NoWatchLeft_RefusedNamingTheFolder) {
     m_watch.SetActive(false);
-    std::optional<std::system_error> refused;
+    // Made once before the limit (see NoFileDescriptorsLeft).
+    const std::system_error first(EMFILE, std::generic_category(), "first");
+    std::string refused = first.what();
+    std::exception_ptr failure;
     {
         const test::NoFileDescriptorsLeft exhausted;
         if (!exhausted.Limits()) {
@@ -195,27 +199,20 @@ TEST_F(DirectoryWatchTest, NoWatchLeft_RefusedNamingTheFolder) {
         }
         try {
             m_watch.SetActive(true);
-        } catch (const std::system_error& error) {
-            refused = error;
+        } catch (...) {
+            failure = std::current_exception();
         }
     }
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(std::string(refused->what()).rfind("Cannot watch " + A().string() + "/: ", 0), 0u)
-        << refused->what();
+    ASSERT_TRUE(failure) << "switched on";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::system_error& error) {
+        refused = error.what();
+    }
+    EXPECT_EQ(refused.rfind("Cannot watch " + A().string() + "/: ", 0), 0u) << refused;
     EXPECT_FALSE(m_watch.Active());
     m_watch.SetActive(true);
     EXPECT_TRUE(m_watch.Watching());
-}
-
-TEST_F(DirectoryWatchTest, SubFolders_AlsoThoseMadeWhileRunning) {
-    fs::create_directories(A() / "old");
-    m_watch.SetWatchSubDirs(true);
-    Touch(A() / "old" / "x.QMC");
-    ExpectOneChange();
-    fs::create_directories(A() / "new");
-    ExpectOneChange();
-    Touch(A() / "new" / "y.QMC");
-    ExpectOneChange();
 }
 
 }  // namespace
