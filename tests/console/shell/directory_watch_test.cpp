@@ -215,5 +215,16 @@ TEST_F(DirectoryWatchTest, NoWatchLeft_RefusedNamingTheFolder) {
     EXPECT_TRUE(m_watch.Watching());
 }
 
+TEST_F(DirectoryWatchTest, SubFolders_AlsoThoseMadeWhileRunning) {
+    fs::create_directories(A() / "old");
+    m_watch.SetWatchSubDirs(true);
+    Touch(A() / "old" / "x.QMC");
+    ExpectOneChange();
+    fs::create_directories(A() / "new");
+    ExpectOneChange();
+    Touch(A() / "new" / "y.QMC");
+    ExpectOneChange();
+}
+
 }  // namespace
 }  // namespace controls
