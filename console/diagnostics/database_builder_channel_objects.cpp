@@ -594,7 +594,7 @@ void TfrmDatabaseBuilderChannelObjects::LoadDefaults() {
 
 void TfrmDatabaseBuilderChannelObjects::OpenShownFile() {
     const std::filesystem::path path =
-        m_context.directories.ObjectsDir() / m_shownFile.toStdU16String();
+        m_context.directories.ObjectsPath() / m_shownFile.toStdU16String();
     shell::Guarded(m_context.prompter, [&] {
         shell::Check(
             m_strip->ChannelObject()->OpenDocument(path.u16string(), VARIANT_TRUE, VARIANT_TRUE));
