@@ -1,4 +1,3 @@
-#include <QApplication>
 #include <memory>
 
 #include "console/cmdedit/cantorel_activation.h"
@@ -8,6 +7,7 @@
 #include "console/processing/config/channel_config.h"
 #include "console/shell/console_program.h"
 #include "console/shell/controls/application_style.h"
+#include "console/shell/controls/guarded_application.h"
 #include "console/shell/controls/single_instance.h"
 #include "console/shell/controls/timer_source.h"
 #include "console/shell/dll_res.h"
@@ -30,7 +30,7 @@
 // its interfaces: the service runs in this process, served by one in-process server made
 // before the first activation and destroyed after the last release.
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    controls::GuardedApplication app(argc, argv);
     shell::TerminationSignals termination;
     shell::PrepareApplication();
     platform::log::Log log;
@@ -50,8 +50,11 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path program = platform::paths::ExecutablePath();
     controls::SingleInstance instance(program, platform::paths::RuntimeDir());
-    if (instance.CheckPreviousInstance()) {
-        return 0;
+    if (const auto stop = instance.Claim([&prompter](const QString& why) {
+            prompter.MessageForm(
+                why, QString::fromLatin1(shell::kStartupErrorCaption), shell::kMbIconError, true);
+        })) {
+        return *stop;
     }
 
     server::InProcessServer server;

@@ -9,6 +9,7 @@
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/controls/application_style.h"
+#include "console/shell/controls/guarded_application.h"
 #include "console/shell/controls/single_instance.h"
 #include "keypad/controller_form.h"
 #include "keypad/link_dialogs.h"
@@ -60,10 +61,15 @@ void PrepareApplication() {
 }
 
 int RunPannora() {
+    PlainPrompter prompter;
+    const auto showError = [&prompter](const QString& text) {
+        prompter.MessageForm(text, QString(), controls::kMbOk | controls::kMbIconError, true);
+    };
+    const controls::ScopedFailureReport failures({.show = showError});
     controls::SingleInstance instance(platform::paths::ExecutablePath(),
                                       platform::paths::RuntimeDir());
-    if (instance.CheckPreviousInstance()) {
-        return 0;
+    if (const auto stop = instance.Claim(showError)) {
+        return *stop;
     }
     com::ComPtr<IQVXControllerPacket> packet;
     const HRESULT created = CreatePellitorObject(CLSID_QVXControllerPacket, &packet);
@@ -77,7 +83,6 @@ int RunPannora() {
     log.AddSink(std::make_shared<platform::log::StderrSink>());
     const platform::log::Logger trace(log, kProgram);
     controls::LogFontStandIn(trace);
-    PlainPrompter prompter;
     com::ComPtr<IQVXController> controller;
     if (const HRESULT made = CreatePellitorObject(CLSID_QVXController, &controller); FAILED(made)) {
         prompter.MessageForm(QStringLiteral("Cannot create Pellitor's controller: error 0x%1")

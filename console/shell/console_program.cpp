@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "console/shell/console_context.h"
+#include "console/shell/console_failure_report.h"
 #include "console/shell/console_registry.h"
 #include "console/shell/controls/application_style.h"
 #include "console/shell/data_folder.h"
@@ -40,6 +41,7 @@ int RunConsole(const ProgramOptions& options) {
         EnsureOwnServer(server, options.programDir, service.Activator(), options.prompter);
     }
     ConsoleContext context(service, options.prompter, options.timers, options.directories);
+    const controls::ScopedFailureReport failures(ConsoleFailureReport(context));
     context.dllRes = options.dllRes;
     StartupSplash splash(options.directories.BootLogFile(), options.dllRes);
     context.splash = &splash;

@@ -1,5 +1,6 @@
 #include "console/shell/firmware_loader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -56,6 +57,20 @@ com::ComPtr<IQVXUnitObj> ConnectedUnit(IQVXSite& site) {
     com::ComPtr<IDispatch> unit;
     site.get_ConnectedUnit(unit.ReleaseAndGetAddressOf());
     return unit ? unit.As<IQVXUnitObj>() : nullptr;
+}
+
+// The file the loader offers at first: the user's own in the firmware folder, else the one the
+// release ships; empty without either.
+QString DefaultFirmwareFile(const TQvxDirectories& directories, const QString& folder) {
+    const QString candidates[] = {
+        QDir(folder).filePath(QStringLiteral("Dovrance.mdo")),
+        QString::fromStdString((directories.ShareDir() / "Firmware" / "dovrance.mdo").string())};
+    for (const QString& file : candidates) {
+        if (QFileInfo(file).isFile()) {
+            return file;
+        }
+    }
+    return {};
 }
 
 const QString kUploadQuestion = QStringLiteral(
@@ -117,10 +132,8 @@ TQVXFirmLoaderFrm::TQVXFirmLoaderFrm(ConsoleContext& context, QWidget* owner)
             &TkwQVXListener::QualityChanged,
             this,
             [this](const ListenerNotice&, eQuality quality) { SiteQuality(quality); });
-    const QString defaultFile = QString::fromStdString(
-        (context.directories.ShareDir() / "Firmware" / "dovrance.mdo").string());
-    if (QFileInfo::exists(defaultFile)) {
-        ChooseFile(defaultFile);
+    if (const QString file = DefaultFirmwareFile(context.directories, m_folder); !file.isEmpty()) {
+        ChooseFile(file);
     }
     m_previousHelp = m_context.CurrentHelpContext;
     m_context.CurrentHelpContext = kFirmwareHelpContext;

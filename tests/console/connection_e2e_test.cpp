@@ -453,6 +453,47 @@ TEST_F(ConnectionE2eTest, UnitsLeavingTheConnectionDisconnectWithOrWithoutABox) 
     }
 }
 
+// A session as a user has it: a connection and the user's own disconnect leave no row; the line
+// dropped by the units and a refused connection each leave theirs, and the viewer shows both.
+TEST_F(ConnectionE2eTest, WholeSessionLogsEachFailureAndTheViewerShowsThem) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}));
+    TfrmMain& window = Window();
+    TQVXSiteItem& item = PointedSite();
+    QSqlQuery(m_context.SystemSettings().Database()).exec(QStringLiteral("DELETE FROM Log"));
+    item.Connect(stDevice);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Online(item, 1); }));
+    ASSERT_NO_FATAL_FAILURE(DisconnectAndSettle(item));
+    EXPECT_TRUE(LogRows().empty());
+
+    item.Connect(stDevice);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Online(item, 1); }));
+    m_prompter.QueueAnswer(kIdOk);
+    m_sim->CloseConnections();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !window.SiteMan().IsSiteConnected(); }));
+    m_sim->SetLogin({"admin", "secret", 'M'});
+    m_prompter.QueueAnswer(kIdOk);
+    item.Connect(stDevice);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return BoxShown(QStringLiteral("Access denied!")); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !window.SiteMan().IsSiteConnected(); }));
+
+    const std::vector<LogRow> rows = LogRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].code, -111);
+    EXPECT_FALSE(rows[0].message.isEmpty());
+    const QString failed = QStringLiteral("Connection to Site Failed!");
+    EXPECT_EQ(rows[1], (LogRow{4, QStringLiteral("Access denied!"), failed}));
+    auto* viewer = new TfrmLogViewer(m_context, &window);
+    viewer->show();
+    ASSERT_EQ(viewer->Grid().model()->rowCount(), 2);
+    EXPECT_EQ(viewer->Grid().model()->index(0, 1).data().toString(), rows[0].message);
+    EXPECT_TRUE(viewer->EventCodeBox().text().startsWith(QStringLiteral("-111: ")));
+    viewer->Grid().setCurrentIndex(viewer->Grid().model()->index(1, 0));
+    EXPECT_EQ(viewer->MessageBox().text(), QStringLiteral("Access denied!"));
+    EXPECT_EQ(viewer->ExtraDataBox().toPlainText(), failed);
+    viewer->close();
+    window.SiteMan().CloseSite(&item);
+}
+
 TEST_F(ConnectionE2eTest, SafetyMuteReachesEveryUnitAndFollowsTheirReports) {
     ASSERT_NO_FATAL_FAILURE(StartSim({{kMerq}, {kJyr}}));
     TfrmMain& window = Window();

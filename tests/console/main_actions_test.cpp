@@ -335,11 +335,15 @@ TEST_F(RegistryTest, FileHistoryKeepsFourNewestFirstWithoutDuplicates) {
     }
     EXPECT_EQ(history.Entries(), QStringList({"/d/e.dvn", "/d/d.dvn", "/d/c.dvn", "/d/b.dvn"}));
 
+    history.AddToFileHistory(QStringLiteral("/d/c.dvn"));
+    EXPECT_EQ(history.Entries(), QStringList({"/d/c.dvn", "/d/e.dvn", "/d/d.dvn", "/d/b.dvn"}));
+
+    // Another document on Linux: it is entered, not taken for its namesake.
     history.AddToFileHistory(QStringLiteral("/D/C.DVN"));
-    EXPECT_EQ(history.Entries(), QStringList({"/D/C.DVN", "/d/e.dvn", "/d/d.dvn", "/d/b.dvn"}));
+    EXPECT_EQ(history.Entries(), QStringList({"/D/C.DVN", "/d/c.dvn", "/d/e.dvn", "/d/d.dvn"}));
 
     history.RemoveEntry(2);
-    EXPECT_EQ(history.Entries(), QStringList({"/D/C.DVN", "/d/d.dvn", "/d/b.dvn"}));
+    EXPECT_EQ(history.Entries(), QStringList({"/D/C.DVN", "/d/e.dvn", "/d/d.dvn"}));
     EXPECT_EQ(history.Entry(4), QString());
     history.RemoveEntry(4);
     EXPECT_EQ(history.Entries().size(), 3);

@@ -82,4 +82,21 @@ bool ReturnsWithin(const std::function<void()>& call, const std::filesystem::pat
     return returned;
 }
 
+NoFileDescriptorsLeft::NoFileDescriptorsLeft() {
+    // A new descriptor takes the lowest free number: with the limit there, none is left.
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (lowestFree < 0 || ::close(lowestFree) != 0 || ::getrlimit(RLIMIT_NOFILE, &m_oldLimit) != 0) {
+        return;
+    }
+    rlimit none = m_oldLimit;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    m_limits = ::setrlimit(RLIMIT_NOFILE, &none) == 0;
+}
+
+NoFileDescriptorsLeft::~NoFileDescriptorsLeft() {
+    if (m_limits) {
+        ::setrlimit(RLIMIT_NOFILE, &m_oldLimit);
+    }
+}
+
 }  // namespace test

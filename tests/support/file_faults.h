@@ -63,4 +63,23 @@ std::vector<SpecialFile> SpecialFiles(const std::filesystem::path& folder);
 // closes it, so the thread always ends.
 bool ReturnsWithin(const std::function<void()>& call, const std::filesystem::path& fifo, int ms);
 
+// A process out of file descriptors: for the life of the object no new one can be opened
+// (EMFILE), so also no inotify instance or socket. Limits() is false where it cannot be
+// arranged; a test then skips. The undefined-behaviour sanitizer checks a polymorphic type the
+// first time it meets it through a pipe, and reports a false error where none can be opened:
+// whatever runs meanwhile runs once before (a virtual call, a caught exception's what()).
+class NoFileDescriptorsLeft {
+  public:
+    NoFileDescriptorsLeft();
+    ~NoFileDescriptorsLeft();
+    NoFileDescriptorsLeft(const NoFileDescriptorsLeft&) = delete;
+    NoFileDescriptorsLeft& operator=(const NoFileDescriptorsLeft&) = delete;
+
+    bool Limits() const { return m_limits; }
+
+  private:
+    rlimit m_oldLimit{};
+    bool m_limits = false;
+};
+
 }  // namespace test

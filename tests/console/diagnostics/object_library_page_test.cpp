@@ -365,6 +365,36 @@ TEST_F(ObjectLibraryPageTest, ExportFolderThatCannotBeMadeIsNamed) {
     QFile::remove(exportDir);
 }
 
+// The folder removed while the page follows it: the folder error, once, and an empty list; the
+// listing never makes the folder again, a new object saved does, and the list follows it again.
+TEST_F(ObjectLibraryPageTest, RemovedFolderIsSaidAndListedEmptyUntilAnObjectIsAdded) {
+    ShowLectern();
+    const QString folder = QString::fromStdString(m_context.directories.ObjectsPath().string());
+    m_prompter.QueueAnswer(shell::kIdOk);
+    QDir(folder).removeRecursively();
+    FolderChanged(Page());
+    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
+    EXPECT_EQ(m_prompter.Prompts()[0].text, "Invalid Directory: " + folder + "/");
+    EXPECT_EQ(m_prompter.Prompts()[0].caption, "Error");
+    for (int root = 0; root < Page().Tree().topLevelItemCount(); ++root) {
+        EXPECT_TRUE(Children(Page(), root).isEmpty()) << root;
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(Page().Watch().Watching());
+
+    Button("actAdd").click();
+    QTest::keyClicks(&Page().NameEdit(), "Podium");
+    Button("actSave").click();
+    EXPECT_TRUE(QFile::exists(folder + "/Podium.QMC"));
+    FolderChanged(Page());
+    EXPECT_EQ(Children(Page(), 0), QStringList{"Podium"});
+    EXPECT_EQ(Page().SelectedFile(), "Podium.QMC");
+    WriteObject(folder + "/Lectern.QMC", ID_QVXQarUnit, grp_M);
+    FolderChanged(Page());
+    EXPECT_EQ(Children(Page(), 0), QStringList({"Lectern", "Podium"}));
+    EXPECT_EQ(m_prompter.Prompts().size(), 1u);
+}
+
 TEST_F(ObjectLibraryPageTest, TreePicturesComeFromTheResourceFile) {
     WriteObject(ObjectFile("Lectern.QMC"), ID_QVXQarUnit, grp_M);
     WriteObject(ObjectFile("Level.QFC"), ID_QVXTykUnit, grp_F);
