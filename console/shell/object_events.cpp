@@ -5,7 +5,8 @@
 
 namespace shell {
 
-namespace {
+// Not in an anonymous namespace: the sinks, classes named in the header, derive from it.
+namespace detail {
 
 // The part every sink shares: hands a call of its handler to the link. Sinks live in their
 // source's sink list, so not as locks of the service's module.
@@ -29,6 +30,10 @@ class LinkedSink
     Handler& m_handler;
 };
 
+}  // namespace detail
+
+namespace {
+
 template <typename Sink, typename Events, typename Source, typename Handler>
 void AdviseSink(EventSubscription& subscription, Source& source, Handler& handler) {
     const com::ComPtr<Sink> sink = com::Make<Sink>(subscription.Link(), handler);
@@ -37,7 +42,8 @@ void AdviseSink(EventSubscription& subscription, Source& source, Handler& handle
 
 }  // namespace
 
-class BaseObjEvents::Sink final : public LinkedSink<_IQVXBaseObjEvents, BaseObjEventHandler> {
+class BaseObjEvents::Sink final
+    : public detail::LinkedSink<_IQVXBaseObjEvents, BaseObjEventHandler> {
   public:
     using LinkedSink::LinkedSink;
 
@@ -62,7 +68,7 @@ BaseObjEvents::BaseObjEvents(IQVXMeter& meter, BaseObjEventHandler& handler) {
     AdviseSink<Sink, _IQVXBaseObjEvents>(m_subscription, meter, handler);
 }
 
-class UnitEvents::Sink final : public LinkedSink<_IQVXUnitEvents, UnitEventHandler> {
+class UnitEvents::Sink final : public detail::LinkedSink<_IQVXUnitEvents, UnitEventHandler> {
   public:
     using LinkedSink::LinkedSink;
 
@@ -101,7 +107,8 @@ UnitEvents::UnitEvents(IQVXBaseObj& unit, UnitEventHandler& handler) {
     AdviseSink<Sink, _IQVXUnitEvents>(m_subscription, unit, handler);
 }
 
-class ClipBoardEvents::Sink final : public LinkedSink<_IQVXClipBoardEvents, ClipBoardEventHandler> {
+class ClipBoardEvents::Sink final
+    : public detail::LinkedSink<_IQVXClipBoardEvents, ClipBoardEventHandler> {
   public:
     using LinkedSink::LinkedSink;
 

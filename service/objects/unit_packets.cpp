@@ -13,10 +13,6 @@ using unit_settings::sUnitSettings;
 
 namespace {
 
-// How a report updates the record: a number of its width, an IPv4 address kept in network
-// byte order, or a text of at most `width` characters.
-enum class ReportKind : std::uint8_t { Value, Address, Text };
-
 // The unit as the soft dictionary sees it: its packets carry the unit as their owner.
 class SoftDictUnit final : public CQVXSoftDict::Unit {
   public:
@@ -35,8 +31,12 @@ class SoftDictUnit final : public CQVXSoftDict::Unit {
 
 // The reports the unit applies to its record alone; the others are handled one by one.
 struct CCOMQVXUnitObj::ReportRow {
+    // How a report updates the record: a number of its width, an IPv4 address kept in network
+    // byte order, or a text of at most `width` characters.
+    enum class Kind : std::uint8_t { Value, Address, Text };
+
     std::uint16_t command;
-    ReportKind kind;
+    Kind kind;
     std::size_t offset;
     std::size_t width;  // bytes of a value, characters of a text
     ePropertyOrd ordinal;
@@ -45,6 +45,7 @@ struct CCOMQVXUnitObj::ReportRow {
 namespace {
 
 using Row = CCOMQVXUnitObj::ReportRow;
+using ReportKind = Row::Kind;
 
 #define UNIT_FIELD(field) offsetof(sUnitSettings, field)
 #define UNIT_NET(field) \

@@ -34,7 +34,7 @@ constexpr std::uint8_t kHeadGroups[] = {kGroupOutput,
 // Channels whose record starts with a name but has no audio head.
 constexpr std::uint8_t kNamedGroups[] = {kGroupGating, kGroupBusRef, kGroupVirtualRef};
 
-constexpr RecordSlot kName{4, kNameBytes};
+constexpr RecordSlot kNameSlot{4, kNameBytes};
 // An expansion-bus channel names its side going to the bus after the one coming from it.
 constexpr RecordSlot kToBusName{4 + kNameBytes, kNameBytes};
 
@@ -51,10 +51,10 @@ bool Fits(const std::vector<std::uint8_t>& record, RecordSlot slot) {
 std::optional<RecordSlot> SlotOf(std::uint16_t command, std::uint8_t group, std::int16_t side) {
     if (command == cmd::kLabel) {
         if (group == kGroupBusAudio) {
-            return side == 1 ? kToBusName : kName;
+            return side == 1 ? kToBusName : kNameSlot;
         }
         if (Contains(kHeadGroups, group) || Contains(kNamedGroups, group)) {
-            return kName;
+            return kNameSlot;
         }
         return std::nullopt;
     }
