@@ -37,8 +37,6 @@ namespace tools {
 
 namespace {
 
-const QString kNone = QStringLiteral("<NONE>");
-constexpr LONG kArgDeviceId = 1;
 constexpr LONG kArg0 = 5;
 constexpr LONG kArg1 = 6;
 constexpr int kCmdSetControlBuilder = 27;
@@ -66,12 +64,6 @@ void SetTextColor(QWidget& widget, const QColor& color) {
     QPalette palette = widget.palette();
     palette.setColor(QPalette::WindowText, color);
     widget.setPalette(palette);
-}
-
-int ParsedOrOne(const QString& text) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : 1;
 }
 
 // Typing into the rename edit: at most 30 characters, the refused ones ignored.
@@ -221,8 +213,8 @@ QWidget* TfrmControlBuilder::BuildPinPanel() {
     cmdActiveCommand->setChecked(true);
     grid->addWidget(cmdActiveCommand, 3, 0);
     grid->addWidget(cmdInactiveCommand, 4, 0);
-    txtActiveCommand = new QLabel(kNone, panel);
-    txtInactiveCommand = new QLabel(kNone, panel);
+    txtActiveCommand = new QLabel(kNoCommand, panel);
+    txtInactiveCommand = new QLabel(kNoCommand, panel);
     for (QLabel* text : {txtActiveCommand, txtInactiveCommand}) {
         text->setFrameShape(QFrame::StyledPanel);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -584,7 +576,7 @@ void TfrmControlBuilder::StateClicked(bool active) {
         m_presenter.SetPinState(active);
         ShowPinCommands();
         const QString command = m_presenter.GetPinCommand();
-        if (!command.isEmpty() && command != kNone) {
+        if (!command.isEmpty() && command != kNoCommand) {
             ShowPinCommand();
         }
     });
@@ -598,7 +590,7 @@ void TfrmControlBuilder::IncludeClicked() {
 }
 
 void TfrmControlBuilder::ApplyPinCommand() {
-    if (GPIOCmdEditor->CurrentCmd() == kNone) {
+    if (GPIOCmdEditor->CurrentCmd() == kNoCommand) {
         ClearPinCommand();
         return;
     }

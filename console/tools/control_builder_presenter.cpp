@@ -1,14 +1,13 @@
 #include "console/tools/control_builder_presenter.h"
 
 #include "console/shell/service_error.h"
+#include "console/tools/cantorel_ids.h"
 
 namespace tools {
 
 namespace {
 
 using shell::Check;
-
-const QString kNone = QStringLiteral("<NONE>");
 
 VARIANT_BOOL Ole(bool value) {
     return value ? VARIANT_TRUE : VARIANT_FALSE;
@@ -176,7 +175,7 @@ QString ControlBuilderPresenter::ShownCommand() {
 }
 
 PinCommandTexts ControlBuilderPresenter::CommandTexts() {
-    PinCommandTexts texts{kNone, kNone};
+    PinCommandTexts texts{kNoCommand, kNoCommand};
     if (!m_gpio) {
         return texts;
     }
@@ -184,7 +183,7 @@ PinCommandTexts ControlBuilderPresenter::CommandTexts() {
     for (bool state : {!active, active}) {
         SetPinState(state);
         const QString command = GetPinCommand();
-        (state ? texts.active : texts.inactive) = command.isEmpty() ? kNone : command;
+        (state ? texts.active : texts.inactive) = command.isEmpty() ? kNoCommand : command;
     }
     return texts;
 }

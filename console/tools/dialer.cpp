@@ -9,10 +9,10 @@
 #include <algorithm>
 
 #include "console/shell/console_context.h"
+#include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/tools/phonebook_edit.h"
 #include "console/views/unit_notice.h"
-#include "console/shell/qvx_utilities.h"
 
 namespace tools {
 

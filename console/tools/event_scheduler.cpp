@@ -22,7 +22,6 @@ namespace tools {
 
 namespace {
 
-const QString kNone = QStringLiteral("<NONE>");
 constexpr int kRecordRole = Qt::UserRole;
 constexpr LONG kArg0 = 5;
 constexpr LONG kArg1 = 6;
@@ -52,12 +51,6 @@ const QStringList& IntervalCaptions() {
 
 sTimedEv EmptyEvent() {
     return sTimedEv{};
-}
-
-int ParsedOrOne(const QString& text) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : 1;
 }
 
 // Keeps a date picker and its time picker to what an event time holds: the days of the unit's
@@ -486,7 +479,7 @@ void TfrmEventScheduler::ShowEnd(const EventDateTime& at) {
 void TfrmEventScheduler::ShowEvent() {
     const sTimedEv& event = m_presenter.Edited();
     if (event.InEvent.empty()) {
-        ESEditor->SetCurrentCmd(kNone);
+        ESEditor->SetCurrentCmd(kNoCommand);
         m_presenter.SetDirty(false);
     } else {
         ESEditor->SetCmdString(QString::fromStdU16String(event.InEvent));
@@ -645,7 +638,7 @@ void TfrmEventScheduler::EditorArgumentSet(LONG argType, const QString& newArg) 
         ShowMacroPresetName();
     }
     if (!m_loading) {
-        m_presenter.SetDirty(newArg != kNone);
+        m_presenter.SetDirty(newArg != kNoCommand);
         UpdateApplyButton();
     }
 }
@@ -702,7 +695,7 @@ void TfrmEventScheduler::Announce() {
 void TfrmEventScheduler::actApplyEventExecute() {
     Run([this] {
         const sTimedEv event = BuildEventFromForm();
-        if (ESEditor->CurrentCmd() == kNone) {
+        if (ESEditor->CurrentCmd() == kNoCommand) {
             return;
         }
         // Checked before the event's own rule: a time the unit cannot hold reads as 0 there.
@@ -750,7 +743,7 @@ void TfrmEventScheduler::actClearEventExecute() {
         ShowEventRow(index, m_presenter.Edited());
         {
             FlagGuard loading(m_loading);
-            ESEditor->SetCurrentCmd(kNone);
+            ESEditor->SetCurrentCmd(kNoCommand);
         }
         ResetForm();
         SelectEvent(index);
@@ -817,7 +810,7 @@ void TfrmEventScheduler::ClearAllStep(int index) {
         SelectEvent(0);
         {
             FlagGuard loading(m_loading);
-            ESEditor->SetCurrentCmd(kNone);
+            ESEditor->SetCurrentCmd(kNoCommand);
         }
         UpdateClearAllButton();
         Announce();

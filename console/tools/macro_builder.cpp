@@ -40,13 +40,6 @@ constexpr short kMacroGroup = 14;
 constexpr short kPresetGroup = 13;
 constexpr int kDetailColumns = 11;
 constexpr long kUnitTypeLocal = 12;
-const QString kNone = QStringLiteral("<NONE>");
-
-int ParsedOrOne(const QString& text) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : 1;
-}
 
 // The command list: drops of its own lines move them.
 class MacroDetailList : public QTreeWidget {
@@ -154,7 +147,7 @@ void TfrmMacroBuilder::BuildForm(const shell::TUserInterface& ui) {
         [this](const std::function<void()>& body) { Run(body); },
         editorBox);
     MacroCmdEditor->setMinimumHeight(48);
-    txtCmdString = new QLineEdit(kNone, editorBox);
+    txtCmdString = new QLineEdit(kNoCommand, editorBox);
     txtCmdString->setReadOnly(true);
     txtCommandDescription = new QPlainTextEdit(editorBox);
     txtArgDescription = new QPlainTextEdit(editorBox);
@@ -487,7 +480,7 @@ void TfrmMacroBuilder::SetupCommandEditor() {
     MacroCmdEditor->SetCurrentProductLine(kProdLineDovrance);
     MacroCmdEditor->SetUseLocal(true);
     MacroCmdEditor->SetCurrentUnitType(kUnitTypeLocal);
-    MacroCmdEditor->SetCurrentCmd(kNone);
+    MacroCmdEditor->SetCurrentCmd(kNoCommand);
     MacroCmdEditor->SetLocalUnitType(shell::UnitTypeToEditorDevice(static_cast<int>(typeId)));
     MacroCmdEditor->LoadCmdSet(cmdSetMB_ID);
     // The editor's fields start disabled; the quality gate works on the editor as a whole.
@@ -658,7 +651,8 @@ void TfrmMacroBuilder::UpdateEditorState(int quality) {
     if (Unit()) {
         Run([&] { command = MacroCmdEditor->CurrentCmd(); });
     }
-    const auto state = m_presenter.EditorStateFor(quality, !command.isEmpty() && command != kNone);
+    const auto state =
+        m_presenter.EditorStateFor(quality, !command.isEmpty() && command != kNoCommand);
     MacroCmdEditor->setEnabled(state.editor);
     btnAdd->setEnabled(state.add);
     btnInsert->setEnabled(state.insert);
@@ -719,7 +713,7 @@ void TfrmMacroBuilder::SelectMacro(int number) {
     ReloadCommandList();
     m_presenter.SetCurrentLine(m_presenter.LineCount() > 0 ? 1 : 0);
     if (m_presenter.CurrentLine() == 0) {
-        MacroCmdEditor->SetCurrentCmd(kNone);
+        MacroCmdEditor->SetCurrentCmd(kNoCommand);
     }
     ShowLineNumber();
     SetModified(true);
@@ -750,7 +744,7 @@ bool TfrmMacroBuilder::CheckMacroSpace(const QString& line) {
 
 std::optional<QString> TfrmMacroBuilder::EditorLine() {
     const QString command = MacroCmdEditor->CurrentCmd();
-    if (command.isEmpty() || command == kNone) {
+    if (command.isEmpty() || command == kNoCommand) {
         return std::nullopt;
     }
     const QString line = MacroCmdEditor->CmdString();
@@ -1026,7 +1020,7 @@ void TfrmMacroBuilder::ImportMacroObject(const QString& name) {
     ReloadCommandList();
     m_presenter.SetCurrentLine(m_presenter.LineCount() > 0 ? 1 : 0);
     if (m_presenter.CurrentLine() == 0) {
-        MacroCmdEditor->SetCurrentCmd(kNone);
+        MacroCmdEditor->SetCurrentCmd(kNoCommand);
     }
     ShowLineNumber();
     SetModified(false);
@@ -1149,8 +1143,8 @@ void TfrmMacroBuilder::ShowPresetMacroName() {
 
 void TfrmMacroBuilder::ShowCommandPreview() {
     const QString command = MacroCmdEditor->CurrentCmd();
-    txtCmdString->setText(command.isEmpty() || command == kNone ? kNone
-                                                                : MacroCmdEditor->CmdString());
+    txtCmdString->setText(command.isEmpty() || command == kNoCommand ? kNoCommand
+                                                                     : MacroCmdEditor->CmdString());
 }
 
 void TfrmMacroBuilder::DataChanged(const shell::ListenerNotice& notice, ePropertyOrd propertyOrd) {

@@ -1,18 +1,10 @@
 #include "console/tools/macro_builder_presenter.h"
 
+#include "console/tools/cantorel_ids.h"
+
 namespace tools {
 
 namespace {
-
-enum ArgType : long {
-    kArgUnitType = 0,
-    kArgDeviceId = 1,
-    kArgCommand = 2,
-    kArgGroup = 3,
-    kArgChannel = 4,
-    kArgFirstValue = 5,
-    kArgLastValue = 9,
-};
 
 constexpr int kChannelPosition = 3;
 constexpr int kGroupPosition = 4;

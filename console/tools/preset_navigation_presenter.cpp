@@ -3,9 +3,9 @@
 #include <QFileInfo>
 
 #include "console/shell/controls/preset_mask.h"
+#include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/views/object_names.h"
-#include "console/shell/qvx_utilities.h"
 
 namespace tools {
 

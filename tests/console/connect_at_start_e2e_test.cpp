@@ -16,13 +16,14 @@
 #include "tests/console/support/main_window_host.h"
 #include "tests/console/support/sim_site_fixture.h"
 #include "tests/sim/discovery_responder.h"
+#include "tests/support/sim_units.h"
 
 namespace shell {
 namespace {
 
-constexpr sim::UnitAddress kMerq{3, 1};
-constexpr sim::UnitAddress kJyr{1, 0};
-constexpr sim::UnitAddress kPlux{2, 2};
+using ::test::kJyr;
+using ::test::kMerq;
+using ::test::kPlux;
 
 class ConnectAtStartE2eTest : public test::SimSiteFixture {
   protected:

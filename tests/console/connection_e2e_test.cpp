@@ -46,9 +46,9 @@ namespace {
 
 using A = MainAction;
 
-using ::test::kMerq;
 using ::test::kJyr;
-constexpr sim::UnitAddress kPlux{2, 2};  // unit type 52, device id 2
+using ::test::kMerq;
+using ::test::kPlux;
 
 struct LogRow {
     int code = 0;

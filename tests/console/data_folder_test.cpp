@@ -149,9 +149,12 @@ TEST_F(FirstRunTest, OperatorRowsSurviveAndOverwriteTheShippedRowOfTheirName) {
 TEST_F(FirstRunTest, WithoutAPreviousDeviceTableTheShippedOneIsCopied) {
     struct StartedIn {
         explicit StartedIn(const fs::path& folder) { fs::current_path(folder); }
+
         ~StartedIn() { fs::current_path(before); }
+
         fs::path before = fs::current_path();
     } startedIn(m_previous);
+
     fs::create_directories(m_previous / "CurrentData");
     fs::copy_file(m_previous / "qvxDefault.db", m_previous / "CurrentData" / "qvxDefault.db");
     for (const std::string& lastDataPath :

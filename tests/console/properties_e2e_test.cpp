@@ -42,17 +42,17 @@ namespace {
 
 using A = MainAction;
 
-using ::test::kMerq;
 using ::test::kJyr;
+using ::test::kMerq;
 constexpr std::uint16_t kClock = 17;
 constexpr std::uint16_t kUploadProgress = 79;
 constexpr std::uint32_t kFirmwareChannel = 3;
 
 // A unit's upload progress as the unit reports it: status, percent and its message.
-sim::Frame UploadReport(sim::UnitAddress unit,
-                        std::uint32_t status,
-                        std::uint32_t percent,
-                        const std::string& message) {
+sim::Frame UploadReportFrame(sim::UnitAddress unit,
+                             std::uint32_t status,
+                             std::uint32_t percent,
+                             const std::string& message) {
     sim::Frame frame;
     frame.command = kUploadProgress;
     frame.deviceType = unit.deviceType;
@@ -592,7 +592,7 @@ TEST_F(PropertiesE2eTest, FirmwareLoaderResetsOnceWhenEveryUnitHasFinished) {
 
     // Reports of the units: one finishes twice while the other still programs its flash.
     const std::uint64_t from = m_sim->NextSequence();
-    m_sim->SendReport(kJyr, UploadReport(kJyr, 1, 40, "Upload"));
+    m_sim->SendReport(kJyr, UploadReportFrame(kJyr, 1, 40, "Upload"));
     // The Upload cell of a unit's row, found by its device id.
     const auto cell = [&loader](sim::UnitAddress unit) {
         const QList<QTreeWidgetItem*> rows =
@@ -601,14 +601,14 @@ TEST_F(PropertiesE2eTest, FirmwareLoaderResetsOnceWhenEveryUnitHasFinished) {
     };
     ASSERT_TRUE(ProcessEventsUntil([&] { return cell(kJyr) == QStringLiteral("40%"); }));
     test::SaveScreenshot(*loader, QStringLiteral("console-firmware-loader-uploading"));
-    m_sim->SendReport(kJyr, UploadReport(kJyr, 255, 100, "FLASH"));
-    m_sim->SendReport(kJyr, UploadReport(kJyr, 255, 100, "FLASH"));
+    m_sim->SendReport(kJyr, UploadReportFrame(kJyr, 255, 100, "FLASH"));
+    m_sim->SendReport(kJyr, UploadReportFrame(kJyr, 255, 100, "FLASH"));
     ASSERT_TRUE(ProcessEventsUntil([&] { return loader->Presenter().Pending() == 1; }));
-    m_sim->SendReport(kMerq, UploadReport(kMerq, 1, 100, "Flash"));
+    m_sim->SendReport(kMerq, UploadReportFrame(kMerq, 1, 100, "Flash"));
     ASSERT_TRUE(
         ProcessEventsUntil([&] { return cell(kMerq) == QStringLiteral("Programming Flash"); }));
     EXPECT_FALSE(m_sim->WaitForFrame(sim::cmd::kReset, 0, -1, from).has_value());
-    m_sim->SendReport(kMerq, UploadReport(kMerq, 255, 100, "NotCompatible"));
+    m_sim->SendReport(kMerq, UploadReportFrame(kMerq, 255, 100, "NotCompatible"));
     ASSERT_TRUE(ProcessEventsUntil(
         [&] { return m_sim->WaitForFrame(sim::cmd::kReset, 0, -1, from).has_value(); }));
     EXPECT_EQ(cell(kJyr), QStringLiteral("Finished/Upgraded"));
@@ -647,7 +647,8 @@ TEST_F(FirmwareLoaderTest, OffersTheUsersFirmwareFileFirst) {
     EXPECT_EQ(offered().first, shipped.string()) << "the firmware folder is empty";
     EXPECT_EQ(offered().second, "Firmware File: 4.2 17 \"Date 12/31/2008\"");
     std::ofstream(own) << "DOVRANCE FIRMWARE 20100102\nVERSION 5.0, 3\n";
-    EXPECT_EQ(offered(), std::pair(own.string(), std::string("Firmware File: 5.0 3 \"Date 01/02/2010\"")));
+    EXPECT_EQ(offered(),
+              std::pair(own.string(), std::string("Firmware File: 5.0 3 \"Date 01/02/2010\"")));
     std::filesystem::remove(own);
     std::filesystem::remove(shipped);
     EXPECT_EQ(offered(), std::pair(std::string(), std::string()));

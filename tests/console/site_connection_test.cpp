@@ -15,8 +15,8 @@
 namespace shell {
 namespace {
 
-using ::test::kMerq;
 using ::test::kJyr;
+using ::test::kMerq;
 
 class SiteConnectionTest : public SiteManagerFixture {
   protected:

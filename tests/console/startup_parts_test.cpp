@@ -279,8 +279,9 @@ TEST_F(SettingsTest, EventLogSkipsARefusedWriteAndWritesTheNext) {
     ASSERT_TRUE(Prepare());
     TQvxLog& log = m_context.GetQvxLog();
     SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
-    db.Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log WHEN NEW.Message = "
-                           "'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    db.Exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log WHEN NEW.Message = "
+                       "'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     log.Add(1, QStringLiteral("refused"));
     log.Add(2, QStringLiteral("written"));
     db.Exec(QStringLiteral("ALTER TABLE Log RENAME TO LogAway"));

@@ -156,6 +156,7 @@ TEST_F(StartupTest, LockThatCannotBeMadeSaysWhyAndEndsWithOne) {
     fs::create_symlink(m_env.Root() / "elsewhere", lock);
     const fs::path file = m_env.Root() / "a-file";
     std::ofstream(file) << "not a folder";
+
     const struct {
         const char* name;
         std::optional<std::string> runtimeDir;
@@ -164,6 +165,7 @@ TEST_F(StartupTest, LockThatCannotBeMadeSaysWhyAndEndsWithOne) {
         {"the lock file is a link", runtime.string(), lock},
         {"the runtime folder is a file", file.string(), file},
     };
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", c.runtimeDir);

@@ -78,6 +78,7 @@ TEST_F(IniFileTest, LineEndingsAreKept) {
         {"[S]\r\nk=1", "[S]\r\nk=2\r\nj=3\r\n"},
         {"[S]", "[S]\nk=2\nj=3\n"},
     };
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
         WriteRaw(c.before);

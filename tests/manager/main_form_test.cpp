@@ -16,7 +16,7 @@ namespace {
 
 using testing::ManagerWindowFixture;
 
-const QString kVersion = QStringLiteral(TESSARYN_PROJECT_RELEASE_TEXT);
+const QString kVersionText = QStringLiteral(TESSARYN_PROJECT_RELEASE_TEXT);
 
 class ManagerForm : public ManagerWindowFixture {
   protected:
@@ -62,14 +62,15 @@ TEST_F(ManagerForm, Releases1And3With3Active_ItsRowBoldAndSelected) {
     test::SaveScreenshot(Form(), QStringLiteral("manager-two-releases"));
 
     ASSERT_EQ(List().topLevelItemCount(), 2);
-    EXPECT_EQ(List().topLevelItem(1)->text(0), kVersion);
+    EXPECT_EQ(List().topLevelItem(1)->text(0), kVersionText);
     EXPECT_EQ(List().topLevelItem(1)->text(1), QStringLiteral("4.2.1"));
     EXPECT_EQ(List().topLevelItem(0)->text(1), QStringLiteral("Unknown"));
     EXPECT_FALSE(RowBold(0));
     EXPECT_TRUE(RowBold(1));
     ASSERT_EQ(List().selectedItems().size(), 1);
     EXPECT_EQ(List().selectedItems().front(), List().topLevelItem(1));
-    EXPECT_EQ(Form().gbxActiveVersion()->title(), QStringLiteral("Active Version: ") + kVersion);
+    EXPECT_EQ(Form().gbxActiveVersion()->title(),
+              QStringLiteral("Active Version: ") + kVersionText);
     EXPECT_FALSE(Form().btnActivate()->isEnabled());
     EXPECT_TRUE(Form().btnRunConsole()->isEnabled());
     EXPECT_TRUE(Form().btnRunController()->isEnabled());

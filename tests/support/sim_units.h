@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/sync/clock.h"
 #include "tests/sim/sim_unit.h"
 
 // The simulated units most end-to-end tests use, by device type and device id on the wire.
@@ -9,5 +10,9 @@ inline constexpr sim::UnitAddress kJyr{1, 0};    // unit type 51, device id 0
 inline constexpr sim::UnitAddress kMerq{3, 1};   // unit type 50, device id 1
 inline constexpr sim::UnitAddress kMerq0{3, 0};  // unit type 50, device id 0
 inline constexpr sim::UnitAddress kSarn{13, 0};  // unit type 54, device id 0
+inline constexpr sim::UnitAddress kPlux{2, 2};   // unit type 52, device id 2
+
+// How long an end-to-end test waits for the simulated site, on its manual clock.
+inline constexpr platform::sync::Tick kSimWaitMs = 20'000;
 
 }  // namespace test

@@ -23,8 +23,8 @@
 namespace processing {
 namespace {
 
-constexpr sim::UnitAddress kQar{1, 0};  // unit type 51, device id 0
-constexpr platform::sync::Tick kWaitMs = 20'000;
+using ::test::kJyr;
+using ::test::kSimWaitMs;
 
 class FinishReceiver final : public shell::SiteEventHandler {
   public:
@@ -36,10 +36,10 @@ class FinishReceiver final : public shell::SiteEventHandler {
 class ChannelConfigE2eTest : public test::SimSiteFixture {
   protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(StartSim({{kQar}}));
+        ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}));
         m_site = CreateSite();
         ASSERT_TRUE(m_site);
-        m_unit = AddUnit(*m_site, ID_QVXQarUnit, kQar.deviceId);
+        m_unit = AddUnit(*m_site, ID_QVXQarUnit, kJyr.deviceId);
         ASSERT_EQ(m_unit->get_QVXMIC(1, m_mic.ReleaseAndGetAddressOf()), S_OK);
         m_events = std::make_unique<shell::SiteEvents>(*m_site, m_finishes, m_timers);
         PointSite(*m_site);
@@ -84,11 +84,11 @@ TEST_F(ChannelConfigE2eTest, TargetLevelReachesTheUnitOnceAndItsEchoMovesNothing
     auto page = Open<TfrmAGCConfig>();
     const std::uint64_t from = m_sim->NextSequence();
     page->TargetLevel().slider.SetPosition(-5);
-    const auto set = m_sim->WaitForFrame(cmd::kAgcSet, kWaitMs, 0, from);
+    const auto set = m_sim->WaitForFrame(cmd::kAgcSet, kSimWaitMs, 0, from);
     ASSERT_TRUE(set);
     // The service sends the next set only once it has taken the unit's echo as its answer.
     ASSERT_EQ(m_mic->put_Mute(ON), S_OK);
-    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kMute, kWaitMs, 0, set->sequence));
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kMute, kSimWaitMs, 0, set->sequence));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->TargetLevel().edit.Value(), -5);
     short target = 0;
@@ -100,8 +100,8 @@ TEST_F(ChannelConfigE2eTest, TargetLevelReachesTheUnitOnceAndItsEchoMovesNothing
 TEST_F(ChannelConfigE2eTest, LevelsGateReportsAndALostLinkReachThePages) {
     auto agc = Open<TfrmAGCConfig>();
     auto gating = Open<TfrmGatingConfig>();
-    ASSERT_TRUE(m_sim->SetLevel(kQar, grp_M, 1, MT_AGC, -700));
-    ASSERT_TRUE(m_sim->SetLevel(kQar, grp_M, 1, MT_GATED, -1100));
+    ASSERT_TRUE(m_sim->SetLevel(kJyr, grp_M, 1, MT_AGC, -700));
+    ASSERT_TRUE(m_sim->SetLevel(kJyr, grp_M, 1, MT_GATED, -1100));
     ASSERT_TRUE(ProcessEventsUntil([&] {
         return agc->ActiveGain().display.Value() == -7 && gating->PostGate().display.Value() == -11;
     }));
@@ -109,7 +109,7 @@ TEST_F(ChannelConfigE2eTest, LevelsGateReportsAndALostLinkReachThePages) {
     sim::Frame gate;
     gate.command = cmd::kGate;
     gate.SetWord(0, 0x1);  // microphone 1 open
-    ASSERT_EQ(m_sim->SendReport(kQar, gate), 1);
+    ASSERT_EQ(m_sim->SendReport(kJyr, gate), 1);
     ASSERT_TRUE(ProcessEventsUntil([&] { return gating->GateLamp().Active(); }));
 
     m_sim->CloseConnections();
@@ -187,23 +187,23 @@ TEST_F(SarnConfigE2eTest, DelayRatioAutoAnswerAndRingerTestReachTheUnit) {
     delay->UnitButton(DelayUnit::Milliseconds).click();
     std::uint64_t from = m_sim->NextSequence();
     delay->Length().SetValue(10);
-    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kDelay, kWaitMs, 0, from));
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kDelay, kSimWaitMs, 0, from));
 
     auto compressor = Open<TfrmCompressorConfig>(grp_P, 1);
     from = m_sim->NextSequence();
     compressor->Ratio().slider.SetPosition(4);
-    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kCompress, kWaitMs, 0, from));
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kCompress, kSimWaitMs, 0, from));
 
     auto telco = Open<TfrmTelcoConfig>(grp_TELCORX, 1);
     EXPECT_TRUE(telco->TestButton().isEnabled()) << "online in configuration mode";
     from = m_sim->NextSequence();
     telco->AutoAnswer(3).click();
-    const auto rings = m_sim->WaitForFrame(cmd::kAaRings, kWaitMs, 0, from);
+    const auto rings = m_sim->WaitForFrame(cmd::kAaRings, kSimWaitMs, 0, from);
     ASSERT_TRUE(rings);
-    EXPECT_TRUE(m_sim->WaitForFrame(cmd::kAa, kWaitMs, 0, rings->sequence)) << "rings first";
+    EXPECT_TRUE(m_sim->WaitForFrame(cmd::kAa, kSimWaitMs, 0, rings->sequence)) << "rings first";
     from = m_sim->NextSequence();
     telco->TestButton().click();
-    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kRingerTest, kWaitMs, 0, from));
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kRingerTest, kSimWaitMs, 0, from));
 
     // The echoes leave every page as the user set it.
     QCoreApplication::processEvents();
@@ -217,7 +217,7 @@ TEST_F(SarnConfigE2eTest, AddFilterSendsAPeqAndItsEchoMovesNothing) {
     page->AddButton().click();
     TQVX2FilterNode* node = page->Plot().GetActiveNode();
     ASSERT_TRUE(node);
-    const auto frame = m_sim->WaitForFrame(cmd::kFilter, kWaitMs, 0, from);
+    const auto frame = m_sim->WaitForFrame(cmd::kFilter, kSimWaitMs, 0, from);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->frame.Group(), grp_P);
     EXPECT_EQ(frame->frame.Channel(), 2);

@@ -19,7 +19,7 @@ namespace {
 
 // ---- Pure tables ----
 
-struct ArrangementCase {
+struct FilterArrangementCase {
     int type;
     bool microphone;
     unsigned shown;
@@ -33,7 +33,7 @@ TEST(FilterPagePresenterTest, EditorsFollowTheTypeOnBothGroups) {
     const unsigned band = feQ | feBandwidth | feQLabel | feBandwidthLabel | feGainLabel;
     const unsigned crossover = feSlope | feGainLabel | feQLabel | feHighLowPass;
     const unsigned gain = feGain | feGainLabel;
-    const ArrangementCase cases[] = {
+    const FilterArrangementCase cases[] = {
         {0, false, gain, "", "Gain", {}, 20, 20000},
         {1, false, 0, "", "", {}, 20, 20000},
         {2, false, 0, "", "", {}, 20, 20000},
@@ -56,7 +56,7 @@ TEST(FilterPagePresenterTest, EditorsFollowTheTypeOnBothGroups) {
         {7, true, 0, "", "", {}, 20, 20000},
         {12, false, 0, "", "", {}, 20, 20000},
     };
-    for (const ArrangementCase& c : cases) {
+    for (const FilterArrangementCase& c : cases) {
         const FilterEditorArrangement a = ArrangeFilterEditors(c.type, c.microphone);
         const std::string where = std::to_string(c.type) + (c.microphone ? " mic" : " proc");
         EXPECT_EQ(a.shown, c.shown) << where;

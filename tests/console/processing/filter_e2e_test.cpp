@@ -6,12 +6,13 @@
 #include "service/codec/command_numbers.h"
 #include "service/idl/mixer_interfaces.h"
 #include "tests/console/support/sim_site_fixture.h"
+#include "tests/support/sim_units.h"
 
 namespace processing {
 namespace {
 
-constexpr sim::UnitAddress kQar{1, 0};  // unit type 51, device id 0
-constexpr platform::sync::Tick kWaitMs = 20'000;
+using ::test::kJyr;
+using ::test::kSimWaitMs;
 
 class NoEvents : public FilterPlotEvents {
     void NodeSelect(TQVX2FilterNode* /*node*/) override {}
@@ -28,9 +29,9 @@ class NoEvents : public FilterPlotEvents {
 class FilterE2eTest : public test::SimSiteFixture {
   protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(StartSim({{kQar}}));
+        ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}));
         m_site = CreateSite();
-        m_unit = AddUnit(*m_site, ID_QVXQarUnit, kQar.deviceId);
+        m_unit = AddUnit(*m_site, ID_QVXQarUnit, kJyr.deviceId);
         ASSERT_EQ(m_unit->get_QVXProcBlock(1, m_block.ReleaseAndGetAddressOf()), S_OK);
         PointSite(*m_site);
         ASSERT_EQ(m_site->AsyncConnect(), S_OK);
@@ -69,7 +70,7 @@ TEST_F(FilterE2eTest, DragSendsTheRoundedFrequency) {
     ASSERT_TRUE(node);
     const std::uint64_t from = m_sim->NextSequence();
     node->DragTo(m_model.Geometry().XOfFrequency(2345.678), m_model.Geometry().HeightOfDb(3));
-    const auto frame = m_sim->WaitForFrame(cmd::kFilter, kWaitMs, 0, from);
+    const auto frame = m_sim->WaitForFrame(cmd::kFilter, kSimWaitMs, 0, from);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->frame.Word(1),
               static_cast<std::uint32_t>(std::nearbyint(node->Frequency() * 100)));
@@ -79,14 +80,14 @@ TEST_F(FilterE2eTest, ReportsMoveAndAddNodesWithoutAnEcho) {
     TQVX2FilterNode* node = m_model.SelectNode(6);
     ASSERT_TRUE(node);
     const int number = node->NodeNumber();
-    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kFilter, kWaitMs, 0));
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kFilter, kSimWaitMs, 0));
     const std::uint64_t from = m_sim->NextSequence();
-    ASSERT_EQ(m_sim->SendReport(kQar, FilterReport(number, FT_PARAMETRICEQ, 1000)), 1);
+    ASSERT_EQ(m_sim->SendReport(kJyr, FilterReport(number, FT_PARAMETRICEQ, 1000)), 1);
     ASSERT_TRUE(ProcessEventsUntil([&] { return node->Frequency() == 20; }));
     double frequency = 0;
     node->Filter()->get_Frequency(&frequency);
     EXPECT_EQ(frequency, 10) << "the object keeps what the unit reported";
-    ASSERT_EQ(m_sim->SendReport(kQar, FilterReport(5, FT_LOWPASS, 50000)), 1);
+    ASSERT_EQ(m_sim->SendReport(kJyr, FilterReport(5, FT_LOWPASS, 50000)), 1);
     TQVX2FilterItem* plot = m_model.GetActiveFilter();
     ASSERT_TRUE(ProcessEventsUntil([&] { return plot->Nodes().Count() == 2; }));
     EXPECT_EQ(plot->Nodes().GetNode(1)->Frequency(), 500);
