@@ -87,7 +87,7 @@ sim::KeypadImage HelloImage() {
     return image;
 }
 
-std::vector<std::uint8_t> Bytes(IQVXControllerPacket& packet) {
+std::vector<std::uint8_t> PacketBytes(IQVXControllerPacket& packet) {
     VARIANT value;
     packet.get_SerialPacket(&value);
     const com::SafeArray* array = value.Get<com::SafeArray>();
@@ -271,7 +271,8 @@ TEST_F(ControllerLinkTest, Configured_UploadMakesTheKeypadsImageTheDocument) {
     const long readBefore = m_link->ReadPanel().mid(4).toLong();
     ASSERT_TRUE(Until([&] { return m_form.Presenter().Modified() && !m_link->Busy(); }));
     const sim::KeypadImage sent = HelloImage();
-    EXPECT_EQ(Bytes(*m_packet), std::vector<std::uint8_t>(sent.bytes.begin(), sent.bytes.end()));
+    EXPECT_EQ(PacketBytes(*m_packet),
+              std::vector<std::uint8_t>(sent.bytes.begin(), sent.bytes.end()));
     EXPECT_GE(m_link->ReadPanel().mid(4).toLong() - readBefore, 2196);
     EXPECT_EQ(m_form.Presenter().DocumentName(), QStringLiteral("default.qcf"));
     EXPECT_TRUE(m_form.Presenter().InSync());
@@ -305,7 +306,7 @@ TEST_F(ControllerLinkTest, FactoryDefaults_DownloadLeavesTheKeypadHoldingTheDocu
     ASSERT_TRUE(m_keypad->WaitForDownloads(1, kIoMs));
     ASSERT_TRUE(Until([&] { return !m_link->Busy(); }));
     const auto held = m_keypad->CurrentImage();
-    EXPECT_EQ(std::vector<std::uint8_t>(held.begin(), held.end()), Bytes(*m_packet));
+    EXPECT_EQ(std::vector<std::uint8_t>(held.begin(), held.end()), PacketBytes(*m_packet));
     ASSERT_FALSE(m_bar.empty());
     EXPECT_EQ(*std::max_element(m_bar.begin(), m_bar.end()), kImageSize);
     EXPECT_EQ(m_link->BarValue(), 0);
@@ -361,7 +362,8 @@ TEST_F(ControllerLinkTest, UploadUnanswered_TheBoxAfterTheReplyWaitThenAnUploadW
     Connect();
     ASSERT_TRUE(Until([&] { return m_form.Presenter().Modified() && !m_link->Busy(); }));
     const sim::KeypadImage sent = HelloImage();
-    EXPECT_EQ(Bytes(*m_packet), std::vector<std::uint8_t>(sent.bytes.begin(), sent.bytes.end()));
+    EXPECT_EQ(PacketBytes(*m_packet),
+              std::vector<std::uint8_t>(sent.bytes.begin(), sent.bytes.end()));
     EXPECT_EQ(Boxes().size(), 3u);  // and the second "Save the current file?"
 }
 
@@ -419,7 +421,7 @@ TEST_F(ControllerLinkTest, DownloadCut_OneBoxThenADownloadWorks) {
     ASSERT_TRUE(m_keypad->WaitForDownloads(1, kIoMs));
     ASSERT_TRUE(Until([&] { return !m_link->Busy(); }));
     const auto held = m_keypad->CurrentImage();
-    EXPECT_EQ(std::vector<std::uint8_t>(held.begin(), held.end()), Bytes(*m_packet));
+    EXPECT_EQ(std::vector<std::uint8_t>(held.begin(), held.end()), PacketBytes(*m_packet));
     EXPECT_TRUE(m_form.Presenter().InSync());
     EXPECT_EQ(Boxes().size(), 3u);
 }
@@ -778,13 +780,13 @@ TEST_F(ControllerLinkTest, Window_TypedPortPath_DownloadUploadThenAnEmptyPortAnd
     EXPECT_EQ(m_keypad->Commands(), "VV2");
     const auto held = m_keypad->CurrentImage();
     EXPECT_EQ(std::vector<std::uint8_t>(held.begin(), held.end()),
-              Bytes(window->Presenter().Packet()));
+              PacketBytes(window->Presenter().Packet()));
 
     m_prompter.QueueAnswer(controls::kIdNo);
     window->Action(QStringLiteral("actFromController"))->trigger();
     ASSERT_TRUE(Until([&] { return !link.Busy() && m_keypad->Commands().ends_with("V1G"); }));
     ASSERT_TRUE(Until([&] { return link.TransfersEnabled(); }));
-    EXPECT_EQ(Bytes(window->Presenter().Packet()),
+    EXPECT_EQ(PacketBytes(window->Presenter().Packet()),
               std::vector<std::uint8_t>(held.begin(), held.end()));
     connect.trigger();
     EXPECT_EQ(link.State(), ConnectionState::NotConnected);

@@ -42,9 +42,9 @@ namespace tools {
 namespace {
 
 using ::test::kJyr;
-constexpr short kOutput = 3;
+constexpr short kMacroOutput = 3;
 constexpr short kMacro = 7;
-constexpr platform::sync::Tick kWaitMs = 20'000;
+using ::test::kSimWaitMs;
 // Polls for a modal dialog before giving up (each poll is one pass of its event loop).
 constexpr int kDialogPolls = 10'000;
 
@@ -133,7 +133,7 @@ class MacroRecordE2eTest : public test::SimSiteFixture {
 
     static double Gain(IQVXUnitObj& unit) {
         double gain = 0;
-        EXPECT_EQ(Output(unit, kOutput)->get_Gain(&gain), S_OK);
+        EXPECT_EQ(Output(unit, kMacroOutput)->get_Gain(&gain), S_OK);
         return gain;
     }
 
@@ -184,13 +184,13 @@ TEST_F(MacroRecordE2eTest, RecordedOutputGainIsSavedThenRunAsMacroSeven) {
     EXPECT_EQ(panel->lblRecording->text(), QStringLiteral("Recording Macro 7"));
 
     // Output 3 lowered on its strip: the set goes into the macro, not to the unit.
-    window.SiteNavigation()->SelectChannelNode(jyr, grp_O, kOutput, false);
+    window.SiteNavigation()->SelectChannelNode(jyr, grp_O, kMacroOutput, false);
     window.ShowView(views::TfrmChannelView::kViewIndex);
     auto* channels = dynamic_cast<views::TfrmChannelView*>(window.CurrentView());
     ASSERT_TRUE(channels);
     auto* strip = dynamic_cast<views::TfrmOutputChannel*>(channels->Strip());
     ASSERT_TRUE(strip);
-    ASSERT_EQ(strip->Channel(), kOutput);
+    ASSERT_EQ(strip->Channel(), kMacroOutput);
     const std::uint64_t recordedFrom = m_sim->NextSequence();
     QTest::keyClick(&strip->Gain().slider, Qt::Key_Down);
     EXPECT_LT(strip->Gain().slider.Position(), oldGain);
@@ -218,7 +218,7 @@ TEST_F(MacroRecordE2eTest, RecordedOutputGainIsSavedThenRunAsMacroSeven) {
     QTest::mouseClick(builder->btnSave, Qt::LeftButton);
     EXPECT_FALSE(builder->btnSave->isEnabled());
     const std::optional<sim::Received> put =
-        m_sim->WaitForFrame(sim::cmd::kPutGet, kWaitMs, -1, savedFrom);
+        m_sim->WaitForFrame(sim::cmd::kPutGet, kSimWaitMs, -1, savedFrom);
     ASSERT_TRUE(put);
     EXPECT_EQ(put->frame.Group(), 14);
     EXPECT_EQ(put->frame.Channel(), kMacro);
@@ -233,7 +233,7 @@ TEST_F(MacroRecordE2eTest, RecordedOutputGainIsSavedThenRunAsMacroSeven) {
     window.Action(shell::MainAction::RunMacro)->trigger();
     EXPECT_GE(listed, 0);
     const std::optional<sim::Received> run =
-        m_sim->WaitForFrame(cmd::kMacro, kWaitMs, -1, put->sequence);
+        m_sim->WaitForFrame(cmd::kMacro, kSimWaitMs, -1, put->sequence);
     ASSERT_TRUE(run);
     EXPECT_EQ(run->frame.Word(0) & 0xFFFF, static_cast<std::uint32_t>(kMacro));
     EXPECT_FALSE(GainSent(recordedFrom)) << "the recorded GAIN reached the unit";
@@ -266,7 +266,8 @@ TEST_F(MacroRecordE2eTest, ExecutePresetSendsTheChosenPreset) {
     });
     execute->trigger();
     EXPECT_EQ(caption, QStringLiteral("Execute Preset"));
-    const std::optional<sim::Received> sent = m_sim->WaitForFrame(cmd::kPreset, kWaitMs, -1, from);
+    const std::optional<sim::Received> sent =
+        m_sim->WaitForFrame(cmd::kPreset, kSimWaitMs, -1, from);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->frame.Group(), 13);
     EXPECT_EQ(sent->frame.Channel(), kPreset);
@@ -313,7 +314,7 @@ TEST_F(MacroRecordE2eTest, RunWaitsUntilTheUnitsDataAreCurrent) {
     m_sim->SetFaults({});
     ASSERT_TRUE(ProcessEventsUntil([&] { return quality() == QUALITY_CURRENT; }));
     dialog->btnRun->click();
-    const std::optional<sim::Received> run = m_sim->WaitForFrame(cmd::kMacro, kWaitMs, -1, from);
+    const std::optional<sim::Received> run = m_sim->WaitForFrame(cmd::kMacro, kSimWaitMs, -1, from);
     ASSERT_TRUE(run);
     EXPECT_EQ(run->frame.Word(0) & 0xFFFF, static_cast<std::uint32_t>(kStored));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
