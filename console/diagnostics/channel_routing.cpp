@@ -71,12 +71,6 @@ bool ChannelMuted(IQVXUnitObj& unit, int group, int channel) {
     }
 }
 
-QString ChildName(IQVXUnitObj& unit, int group, int channel) {
-    BSTR name;
-    shell::Check(unit.get_ChildLookup(group, static_cast<short>(channel), &name));
-    return QString::fromStdU16String(name);
-}
-
 int Count(IQVXUnitObj& unit, eGroup group, bool first) {
     short value = 0;
     shell::Check(first ? unit.get_FirstChannel(group, &value)
@@ -92,7 +86,7 @@ RoutingUnitView RoutingViewOf(IQVXUnitObj& unit) {
         .micCount = Count(unit, grp_M, false),
         .lineFirst = Count(unit, grp_L, true),
         .lineCount = Count(unit, grp_L, false),
-        .name = [&unit](int group, int channel) { return ChildName(unit, group, channel); },
+        .name = [&unit](int group, int channel) { return shell::ChildName(unit, group, channel); },
         .muted = [&unit](int group, int channel) { return ChannelMuted(unit, group, channel); }};
 }
 
@@ -148,7 +142,7 @@ void TfrmRouting::SetChannel(shell::TQVXUnitItem& unitItem, bool isSource, int g
     m_group = group;
     m_channel = channel;
     IQVXUnitObj& unit = *unitItem.Unit();
-    QString name = ChildName(unit, group, channel);
+    QString name = shell::ChildName(unit, group, channel);
     const QString label = shell::ChannelLabel(group, channel);
     if (name.isEmpty()) {
         name = QStringLiteral("%1 %2").arg(shell::RoutingGroupName(group, isSource), label);

@@ -44,12 +44,6 @@ int Count(IQVXUnitObj& unit, eGroup group) {
     return count;
 }
 
-QString ChildName(IQVXUnitObj& unit, int group, int channel) {
-    BSTR name;
-    Check(unit.get_ChildLookup(group, static_cast<short>(channel), &name));
-    return QString::fromStdU16String(name);
-}
-
 UnitHeaderRow FillHeader(IQVXUnitObj& unit, const QString& key) {
     const int type = static_cast<int>(Read(unit, &IQVXUnitObj::get_TypeID));
     const bool telco = type == 50 || type == 52 || type == 54;
@@ -78,9 +72,9 @@ UnitMicRow FillMic(IQVXUnitObj& unit, int type, IQVXMIC& mic) {
         .gainFine = Read(mic, &IQVXMIC::get_Gain),
         .aecState = Flag(mic, &IQVXMIC::get_AEC),
         .aecNlp = NCLevelText(Read(mic, &IQVXMIC::get_NLP)),
-        .aecReference = ChildName(unit,
-                                  Read(mic, &IQVXMIC::get_PAAdaptiveRefGroup),
-                                  Read(mic, &IQVXMIC::get_PAAdaptiveRefChannel)),
+        .aecReference = shell::ChildName(unit,
+                                         Read(mic, &IQVXMIC::get_PAAdaptiveRefGroup),
+                                         Read(mic, &IQVXMIC::get_PAAdaptiveRefChannel)),
         .noiseCancellation = Flag(mic, &IQVXMIC::get_NCSel),
         .noiseCancellationDistance = static_cast<double>(Read(mic, &IQVXMIC::get_NC)),
         .automaticGainType = QStringLiteral("Off"),

@@ -99,6 +99,12 @@ QString UnitText(IQVXUnitObj& unit, HRESULT (IQVXUnitObj::*getter)(BSTR*)) {
     return SUCCEEDED((unit.*getter)(&value)) ? QString::fromStdU16String(value) : QString();
 }
 
+QString ChildName(IQVXUnitObj& unit, int group, int channel) {
+    BSTR name;
+    Check(unit.get_ChildLookup(group, static_cast<short>(channel), &name));
+    return QString::fromStdU16String(name);
+}
+
 int UnitTypeFromDeviceType(int deviceType) {
     const UnitTypeRow* row = ByDeviceType(deviceType);
     return row ? row->unitType : -1;

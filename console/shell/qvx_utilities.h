@@ -63,12 +63,16 @@ constexpr bool OleToBool(long value) {
 constexpr bool Flag(VARIANT_BOOL value) {
     return value != VARIANT_FALSE;
 }
+
 constexpr VARIANT_BOOL Ole(bool value) {
     return value ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
 // A unit's text property; empty when the call fails.
 QString UnitText(IQVXUnitObj& unit, HRESULT (IQVXUnitObj::*getter)(BSTR*));
+
+// The name of a unit's channel; a failed look-up throws as `Check` does.
+QString ChildName(IQVXUnitObj& unit, int group, int channel);
 
 constexpr bool IntToBool(long value) {
     return value == 1;
