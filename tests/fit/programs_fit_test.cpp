@@ -7,7 +7,6 @@
 #include <QTabBar>
 #include <iostream>
 
-#include "console/cmdedit/cantorel_activation.h"
 #include "keypad/controller_form.h"
 #include "keypad/link_dialogs.h"
 #include "platform/com/object.h"
@@ -21,15 +20,7 @@ namespace {
 class PannoraFitTest : public test::KeypadFixture {
   protected:
     com::ComPtr<serial::QVXControllerPacket> m_packet = com::Make<serial::QVXControllerPacket>();
-    keypad::TfrmQVXController m_form{
-        {.prompter = m_prompter,
-         .timers = m_timers,
-         .trace = m_trace,
-         .packet = m_packet,
-         .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
-         .documentFolder = m_env.Root(),
-         .helpFile = m_env.Root() / "missing.html",
-         .openHelp = [](const auto&) {}}};
+    keypad::TfrmQVXController m_form{FormDeps(m_packet)};
     test::FitWalk m_walk;
 };
 

@@ -7,13 +7,10 @@
 
 #include "console/diagnostics/av_device_import.h"
 #include "console/diagnostics/av_device_rules.h"
+#include "tests/console/diagnostics/av_device_fixture.h"
 
 namespace diagnostics {
 namespace {
-
-std::size_t Col(const char* name) {
-    return static_cast<std::size_t>(*DeviceColumnIndex(QLatin1String(name)));
-}
 
 std::string Header() {
     std::string header;

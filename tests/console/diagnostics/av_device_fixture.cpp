@@ -1,9 +1,14 @@
 #include "tests/console/diagnostics/av_device_fixture.h"
 
+#include "console/diagnostics/av_device_columns.h"
 #include "console/diagnostics/av_device_rules.h"
 #include "console/shell/system_settings.h"
 
 namespace diagnostics {
+
+std::size_t Col(const char* name) {
+    return static_cast<std::size_t>(*DeviceColumnIndex(QLatin1String(name)));
+}
 
 int ScriptedQuestions::AskDuplicate(const QString& caption,
                                     const QString& message,

@@ -10,6 +10,9 @@
 
 namespace diagnostics {
 
+// The index of the device table's column `name`, which must exist.
+std::size_t Col(const char* name);
+
 // The import's two questions answered from a script; each question asked is recorded.
 class ScriptedQuestions final : public ImportQuestions {
   public:

@@ -35,10 +35,6 @@ namespace {
 
 using Kind = NodeRef::Kind;
 
-std::size_t Col(const char* name) {
-    return static_cast<std::size_t>(*DeviceColumnIndex(QLatin1String(name)));
-}
-
 class AvDevicesPageTest : public AvDeviceFixture {
   protected:
     void SetUp() override {

@@ -17,10 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::size_t Col(const char* name) {
-    return static_cast<std::size_t>(*DeviceColumnIndex(QLatin1String(name)));
-}
-
 const QString kDuplicateText =
     QStringLiteral("An A/V Device with this name already exists.  Please enter a different name.");
 const QString kReplaceText =
