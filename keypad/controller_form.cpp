@@ -26,8 +26,8 @@
 
 #include "console/shell/about.h"
 #include "console/shell/controls/prompter.h"
-#include "keypad/connection_lamp.h"
 #include "console/shell/controls/theme_icon.h"
+#include "keypad/connection_lamp.h"
 #include "keypad/controller_shape.h"
 
 namespace keypad {

@@ -39,7 +39,6 @@ constexpr std::pair<int, int> kFieldKindOfArgType[] = {
     {7, kKindValue0 + 2},
 };
 
-
 constexpr const char* kNone = "<NONE>";
 constexpr const char* kStoredNone = "NONE";
 

@@ -40,7 +40,7 @@ class IniFile {
   private:
     struct Line {
         std::string text{};
-        std::string ending{};  // "\r\n", "\n", or nothing on a last line without one
+        std::string ending{};   // "\r\n", "\n", or nothing on a last line without one
         std::string section{};  // a section line: its name
         std::string key{};      // a key line: its name and value
         std::string value{};

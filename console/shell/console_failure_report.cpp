@@ -20,8 +20,7 @@ controls::FailureReport ConsoleFailureReport(ConsoleContext& context) {
                 },
             .show =
                 [&context](const QString& text) {
-                    context.prompter.MessageForm(
-                        text, QStringLiteral("Error"), kMbIconError, true);
+                    context.prompter.MessageForm(text, QStringLiteral("Error"), kMbIconError, true);
                 }};
 }
 

@@ -23,8 +23,8 @@ bool PrepareDataFolder(const TQvxDirectories& directories,
 // The refresh after an update, in one transaction on the working file with the shipped and
 // the previous installation's files attached: the groups other than the device rows are
 // dropped; the device rows become the shipped ones, merged with the operator's own rows of the
-// previous installation when its file (LastDataPath, a full path) has them. False when it failed and
-// changed nothing; throws StartupError when the shipped file lacks the device table.
+// previous installation when its file (LastDataPath, a full path) has them. False when it failed
+// and changed nothing; throws StartupError when the shipped file lacks the device table.
 bool RefreshWorkingTables(const TQvxDirectories& directories, const ConsoleRegistry& registry);
 
 // Copies every table group whose trigger table the working file lacks (all, for a new file).

@@ -285,10 +285,11 @@ void TQVXFirmLoaderFrm::Upload() {
 void TQVXFirmLoaderFrm::UnitProgress(int slot) {
     IQVXUnitObj& unit = *m_slots[static_cast<std::size_t>(slot)].unit;
     m_statusUnit->setText(UnitText(unit, &IQVXUnitObj::get_Name));
-    const UploadStep step = m_presenter.Report(slot,
-                                               {Flag(ReadOrZero(unit, &IQVXUnitObj::get_UploadFinished)),
-                                                ReadOrZero(unit, &IQVXUnitObj::get_UploadStatus),
-                                                ReadOrZero(unit, &IQVXUnitObj::get_UploadPercent)});
+    const UploadStep step =
+        m_presenter.Report(slot,
+                           {Flag(ReadOrZero(unit, &IQVXUnitObj::get_UploadFinished)),
+                            ReadOrZero(unit, &IQVXUnitObj::get_UploadStatus),
+                            ReadOrZero(unit, &IQVXUnitObj::get_UploadPercent)});
     if (step.statusText) {
         m_statusUpload->setText(*step.statusText);
     }

@@ -17,7 +17,8 @@ TQvxLog::TQvxLog(const TQvxDirectories& directories,
 }
 
 std::unique_ptr<SqliteConnection> TQvxLog::Open() const {
-    auto database = std::make_unique<SqliteConnection>(QString::fromLatin1(kDatabaseName), m_file, true);
+    auto database =
+        std::make_unique<SqliteConnection>(QString::fromLatin1(kDatabaseName), m_file, true);
     database->Exec(
         QStringLiteral("SELECT ID, Timestamp, Message, EventCode, SourceCode, "
                        "ExtraData FROM Log LIMIT 0"));

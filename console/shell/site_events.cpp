@@ -26,8 +26,9 @@ class SiteEvents::Sink final
     }
 
     HRESULT AsyncUpdate(const BSTR& message, int percent) override {
-        return Deliver(
-            [text = FromBstr(message), percent](SiteEventHandler& h) { h.AsyncUpdate(text, percent); });
+        return Deliver([text = FromBstr(message), percent](SiteEventHandler& h) {
+            h.AsyncUpdate(text, percent);
+        });
     }
 
     HRESULT AsyncFinish(eAsyncFinish code) override {
@@ -35,8 +36,9 @@ class SiteEvents::Sink final
     }
 
     HRESULT AsyncError(int number, const BSTR& message) override {
-        return Deliver(
-            [number, text = FromBstr(message)](SiteEventHandler& h) { h.AsyncError(number, text); });
+        return Deliver([number, text = FromBstr(message)](SiteEventHandler& h) {
+            h.AsyncError(number, text);
+        });
     }
 
     HRESULT AnimateComm() override {

@@ -231,8 +231,9 @@ SiteForm SitePropertiesPresenter::Load() {
     VARIANT_BOOL flag = VARIANT_FALSE;
     Check(values.get_Daylight(&flag));
     form.daylight = Flag(flag);
-    form.zone = FindZone(
-        m_options.zones, GetText(values, &IQVXSiteValues::get_TimeZoneName), m_options.computerZone);
+    form.zone = FindZone(m_options.zones,
+                         GetText(values, &IQVXSiteValues::get_TimeZoneName),
+                         m_options.computerZone);
     for (std::size_t i = 0; i < m_units.size(); ++i) {
         LONG master = 0;
         Check(m_units[i]->get_CtrlMaster(&master));
@@ -352,8 +353,8 @@ void SitePropertiesPresenter::Apply(const SiteForm& form) {
     Check(values.put_SNMPManagerPort(static_cast<std::uint16_t>(form.snmpPort)));
     PutText(values, &IQVXSiteValues::put_SNMPPrivateCommunity, form.writeCommunity);
     PutText(values, &IQVXSiteValues::put_SNMPPublicCommunity, form.readCommunity);
-    Check(
-        values.SMTPServer(controls::NormalizedIPv4(form.smtpIP).toStdU16String(), form.email.toStdU16String()));
+    Check(values.SMTPServer(controls::NormalizedIPv4(form.smtpIP).toStdU16String(),
+                            form.email.toStdU16String()));
     for (std::size_t i = 0; i < kAccounts.size(); ++i) {
         if (m_authentication > kAccounts[i].above) {
             PutText(values, kAccounts[i].putName, form.accounts[i].name);

@@ -147,7 +147,8 @@ std::optional<UnitFault> ValidateUnitForm(const UnitForm& form) {
         }
     }
     for (int i = 0; i < kFilters; ++i) {
-        if (!IsValidFilterAddress(controls::IPv4OrZero(form.filters[static_cast<std::size_t>(i)]))) {
+        if (!IsValidFilterAddress(
+                controls::IPv4OrZero(form.filters[static_cast<std::size_t>(i)]))) {
             return UnitFault{UnitPage::Comm,
                              static_cast<UnitField>(static_cast<int>(UnitField::Filter1) + i),
                              QStringLiteral("Invalid IP Filter")};

@@ -29,7 +29,8 @@ class UsbLocatorEvents::Sink final
     }
 
     HRESULT DeviceRemovalEvent(const BSTR& uniqueId) override {
-        m_link->Deliver([&handler = m_handler, id = FromBstr(uniqueId)] { handler.DeviceRemoval(id); });
+        m_link->Deliver(
+            [&handler = m_handler, id = FromBstr(uniqueId)] { handler.DeviceRemoval(id); });
         return S_OK;
     }
 

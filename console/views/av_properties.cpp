@@ -49,7 +49,8 @@ TfrmAVProperties::TfrmAVProperties(shell::Prompter& prompter,
     for (int row = 0; row < 5; ++row) {
         const int y = kPropertiesMargin + row * kPropertiesRowStep;
         (new QLabel(QString::fromLatin1(captions[row]), this))->move(kCaptionX, y);
-        values[row]->setGeometry(kValueX, y - 2, kPropertiesWidth - kValueX - kPropertiesMargin, 21);
+        values[row]->setGeometry(
+            kValueX, y - 2, kPropertiesWidth - kValueX - kPropertiesMargin, 21);
     }
     m_serial->setMaxLength(kSerialNumberLength);
     const QSize button = m_ok->sizeHint();

@@ -1,10 +1,10 @@
 #include "console/views/matrix_adapter_com.h"
 
+#include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/views/suspended_handler.h"
 #include "console/views/unit_notice.h"
 #include "service/idl/expansion_interfaces.h"
-#include "console/shell/qvx_utilities.h"
 
 namespace views {
 

@@ -137,8 +137,9 @@ void TUnitViewPanel::RefreshPicture() {
         connected && connected.As<IQVXUnitObj>().Get() == m_unit) {
         BSTR address;
         shell::Check(site.get_TCPAddress(&address));
-        m_connection = shell::FromBstr(address) == m_list.Manager().GetUSBDHCPString() ? QStringLiteral("USB")
-                                                                            : QStringLiteral("IP");
+        m_connection = shell::FromBstr(address) == m_list.Manager().GetUSBDHCPString()
+                           ? QStringLiteral("USB")
+                           : QStringLiteral("IP");
     }
     update();
 }

@@ -176,9 +176,9 @@ bool CheckCell(fw::_SMatrixValues& cell,
 }  // namespace
 
 const MatrixModel* FindMatrixModel(std::int32_t unitType) {
-    const auto found = std::find_if(kMatrixModels.begin(), kMatrixModels.end(), [unitType](const auto& m) {
-        return m.unitType == unitType;
-    });
+    const auto found = std::find_if(kMatrixModels.begin(),
+                                    kMatrixModels.end(),
+                                    [unitType](const auto& m) { return m.unitType == unitType; });
     return found == kMatrixModels.end() ? nullptr : &*found;
 }
 

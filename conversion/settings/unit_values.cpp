@@ -79,9 +79,9 @@ const std::array kUnitModels{
 const UnitModel kOtherUnitModel{0, "Dovrance-00", {12, 2, 2}, 0, {}};
 
 const UnitModel* FindUnitModel(std::int32_t unitType) {
-    const auto found = std::find_if(kUnitModels.begin(), kUnitModels.end(), [unitType](const auto& m) {
-        return m.unitType == unitType;
-    });
+    const auto found = std::find_if(kUnitModels.begin(),
+                                    kUnitModels.end(),
+                                    [unitType](const auto& m) { return m.unitType == unitType; });
     return found == kUnitModels.end() ? nullptr : &*found;
 }
 

@@ -128,9 +128,9 @@ std::optional<FileVersion> ReadFileVersion(const std::filesystem::path& file) {
             continue;
         }
         const auto size = Load<std::uint64_t>(*table, entry + 0x20);
-        const auto notes =
-            size <= kMaxNoteSection ? pieces.Read(Load<std::uint64_t>(*table, entry + 0x18), size)
-                                    : std::nullopt;
+        const auto notes = size <= kMaxNoteSection
+                               ? pieces.Read(Load<std::uint64_t>(*table, entry + 0x18), size)
+                               : std::nullopt;
         if (!notes) {
             continue;
         }

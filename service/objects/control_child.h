@@ -49,7 +49,6 @@ class TQVXUnitControl : public TQVXBaseObj<Class, Itf, kClsid>, public CQVXUnitC
     }
 
   protected:
-
     // Sends a packet the object issues as its owner; a refused one is dropped.
     bool SendOwned(std::unique_ptr<CQVXBinPacket> packet, int priority) {
         if (!packet) {

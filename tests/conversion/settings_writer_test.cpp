@@ -99,7 +99,8 @@ std::string WrittenDocument(const Settings::RootWriter& writeRoot) {
 
 template <typename Root>
 std::string WrittenDocument(const char* name, const Root& root) {
-    return WrittenDocument([&](CXmlArchive& archive) { Settings::WriteRootElement(archive, name, root); });
+    return WrittenDocument(
+        [&](CXmlArchive& archive) { Settings::WriteRootElement(archive, name, root); });
 }
 
 // The lines between the root's start tag and its end tag.

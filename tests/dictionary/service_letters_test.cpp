@@ -29,7 +29,8 @@ void ExpectGroupsRead(std::u16string_view letters,
         }
         const GroupRecord* group = FindGroupByName(letter);
         ASSERT_NE(group, nullptr) << where;
-        EXPECT_EQ(GroupCode(NarrowText(letter), command), group->Id) << where << " " << NarrowText(letter);
+        EXPECT_EQ(GroupCode(NarrowText(letter), command), group->Id)
+            << where << " " << NarrowText(letter);
     }
 }
 

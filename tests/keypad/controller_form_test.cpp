@@ -14,9 +14,9 @@
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 #include <filesystem>
 #include <fstream>
-#include <QToolBar>
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/about.h"

@@ -49,6 +49,7 @@ TEST(Paths_Xdg, RelativeOrMissingValuesFallBackToHome) {
 TEST(Paths_Xdg, RuntimeFolderIsTheUsersOwn) {
     test::TempDir home;
     test::ScopedEnv h("HOME", home.Path().string());
+
     const struct {
         const char* name;
         std::optional<std::string> runtime;
@@ -60,6 +61,7 @@ TEST(Paths_Xdg, RuntimeFolderIsTheUsersOwn) {
         {"relative values", "run", "cache", home.Path() / ".cache/tessaryn/run"},
         {"home", std::nullopt, std::nullopt, home.Path() / ".cache/tessaryn/run"},
     };
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::ScopedEnv r("XDG_RUNTIME_DIR", c.runtime);

@@ -18,8 +18,8 @@ namespace {
 using test::RawClient;
 using test::Request;
 
-using ::test::kMerq0;
 using ::test::kJyr;
+using ::test::kMerq0;
 
 class SiteScriptTest : public ::testing::Test {
   protected:

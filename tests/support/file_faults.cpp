@@ -85,7 +85,8 @@ bool ReturnsWithin(const std::function<void()>& call, const std::filesystem::pat
 NoFileDescriptorsLeft::NoFileDescriptorsLeft() {
     // A new descriptor takes the lowest free number: with the limit there, none is left.
     const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (lowestFree < 0 || ::close(lowestFree) != 0 || ::getrlimit(RLIMIT_NOFILE, &m_oldLimit) != 0) {
+    if (lowestFree < 0 || ::close(lowestFree) != 0 ||
+        ::getrlimit(RLIMIT_NOFILE, &m_oldLimit) != 0) {
         return;
     }
     rlimit none = m_oldLimit;

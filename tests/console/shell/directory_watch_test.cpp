@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 #include <cerrno>
+#include <exception>
 #include <filesystem>
 #include <fstream>
-#include <exception>
 #include <functional>
 #include <system_error>
 

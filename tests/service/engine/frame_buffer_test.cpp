@@ -80,7 +80,10 @@ TEST(FrameBuffer, Table) {
     const Case cases[] = {
         {"two frames in one chunk", Join({kGainFrame, kUid}), {"F16", "F16"}, 0},
         {"garbage before a frame", Join({{1, 2, 3}, kGainFrame}), {"F16"}, 0},
-        {"garbage with the error marker", Join({{9, 9}, kMarker5, {7}, kGainFrame}), {"E5", "F16"}, 0},
+        {"garbage with the error marker",
+         Join({{9, 9}, kMarker5, {7}, kGainFrame}),
+         {"E5", "F16"},
+         0},
         {"marker after the last frame", Join({kGainFrame, kMarker5}), {"F16", "E5"}, 0},
         {"two markers", Join({kMarker5, {0x80, 0, 0, 7}}), {"E5", "E7"}, 0},
         {"0x80 that is no marker", Join({{0x80, 0x41, 0, 0, 3}, kGainFrame}), {"F16"}, 0},

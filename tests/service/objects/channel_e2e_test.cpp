@@ -38,8 +38,8 @@ namespace {
 
 using Heard = sitetest::SiteSink::Heard;
 
-using ::test::kMerq;
 using ::test::kJyr;
+using ::test::kMerq;
 constexpr short kOutput = 3;
 using sitetest::kE2eWaitMs;
 
@@ -350,7 +350,8 @@ TEST_F(ChannelE2eTest, MixerKinds_SarnRecordsArriveAndTheCompressorRoadWorks) {
     unit->get_QVXProcBlock(2, block.ReleaseAndGetAddressOf());
     const std::uint64_t from = m_sim->NextSequence();
     ASSERT_EQ(block->put_Delay(12.5), S_OK);
-    const std::optional<sim::Received> delay = m_sim->WaitForFrame(cmd::kDelay, kE2eWaitMs, 0, from);
+    const std::optional<sim::Received> delay =
+        m_sim->WaitForFrame(cmd::kDelay, kE2eWaitMs, 0, from);
     ASSERT_TRUE(delay);
     EXPECT_EQ(delay->frame.Word(0), sim::AddressWord(2, grp_P, 1250));
 

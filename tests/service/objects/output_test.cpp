@@ -41,9 +41,9 @@ std::u16string Repeat(std::size_t n) {
 
 // A received packet of a channel-addressed command for (group, channel).
 std::unique_ptr<CQVXBinPacket> OutputReport(std::uint16_t command,
-                                      std::uint8_t channel,
-                                      std::int16_t value,
-                                      bool absolute = true) {
+                                            std::uint8_t channel,
+                                            std::int16_t value,
+                                            bool absolute = true) {
     auto packet = std::make_unique<CQVXBinPacket>();
     EXPECT_TRUE(packet->SetCommand(command));
     packet->SetDeviceType(kOutputUnitType);

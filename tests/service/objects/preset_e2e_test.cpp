@@ -123,7 +123,8 @@ TEST_F(PresetE2eTest, Execute_SendsPresetToTheUnit) {
     ASSERT_TRUE(WaitFor([&] { return PresetCurrent(); }));
     const std::uint64_t from = m_sim->NextSequence();
     ASSERT_EQ(m_preset->Execute(), S_OK);
-    const std::optional<sim::Received> recall = m_sim->WaitForFrame(cmd::kPreset, kE2eWaitMs, 0, from);
+    const std::optional<sim::Received> recall =
+        m_sim->WaitForFrame(cmd::kPreset, kE2eWaitMs, 0, from);
     ASSERT_TRUE(recall);
     EXPECT_EQ(recall->frame.Word(0), 0x050D0002u);
     short last = 0;

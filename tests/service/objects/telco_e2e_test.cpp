@@ -20,8 +20,8 @@
 
 namespace {
 
-using ::test::kSarn;
 using sitetest::kE2eWaitMs;
+using ::test::kSarn;
 
 class TelcoE2eTest : public ::testing::Test {
   protected:

@@ -1305,7 +1305,9 @@ TEST(UnitProperties, PutsWhilePresetRecords_UncapturedOnesAreRefused) {
         {"DHCP", [](U& u) { return u.put_DHCP(VARIANT_FALSE); }, SettingsField([](const S& s) {
              return Num(s.network.dhcp);
          })},
-        {"TimeoutMeter", [](U& u) { return u.TimeoutMeter(grp_M, 4, 1); }, SettingsField(TimeoutMeter)},
+        {"TimeoutMeter",
+         [](U& u) { return u.TimeoutMeter(grp_M, 4, 1); },
+         SettingsField(TimeoutMeter)},
         {"SetLastPreset",
          [](U& u) { return u.SetLastPreset(5, VARIANT_TRUE); },
          SettingsField([](const S& s) { return Num(s.lastPreset); })},
