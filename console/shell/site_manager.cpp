@@ -53,6 +53,7 @@ class TQVXSiteManager::ConnectingSiteHandler final : public SiteEventHandler {
     void QualityChanged(eQuality quality) override { m_manager.ConnectingQualityChanged(quality); }
 
     void AsyncUpdate(const QString& message, int percent) override {
+        m_manager.m_connectingStarted = true;
         emit m_manager.OnSiteAsyncUpdate(message, percent);
     }
 
@@ -610,6 +611,7 @@ void TQVXSiteManager::RaiseSigGenChanged(TQVXSiteItem* item, bool state) {
 void TQVXSiteManager::StartConnecting(TQVXSiteItem& item) {
     m_connectingSiteEvents.reset();
     m_connectingSite = &item;
+    m_connectingStarted = false;
     m_unitsNotShown = 0;
     m_connectingSiteEvents =
         std::make_unique<SiteEvents>(item.Site(), *m_connectingSiteHandler, m_context.timers);
@@ -660,7 +662,7 @@ void TQVXSiteManager::SiteDataChanged(const ListenerNotice& notice, ePropertyOrd
 
 void TQVXSiteManager::ConnectingFinished(eAsyncFinish code) {
     TQVXSiteItem* item = m_connectingSite;
-    if (!item) {
+    if (!item || (code == ASYNCFINISH_CLOSED && !m_connectingStarted)) {
         return;
     }
     // The units found so far are known once the connection opens or ends.

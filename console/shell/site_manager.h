@@ -266,6 +266,10 @@ class TQVXSiteManager : public QObject {
     TQVXSiteItem* m_selectedSite = nullptr;
     TQVXUnitItem* m_selectedUnit = nullptr;
     TQVXSiteItem* m_connectingSite = nullptr;
+    // Whether the connection started has reported its first step. A connection always reports
+    // "Connecting to" before anything else of its own, so a close heard earlier belongs to the
+    // connection the site was still closing when the user connected again.
+    bool m_connectingStarted = false;
     QString m_lastConnectError;
 
     std::unique_ptr<SelectedSiteHandler> m_selectedSiteHandler;

@@ -1,5 +1,9 @@
-# The ThreadSanitizer pass builds only the binaries labelled tsan, through this target.
+# The ThreadSanitizer pass builds only the binaries labelled tsan, through this target; CI runs
+# only their unit tests (under the sanitizer's slowdown the end-to-end tests' protocol time-outs
+# would be measured rather than the code), so it builds tsan-unit-tests alone.
+add_custom_target(tsan-unit-tests)
 add_custom_target(tsan-tests)
+add_dependencies(tsan-tests tsan-unit-tests)
 
 # One GoogleTest binary per library, with its labels (unit, e2e, gui; tsan marks the binaries
 # that the tsan preset builds and runs) and a time-out per case. CTest runs it one suite at a
@@ -16,8 +20,10 @@ function(tessaryn_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
                                           tessaryn_warnings)
-    if("tsan" IN_LIST ARG_LABELS)
+    if("tsan" IN_LIST ARG_LABELS AND "e2e" IN_LIST ARG_LABELS)
         add_dependencies(tsan-tests ${name})
+    elseif("tsan" IN_LIST ARG_LABELS)
+        add_dependencies(tsan-unit-tests ${name})
     endif()
     # Lists cross the command line with ',' for ';'.
     string(REPLACE ";" "," labels "${ARG_LABELS}")

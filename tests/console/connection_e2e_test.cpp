@@ -115,9 +115,10 @@ class ConnectionE2eTest : public test::SimSiteFixture {
         return rows;
     }
 
+    // A box that begins with `text` (the reason the service gives may follow it).
     bool BoxShown(const QString& text) const {
         for (const auto& prompt : m_prompter.Prompts()) {
-            if (prompt.kind == QStringLiteral("MessageForm") && prompt.text == text) {
+            if (prompt.kind == QStringLiteral("MessageForm") && prompt.text.startsWith(text)) {
                 return true;
             }
         }
@@ -480,7 +481,12 @@ TEST_F(ConnectionE2eTest, WholeSessionLogsEachFailureAndTheViewerShowsThem) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].code, -111);
     EXPECT_FALSE(rows[0].message.isEmpty());
-    const QString failed = QStringLiteral("Connection to Site Failed!");
+    // The extra data carries the service's reason after the box's own line.
+    const QString failed =
+        QStringLiteral(
+            "Connection to Site Failed!;127.0.0.1:%1: the login has no administrator "
+            "rights.")
+            .arg(m_sim->Port());
     EXPECT_EQ(rows[1], (LogRow{4, QStringLiteral("Access denied!"), failed}));
     auto* viewer = new TfrmLogViewer(m_context, &window);
     viewer->show();

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -565,7 +566,12 @@ TEST_F(MainWindowTest, DragDropListsFollowTheViewTheUnitAndTheMode) {
     TfrmMain& window = Window({document});
     window.show();
     ASSERT_TRUE(lists);
-    EXPECT_EQ(lists->parentWidget(), window.ViewPanel()->parentWidget()) << "beside the views";
+    // The views scroll in their own area; the lists stand beside it.
+    const auto* scroller = qobject_cast<QScrollArea*>(
+        window.ViewPanel()->parentWidget() ? window.ViewPanel()->parentWidget()->parentWidget()
+                                           : nullptr);
+    ASSERT_TRUE(scroller);
+    EXPECT_EQ(lists->parentWidget(), scroller->parentWidget()) << "beside the views";
     ASSERT_FALSE(updates.empty());
     EXPECT_EQ(updates.back(), std::make_tuple(0, int{mtConfig}, 54));
     window.ShowView(2);
