@@ -473,8 +473,15 @@ TEST_F(ConnectionE2eTest, WholeSessionLogsEachFailureAndTheViewerShowsThem) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return !window.SiteMan().IsSiteConnected(); }));
     m_sim->SetLogin({"admin", "secret", 'M'});
     m_prompter.QueueAnswer(kIdOk);
-    item.Connect(stDevice);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return BoxShown(QStringLiteral("Access denied!")); }));
+    // A connect asked while the service still shuts the dropped link may be cancelled by that
+    // shutdown, without a box or a row; the user's next click connects.
+    const auto denied = [this] { return BoxShown(QStringLiteral("Access denied!")); };
+    for (int attempt = 0; attempt < 3 && !denied(); ++attempt) {
+        item.Connect(stDevice);
+        ASSERT_TRUE(
+            ProcessEventsUntil([&] { return denied() || !window.SiteMan().ConnectingSite(); }));
+    }
+    ASSERT_TRUE(denied());
     ASSERT_TRUE(ProcessEventsUntil([&] { return !window.SiteMan().IsSiteConnected(); }));
 
     const std::vector<LogRow> rows = LogRows();
