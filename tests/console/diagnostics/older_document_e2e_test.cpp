@@ -302,8 +302,12 @@ TEST_F(OlderDocumentE2eTest, DamagedOlderDocument_ReportedAndNothingElseChanges)
     m_prompter.QueueFileName(damaged);
     Trigger(A::OpenSite);
     EXPECT_EQ(m_prompter.Prompts().back().kind.toStdString(), "MessageForm");
-    EXPECT_TRUE(m_prompter.Prompts().back().text.startsWith("Failed to copy data from file stream"))
+    // The box says what the file is not; the service's own words are its details.
+    EXPECT_TRUE(m_prompter.Prompts().back().text.startsWith("This file is not a site document."))
         << m_prompter.Prompts().back().text.toStdString();
+    EXPECT_TRUE(
+        m_prompter.Prompts().back().detail.startsWith("Failed to copy data from file stream"))
+        << m_prompter.Prompts().back().detail.toStdString();
     EXPECT_EQ(
         LogText(),
         (kConversionLines.join('\n') + QStringLiteral("\nConverting Damaged.qfs")).toStdString());
