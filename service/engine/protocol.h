@@ -182,6 +182,7 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
     SendResult SendBlock(std::unique_ptr<CQVXBinPacket>& packet);
     SendResult ReadBlock(std::unique_ptr<CQVXBinPacket>& packet);
     bool WritePacket(CQVXBinPacket& packet);
+    bool WriteWire(const std::vector<std::uint8_t>& wire);
     // Appends the unit error's text to `text` and reports it (-108) unless it is an argument
     // error.
     void FormatUnitError(std::uint32_t code, std::u16string& text);

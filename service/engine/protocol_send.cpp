@@ -76,7 +76,10 @@ bool CQVXProtocol::SyncSendQVX(std::unique_ptr<CQVXBinPacket>& packet) {
 }
 
 bool CQVXProtocol::WritePacket(CQVXBinPacket& packet) {
-    const std::vector<std::uint8_t> wire = packet.Serialize();
+    return WriteWire(packet.Serialize());
+}
+
+bool CQVXProtocol::WriteWire(const std::vector<std::uint8_t>& wire) {
     if (wire.empty() || !m_socketOpen || !m_channel) {
         return false;
     }
@@ -145,7 +148,7 @@ CQVXProtocol::SendResult CQVXProtocol::RetryOrFail(std::unique_ptr<CQVXBinPacket
             m_awaitingReply = true;
         }
         const Tick sentAt = Now();
-        WritePacket(p);
+        WriteWire(wire);
         sends.emplace_back();
         WaitResult wait =
             WaitForReply(p, reply, sentAt, timeoutMs, missing, expectedUnits, answered);
