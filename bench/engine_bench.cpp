@@ -39,7 +39,7 @@ class CountingSite final : public IProtocolSite, public IPacketOwner {
 
     void FireAsyncUpdate(std::u16string_view, std::int32_t) override {}
 
-    void FireAsyncFinish(eAsyncFinish code) override {
+    void FireAsyncFinish(eAsyncFinish code, std::u16string_view) override {
         Note([&] { m_finishes.push_back(code); });
     }
 

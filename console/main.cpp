@@ -1,11 +1,13 @@
-#include <QApplication>
 #include <memory>
 
+#include "console/cmdedit/cantorel_activation.h"
 #include "console/diagnostics/database_builder.h"
 #include "console/diagnostics/debug_console.h"
 #include "console/diagnostics/reporter.h"
 #include "console/processing/config/channel_config.h"
 #include "console/shell/console_program.h"
+#include "console/shell/controls/application_style.h"
+#include "console/shell/controls/guarded_application.h"
 #include "console/shell/controls/single_instance.h"
 #include "console/shell/controls/timer_source.h"
 #include "console/shell/dll_res.h"
@@ -28,12 +30,13 @@
 // its interfaces: the service runs in this process, served by one in-process server made
 // before the first activation and destroyed after the last release.
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    controls::GuardedApplication app(argc, argv);
     shell::TerminationSignals termination;
     shell::PrepareApplication();
     platform::log::Log log;
     log.AddSink(std::make_shared<platform::log::StderrSink>());
     const platform::log::Logger logger(log, "dovrance-console");
+    controls::LogFontStandIn(logger);
     shell::QtPrompter prompter;
 
     const shell::TQvxDirectories directories;
@@ -47,8 +50,11 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path program = platform::paths::ExecutablePath();
     controls::SingleInstance instance(program, platform::paths::RuntimeDir());
-    if (instance.CheckPreviousInstance()) {
-        return 0;
+    if (const auto stop = instance.Claim([&prompter](const QString& why) {
+            prompter.MessageForm(
+                why, QString::fromLatin1(shell::kStartupErrorCaption), shell::kMbIconError, true);
+        })) {
+        return *stop;
     }
 
     server::InProcessServer server;
@@ -59,6 +65,10 @@ int main(int argc, char** argv) {
         {.prompter = prompter,
          .timers = timers,
          .programDir = program.parent_path(),
+         .ownServers = {{cmdedit::kCantorelClass,
+                         cmdedit::kCantorelLibrary,
+                         "The command editors of the macro, control-port, scheduler and web-page "
+                         "tools"}},
          .directories = directories,
          .dllRes = &resources,
          .arguments = arguments,

@@ -52,7 +52,7 @@ BSTR UnitCharacter(LONG unitType) {
     return BSTR(IsTableUnitType(unitType) ? UnitTypeToChar(unitType) : u".");
 }
 
-bool IsValueItem(LONG item) {
+bool IsArgumentItem(LONG item) {
     return item >= 0 && item <= argArg4 - argArg0;
 }
 
@@ -464,7 +464,7 @@ HRESULT CCmdEditor::GetCurrentValue(LONG item, BSTR* value) {
     if (!value) {
         return E_POINTER;
     }
-    if (!IsValueItem(item)) {
+    if (!IsArgumentItem(item)) {
         value->clear();
         return E_INVALIDARG;
     }
@@ -473,7 +473,7 @@ HRESULT CCmdEditor::GetCurrentValue(LONG item, BSTR* value) {
 }
 
 HRESULT CCmdEditor::SetCurrentValue(LONG item, const BSTR& value) {
-    if (!IsValueItem(item)) {
+    if (!IsArgumentItem(item)) {
         return E_INVALIDARG;
     }
     SetValue(static_cast<std::size_t>(item), value);
@@ -481,7 +481,7 @@ HRESULT CCmdEditor::SetCurrentValue(LONG item, const BSTR& value) {
 }
 
 HRESULT CCmdEditor::PresetCurrentValue(LONG item, const BSTR& value) {
-    if (!IsValueItem(item)) {
+    if (!IsArgumentItem(item)) {
         return E_INVALIDARG;
     }
     m_presetValues[static_cast<std::size_t>(item)] = value;

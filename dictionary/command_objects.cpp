@@ -10,7 +10,7 @@
 namespace dict {
 namespace {
 
-constexpr std::size_t kTextLimit = 255;
+constexpr std::size_t kShownTextLimit = 255;
 
 // The answer of a member: the value, with S_OK when the object holds a row and E_POINTER (and
 // the member's empty value, which the caller passes) when not.
@@ -63,7 +63,7 @@ std::u16string Described(std::u16string_view prefix, const ValueArgRecord* block
     if (shown.empty()) {
         return {};
     }
-    shown.resize(std::min(shown.size(), kTextLimit));
+    shown.resize(std::min(shown.size(), kShownTextLimit));
     return std::u16string(prefix) + shown;
 }
 
@@ -285,7 +285,7 @@ HRESULT CMatrixCmd::MatrixCmdValueDescription(LONG item, BSTR* text) {
         if (const std::optional<std::u16string> list =
                 DestinationChannels(m_destGroup, m_unitType)) {
             std::u16string shown = FormatRangeList(*list);
-            shown.resize(std::min(shown.size(), kTextLimit));
+            shown.resize(std::min(shown.size(), kShownTextLimit));
             description = u"Channels: " + shown;
         }
     } else if (known && item == 1) {

@@ -5,6 +5,13 @@
 
 namespace keypad {
 
+// Cantorel's command sets of the keypad.
+inline constexpr int kSetMuteKey = 1;
+inline constexpr int kSetAmpMuteOnly = 2;
+inline constexpr int kSetVolKey = 3;
+inline constexpr int kSetVolKeyAmpGainOnly = 5;
+inline constexpr int kSetVolKeyMacroRelease = 32;
+
 // The conversions between Cantorel's unit types (eUnitType), the image's unit type ids (the
 // unit protocol's device type codes) and the one-character texts of command lines. Each maps
 // any value it does not list to its fallback.

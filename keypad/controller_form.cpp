@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QSvgRenderer>
 #include <QTabBar>
 #include <QToolBar>
@@ -23,8 +25,9 @@
 #include <algorithm>
 
 #include "console/shell/about.h"
-#include "console/shell/controls/led_switch.h"
 #include "console/shell/controls/prompter.h"
+#include "keypad/connection_lamp.h"
+#include "console/shell/controls/theme_icon.h"
 #include "keypad/controller_shape.h"
 
 namespace keypad {
@@ -33,9 +36,10 @@ namespace {
 
 constexpr int kLCDTextLength = 16;
 constexpr int kDialDeviceIdsShown = 17;
-// A command editor's row: its captions above its fields.
-constexpr QSize kEditorSize(750, 52);
-constexpr int kLCDEditWidth = 180;
+// The command editors' field widths were chosen for a font 13 pixels high.
+constexpr double kEditorFontHeight = 13.0;
+// Value fields a row shows at most side by side.
+constexpr int kValuesShown = 3;
 constexpr QSize kKeypadSize(240, 440);
 const QColor kSelectedPen(255, 255, 255);
 const QColor kOtherPen(255, 255, 0);
@@ -58,6 +62,29 @@ constexpr const char* kEditorNames[] = {
     "pnEditorPress", "pnEditorRelease", "pnEditorActive", "pnEditorInactive"};
 constexpr const char* kEditorLabels[] = {"Press", "Release", "Active State", "Inactive State"};
 
+// The symbol of every command (a freedesktop icon name, compiled in from the icon theme) and,
+// for those the design gives no key, the key Linux desktops give such a command (none: empty).
+struct CommandLook {
+    const char* action;
+    const char* icon;
+    const char* key;
+};
+
+constexpr CommandLook kCommandLooks[] = {
+    {"actNew", "document-new", ""},
+    {"actOpen", "document-open", ""},
+    {"actSave", "document-save", ""},
+    {"actSaveAs", "document-save-as", "Ctrl+Shift+S"},
+    {"actExit", "application-exit", ""},
+    {"actConnect", "network-connect", ""},
+    {"actDisconnect", "network-disconnect", ""},
+    {"actFromController", "document-import", ""},
+    {"actToController", "document-export", ""},
+    {"actDefaultUnit", "edit-reset", ""},
+    {"actAbout", "help-about", ""},
+    {"actHelp", "help-contents", "F1"},
+};
+
 QPixmap Picture(const QString& resource, QSize size) {
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
@@ -65,6 +92,89 @@ QPixmap Picture(const QString& resource, QSize size) {
     QPainter painter(&pixmap);
     renderer.render(&painter);
     return pixmap;
+}
+
+// The width of a list box whose widest entry is `textWidth` wide.
+int ComboWidth(const QComboBox& combo, int textWidth) {
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    return combo.style()
+        ->sizeFromContents(
+            QStyle::CT_ComboBox, &option, QSize(textWidth, combo.fontMetrics().height()), &combo)
+        .width();
+}
+
+// The widest of the unit-type entries ("3 - Dovrance Merq") the editors list.
+int WidestUnitType(ICmdDictionary& dictionary, const QFontMetrics& metrics) {
+    BSTR all;
+    if (FAILED(dictionary.AllUnitTypeDescriptions(0, VARIANT_FALSE, &all))) {
+        return 0;
+    }
+    int widest = 0;
+    for (const QString& line : QString::fromStdU16String(all).split(QStringLiteral("\r\n"))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    return widest;
+}
+
+// A row's fields as wide as the window's font needs: each at least as wide as its caption and
+// the unit type as wide as its widest entry; the captions above the fields, the row's name
+// before them.
+cmdedit::FieldSettings RowSettings(cmdedit::TvnSingleCommandEditor& row,
+                                   ICmdDictionary* dictionary) {
+    const QFontMetrics metrics(row.font());
+    const double scale = metrics.height() / kEditorFontHeight;
+    const auto fit = [&](int width, const char* caption) {
+        return std::max(static_cast<int>(width * scale),
+                        metrics.horizontalAdvance(QString::fromLatin1(caption)) + 4);
+    };
+    cmdedit::FieldSettings settings;
+    settings.marginTop = metrics.height() + 4;
+    settings.widthLabels = 0;
+    for (const char* label : kEditorLabels) {
+        settings.widthLabels =
+            std::max(settings.widthLabels, metrics.horizontalAdvance(QString::fromLatin1(label)));
+    }
+    settings.widthLabels += metrics.averageCharWidth();
+    settings.widthUnitType = fit(settings.widthUnitType, "Type");
+    if (dictionary) {
+        settings.widthUnitType =
+            std::max(settings.widthUnitType,
+                     ComboWidth(row.Model().Combo(1), WidestUnitType(*dictionary, metrics)));
+    }
+    settings.widthDeviceId = fit(settings.widthDeviceId, "DID");
+    settings.widthCommand = fit(settings.widthCommand, "Command");
+    settings.widthChannel = fit(settings.widthChannel, "Channel");
+    settings.widthGroup = fit(settings.widthGroup, "Group");
+    settings.widthArgument = fit(settings.widthArgument, "");
+    return settings;
+}
+
+// The row laid out with those settings, and as large as its fields.
+void FitRow(cmdedit::TvnSingleCommandEditor& row, ICmdDictionary* dictionary) {
+    const cmdedit::FieldSettings settings = RowSettings(row, dictionary);
+    row.SetSettings(settings);
+    row.setMinimumSize(settings.widthLabels + settings.widthUnitType + settings.widthDeviceId +
+                           settings.widthCommand + settings.widthChannel + settings.widthGroup +
+                           kValuesShown * settings.widthArgument +
+                           (5 + kValuesShown) * settings.controlSpacing,
+                       settings.marginTop + row.Model().Combo(1).sizeHint().height() + 2);
+}
+
+// An LCD edit as wide as its longest text of capitals.
+void FitLCDEdit(QLineEdit& edit) {
+    const QMargins margins = edit.textMargins() + edit.contentsMargins();
+    edit.setFixedWidth(
+        edit.fontMetrics().horizontalAdvance(QString(kLCDTextLength, QLatin1Char('M'))) +
+        margins.left() + margins.right() +
+        2 * edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+        edit.fontMetrics().averageCharWidth());
+}
+
+// A command's hint, as its tool button's tip and in the status bar.
+void SetHint(QAction& action, const QString& hint) {
+    action.setToolTip(hint);
+    action.setStatusTip(hint);
 }
 
 QStringList Items(const QComboBox& box) {
@@ -86,6 +196,7 @@ TfrmQVXController::TfrmQVXController(ControllerFormDeps deps, QWidget* parent)
     layout->addWidget(BuildControls(), 1);
     setCentralWidget(central);
     BuildMenus();
+    ApplyCommandLooks();
     BuildStatusBar();
 
     const com::ComPtr<ICmdDictionary> dial = m_deps.createDictionary();
@@ -104,6 +215,11 @@ TfrmQVXController::TfrmQVXController(ControllerFormDeps deps, QWidget* parent)
         [this] { PostRefresh(); },
         [this] { UpdateControls(); });
     m_helpInstalled = std::filesystem::exists(m_deps.helpFile);
+    for (const auto& editor : m_editors) {
+        FitRow(editor->Control(), dictionaries[0]);
+        // Fitted again when the font changes (a style's font comes when the row is shown).
+        editor->Control().installEventFilter(this);
+    }
     m_presenter->Start(QString::fromStdString(m_deps.documentFolder.string()), dictionaries);
     m_status->setText(QStringLiteral("Status : Initializing..."));
     BuildLink();
@@ -133,9 +249,9 @@ void TfrmQVXController::BuildLink() {
         m_presenter->StoreLCDTexts();
         m_link->ConnectOrDisconnect();
     };
-    connect(Action(QStringLiteral("actConnect")), &QAction::triggered, this, connectOrDisconnect);
-    connect(
-        Action(QStringLiteral("actDisconnect")), &QAction::triggered, this, connectOrDisconnect);
+    for (const char* name : {"actConnect", "tbConnect", "tbDisconnect"}) {
+        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, connectOrDisconnect);
+    }
     connect(Action(QStringLiteral("actFromController")), &QAction::triggered, this, [this] {
         m_link->FromController();
     });
@@ -160,10 +276,19 @@ void TfrmQVXController::UpdateLinkControls() {
     m_progress->setMaximum(std::max(link.BarMaximum(), 1));
     m_progress->setValue(link.BarValue());
     m_connection->setText(QString::fromLatin1(kStateTexts[state]));
-    m_lamp->SetActiveColor(kLampColours[state]);
+    m_lamp->SetColor(kLampColours[state]);
     Action(QStringLiteral("actConnect"))->setEnabled(link.ConnectItemEnabled());
     Action(QStringLiteral("actConnect"))->setText(link.ConnectItemText());
-    Action(QStringLiteral("actDisconnect"))->setEnabled(link.ToolDisconnectEnabled());
+    QAction& toolConnect = *Action(QStringLiteral("tbConnect"));
+    QAction& toolDisconnect = *Action(QStringLiteral("tbDisconnect"));
+    toolConnect.setEnabled(link.ToolConnectEnabled());
+    toolDisconnect.setEnabled(link.ToolDisconnectEnabled());
+    SetHint(toolConnect,
+            link.Connected() ? QStringLiteral("Connect to device")
+                             : QStringLiteral("Connect to Controller"));
+    SetHint(toolDisconnect,
+            link.Connected() ? QStringLiteral("Disconnect from Controller")
+                             : QStringLiteral("Disconnect from device"));
     for (const char* name : {"actFromController", "actToController"}) {
         Action(QString::fromLatin1(name))->setEnabled(link.TransfersEnabled());
     }
@@ -243,7 +368,7 @@ QWidget* TfrmQVXController::BuildControls() {
         auto* edit = new QLineEdit(panel);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setMaxLength(kLCDTextLength);
-        edit->setFixedWidth(kLCDEditWidth);
+        FitLCDEdit(*edit);
         edit->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^#]*")), edit));
         connect(edit, &QLineEdit::inputRejected, this, [this] { m_deps.prompter.Beep(); });
@@ -261,16 +386,16 @@ QWidget* TfrmQVXController::BuildControls() {
     for (int context = 0; context < 4; ++context) {
         auto editor = std::make_unique<KeypadCommandEditor>(
             kEditorNames[context], m_deps.prompter, m_deps.timers, m_deps.trace, panel);
-        editor->Control().setMinimumSize(kEditorSize);
-        auto* caption = new QHBoxLayout;
-        caption->addWidget(new QLabel(QString::fromLatin1(kEditorLabels[context]), panel));
+        // The row's own caption names it.
+        editor->Control().Model().Label(0).setText(QString::fromLatin1(kEditorLabels[context]));
         if (context == ControllerPresenter::kActive || context == ControllerPresenter::kInactive) {
-            caption->addStretch();
-            caption->addWidget(new QLabel(QStringLiteral("LCD Text"), panel));
-            caption->addWidget(context == ControllerPresenter::kActive ? m_edtActiveLCDText
-                                                                       : m_edtInactiveLCDText);
+            auto* lcd = new QHBoxLayout;
+            lcd->addStretch();
+            lcd->addWidget(new QLabel(QStringLiteral("LCD Text"), panel));
+            lcd->addWidget(context == ControllerPresenter::kActive ? m_edtActiveLCDText
+                                                                   : m_edtInactiveLCDText);
+            editors->addLayout(lcd);
         }
-        editors->addLayout(caption);
         editors->addWidget(&editor->Control());
         m_editors[static_cast<std::size_t>(context)] = std::move(editor);
     }
@@ -296,13 +421,16 @@ QWidget* TfrmQVXController::BuildControls() {
 }
 
 void TfrmQVXController::BuildMenus() {
+    // A command of `menu`, or of the tool bar alone when there is none.
     const auto action =
         [this](QMenu* menu, const char* name, const char* text, const char* hint = nullptr) {
-            auto* item = menu->addAction(QString::fromLatin1(text));
+            auto* item = new QAction(QString::fromLatin1(text), this);
+            if (menu) {
+                menu->addAction(item);
+            }
             item->setObjectName(QString::fromLatin1(name));
             if (hint) {
-                item->setToolTip(QString::fromLatin1(hint));
-                item->setStatusTip(QString::fromLatin1(hint));
+                SetHint(*item, QString::fromLatin1(hint));
             }
             return item;
         };
@@ -334,16 +462,18 @@ void TfrmQVXController::BuildMenus() {
     }
 
     QMenu* connection = menuBar()->addMenu(QStringLiteral("&Connect"));
-    QAction* connect = action(connection, "actConnect", "Connect...", "Connect to Controller");
-    QAction* disconnect =
-        action(connection, "actDisconnect", "Disconnect", "Disconnect from device");
+    QAction* connect = action(connection, "actConnect", "Connect...");
+    // The tool bar has a button for each, the menu one item that changes.
+    QAction* toolConnect = action(nullptr, "tbConnect", "Connect", "Connect to Controller");
+    QAction* toolDisconnect =
+        action(nullptr, "tbDisconnect", "Disconnect", "Disconnect from device");
     QMenu* transfer = menuBar()->addMenu(QStringLiteral("&Transfer"));
     QAction* from = action(
         transfer, "actFromController", "From Controller", "Upload document from the controller");
     QAction* to =
         action(transfer, "actToController", "To Controller", "Download document to the controller");
     QAction* defaults = action(transfer, "actDefaultUnit", "Default Unit");
-    for (QAction* item : {connect, disconnect, from, to, defaults}) {
+    for (QAction* item : {connect, toolConnect, toolDisconnect, from, to, defaults}) {
         item->setEnabled(false);
     }
 
@@ -361,7 +491,7 @@ void TfrmQVXController::BuildMenus() {
         tools->addAction(item);
     }
     tools->addSeparator();
-    for (QAction* item : {connect, disconnect}) {
+    for (QAction* item : {toolConnect, toolDisconnect}) {
         tools->addAction(item);
     }
     tools->addSeparator();
@@ -372,28 +502,41 @@ void TfrmQVXController::BuildMenus() {
     tools->addAction(helpAction);
 }
 
+void TfrmQVXController::ApplyCommandLooks() {
+    for (const CommandLook& look : kCommandLooks) {
+        QAction* action = Action(QString::fromLatin1(look.action));
+        if (!action) {
+            continue;
+        }
+        action->setIcon(controls::ThemeIcon(QStringLiteral(":"), QString::fromLatin1(look.icon)));
+        if (*look.key) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(look.key)));
+        }
+    }
+}
+
 void TfrmQVXController::BuildStatusBar() {
+    // "Status" (its text or the last connection error), "Read", "Write", "Progress" and
+    // "Connection" with its lamp, in the proportions of their panels.
     m_status = new QLabel(this);
-    m_error = new QLabel(QStringLiteral("Error : No error"), this);
+    m_status->setObjectName(QStringLiteral("Status"));
     m_readCount = new QLabel(QStringLiteral("R : 0"), this);
     m_writeCount = new QLabel(QStringLiteral("W : 0"), this);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("Progress"));
     m_progress->setTextVisible(false);
     m_progress->setValue(0);
-    statusBar()->addWidget(m_status, 2);
-    statusBar()->addWidget(m_error, 2);
-    statusBar()->addWidget(m_readCount, 1);
-    statusBar()->addWidget(m_writeCount, 1);
-    statusBar()->addWidget(m_progress, 2);
     m_connection = new QLabel(QStringLiteral("Not connected"), this);
     m_connection->setObjectName(QStringLiteral("Connection"));
-    m_lamp = new controls::TLedSwitch(this);
+    m_connection->setMinimumWidth(
+        m_connection->fontMetrics().horizontalAdvance(QStringLiteral("Not connected")));
+    m_lamp = new TConnectionLamp(this);
     m_lamp->setObjectName(QStringLiteral("ledConnectionStatus"));
-    m_lamp->setChecked(true);
-    m_lamp->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_lamp->SetActiveColor(Qt::red);
-    statusBar()->addWidget(m_connection, 1);
+    statusBar()->addWidget(m_status, 5);
+    statusBar()->addWidget(m_readCount, 2);
+    statusBar()->addWidget(m_writeCount, 2);
+    statusBar()->addWidget(m_progress, 6);
+    statusBar()->addWidget(m_connection);
     statusBar()->addWidget(m_lamp);
 }
 
@@ -471,6 +614,16 @@ void TfrmQVXController::UpdateControls() {
 }
 
 bool TfrmQVXController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        for (const auto& editor : m_editors) {
+            if (watched == &editor->Control()) {
+                FitRow(editor->Control(), m_dictionaries[0].Get());
+            }
+        }
+        if (watched == m_edtActiveLCDText || watched == m_edtInactiveLCDText) {
+            FitLCDEdit(*static_cast<QLineEdit*>(watched));
+        }
+    }
     if (event->type() == QEvent::FocusOut) {
         if (watched == m_edtActiveLCDText) {
             m_presenter->StoreActiveLCDText();
@@ -482,7 +635,6 @@ bool TfrmQVXController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmQVXController::closeEvent(QCloseEvent* event) {
-    m_presenter->StoreLCDTexts();
     if (!m_presenter->CanClose()) {
         event->ignore();
         return;
@@ -501,9 +653,15 @@ void TfrmQVXController::ShowAbout() {
 }
 
 void TfrmQVXController::ShowHelp() {
-    if (m_helpInstalled && m_deps.openHelp) {
-        m_deps.openHelp(m_deps.helpFile);
+    if (!m_helpInstalled || !m_deps.openHelp || m_deps.openHelp(m_deps.helpFile)) {
+        return;
     }
+    m_deps.prompter.MessageForm(
+        QStringLiteral("The help page cannot be shown: no web browser was found to open\n\r") +
+            QString::fromStdString(m_deps.helpFile.string()),
+        QString(),
+        controls::kMbOk | controls::kMbIconWarning,
+        true);
 }
 
 void TfrmQVXController::ComeForward() {

@@ -23,12 +23,9 @@ class QProgressBar;
 class QPushButton;
 class QTabBar;
 
-namespace controls {
-class TLedSwitch;
-}
-
 namespace keypad {
 
+class TConnectionLamp;
 class TQvxControllerShape;
 
 // What the main window is made with: the boxes, the timers, the trace, the image and
@@ -43,7 +40,8 @@ struct ControllerFormDeps {
     std::function<com::ComPtr<ICmdDictionary>()> createDictionary;
     std::filesystem::path documentFolder;
     std::filesystem::path helpFile;
-    std::function<void(const std::filesystem::path&)> openHelp;
+    // False when nothing could show the page.
+    std::function<bool(const std::filesystem::path&)> openHelp;
     // The keypad link; without a controller the connection commands stay disabled.
     com::ComPtr<IQVXController> controller = {};
     LinkDialogs* dialogs = nullptr;
@@ -96,6 +94,8 @@ class TfrmQVXController final : public QMainWindow {
 
   private:
     void BuildMenus();
+    // Gives the commands their symbols and the keys the design leaves to the desktop.
+    void ApplyCommandLooks();
     QWidget* BuildKeypad();
     QWidget* BuildControls();
     void BuildStatusBar();
@@ -111,7 +111,7 @@ class TfrmQVXController final : public QMainWindow {
     std::array<com::ComPtr<ICmdDictionary>, 4> m_dictionaries;
     std::unique_ptr<ControllerPresenter> m_presenter;
     std::unique_ptr<ControllerLink> m_link;
-    controls::TLedSwitch* m_lamp = nullptr;
+    TConnectionLamp* m_lamp = nullptr;
     QLabel* m_connection = nullptr;
     bool m_updating = false;
 
@@ -131,7 +131,6 @@ class TfrmQVXController final : public QMainWindow {
     QPushButton* m_btnApply = nullptr;
     QActionGroup* m_viewActions = nullptr;
     QLabel* m_status = nullptr;
-    QLabel* m_error = nullptr;
     QLabel* m_readCount = nullptr;
     QLabel* m_writeCount = nullptr;
     QProgressBar* m_progress = nullptr;

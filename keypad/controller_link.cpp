@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 #include <utility>
 
@@ -32,6 +33,33 @@ constexpr eQVXCommError kConnectErrors[] = {QVXComm_NoInstance,
                                             QVXComm_DCBError,
                                             QVXComm_NoTimeouts,
                                             QVXComm_NoHeartbeat};
+
+// ':' and ',' separate the parts of an open text.
+bool HasOpenTextSeparator(const std::string& port) {
+    return port.find_first_of(":,") != std::string::npos;
+}
+
+// The port as an open text can name it: a link whose name holds a separator (the names under
+// /dev/serial/by-path do) is named by the device it leads to.
+std::string PortOfOpenText(const std::string& port) {
+    if (!HasOpenTextSeparator(port)) {
+        return port;
+    }
+    std::error_code error;
+    const std::filesystem::path device = std::filesystem::canonical(port, error);
+    return error ? port : device.string();
+}
+
+// Why a port cannot be opened before anything is tried; empty when it may be.
+QString UnusablePort(const std::string& port) {
+    if (port.empty()) {
+        return QStringLiteral("No COM port was chosen.");
+    }
+    if (HasOpenTextSeparator(PortOfOpenText(port))) {
+        return QStringLiteral("A COM port's name cannot hold ':' or ','.");
+    }
+    return {};
+}
 
 bool IsConnectError(eQVXCommError code) {
     return std::find(std::begin(kConnectErrors), std::end(kConnectErrors), code) !=
@@ -140,7 +168,7 @@ ControllerLink::~ControllerLink() {
 }
 
 QString ControllerLink::OpenText(const SerialSettings& settings) {
-    return QString::fromStdString(settings.comPort) + QLatin1Char(':') +
+    return QString::fromStdString(PortOfOpenText(settings.comPort)) + QLatin1Char(':') +
            QString::fromStdString(settings.baudRate) + QStringLiteral(",N,8,1");
 }
 
@@ -181,6 +209,10 @@ void ControllerLink::OnHeartbeat() {
 void ControllerLink::OnError(const std::string& text, eQVXCommError code) {
     ++m_errorEvents;
     OnStatus(text);
+    // Closing a failed connection reports its error once more: it was handled already.
+    if (m_closingConnection) {
+        return;
+    }
     Post([this, code, message = QString::fromStdString(text)] { RunErrorTable(code, message); });
 }
 
@@ -276,6 +308,12 @@ void ControllerLink::ConnectOrDisconnect() {
         m_deps.presenter.Refresh();
         return;
     }
+    chosen.comPort = QString::fromStdString(chosen.comPort).trimmed().toStdString();
+    if (const QString unusable = UnusablePort(chosen.comPort); !unusable.isEmpty()) {
+        RefuseConnect(unusable);
+        m_deps.presenter.Refresh();
+        return;
+    }
     m_settings = chosen;
     if (!WriteSerialSettings(m_deps.registry, m_settings)) {
         m_deps.prompter.MessageForm(QStringLiteral("The connection settings could not be saved."),
@@ -307,12 +345,24 @@ bool ControllerLink::ConnectSerial() {
         m_serial->Open(com::Utf8ToUtf16Lossy(OpenText(m_settings).toStdString()));
     if (FAILED(opened)) {
         // A failed open has mostly reported its error already; one box is enough.
+        // Its error is taken before the connection goes, which forgets it.
         if (m_errorEvents == errorsBefore) {
-            FireLastError(true);
+            m_serial->FireLastSerialConnectionError();
         }
+        // Nothing stays open or made: the next connect starts afresh.
+        CloseConnection();
         return false;
     }
     return true;
+}
+
+void ControllerLink::RefuseConnect(const QString& reason) {
+    m_statusPanel = QStringLiteral("Error : ") + reason;
+    Changed();
+    m_deps.prompter.MessageForm(QStringLiteral("Unable to connect to the controller:\n\r") + reason,
+                                QString(),
+                                controls::kMbOk | controls::kMbIconError,
+                                true);
 }
 
 void ControllerLink::DisconnectSerial() {
@@ -322,10 +372,16 @@ void ControllerLink::DisconnectSerial() {
     if (!m_connected || !m_serial) {
         return;
     }
-    m_serial->Close(com::Bstr());
-    m_serial->DestroySerialConnection();
+    CloseConnection();
     m_heartbeatSeen = false;
     m_connected = false;
+}
+
+void ControllerLink::CloseConnection() {
+    m_closingConnection = true;
+    m_serial->Close(com::Bstr());
+    m_serial->DestroySerialConnection();
+    m_closingConnection = false;
 }
 
 void ControllerLink::StartWait() {

@@ -137,7 +137,11 @@ class ControllerLink final : public QObject {
 
     // GUI thread.
     bool ConnectSerial();
+    // A connect given up before anything was opened: why, in the status bar and one box.
+    void RefuseConnect(const QString& reason);
     void DisconnectSerial();
+    // Closes and destroys the serial connection, whatever state it is in.
+    void CloseConnection();
     void StartWait();
     void WaitStep();
     void EndWait(bool heartbeat);
@@ -167,6 +171,7 @@ class ControllerLink final : public QObject {
     std::atomic<long> m_readCount{0};
     std::atomic<long> m_writeCount{0};
     std::atomic<int> m_errorEvents{0};
+    std::atomic<bool> m_closingConnection{false};
     mutable std::mutex m_textMutex;
     QString m_statusText = QStringLiteral("Initializing...");
 

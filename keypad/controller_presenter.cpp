@@ -220,6 +220,7 @@ void ControllerPresenter::ClickKeyShape(std::int32_t tag) {
 }
 
 void ControllerPresenter::SelectKey(int key) {
+    // The editors take the new key's command sets before its records are loaded.
     m_changingKey = true;
     const bool known = key >= 0 && key < kKeyCount;
     const CommandSets sets = known ? kKeys[static_cast<std::size_t>(key)].sets : kNoKeySets;
@@ -252,6 +253,12 @@ void ControllerPresenter::SelectKey(int key) {
         SetLCDTextEnabled(static_cast<KeyContext>(context), known && IsUserKey(key));
     }
     Changed();
+    PostRefresh();
+}
+
+void ControllerPresenter::PostRefresh() {
+    // Until the queued refresh has loaded the editors, what they report is not the document's.
+    m_changingKey = true;
     m_postRefresh();
 }
 
@@ -268,7 +275,10 @@ void ControllerPresenter::WmRefresh() {
 }
 
 void ControllerPresenter::Refresh() {
+    // The editors report every argument of the lines they are given: loading writes nothing.
+    const bool changingKey = std::exchange(m_changingKey, true);
     LoadFromPacket();
+    m_changingKey = changingKey;
 }
 
 void ControllerPresenter::LoadFromPacket() {
@@ -491,6 +501,8 @@ void ControllerPresenter::MarkModified() {
 }
 
 bool ControllerPresenter::AskToSave(bool always) {
+    // A text typed into an LCD edit that still has the focus is part of the document.
+    StoreLCDTexts();
     if (!m_modified && !always) {
         return true;
     }
@@ -512,7 +524,7 @@ bool ControllerPresenter::NewDocument() {
     m_documentName = QString::fromLatin1(kDefaultDocument);
     m_modified = false;
     ChangedWhileConnected();
-    m_postRefresh();
+    PostRefresh();
     return true;
 }
 
@@ -541,11 +553,12 @@ bool ControllerPresenter::OpenDocument() {
     m_documentFolder = FolderOf(file);
     m_modified = false;
     ChangedWhileConnected();
-    m_postRefresh();
+    PostRefresh();
     return true;
 }
 
 bool ControllerPresenter::SaveTo(const QString& fileName) {
+    StoreLCDTexts();
     const HRESULT result = m_packet->Save(ToBstr(fileName));
     if (result != S_OK) {
         m_trace.Warning("saving " + fileName.toStdString() +
@@ -609,7 +622,7 @@ void ControllerPresenter::TakeKeypadImage(const std::vector<std::uint8_t>& bytes
     m_modified = true;
     m_documentName = QString::fromLatin1(kDefaultDocument);
     Changed();
-    m_postRefresh();
+    PostRefresh();
 }
 
 void ControllerPresenter::SetConnected(bool connected) {

@@ -174,6 +174,8 @@ class ControllerPresenter final : private KeyCoordinatorHost {
 
     void BindEditor(Editor context, ICmdDictionary* dictionary);
     void SetEditorCommandSet(Editor context, int cmdSet);
+    // Queues WmRefresh; the editors' reports are not written until it has loaded them.
+    void PostRefresh();
     void LoadKeyRecord(Editor context);
     void StoreLCDText(Editor context);
     void FillDialUnitTypes();

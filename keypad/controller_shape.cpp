@@ -31,7 +31,13 @@ void TQvxControllerShape::SetPenColor(const QColor& color) {
 }
 
 QRect TQvxControllerShape::CaptionRect() const {
-    return rect().adjusted(0, 0, 0, -(kPenWidth + 1));
+    // Inside the outline's pen, which is drawn `Inset()` in from the edge.
+    const int edge = Inset() + kPenWidth;
+    return rect().adjusted(edge, edge, -edge, -(edge + 1));
+}
+
+int TQvxControllerShape::Inset() {
+    return kPenWidth / 2 + 1;
 }
 
 void TQvxControllerShape::paintEvent(QPaintEvent*) {
@@ -41,7 +47,7 @@ void TQvxControllerShape::paintEvent(QPaintEvent*) {
     pen.setWidth(kPenWidth);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    const int inset = kPenWidth / 2 + 1;
+    const int inset = Inset();
     painter.drawRoundedRect(
         rect().adjusted(inset, inset, -inset, -inset), kCornerRadius, kCornerRadius);
     if (!m_caption.isEmpty()) {

@@ -8,7 +8,7 @@
 namespace keypad {
 
 // A key outline over the keypad picture: a rounded rectangle with a clear brush and a 3-pixel
-// pen, its caption centred at the bottom above the pen. It carries its key tag and reports a
+// pen, its caption centred at the bottom inside the pen. It carries its key tag and reports a
 // click.
 class TQvxControllerShape final : public QWidget {
     Q_OBJECT
@@ -30,7 +30,7 @@ class TQvxControllerShape final : public QWidget {
 
     void SetPenColor(const QColor& color);
 
-    // Where the caption is drawn: the client rectangle with its bottom raised by pen + 1.
+    // Where the caption is drawn: inside the outline, its bottom a pixel above the pen.
     QRect CaptionRect() const;
 
   signals:
@@ -42,6 +42,9 @@ class TQvxControllerShape final : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
+    // How far in from the edge the pen's middle runs.
+    static int Inset();
+
     QString m_caption;
     std::int32_t m_tag = 0;
     QColor m_pen = Qt::white;

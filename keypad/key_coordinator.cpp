@@ -39,9 +39,6 @@ constexpr std::pair<int, int> kFieldKindOfArgType[] = {
     {7, kKindValue0 + 2},
 };
 
-// Cantorel's command sets of the keypad.
-constexpr int kSetMuteKey = 1;
-constexpr int kSetAmpMuteOnly = 2;
 
 constexpr const char* kNone = "<NONE>";
 constexpr const char* kStoredNone = "NONE";

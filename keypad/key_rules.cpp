@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "keypad/code_tables.h"
+
 namespace keypad {
 
 bool TextMatch::Accepts(const std::string& text) const {
@@ -25,13 +27,6 @@ constexpr KeyGroup kMute = KeyGroup::Mute;
 constexpr KeyGroup kVolume = KeyGroup::Volume;
 constexpr KeyGroup kUser = KeyGroup::User;
 constexpr int kAnyArg = -1;
-
-// Cantorel's command sets of the keypad.
-constexpr int kSetMuteKey = 1;
-constexpr int kSetAmpMuteOnly = 2;
-constexpr int kSetVolKey = 3;
-constexpr int kSetVolKeyAmpGainOnly = 5;
-constexpr int kSetVolKeyMacroRelease = 32;
 
 struct StepArgs {
     int number = 0;

@@ -9,6 +9,7 @@
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/controls/application_style.h"
+#include "console/shell/controls/guarded_application.h"
 #include "console/shell/controls/single_instance.h"
 #include "keypad/controller_form.h"
 #include "keypad/link_dialogs.h"
@@ -21,6 +22,7 @@
 // Outside any namespace, as the resource compiler's entry point is.
 static void InitPictures() {
     Q_INIT_RESOURCE(pannora);
+    Q_INIT_RESOURCE(keypad_icons);
 }
 
 namespace keypad {
@@ -59,10 +61,15 @@ void PrepareApplication() {
 }
 
 int RunPannora() {
+    PlainPrompter prompter;
+    const auto showError = [&prompter](const QString& text) {
+        prompter.MessageForm(text, QString(), controls::kMbOk | controls::kMbIconError, true);
+    };
+    const controls::ScopedFailureReport failures({.show = showError});
     controls::SingleInstance instance(platform::paths::ExecutablePath(),
                                       platform::paths::RuntimeDir());
-    if (instance.CheckPreviousInstance()) {
-        return 0;
+    if (const auto stop = instance.Claim(showError)) {
+        return *stop;
     }
     com::ComPtr<IQVXControllerPacket> packet;
     const HRESULT created = CreatePellitorObject(CLSID_QVXControllerPacket, &packet);
@@ -75,7 +82,7 @@ int RunPannora() {
     platform::log::Log log;
     log.AddSink(std::make_shared<platform::log::StderrSink>());
     const platform::log::Logger trace(log, kProgram);
-    PlainPrompter prompter;
+    controls::LogFontStandIn(trace);
     com::ComPtr<IQVXController> controller;
     if (const HRESULT made = CreatePellitorObject(CLSID_QVXController, &controller); FAILED(made)) {
         prompter.MessageForm(QStringLiteral("Cannot create Pellitor's controller: error 0x%1")
@@ -101,7 +108,7 @@ int RunPannora() {
          .helpFile = platform::paths::ShareDir(kProgram) / "Help" / "Fennick_Help.html",
          .openHelp =
              [](const std::filesystem::path& file) {
-                 QDesktopServices::openUrl(
+                 return QDesktopServices::openUrl(
                      QUrl::fromLocalFile(QString::fromStdString(file.string())));
              },
          .controller = controller,

@@ -17,6 +17,7 @@ namespace keypad {
 namespace {
 
 constexpr const char* kBaudRates[] = {"57600", "38400"};
+constexpr int kPortCharactersShown = 32;
 constexpr const char* kFactoryDefaults =
     "Factory Defaults have been detected on the Fennick.  The device requires an initial file "
     "download for configuration.  Proceed with downloading current file?";
@@ -25,12 +26,25 @@ void Select(QComboBox& box, const std::string& text) {
     box.setCurrentIndex(box.findText(QString::fromStdString(text)));
 }
 
+// A port the list does not hold (a pseudo-terminal, a link under /dev/serial) stays typed in.
+void SelectOrType(QComboBox& box, const std::string& text) {
+    Select(box, text);
+    if (box.currentIndex() < 0) {
+        box.setEditText(QString::fromStdString(text));
+    }
+}
+
 }  // namespace
 
 TConnectDlg::TConnectDlg(const std::vector<std::string>& ports, QWidget* parent)
     : QDialog(parent), m_cmbComPort(new QComboBox(this)), m_cmbBaudRate(new QComboBox(this)) {
     setWindowTitle(QStringLiteral("Connect"));
     m_cmbComPort->setObjectName(QStringLiteral("cmbComPort"));
+    m_cmbComPort->setEditable(true);
+    m_cmbComPort->setInsertPolicy(QComboBox::NoInsert);
+    // Room for a typed path such as a link under /dev/serial/by-id.
+    m_cmbComPort->setMinimumContentsLength(kPortCharactersShown);
+    m_cmbComPort->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cmbBaudRate->setObjectName(QStringLiteral("cmbBaudRate"));
     for (const std::string& port : ports) {
         m_cmbComPort->addItem(QString::fromStdString(port));
@@ -57,7 +71,7 @@ std::string TConnectDlg::ComPort() const {
 }
 
 void TConnectDlg::SetComPort(const std::string& port) {
-    Select(*m_cmbComPort, port);
+    SelectOrType(*m_cmbComPort, port);
 }
 
 std::string TConnectDlg::BaudRate() const {

@@ -12,15 +12,17 @@ class QPushButton;
 
 namespace keypad {
 
-// "Connect": the port list in Pellitor's order and the baud rates "57600" and "38400".
+// "Connect": the port list in Pellitor's order, where any other device path may be typed, and
+// the baud rates "57600" and "38400".
 class TConnectDlg final : public QDialog {
     Q_OBJECT
 
   public:
     TConnectDlg(const std::vector<std::string>& ports, QWidget* parent = nullptr);
 
+    // The chosen or typed port.
     std::string ComPort() const;
-    // Stores the text and selects the equal entry (none when there is none).
+    // Selects the equal entry, or types the text when the list has none.
     void SetComPort(const std::string& port);
     std::string BaudRate() const;
     void SetBaudRate(const std::string& rate);

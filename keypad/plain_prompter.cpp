@@ -79,7 +79,10 @@ int PlainPrompter::MessageForm(const QString& text, const QString& caption, int 
     }
 }
 
-bool PlainPrompter::UserPasswordDialog(const QString&, QString& user, QString& password) {
+bool PlainPrompter::UserPasswordDialog(const QString&,
+                                       const QString&,
+                                       QString& user,
+                                       QString& password) {
     user.clear();
     password = QStringLiteral("{CANCEL}");
     return false;

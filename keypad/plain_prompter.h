@@ -18,7 +18,10 @@ class PlainPrompter final : public controls::Prompter {
     void SetMainWindow(QWidget* window) { m_window = window; }
 
     int MessageForm(const QString& text, const QString& caption, int flags, bool modal) override;
-    bool UserPasswordDialog(const QString& caption, QString& user, QString& password) override;
+    bool UserPasswordDialog(const QString& caption,
+                            const QString& notice,
+                            QString& user,
+                            QString& password) override;
     QString OpenFileDialog(const controls::FileDialogRequest& request) override;
     QString SaveFileDialog(const controls::FileDialogRequest& request) override;
     std::optional<QString> PasswordPrompt(const QString& caption, const QString& label) override;

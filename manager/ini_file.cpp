@@ -1,5 +1,6 @@
 #include "manager/ini_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -44,10 +45,12 @@ IniFile::IniFile(fs::path path) : m_path(std::move(path)) {
         const std::size_t end = rest.find('\n');
         std::string_view raw = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (!raw.empty() && raw.back() == '\r') {
+        std::string ending = end == std::string_view::npos ? "" : "\n";
+        if (!ending.empty() && !raw.empty() && raw.back() == '\r') {
             raw.remove_suffix(1);
+            ending = "\r\n";
         }
-        Line line{.text = std::string(raw)};
+        Line line{.text = std::string(raw), .ending = std::move(ending)};
         const std::string_view trimmed = TrimBlanks(raw);
         if (!trimmed.empty() && trimmed.front() == '[') {
             line.isSection = true;
@@ -63,6 +66,8 @@ IniFile::IniFile(fs::path path) : m_path(std::move(path)) {
 }
 
 IniFile::Place IniFile::Find(std::string_view section, std::string_view key) const {
+    section = TrimBlanks(section);
+    key = TrimBlanks(key);
     Place place;
     bool inSection = false;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
@@ -102,6 +107,8 @@ Outcome IniFile::WriteString(std::string_view section,
         return Outcome::Failure("the key \"" + std::string(key) + "\" of [" + std::string(section) +
                                 "] cannot be written to " + m_path.string());
     }
+    section = TrimBlanks(section);
+    key = TrimBlanks(key);
     const Place place = Find(section, key);
     const auto keyLine = [&](std::string_view name) {
         return Line{.text = std::string(name) + "=" + std::string(value),
@@ -111,24 +118,37 @@ Outcome IniFile::WriteString(std::string_view section,
     };
     if (place.keyLine) {
         Line& line = m_lines[*place.keyLine];
+        std::string ending = std::move(line.ending);
         line = keyLine(line.key);
+        line.ending = std::move(ending);
     } else if (place.sectionEnd) {
-        m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(*place.sectionEnd + 1),
-                       keyLine(key));
+        Insert(*place.sectionEnd + 1, keyLine(key));
     } else {
-        m_lines.push_back(Line{.text = "[" + std::string(section) + "]",
-                               .section = std::string(section),
-                               .isSection = true});
-        m_lines.push_back(keyLine(key));
+        Insert(m_lines.size(),
+               Line{.text = "[" + std::string(section) + "]",
+                    .section = std::string(section),
+                    .isSection = true});
+        Insert(m_lines.size(), keyLine(key));
     }
     return Save();
+}
+
+void IniFile::Insert(std::size_t index, Line line) {
+    const auto ended = std::find_if(
+        m_lines.begin(), m_lines.end(), [](const Line& l) { return !l.ending.empty(); });
+    const std::string ending = ended == m_lines.end() ? "\n" : ended->ending;
+    line.ending = ending;
+    if (index == m_lines.size() && !m_lines.empty() && m_lines.back().ending.empty()) {
+        m_lines.back().ending = ending;
+    }
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(index), std::move(line));
 }
 
 Outcome IniFile::Save() const {
     std::string text;
     for (const Line& line : m_lines) {
         text += line.text;
-        text += '\n';
+        text += line.ending;
     }
     return WriteWholeFile(m_path, text);
 }

@@ -13,8 +13,9 @@ namespace manager {
 // An initialisation file as the Windows profile functions keep it: "[section]" lines, each
 // followed by "key=value" lines. Section and key names may hold blanks, compare without regard
 // to the case of ASCII letters, and keep the spelling they were first written with; names and
-// values are read with the blanks around them cut off. Lines that are neither (comments, blank
-// lines, anything else) are kept as they are. Not thread-safe.
+// values are read, and names asked for and written, with the blanks around them cut off. Lines
+// that are neither (comments, blank lines, anything else) are kept as they are, and every line
+// keeps its ending (CR LF or LF); new lines take the file's first ending. Not thread-safe.
 class IniFile {
   public:
     // Reads `path`; a file that is missing or cannot be read reads as empty.
@@ -39,6 +40,7 @@ class IniFile {
   private:
     struct Line {
         std::string text{};
+        std::string ending{};  // "\r\n", "\n", or nothing on a last line without one
         std::string section{};  // a section line: its name
         std::string key{};      // a key line: its name and value
         std::string value{};
@@ -54,6 +56,8 @@ class IniFile {
     };
 
     Place Find(std::string_view section, std::string_view key) const;
+    // Puts `line` at `index`, with the file's line ending.
+    void Insert(std::size_t index, Line line);
     Outcome Save() const;
 
     std::filesystem::path m_path;

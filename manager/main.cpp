@@ -1,6 +1,7 @@
-#include <QApplication>
 #include <memory>
 
+#include "console/shell/controls/application_style.h"
+#include "console/shell/controls/guarded_application.h"
 #include "console/shell/controls/single_instance.h"
 #include "console/shell/controls/timer_source.h"
 #include "manager/window/manager_program.h"
@@ -8,19 +9,25 @@
 #include "platform/paths/paths.h"
 
 // Dovrance Manager: one copy per program file (a second start asks the first to come forward
-// and ends), then the window, which a command-line token may keep from ever showing.
+// and ends), then the window, which a command-line token may keep from ever showing. A failure
+// that escapes a handler is shown in an error box and the program goes on.
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    controls::GuardedApplication app(argc, argv);
+    manager::QtMessageBoxes boxes;
+    const auto showError = [&boxes](const QString& text) {
+        boxes.Show(manager::BoxKind::Error, text.toStdString());
+    };
+    const controls::ScopedFailureReport failures({.show = showError});
     controls::SingleInstance instance(platform::paths::ExecutablePath(),
                                       platform::paths::RuntimeDir());
-    if (instance.CheckPreviousInstance()) {
-        return 0;
+    if (const auto stop = instance.Claim(showError)) {
+        return *stop;
     }
     manager::PrepareApplication();
     platform::log::Log log;
     log.AddSink(std::make_shared<platform::log::StderrSink>());
     const platform::log::Logger logger(log, "dovrance-manager");
-    manager::QtMessageBoxes boxes;
+    controls::LogFontStandIn(logger);
     manager::QtWaitCursor cursor;
     controls::QtTimerSource timers;
     const manager::ProcFsProcessList processes;

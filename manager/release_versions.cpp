@@ -1,5 +1,7 @@
 #include "manager/release_versions.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <optional>
 #include <system_error>
@@ -13,25 +15,47 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The line after the first; empty when the file has one line. None when the file cannot be
-// opened or read.
-std::optional<std::string> SecondLine(const fs::path& file) {
+// The first two lines; the second empty when the file has one line. None when the file cannot
+// be opened or read.
+std::optional<std::pair<std::string, std::string>> FirstTwoLines(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         return std::nullopt;
     }
-    std::string line;
-    for (int i = 0; i < 2; ++i) {
-        line.clear();
+    std::string lines[2];
+    for (std::string& line : lines) {
         std::getline(in, line);
         if (in.bad()) {
             return std::nullopt;
         }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
     }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
+    return std::pair{std::move(lines[0]), std::move(lines[1])};
+}
+
+// The version of a description file's second line; none as FirmwareVersionText gives
+// kUnknownFirmware.
+std::optional<std::string> VersionOfLine(const std::string& line) {
+    if (line.empty()) {
+        return std::nullopt;
     }
-    return line;
+    const std::vector<std::string> fields = SplitFields(line);
+    if (fields.size() < 3) {
+        return std::nullopt;
+    }
+    const std::string& third = fields[2];
+    return third.empty() ? third : third.substr(0, third.size() - 1);
+}
+
+bool IsFirmwareFile(const fs::directory_entry& entry) {
+    std::error_code ec;
+    std::string extension = entry.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
+        return static_cast<char>(std::tolower(c));
+    });
+    return extension == ".mdo" && entry.is_regular_file(ec);
 }
 
 }  // namespace
@@ -43,7 +67,7 @@ std::string ProgramVersionText(const fs::path& program) {
         return {};
     }
     return std::to_string(version->parts[0]) + "." + std::to_string(version->parts[1]) + "." +
-           std::to_string(version->parts[2]);
+           std::to_string(version->parts[2]) + " (Build " + std::to_string(version->parts[3]) + ")";
 }
 
 std::string FirmwareVersionText(const fs::path& descriptionFile) {
@@ -51,16 +75,34 @@ std::string FirmwareVersionText(const fs::path& descriptionFile) {
     if (!fs::is_regular_file(descriptionFile, ec)) {
         return std::string(kUnknownFirmware);
     }
-    const std::optional<std::string> line = SecondLine(descriptionFile);
-    if (!line || line->empty()) {
-        return std::string(kUnknownFirmware);
+    const auto lines = FirstTwoLines(descriptionFile);
+    const std::optional<std::string> version = lines ? VersionOfLine(lines->second) : std::nullopt;
+    return version.value_or(std::string(kUnknownFirmware));
+}
+
+std::string FirmwareFolderVersion(const fs::path& folder, const fs::path& preferred) {
+    std::error_code ec;
+    if (fs::is_regular_file(preferred, ec)) {
+        return FirmwareVersionText(preferred);
     }
-    const std::vector<std::string> fields = SplitFields(*line);
-    if (fields.size() < 3) {
-        return std::string(kUnknownFirmware);
+    // The newest file by the date on its first line; of one date, the last by name.
+    std::optional<std::pair<std::string, fs::path>> newest;
+    std::string version(kUnknownFirmware);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        if (!IsFirmwareFile(entry)) {
+            continue;
+        }
+        const auto lines = FirstTwoLines(entry.path());
+        const std::optional<std::string> found =
+            lines ? VersionOfLine(lines->second) : std::nullopt;
+        const std::pair<std::string, fs::path> key{lines ? lines->first : std::string(),
+                                                   entry.path().filename()};
+        if (found && (!newest || *newest < key)) {
+            newest = key;
+            version = *found;
+        }
     }
-    const std::string& third = fields[2];
-    return third.empty() ? third : third.substr(0, third.size() - 1);
+    return version;
 }
 
 std::string ReleaseSoftwareVersion(const ReleaseFolders& folders, ReleaseNumber number) {
@@ -72,7 +114,8 @@ std::string ReleaseSoftwareVersion(const ReleaseFolders& folders, ReleaseNumber 
 
 std::string ReleaseFirmwareVersion(const ReleaseFolders& folders, ReleaseNumber number) {
     const fs::path file = folders.ReleaseFilePath(number, &TReleaseDataRec::FirmwareFile);
-    return file.empty() ? std::string(kUnknownFirmware) : FirmwareVersionText(file);
+    return file.empty() ? std::string(kUnknownFirmware)
+                        : FirmwareFolderVersion(file.parent_path(), file);
 }
 
 ReleaseNumber ReleaseFromVersionText(const ReleaseFolders& folders, std::string_view text) {

@@ -12,7 +12,8 @@ namespace manager {
 // The firmware version shown when there is none to show.
 inline constexpr std::string_view kUnknownFirmware = "Unknown";
 
-// "major.minor.release" of the file version the program carries; empty when it carries none.
+// "major.minor.release (Build n)" of the file version the program carries, so that two builds
+// of one release number tell themselves apart; empty when it carries none.
 std::string ProgramVersionText(const std::filesystem::path& program);
 
 // The version in the second line of a firmware description file: its third field less that
@@ -20,11 +21,17 @@ std::string ProgramVersionText(const std::filesystem::path& program);
 // second line is empty or has fewer than three fields.
 std::string FirmwareVersionText(const std::filesystem::path& descriptionFile);
 
+// The firmware version of a release's firmware folder: that of `preferred` (the release's own
+// description file) when it exists, else of the newest "*.mdo" file in `folder` (by the date on
+// its first line) that gives one. kUnknownFirmware when none does.
+std::string FirmwareFolderVersion(const std::filesystem::path& folder,
+                                  const std::filesystem::path& preferred);
+
 // The "Software Version" of a release: ProgramVersionText of its console when that exists, else
 // empty.
 std::string ReleaseSoftwareVersion(const ReleaseFolders& folders, ReleaseNumber number);
 
-// FirmwareVersionText of the release's firmware description file.
+// FirmwareFolderVersion of the release's firmware folder and description file.
 std::string ReleaseFirmwareVersion(const ReleaseFolders& folders, ReleaseNumber number);
 
 // The first installed release, in the order of their numbers, whose software version equals

@@ -1,6 +1,50 @@
 #include "serial/comm_file_stream.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "platform/file/regular_file.h"
+
 namespace serial {
+
+namespace {
+
+// The open flags of an fopen mode ("r", "wb", "a+" and the like); none for a mode fopen refuses.
+std::optional<int> OpenFlagsOf(const std::string& mode) {
+    const bool update = mode.find('+') != std::string::npos;
+    switch (mode.front()) {
+        case 'r':
+            return update ? O_RDWR : O_RDONLY;
+        case 'w':
+            return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        case 'a':
+            return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The file opened with `mode` as fopen would, but only a regular file, and without ever waiting:
+// a FIFO or a device given as a keypad file would hold its caller for as long as it pleased.
+std::FILE* OpenRegular(const std::string& name, const std::string& mode) {
+    const std::optional<int> flags = OpenFlagsOf(mode);
+    if (!flags) {
+        return nullptr;
+    }
+    const int fd = platform::file::OpenRegularFile(name, *flags);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, mode.c_str());
+    if (file == nullptr) {
+        ::close(fd);
+    }
+    return file;
+}
+
+}  // namespace
 
 CQVXCommFileStream::~CQVXCommFileStream() {
     Close();
@@ -21,7 +65,7 @@ int CQVXCommFileStream::Open() {
     if (m_fileName.empty() || m_mode.empty()) {
         return Fail(QVXComm_OpenStringErr);
     }
-    m_file = std::fopen(m_fileName.c_str(), m_mode.c_str());
+    m_file = OpenRegular(m_fileName, m_mode);
     return m_file != nullptr ? 0 : Fail(QVXComm_NoOpen);
 }
 

@@ -22,7 +22,8 @@ class CQVXCommFileStream {
     void SetName(std::string fileName, std::string mode);
 
     // 0, or -1 with the last error: QVXComm_AlreadyOpen while a file is open,
-    // QVXComm_OpenStringErr for an empty name or mode, QVXComm_NoOpen when it cannot be opened.
+    // QVXComm_OpenStringErr for an empty name or mode, QVXComm_NoOpen when it cannot be opened
+    // or is no regular file (a FIFO or a device is refused at once, never waited on).
     int Open();
     // Reads exactly `count` bytes: `count`, or -1 with QVXComm_ReadError when fewer came.
     int Read(std::uint8_t* bytes, int count);

@@ -41,15 +41,16 @@ constexpr ReplyCode kReplies[] = {
 struct CommandCode {
     eQVXController_CmdID command;
     char code;
+    AwaitedAnswer awaited;
 };
 
 constexpr CommandCode kCommands[] = {
-    {QVXController_Upload_ID, '1'},
-    {QVXController_Dnload_ID, '2'},
-    {QVXController_Ack_ID, 'G'},
-    {QVXController_Proceed_ID, 'P'},
-    {QVXController_Verify_ID, 'V'},
-    {QVXController_Default_ID, '0'},
+    {QVXController_Upload_ID, '1', AwaitedAnswer::Image},
+    {QVXController_Dnload_ID, '2', AwaitedAnswer::Step},
+    {QVXController_Ack_ID, 'G', AwaitedAnswer::AnyLine},
+    {QVXController_Proceed_ID, 'P', AwaitedAnswer::AnyLine},
+    {QVXController_Verify_ID, 'V', AwaitedAnswer::Verdict},
+    {QVXController_Default_ID, '0', AwaitedAnswer::Verdict},
 };
 
 // The codes the controller sends on its own: refusing an image for good, asking for one,
@@ -59,6 +60,29 @@ constexpr char kUploadCode = '1';
 constexpr char kDownloadCode = '2';
 constexpr char kAcceptCode = 'G';
 constexpr char kVerifyCode = 'V';
+
+// Whether what arrived can answer the request waited on.
+bool CanAnswer(AwaitedAnswer awaited, bool isLine, eQVXController_CmdID reply) {
+    const bool verdict = reply == QVXController_Ack_ID || reply == QVXController_Error_ID;
+    switch (awaited) {
+        case AwaitedAnswer::Nothing:
+            return false;
+        case AwaitedAnswer::Verdict:
+            return verdict;
+        case AwaitedAnswer::Step:
+            return verdict || reply == QVXController_Proceed_ID;
+        case AwaitedAnswer::Image:
+            return !isLine || verdict;
+        case AwaitedAnswer::AnyLine:
+            return isLine;
+    }
+    return false;
+}
+
+// The keypad answers every request but a single Ack or Proceed.
+bool IsAnswered(AwaitedAnswer awaited) {
+    return awaited != AwaitedAnswer::Nothing && awaited != AwaitedAnswer::AnyLine;
+}
 
 class CQVXControllerSerialSink final
     : public CQVXControllerEventSink<_IQVXSerialEvents, Controller> {
@@ -175,16 +199,35 @@ void QVXController::SendCommand(char code) {
                         u"\r\n");
 }
 
-void QVXController::ResetSignal() {
+void QVXController::BeginRequest(AwaitedAnswer awaited) {
     std::lock_guard lock(m_replyMutex);
     m_signalled = false;
+    m_awaited = awaited;
+}
+
+void QVXController::ForgetOwedAnswers() {
+    std::lock_guard lock(m_replyMutex);
+    m_owed = 0;
 }
 
 void QVXController::Signal(Outcome outcome, std::string reply) {
     {
         std::lock_guard lock(m_replyMutex);
+        if (m_owed > 0) {
+            // An image asked for again is owed in its turn.
+            if (outcome != Outcome::AskedAgain) {
+                --m_owed;
+            }
+            return;
+        }
+        const bool isLine = outcome == Outcome::Reply;
+        if (!CanAnswer(m_awaited,
+                       isLine,
+                       isLine ? ParseControllerReply(reply) : QVXController_Unknown_ID)) {
+            return;
+        }
         m_outcome = outcome;
-        if (outcome == Outcome::Reply) {
+        if (isLine) {
             m_lastReply = std::move(reply);
         }
         m_signalled = true;
@@ -198,7 +241,15 @@ QVXController::Outcome QVXController::Wait(platform::sync::Tick ms, std::string*
         platform::sync::WaitUntil(m_clock, lock, m_replyCv, ms, [this] { return m_signalled; });
     m_signalled = false;
     if (!signalled) {
+        // Its answer may still come: it must not answer the next request.
+        if (IsAnswered(m_awaited)) {
+            ++m_owed;
+        }
+        m_awaited = AwaitedAnswer::Nothing;
         return Outcome::None;
+    }
+    if (m_outcome != Outcome::AskedAgain) {
+        m_awaited = AwaitedAnswer::Nothing;
     }
     if (reply) {
         *reply = m_lastReply;
@@ -216,7 +267,7 @@ HRESULT QVXController::SyncFromController() {
     if (OnReaderThread()) {
         return Fail(QVXComm_ControllerErr);
     }
-    ResetSignal();
+    BeginRequest(AwaitedAnswer::Image);
     SendCommand(kUploadCode);
     // Each image asked for again gets a wait of its own.
     for (;;) {
@@ -252,7 +303,7 @@ HRESULT QVXController::SyncToController(IQVXControllerPacket* packet) {
     if (!array || array->ElementType() != VT_UI1 || array->Count() != image::kSize) {
         return Fail(QVXComm_BadPacketErr);
     }
-    ResetSignal();
+    BeginRequest(AwaitedAnswer::Step);
     SendCommand(kDownloadCode);
     switch (WaitForReply(m_timing.replyWaitMs)) {
         case QVXController_Ack_ID:
@@ -269,7 +320,7 @@ HRESULT QVXController::SendChunks(std::span<const std::uint8_t> bytes) {
     // answered by Proceed, the last by Proceed or Ack.
     for (std::size_t sent = 0; sent < bytes.size();) {
         const std::size_t count = std::min(kChunkSize, bytes.size() - sent);
-        ResetSignal();
+        BeginRequest(AwaitedAnswer::Step);
         m_serial->writeBinary(bytes.data() + sent, static_cast<LONG>(count));
         const eQVXController_CmdID reply = WaitForReply(m_timing.chunkReplyWaitMs);
         sent += count;
@@ -294,7 +345,7 @@ HRESULT QVXController::ProgramController(eQVXController_CmdID cmd, eQVXControlle
     if (OnReaderThread()) {
         return Fail(QVXComm_ControllerErr);
     }
-    ResetSignal();
+    BeginRequest(command->awaited);
     SendCommand(command->code);
     *response = WaitForReply(m_timing.commandReplyWaitMs);
     return S_OK;
@@ -307,7 +358,7 @@ HRESULT QVXController::get_VerifyController(VARIANT_BOOL* value) {
     if (OnReaderThread()) {
         return Fail(QVXComm_ControllerErr);
     }
-    ResetSignal();
+    BeginRequest(AwaitedAnswer::Verdict);
     SendCommand(kVerifyCode);
     const eQVXController_CmdID reply = WaitForReply(m_timing.replyWaitMs);
     // A keypad in programming mode answers; Error is its answer in the factory state.
@@ -406,6 +457,7 @@ void QVXController::OnSerialReadBinary(const VARIANT& chunk, LONG count) {
 }
 
 HRESULT QVXController::Open(const BSTR& openString) {
+    ForgetOwedAnswers();
     return m_serial->Open(openString);
 }
 

@@ -25,6 +25,11 @@ namespace serial {
 // ('E'), Upload ('1'), Dnload ('2'), Ack ('G') or Proceed ('P'). Anything else is no reply (0).
 eQVXController_CmdID ParseControllerReply(std::string_view line);
 
+// What can answer a programming request: Ack or Error (verify, reset); Proceed, Ack or Error
+// (a download request, each chunk); the image, Ack or Error (an upload request); any reply line
+// (a single Ack or Proceed, which the keypad need not answer).
+enum class AwaitedAnswer { Nothing, Verdict, Step, Image, AnyLine };
+
 // The keypad controller (QVXController). It contains a serial object and offers its IQVXSerial
 // by forwarding each member, listens to its events, recognises the keypad's replies and images,
 // and passes every event on under _IQVXControllerEvents. The programming members may come from
@@ -90,23 +95,33 @@ class QVXController final
     HRESULT Fail(eQVXCommError error);
     bool OnReaderThread() const;
     void SendCommand(char code);
-    void ResetSignal();
+    // Before a request is written: nothing received earlier answers it.
+    void BeginRequest(AwaitedAnswer awaited);
+    // A reply or image the request waited on wakes it; one that cannot answer it, or that
+    // answers an earlier request whose wait ran out, is dropped.
     void Signal(Outcome outcome, std::string reply = {});
     // Waits for the signal at most `ms`, then resets it.
     Outcome Wait(platform::sync::Tick ms, std::string* reply = nullptr);
     // The reply value of what woke the wait; 0 for anything but a reply line.
     eQVXController_CmdID WaitForReply(platform::sync::Tick ms);
+    // A new connection: no earlier request's answer can come any more.
+    void ForgetOwedAnswers();
     HRESULT SendChunks(std::span<const std::uint8_t> image);
 
     platform::sync::Clock& m_clock;
     const Timing m_timing;
     std::atomic<eQVXCommError> m_lastError{QVXComm_NoError};
 
-    std::mutex m_replyMutex;  // guards the signal, the last reply and the count of rejections
+    // Guards the signal, the last reply, the request waited on, the answers still owed and the
+    // count of rejections.
+    std::mutex m_replyMutex;
     std::condition_variable m_replyCv;
     bool m_signalled = false;
     Outcome m_outcome = Outcome::None;
     std::string m_lastReply;
+    AwaitedAnswer m_awaited = AwaitedAnswer::Nothing;
+    // Requests whose wait ran out: the keypad answers in order, so the next answers are theirs.
+    int m_owed = 0;
     int m_rejected = 0;
 
     // The listener is declared after the serial object, so it is disconnected first.

@@ -13,7 +13,7 @@ namespace serial {
 
 namespace {
 
-constexpr std::u16string_view kSource = u"QVXSerial";
+constexpr std::u16string_view kSerialSource = u"QVXSerial";
 
 // Received bytes as event text: up to their first zero byte, through the units' code page.
 BSTR TextOf(const std::uint8_t* bytes, std::int32_t count) {
@@ -64,7 +64,7 @@ HRESULT QVXSerial::Fail(eQVXCommError error, bool raise) {
     }
     const std::string_view text = CommErrorText(error);
     return com::ReportError(
-        CommErrorToHResult(error), BSTR(text.begin(), text.end()), IQVXSerial::kIid, kSource);
+        CommErrorToHResult(error), BSTR(text.begin(), text.end()), IQVXSerial::kIid, kSerialSource);
 }
 
 HRESULT QVXSerial::Succeed() {

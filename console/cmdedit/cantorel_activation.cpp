@@ -26,7 +26,7 @@ void RegisterOwnServer(std::string_view library) {
 template <typename I>
 com::ComPtr<I> Create(const CLSID& clsid) {
     void* raw = nullptr;
-    const HRESULT result = CreateWithOwnServer(clsid, I::kIid, "libcantorel.so", &raw);
+    const HRESULT result = CreateWithOwnServer(clsid, I::kIid, kCantorelLibrary, &raw);
     Check(result);
     return com::ComPtr<I>::Adopt(static_cast<I*>(raw));
 }

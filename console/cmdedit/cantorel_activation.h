@@ -7,6 +7,10 @@
 
 namespace cmdedit {
 
+// Cantorel's library file and the class a program activates first from it.
+inline constexpr std::string_view kCantorelLibrary = "libcantorel.so";
+inline constexpr CLSID kCantorelClass = kCmdEditorClass;
+
 // A new object of `clsid` queried for `iid` by in-process activation. When the class is not
 // registered, the server library `library` (a file name) of the program's own prefix (lib/
 // beside bin/) is registered once per process and activation tried again. Activation's result.

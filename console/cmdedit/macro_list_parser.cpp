@@ -1,5 +1,7 @@
 #include "console/cmdedit/macro_list_parser.h"
 
+#include <string_view>
+
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/cmdedit/command_editor_error.h"
 #include "dictionary/enums.h"
@@ -37,6 +39,7 @@ class MacroListParserSink final : public com::BasicObject<com::ModuleLocking::No
 namespace {
 
 constexpr long kUnitTypeLocal = 12;
+constexpr std::u16string_view kNoCommand = u"<NONE>";
 
 }  // namespace
 
@@ -82,17 +85,21 @@ bool MacroListParser::Setup(long localUnitType, int cmdSet) {
     Check(m_editor->put_CurrentProductLine(prodLine_Dovrance));
     Check(m_editor->put_UseLocal(VARIANT_TRUE));
     Check(m_editor->put_CurrentUnitType(kUnitTypeLocal));
-    Check(m_editor->put_CurrentCmd(u"<NONE>"));
+    Check(m_editor->put_CurrentCmd(com::Bstr(kNoCommand)));
     Check(m_editor->put_Tag(0));
     Check(m_editor->put_LocalUnitType(localUnitType));
     Check(m_editor->LoadCmdSet(cmdSet));
     return true;
 }
 
-void MacroListParser::Parse(const QString& line) {
-    if (m_editor) {
-        Check(m_editor->put_CmdString(line.toStdU16String()));
+bool MacroListParser::Parse(const QString& line) {
+    if (!m_editor) {
+        return false;
     }
+    Check(m_editor->put_CmdString(line.toStdU16String()));
+    com::Bstr command;
+    Check(m_editor->get_CurrentCmd(&command));
+    return !command.empty() && command != kNoCommand;
 }
 
 bool MacroListParser::HasConstGroup() {

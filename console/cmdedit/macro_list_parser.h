@@ -24,7 +24,9 @@ class MacroListParser {
     // Makes the editor and its dictionary on first use, then: product line, local use, the
     // line reset, `localUnitType` and the command set. False without a dictionary.
     bool Setup(long localUnitType, int cmdSet);
-    void Parse(const QString& line);
+    // Splits `line`, its fields arriving through OnSetArg; false when the parser cannot take
+    // it (no dictionary, or a command its set does not offer, which leaves it at "<NONE>").
+    bool Parse(const QString& line);
     // The dictionary's answers for the command the parser holds now.
     bool HasConstGroup();
     bool HasChannel();

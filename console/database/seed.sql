@@ -43,7 +43,8 @@ INSERT INTO EventMessage (EventCode, Title, ExtraMessage) VALUES
     (-110, 'Data error', 'Data from a unit could not be read.'),
     (-111, 'Remote disconnect', 'The unit closed the connection or stopped answering.'),
     (-112, 'Disconnect for firmware', 'The unit closed the connection to load new firmware.'),
-    (-113, 'Adaptive reference', 'A microphone''s adaptive reference could not be set.');
+    (-113, 'Adaptive reference', 'A microphone''s adaptive reference could not be set.'),
+    (100, 'Program error', 'An action of the console failed; the message names the action and the error.');
 
 INSERT INTO SYSTEM_SETTINGS (Name, AsString) VALUES
     ('DefaultUser', 'hodrevan'),

@@ -53,57 +53,75 @@ ImportPlan PlanImport(const DeviceFile& file,
     std::optional<DuplicateAnswer> forAll;
     auto remaining = static_cast<std::ptrdiff_t>(kept.size());
     const QHash<QString, qint64> storedIds = store.IdsByFoldedName();
-    for (auto line = kept.rbegin(); line != kept.rend(); ++line) {
-        DeviceRow& row = **line;
-        const QString name = row[kColName].toString();
-        const auto found = storedIds.constFind(name.toCaseFolded());
-        if (found == storedIds.constEnd()) {
-            continue;
-        }
-        const std::optional<qint64> id = *found;
-        const std::optional<DeviceRow> stored = store.Row(*id);
-        if (stored && SameDevice(file, row, *stored)) {
-            line->reset();
-            --remaining;
-            continue;
-        }
-        DuplicateAnswer answer;
-        if (forAll) {
-            answer = *forAll;
-        } else {
-            answer = DecodeDuplicateResult(
-                questions.AskDuplicate(QStringLiteral("Duplicate Record Resolution"),
-                                       QStringLiteral("Record \"%1\" Exists").arg(name),
-                                       wholeLibrary));
-            if (answer.applyToAll) {
-                forAll = answer;
-            }
-        }
-        switch (answer.action) {
-            case DuplicateAction::Overwrite:
-                if (std::find(plan.deletions.begin(), plan.deletions.end(), *id) ==
-                    plan.deletions.end()) {
-                    plan.deletions.push_back(*id);
-                }
-                break;
-            case DuplicateAction::Rename: {
-                const QString renamed = questions.AskRename(name);
-                if (renamed.isEmpty()) {
-                    line->reset();
-                    --remaining;
-                } else {
-                    row[kColName] = renamed;
-                }
+    // The folded names the rows already visited (later in the file) will import under, each
+    // with its row: two rows of one name would be two devices the library cannot tell apart.
+    QHash<QString, std::size_t> planned;
+    for (std::size_t index = kept.size(); index-- > 0;) {
+        std::optional<DeviceRow>& line = kept[index];
+        // Until the row's name is free, or the row is dropped; a renamed row is checked again.
+        while (line) {
+            DeviceRow& row = *line;
+            const QString name = row[kColName].toString();
+            const QString folded = name.toCaseFolded();
+            const auto later = planned.constFind(folded);
+            const auto storedId = storedIds.constFind(folded);
+            std::optional<DeviceRow> other;
+            if (later != planned.constEnd()) {
+                other = kept[*later];
+            } else if (storedId != storedIds.constEnd()) {
+                other = store.Row(*storedId);
+            } else {
+                planned.insert(folded, index);
                 break;
             }
-            case DuplicateAction::Ignore:
-                line->reset();
-                if (--remaining == 0) {
-                    return ImportPlan{ImportPlan::Outcome::AllIgnored, {}, {}};
-                }
+            if (other && SameDevice(file, row, *other)) {
+                line.reset();
+                --remaining;
                 break;
-            case DuplicateAction::Cancel:
-                return ImportPlan{ImportPlan::Outcome::Cancelled, {}, {}};
+            }
+            DuplicateAnswer answer;
+            if (forAll) {
+                answer = *forAll;
+            } else {
+                answer = DecodeDuplicateResult(
+                    questions.AskDuplicate(QStringLiteral("Duplicate Record Resolution"),
+                                           QStringLiteral("Record \"%1\" Exists").arg(name),
+                                           wholeLibrary));
+                if (answer.applyToAll) {
+                    forAll = answer;
+                }
+            }
+            switch (answer.action) {
+                case DuplicateAction::Overwrite:
+                    if (later != planned.constEnd()) {
+                        kept[*later].reset();
+                        --remaining;
+                    } else {
+                        plan.deletions.push_back(*storedId);
+                    }
+                    planned.insert(folded, index);
+                    break;
+                case DuplicateAction::Rename: {
+                    const QString renamed = questions.AskRename(name);
+                    if (renamed.isEmpty()) {
+                        line.reset();
+                        --remaining;
+                    } else {
+                        row[kColName] = renamed;
+                        continue;
+                    }
+                    break;
+                }
+                case DuplicateAction::Ignore:
+                    line.reset();
+                    if (--remaining == 0) {
+                        return ImportPlan{ImportPlan::Outcome::AllIgnored, {}, {}};
+                    }
+                    break;
+                case DuplicateAction::Cancel:
+                    return ImportPlan{ImportPlan::Outcome::Cancelled, {}, {}};
+            }
+            break;
         }
     }
     for (std::optional<DeviceRow>& row : kept) {

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <array>
 #include <filesystem>
+#include <system_error>
 
 #include "console/diagnostics/import_file_rename.h"
 #include "console/diagnostics/import_objects_prompt.h"
@@ -25,6 +26,7 @@
 #include "console/shell/controls/busy_cursor.h"
 #include "console/shell/controls/directory_watch.h"
 #include "console/shell/dll_res.h"
+#include "console/shell/object_file_delete.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_binding.h"
 #include "console/shell/service_error.h"
@@ -252,8 +254,24 @@ void TfrmDatabaseBuilderChannelObjects::Initialise() {
     m_watch->OnChange = [this] { WatcherChanged(); };
     m_watch->SetNotifyFilters(controls::TNotifyFilter::nfFilename);
     m_watch->SetWatchSubDirs(false);
-    m_watch->SetDirectory(ObjectsFolder());
-    m_watch->SetActive(true);
+    WatchObjectsFolder();
+}
+
+void TfrmDatabaseBuilderChannelObjects::WatchObjectsFolder() {
+    QString error;
+    try {
+        m_watch->SetActive(false);
+        m_watch->SetDirectory(ObjectsFolder());
+        m_watch->SetActive(true);
+    } catch (const controls::InvalidDirectory& invalid) {
+        error = QString::fromStdString(invalid.what());
+    } catch (const std::system_error& refused) {
+        error = QString::fromStdString(refused.what());
+    }
+    if (!error.isEmpty() && error != m_folderError) {
+        m_context.prompter.MessageForm(error, QStringLiteral("Error"), shell::kMbIconError, true);
+    }
+    m_folderError = error;
 }
 
 void TfrmDatabaseBuilderChannelObjects::LoadImages() {
@@ -314,7 +332,23 @@ IQVXUnitObj* TfrmDatabaseBuilderChannelObjects::ScratchUnit(int unitType) const 
 }
 
 QString TfrmDatabaseBuilderChannelObjects::ObjectsFolder() const {
-    return QString::fromStdString(m_context.directories.ObjectsDir().string());
+    return QString::fromStdString(m_context.directories.ObjectsPath().string());
+}
+
+QString TfrmDatabaseBuilderChannelObjects::FolderForNewObjects() {
+    try {
+        m_context.directories.ObjectsDir();
+    } catch (const std::filesystem::filesystem_error&) {
+        m_context.prompter.MessageForm(QStringLiteral("Cannot create ") + ObjectsFolder(),
+                                       QStringLiteral("Error"),
+                                       shell::kMbIconError,
+                                       true);
+        return {};
+    }
+    if (!m_watch->Watching()) {
+        WatchObjectsFolder();
+    }
+    return ObjectsFolder();
 }
 
 QString TfrmDatabaseBuilderChannelObjects::Extension(int objectType) const {
@@ -367,6 +401,9 @@ void TfrmDatabaseBuilderChannelObjects::BuildTree() {
 
 void TfrmDatabaseBuilderChannelObjects::WatcherChanged() {
     const bool saved = !m_presenter.SavedFile().isEmpty();
+    if (!m_watch->Watching()) {
+        WatchObjectsFolder();
+    }
     BuildTree();
     m_presenter.SetSavedFile({});
     // A name typed while nothing was pending may meanwhile have appeared: show its file. Never
@@ -557,7 +594,7 @@ void TfrmDatabaseBuilderChannelObjects::LoadDefaults() {
 
 void TfrmDatabaseBuilderChannelObjects::OpenShownFile() {
     const std::filesystem::path path =
-        m_context.directories.ObjectsDir() / m_shownFile.toStdU16String();
+        m_context.directories.ObjectsPath() / m_shownFile.toStdU16String();
     shell::Guarded(m_context.prompter, [&] {
         shell::Check(
             m_strip->ChannelObject()->OpenDocument(path.u16string(), VARIANT_TRUE, VARIANT_TRUE));
@@ -596,7 +633,11 @@ bool TfrmDatabaseBuilderChannelObjects::SaveObject() {
         case ObjectLibraryPresenter::SaveTarget::Kind::Target:
             break;
     }
-    const QDir folder(ObjectsFolder());
+    const QString made = FolderForNewObjects();
+    if (made.isEmpty()) {
+        return false;
+    }
+    const QDir folder(made);
     const QString target = folder.filePath(check.fileName);
     if (QFileInfo::exists(target) &&
         m_context.prompter.MessageForm(
@@ -615,12 +656,17 @@ bool TfrmDatabaseBuilderChannelObjects::SaveObject() {
     if (!written) {
         return false;
     }
+    // Saved under its new name; an old file that stays is said, and the list shows both.
     if (!old.isEmpty() && old != check.fileName) {
-        QFile::remove(folder.filePath(old));
+        shell::DeleteObjectFile(m_context.prompter, folder.filePath(old));
     }
     m_shownFile = check.fileName;
     m_presenter.SetSavedFile(check.fileName);
     m_presenter.EndEditing();
+    if (!m_watch->Watching()) {
+        // No change will be reported: the tree follows the save itself.
+        WatcherChanged();
+    }
     return true;
 }
 
@@ -706,7 +752,7 @@ void TfrmDatabaseBuilderChannelObjects::actDeleteExecute() {
         return;
     }
     Select(m_currentKind);
-    QFile::remove(QDir(ObjectsFolder()).filePath(file));
+    shell::DeleteObjectFile(m_context.prompter, QDir(ObjectsFolder()).filePath(file));
 }
 
 QString TfrmDatabaseBuilderChannelObjects::ExportFolder(int objectType) {
@@ -782,7 +828,11 @@ void TfrmDatabaseBuilderChannelObjects::actImportObjectsExecute() {
     if (source.isEmpty()) {
         return;
     }
-    QString target = QDir(ObjectsFolder()).filePath(QFileInfo(source).fileName());
+    const QString made = FolderForNewObjects();
+    if (made.isEmpty()) {
+        return;
+    }
+    QString target = QDir(made).filePath(QFileInfo(source).fileName());
     if (QFileInfo::exists(target)) {
         const DuplicateAnswer answer = DecodeDuplicateResult(AskDuplicate(
             QStringLiteral("Duplicate File Resolution"),
@@ -855,16 +905,20 @@ void TfrmDatabaseBuilderChannelObjects::actDownloadExecute() {
     if (source.isEmpty()) {
         return;
     }
+    const QString made = FolderForNewObjects();
+    if (made.isEmpty()) {
+        return;
+    }
     BundleUnpackResult result;
     {
         controls::BusyCursor busy;
         m_watch->SetActive(false);
-        result = UnpackObjectBundle(source, ObjectsFolder(), *this, [this](int done, int total) {
+        result = UnpackObjectBundle(source, made, *this, [this](int done, int total) {
             ShowProgress(done, total);
         });
         ShowProgress(1, 1);
         m_progress->hide();
-        m_watch->SetActive(true);
+        WatchObjectsFolder();
     }
     switch (result.outcome) {
         case BundleUnpackResult::Outcome::Cancelled:

@@ -38,7 +38,9 @@ namespace diagnostics {
 // file's object is edited on its channel strip, bound to a channel of a scratch site of the
 // service that the page keeps for its life; the page creates, saves, renames, deletes, exports
 // and imports single files, packs the library into a zip bundle and unpacks one into it, with
-// the duplicate prompt and the rename dialog. GUI thread.
+// the duplicate prompt and the rename dialog. A folder it cannot follow (gone, or no watch
+// left) is said once and listed as it stands (empty when gone); adding an object makes the
+// folder again and follows it again. GUI thread.
 class TfrmDatabaseBuilderChannelObjects : public shell::TfrmQVXForm,
                                           private ImportQuestions,
                                           private shell::SiteEventHandler {
@@ -138,7 +140,14 @@ class TfrmDatabaseBuilderChannelObjects : public shell::TfrmQVXForm,
     // The strip's object read again from the file it shows.
     void OpenShownFile();
     void UpdateActions();
+    // The Objects folder, not made: listings show it gone.
     QString ObjectsFolder() const;
+    // The Objects folder for an object added to it: made again when it is gone and followed
+    // again; empty (after the error) when it cannot be made.
+    QString FolderForNewObjects();
+    // Starts following the Objects folder afresh; says why when it cannot (once for the same
+    // reason).
+    void WatchObjectsFolder();
     QString Extension(int objectType) const;
     // The kind's export folder, made with its siblings; empty (after the error) when it cannot.
     QString ExportFolder(int objectType);
@@ -168,6 +177,8 @@ class TfrmDatabaseBuilderChannelObjects : public shell::TfrmQVXForm,
     // The scratch site's dirty event: the service raises it at the root of an object tree, for
     // every change below, here the shown object's.
     std::unique_ptr<shell::SiteEvents> m_siteEvents;
+    // Why the folder is not followed, as last said; empty while it is.
+    QString m_folderError;
 };
 
 }  // namespace diagnostics

@@ -216,6 +216,9 @@ void TfrmDebugConsole::ApplyLayout() {
 void TfrmDebugConsole::showEvent(QShowEvent* event) {
     m_context.CurrentHelpContext = 20;
     if (m_currentPage) {
+        // A hidden tab widget does not lay out its sheets, so a page placed before the first
+        // showing was placed by a sheet's size of no meaning; its sheets have their size now.
+        PlacePage(*m_currentPage, m_shownSheet);
         m_currentPage->RestorePosition();
     }
     shell::TfrmBasePopup::showEvent(event);

@@ -1,6 +1,7 @@
 #include "console/diagnostics/meter_control.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 
 #include "console/diagnostics/site_units.h"
@@ -55,6 +56,8 @@ TfrmMeterControl::TfrmMeterControl(shell::ConsoleContext& context, QWidget* pare
     m_tmkMeter.SetMajorTickCount(3);
     m_tmkMeter.SetMinorTickCount(3);
     m_tmkMeter.SetLabelPrecision(0);
+    // The end numbers stand centred on the end ticks: half a line beyond the bar's ends.
+    m_tmkMeter.SetBorderMargin(QFontMetrics(m_tmkMeter.font()).height() / 2 + 1);
     m_tmkMeter.SetMeter(&m_mtrMeter);
     m_plblMeter.setGeometry(24, 95, 34, 160);
     m_plblMeter.SetMeter(&m_mtrMeter);

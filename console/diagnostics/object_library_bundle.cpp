@@ -183,6 +183,13 @@ BundleUnpackResult UnpackObjectBundle(const QString& bundlePath,
     }
     const QDir folder(objectsFolder);
     std::vector<Entry> marked;
+    // Entries of a bundle may flatten to one name: an earlier one marked for a target makes it
+    // taken, as a file there does.
+    const auto markedFor = [&marked](const QString& path) {
+        return std::find_if(marked.begin(), marked.end(), [&path](const Entry& entry) {
+            return entry.target == path;
+        });
+    };
     std::optional<DuplicateAnswer> forAll;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -196,41 +203,48 @@ BundleUnpackResult UnpackObjectBundle(const QString& bundlePath,
             }
             continue;
         }
-        const QString target = folder.filePath(name);
-        if (!QFileInfo::exists(target)) {
-            marked.push_back({index, target});
-            continue;
-        }
-        DuplicateAnswer answer;
-        if (forAll) {
-            answer = *forAll;
-        } else {
-            answer = DecodeDuplicateResult(questions.AskDuplicate(
-                QStringLiteral("Duplicate File Resolution"),
-                QStringLiteral("File \"%1\" Exists").arg(QFileInfo(name).completeBaseName()),
-                true));
-            if (answer.applyToAll) {
-                forAll = answer;
-            }
-        }
-        switch (answer.action) {
-            case DuplicateAction::Overwrite:
+        QString target = folder.filePath(name);
+        bool taken = QFileInfo::exists(target);
+        // Until the entry's target is free or answered for; a renamed one is checked again
+        // against the earlier entries (the rename dialog asked about the files).
+        for (;;) {
+            const auto earlier = markedFor(target);
+            if (!taken && earlier == marked.end()) {
                 marked.push_back({index, target});
                 break;
-            case DuplicateAction::Rename: {
+            }
+            DuplicateAnswer answer;
+            if (forAll) {
+                answer = *forAll;
+            } else {
+                answer = DecodeDuplicateResult(questions.AskDuplicate(
+                    QStringLiteral("Duplicate File Resolution"),
+                    QStringLiteral("File \"%1\" Exists").arg(QFileInfo(target).completeBaseName()),
+                    true));
+                if (answer.applyToAll) {
+                    forAll = answer;
+                }
+            }
+            if (answer.action == DuplicateAction::Cancel) {
+                result.outcome = BundleUnpackResult::Outcome::Cancelled;
+                return result;
+            }
+            if (answer.action == DuplicateAction::Overwrite) {
+                if (earlier != marked.end()) {
+                    marked.erase(earlier);
+                }
+                marked.push_back({index, target});
+            } else if (answer.action == DuplicateAction::Rename) {
                 const QString renamed = FlatName(questions.AskRename(target));
                 if (renamed.isEmpty()) {
                     result.outcome = BundleUnpackResult::Outcome::Cancelled;
                     return result;
                 }
-                marked.push_back({index, folder.filePath(renamed)});
-                break;
+                target = folder.filePath(renamed);
+                taken = false;
+                continue;
             }
-            case DuplicateAction::Ignore:
-                break;
-            case DuplicateAction::Cancel:
-                result.outcome = BundleUnpackResult::Outcome::Cancelled;
-                return result;
+            break;
         }
     }
     const int total = static_cast<int>(marked.size());

@@ -40,9 +40,11 @@ struct BundleUnpackResult {
 
 // Unpacks the zip bundle `bundlePath` into `objectsFolder`. Each entry is flattened to its
 // name after the last '/' or '\'; entries without an object file's name are skipped. For an
-// entry whose file exists the duplicate prompt asks (with Ignore and "Apply to all"): Overwrite
-// takes it, Rename asks the rename dialog for the full path to write instead (nothing given
-// ends the unpacking), Ignore leaves it, Cancel ends the unpacking. Nothing is written before
+// entry whose file exists, or that an earlier entry flattens to, the duplicate prompt asks
+// (with Ignore and "Apply to all"): Overwrite takes it (over the earlier entry), Rename asks
+// the rename dialog for the full path to write instead (nothing given ends the unpacking; the
+// new name is checked against the earlier entries again), Ignore leaves it, Cancel ends the
+// unpacking. Nothing is written before
 // every entry is answered; a cancelled unpacking writes nothing. Entries are written each
 // through the atomic write, so a failed write leaves the file it would replace intact.
 BundleUnpackResult UnpackObjectBundle(const QString& bundlePath,

@@ -7,6 +7,7 @@ namespace {
 constexpr int kRemoteDisconnect = -111;
 constexpr int kRemoteDisconnectFirmware = -112;
 constexpr int kMicPaAdaptiveRef = -113;
+constexpr int kAlreadyConnected = 6;
 
 const QString kFailed = QStringLiteral("Connection to Site Failed!");
 
@@ -28,7 +29,7 @@ constexpr FinishRow kFinishRows[] = {
 
 }  // namespace
 
-ConnectionReaction FinishReaction(int asyncFinishCode) {
+ConnectionReaction FinishReaction(int asyncFinishCode, const QString& why) {
     ConnectionReaction reaction;
     reaction.successNotice = asyncFinishCode == 1;
     for (const FinishRow& row : kFinishRows) {
@@ -40,10 +41,17 @@ ConnectionReaction FinishReaction(int asyncFinishCode) {
         reaction.logged = row.logCode != 0;
         if (reaction.logged) {
             reaction.logText = reaction.box;
-            reaction.logDetail = kFailed;
+            reaction.logDetails = {kFailed};
+            if (!why.isEmpty()) {
+                reaction.logDetails.push_back(why);
+            }
         }
+        if (!why.isEmpty()) {
+            reaction.box += QStringLiteral("\r\r") + why;
+        }
+        // Already connected: the open connection goes on.
+        reaction.frameNotConnected = asyncFinishCode != kAlreadyConnected;
     }
-    reaction.frameNotConnected = asyncFinishCode == 3;
     return reaction;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace shell {
 
@@ -13,9 +14,10 @@ struct ConnectionReaction {
     bool logged = false;
     int logCode = 0;
     QString logText;
-    // The detail of the log row; empty: a row without details.
-    QString logDetail;
-    // The connection-state frame goes back to "Not Connected".
+    // The details of the log row; none: a row without details.
+    QStringList logDetails;
+    // The connection failed: the connection-state frame goes back to "Not Connected" and the
+    // status text leaves the step that failed, before the box is shown.
     bool frameNotConnected = false;
     // The success notice is held 2 s and faded over 500 ms.
     bool successNotice = false;
@@ -23,8 +25,10 @@ struct ConnectionReaction {
     bool disconnect = false;
 };
 
-// The finish code of a connection (ASYNCFINISH_*).
-ConnectionReaction FinishReaction(int asyncFinishCode);
+// The finish code of a connection (ASYNCFINISH_*) and, for a failure, why it failed as the
+// site reported it: it follows the box's text after an empty line and is logged as a second
+// detail.
+ConnectionReaction FinishReaction(int asyncFinishCode, const QString& why = {});
 
 // An asynchronous error of the connecting site (`ofConnectingSite`) or of the selected unit.
 ConnectionReaction AsyncErrorReaction(int asyncErrNo,

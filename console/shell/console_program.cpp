@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "console/shell/console_context.h"
+#include "console/shell/console_failure_report.h"
 #include "console/shell/console_registry.h"
 #include "console/shell/controls/application_style.h"
 #include "console/shell/data_folder.h"
@@ -13,11 +14,12 @@
 #include "console/shell/startup_error.h"
 #include "console/shell/startup_splash.h"
 #include "console/shell/termination_signals.h"
+#include "console/shell/user_interface.h"
 
 namespace shell {
 
 void PrepareApplication() {
-    controls::PrepareApplication(QStringLiteral("Dovrance Console"));
+    controls::PrepareApplication(QStringLiteral("Dovrance Console"), TUserInterface().FontName);
 }
 
 int RunConsole(const ProgramOptions& options) {
@@ -33,7 +35,13 @@ int RunConsole(const ProgramOptions& options) {
         return stop(QStringLiteral("Cannot create the protocol service's objects: ") +
                     error.Description());
     }
+    const bool locator =
+        EnsureOwnServer(kLocatorServer, options.programDir, service.Activator(), options.prompter);
+    for (const OwnServer& server : options.ownServers) {
+        EnsureOwnServer(server, options.programDir, service.Activator(), options.prompter);
+    }
     ConsoleContext context(service, options.prompter, options.timers, options.directories);
+    const controls::ScopedFailureReport failures(ConsoleFailureReport(context));
     context.dllRes = options.dllRes;
     StartupSplash splash(options.directories.BootLogFile(), options.dllRes);
     context.splash = &splash;
@@ -55,6 +63,7 @@ int RunConsole(const ProgramOptions& options) {
         }
         MainWindowOptions windowOptions;
         windowOptions.arguments = options.arguments;
+        windowOptions.usbEnabled = locator;
         TfrmMain window(context, std::move(windowOptions));
         if (options.onMainWindow) {
             options.onMainWindow(window);

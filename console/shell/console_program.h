@@ -3,7 +3,9 @@
 #include <QStringList>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
+#include "console/shell/own_servers.h"
 #include "console/shell/prompter.h"
 #include "console/shell/qvx_directories.h"
 #include "console/shell/timer_source.h"
@@ -22,6 +24,9 @@ struct ProgramOptions {
     TimerSource& timers;
     // The console's own folder, where `dormane` lies.
     std::filesystem::path programDir;
+    // The in-process servers besides Locator that the console activates (Cantorel), registered
+    // from the console's own tree when they are not registered.
+    std::vector<OwnServer> ownServers;
     TQvxDirectories directories;
     // The loaded resource file; null only in tests.
     const TDLLRes* dllRes = nullptr;
@@ -45,9 +50,11 @@ inline constexpr const char* kStartupErrorCaption = "Dovrance Console Error";
 
 // The console's run once the application object, the resource file, the single-instance
 // claim and the service's server exist: binds the service (registering it when nothing has),
-// prepares the data folder, makes the settings object, shows the splash, then runs the main
-// window until it closes. Returns the exit code: 0, or 1 after a box saying why the start-up
-// cannot go on. Every object of the service is released when it returns.
+// registers Locator and the other own servers where nothing has (a missing one is named once
+// and its features go; without Locator the USB watch stays off), prepares the data folder, makes
+// the settings object, shows the splash, then runs the main window until it closes. Returns the
+// exit code: 0, or 1 after a box saying why the start-up cannot go on. Every object of the service
+// is released when it returns.
 int RunConsole(const ProgramOptions& options);
 
 }  // namespace shell

@@ -12,7 +12,7 @@ namespace shell {
 
 namespace {
 
-QPointer<TfrmConversionLog>& TheWindow() {
+QPointer<TfrmConversionLog>& TheConversionLog() {
     static QPointer<TfrmConversionLog> window;
     return window;
 }
@@ -49,15 +49,15 @@ TfrmConversionLog::TfrmConversionLog(ConsoleContext& context, QWidget* owner)
 void TfrmConversionLog::AddConversionLogLine(ConsoleContext& context,
                                              const QString& text,
                                              QWidget* owner) {
-    if (!TheWindow()) {
-        TheWindow() = new TfrmConversionLog(context, owner);
+    if (!TheConversionLog()) {
+        TheConversionLog() = new TfrmConversionLog(context, owner);
     }
-    TheWindow()->m_log->appendPlainText(text);
-    TheWindow()->show();
+    TheConversionLog()->m_log->appendPlainText(text);
+    TheConversionLog()->show();
 }
 
 TfrmConversionLog* TfrmConversionLog::Instance() {
-    return TheWindow();
+    return TheConversionLog();
 }
 
 }  // namespace shell

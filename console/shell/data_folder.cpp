@@ -207,9 +207,11 @@ bool PrepareDataFolder(const TQvxDirectories& directories,
 
 bool RefreshWorkingTables(const TQvxDirectories& directories, const ConsoleRegistry& registry) {
     const fs::path working = directories.WorkingDatabase();
+    // Only a full path names a previous installation: an empty or relative one would take a
+    // database from whatever folder the program was started in.
     const fs::path previous = registry.ReadLastDataPath() + "qvxDefault.db";
     std::error_code ec;
-    const bool hasPrevious = fs::is_regular_file(previous, ec);
+    const bool hasPrevious = previous.is_absolute() && fs::is_regular_file(previous, ec);
     const bool samePrevious = hasPrevious && fs::equivalent(previous, working, ec);
     try {
         SqliteConnection db(QStringLiteral("refresh"), working, false);

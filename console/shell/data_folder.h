@@ -23,7 +23,7 @@ bool PrepareDataFolder(const TQvxDirectories& directories,
 // The refresh after an update, in one transaction on the working file with the shipped and
 // the previous installation's files attached: the groups other than the device rows are
 // dropped; the device rows become the shipped ones, merged with the operator's own rows of the
-// previous installation when its file (LastDataPath) has them. False when it failed and
+// previous installation when its file (LastDataPath, a full path) has them. False when it failed and
 // changed nothing; throws StartupError when the shipped file lacks the device table.
 bool RefreshWorkingTables(const TQvxDirectories& directories, const ConsoleRegistry& registry);
 

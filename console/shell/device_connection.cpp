@@ -26,7 +26,7 @@ namespace shell {
 
 namespace {
 
-constexpr int kHelpContext = 11;
+constexpr int kConnectionHelpContext = 11;
 
 QPointer<TfrmDeviceConnection>& TheDialog() {
     static QPointer<TfrmDeviceConnection> dialog;
@@ -112,7 +112,7 @@ TfrmDeviceConnection::TfrmDeviceConnection(TQVXSiteManager& siteMan,
     StartDiscovery();
     RefreshConnections();
     m_previousHelp = m_context.CurrentHelpContext;
-    m_context.CurrentHelpContext = kHelpContext;
+    m_context.CurrentHelpContext = kConnectionHelpContext;
 }
 
 TfrmDeviceConnection::~TfrmDeviceConnection() {

@@ -18,11 +18,11 @@ namespace shell {
 
 namespace {
 
-constexpr int kHelpContext = 22;
+constexpr int kDeviceLogHelpContext = 22;
 constexpr int kMaxEvents = 524288;
-constexpr short kAny = 255;
+constexpr short kAnyUnit = 255;
 
-QPointer<TfrmDeviceLog>& TheWindow() {
+QPointer<TfrmDeviceLog>& TheDeviceLog() {
     static QPointer<TfrmDeviceLog> window;
     return window;
 }
@@ -33,7 +33,7 @@ TfrmDeviceLog::TfrmDeviceLog(ConsoleContext& context, QWidget* owner)
     : TfrmBasePopup(TUserInterface(), owner),
       m_context(context),
       m_logFileName(context.directories.DataDir() / "LogFile.txt") {
-    TheWindow() = this;
+    TheDeviceLog() = this;
     setWindowTitle(QStringLiteral("Device Log"));
     resize(495, 521);
     auto* layout = new QVBoxLayout(this);
@@ -80,7 +80,7 @@ TfrmDeviceLog::TfrmDeviceLog(ConsoleContext& context, QWidget* owner)
             this,
             [this](const ListenerNotice&, ePropertyOrd propertyOrd) { DataChanged(propertyOrd); });
     m_previousHelp = m_context.CurrentHelpContext;
-    m_context.CurrentHelpContext = kHelpContext;
+    m_context.CurrentHelpContext = kDeviceLogHelpContext;
 }
 
 TfrmDeviceLog::~TfrmDeviceLog() {
@@ -90,7 +90,7 @@ TfrmDeviceLog::~TfrmDeviceLog() {
 }
 
 void TfrmDeviceLog::ShowDeviceLog(ConsoleContext& context, IQVXUnitObj& unit, QWidget* owner) {
-    if (TheWindow()) {
+    if (TheDeviceLog()) {
         return;
     }
     auto* window = new TfrmDeviceLog(context, owner);
@@ -99,7 +99,7 @@ void TfrmDeviceLog::ShowDeviceLog(ConsoleContext& context, IQVXUnitObj& unit, QW
 }
 
 TfrmDeviceLog* TfrmDeviceLog::Instance() {
-    return TheWindow();
+    return TheDeviceLog();
 }
 
 QCheckBox& TfrmDeviceLog::Box(int bit) const {
@@ -125,9 +125,9 @@ void TfrmDeviceLog::SetUnit(IQVXUnitObj& unit) {
              {std::pair{PRP_LOGMASK, "DevLog: LOGMASK"}, std::pair{PRP_LOG, "DevLog: LOG"}}) {
             m_listener.AddDataFilterS(static_cast<eObjectType>(type),
                                       deviceId,
-                                      static_cast<eGroup>(kAny),
-                                      kAny,
-                                      kAny,
+                                      static_cast<eGroup>(kAnyUnit),
+                                      kAnyUnit,
+                                      kAnyUnit,
                                       property,
                                       QString::fromLatin1(label));
         }

@@ -43,6 +43,14 @@ QImage TDLLRes::LoadJPEG(int resId) const {
     return path.isEmpty() ? QImage() : QImage(path, "JPEG");
 }
 
+QIcon TDLLRes::LoadIcon(const QString& name) const {
+    QIcon icon = m_library.Icon(name);
+    if (icon.isNull()) {
+        m_logger.Warning("the resource file has no icon " + name.toStdString());
+    }
+    return icon;
+}
+
 QByteArray TDLLRes::LoadMovie(int resId) const {
     QFile file(Picture(QStringLiteral("movie"), resId));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QString>
@@ -35,6 +36,8 @@ class TDLLRes {
     // Null when the file has no such picture.
     QPixmap LoadBitmap(int resId) const;
     QImage LoadJPEG(int resId) const;
+    // The icon theme's symbol `name` (a freedesktop icon name); null when the file lacks it.
+    QIcon LoadIcon(const QString& name) const;
     // The SVG front-panel picture of a unit model.
     QByteArray LoadMovie(int resId) const;
     // Whether the file holds picture `resId`, asked without a warning.

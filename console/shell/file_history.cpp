@@ -36,7 +36,7 @@ void TFileHistory::AddToFileHistory(const QString& path) const {
         if (entry.isEmpty()) {
             break;
         }
-        if (entry.compare(path, Qt::CaseInsensitive) == 0) {
+        if (entry == path) {
             key.Value().DeleteValue(EntryName(stop));
             break;
         }

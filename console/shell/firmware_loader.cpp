@@ -1,5 +1,6 @@
 #include "console/shell/firmware_loader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -14,6 +15,7 @@
 
 #include "console/shell/console_context.h"
 #include "console/shell/dll_res.h"
+#include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/shell/timed_notice.h"
 
@@ -21,7 +23,7 @@ namespace shell {
 
 namespace {
 
-constexpr int kHelpContext = 30;
+constexpr int kFirmwareHelpContext = 30;
 constexpr short kAny = 255;
 constexpr int kUploadColumn = 4;
 constexpr int kNoticeFadeMs = 500;
@@ -32,20 +34,11 @@ QPointer<TQVXFirmLoaderFrm>& TheLoader() {
     return loader;
 }
 
-bool Flag(VARIANT_BOOL value) {
-    return value != VARIANT_FALSE;
-}
-
 template <typename Value>
-Value Read(IQVXUnitObj& unit, HRESULT (IQVXUnitObj::*getter)(Value*)) {
+Value ReadOrZero(IQVXUnitObj& unit, HRESULT (IQVXUnitObj::*getter)(Value*)) {
     Value value{};
     (unit.*getter)(&value);
     return value;
-}
-
-QString UnitText(IQVXUnitObj& unit, HRESULT (IQVXUnitObj::*getter)(BSTR*)) {
-    com::Bstr value;
-    return SUCCEEDED((unit.*getter)(&value)) ? QString::fromStdU16String(value) : QString();
 }
 
 struct UnitAddress {
@@ -64,6 +57,20 @@ com::ComPtr<IQVXUnitObj> ConnectedUnit(IQVXSite& site) {
     com::ComPtr<IDispatch> unit;
     site.get_ConnectedUnit(unit.ReleaseAndGetAddressOf());
     return unit ? unit.As<IQVXUnitObj>() : nullptr;
+}
+
+// The file the loader offers at first: the user's own in the firmware folder, else the one the
+// release ships; empty without either.
+QString DefaultFirmwareFile(const TQvxDirectories& directories, const QString& folder) {
+    const QString candidates[] = {
+        QDir(folder).filePath(QStringLiteral("Dovrance.mdo")),
+        QString::fromStdString((directories.ShareDir() / "Firmware" / "dovrance.mdo").string())};
+    for (const QString& file : candidates) {
+        if (QFileInfo(file).isFile()) {
+            return file;
+        }
+    }
+    return {};
 }
 
 const QString kUploadQuestion = QStringLiteral(
@@ -125,13 +132,11 @@ TQVXFirmLoaderFrm::TQVXFirmLoaderFrm(ConsoleContext& context, QWidget* owner)
             &TkwQVXListener::QualityChanged,
             this,
             [this](const ListenerNotice&, eQuality quality) { SiteQuality(quality); });
-    const QString defaultFile = QString::fromStdString(
-        (context.directories.ShareDir() / "Firmware" / "dovrance.mdo").string());
-    if (QFileInfo::exists(defaultFile)) {
-        ChooseFile(defaultFile);
+    if (const QString file = DefaultFirmwareFile(context.directories, m_folder); !file.isEmpty()) {
+        ChooseFile(file);
     }
     m_previousHelp = m_context.CurrentHelpContext;
-    m_context.CurrentHelpContext = kHelpContext;
+    m_context.CurrentHelpContext = kFirmwareHelpContext;
 }
 
 TQVXFirmLoaderFrm::~TQVXFirmLoaderFrm() {
@@ -182,7 +187,7 @@ bool TQVXFirmLoaderFrm::SetSite(IQVXSite& site) {
         Check(site.get_GetFirstUnit(static_cast<eObjectType>(-1), next.ReleaseAndGetAddressOf()));
         while (next) {
             com::ComPtr<IQVXUnitObj> unit = next.As<IQVXUnitObj>();
-            if (unit && Flag(Read(*unit, &IQVXUnitObj::get_UnitComm))) {
+            if (unit && Flag(ReadOrZero(*unit, &IQVXUnitObj::get_UnitComm))) {
                 const UnitAddress address = AddressOf(*unit);
                 Slot slot{unit, std::make_unique<TkwQVXListener>()};
                 slot.listener->ConnectTo(*unit);
@@ -202,7 +207,7 @@ bool TQVXFirmLoaderFrm::SetSite(IQVXSite& site) {
                                 UnitProgress(index);
                             }
                         });
-                running.push_back(!Flag(Read(*unit, &IQVXUnitObj::get_UploadFinished)));
+                running.push_back(!Flag(ReadOrZero(*unit, &IQVXUnitObj::get_UploadFinished)));
                 auto* row = new QTreeWidgetItem(m_units);
                 row->setText(0, UnitText(*unit, &IQVXUnitObj::get_Name));
                 row->setText(1,
@@ -271,7 +276,7 @@ void TQVXFirmLoaderFrm::Upload() {
     }
     m_presenter.StartUpload();
     const com::ComPtr<IQVXUnitObj> connected = m_site ? ConnectedUnit(*m_site) : nullptr;
-    if (connected && Flag(Read(*connected, &IQVXUnitObj::get_UnitComm))) {
+    if (connected && Flag(ReadOrZero(*connected, &IQVXUnitObj::get_UnitComm))) {
         Guarded(m_context.prompter,
                 [&] { Check(connected->AsyncUploadFirmware(file.toStdU16String())); });
     }
@@ -281,9 +286,9 @@ void TQVXFirmLoaderFrm::UnitProgress(int slot) {
     IQVXUnitObj& unit = *m_slots[static_cast<std::size_t>(slot)].unit;
     m_statusUnit->setText(UnitText(unit, &IQVXUnitObj::get_Name));
     const UploadStep step = m_presenter.Report(slot,
-                                               {Flag(Read(unit, &IQVXUnitObj::get_UploadFinished)),
-                                                Read(unit, &IQVXUnitObj::get_UploadStatus),
-                                                Read(unit, &IQVXUnitObj::get_UploadPercent)});
+                                               {Flag(ReadOrZero(unit, &IQVXUnitObj::get_UploadFinished)),
+                                                ReadOrZero(unit, &IQVXUnitObj::get_UploadStatus),
+                                                ReadOrZero(unit, &IQVXUnitObj::get_UploadPercent)});
     if (step.statusText) {
         m_statusUpload->setText(*step.statusText);
     }

@@ -23,7 +23,7 @@ namespace shell {
 
 namespace {
 
-constexpr int kHelpContext = 24;
+constexpr int kLogViewerHelpContext = 24;
 
 // The columns of the query; the grid shows the first two.
 enum Column { kTime, kMessage, kEventCode, kExtraData, kTitle };
@@ -114,7 +114,7 @@ TfrmLogViewer::TfrmLogViewer(ConsoleContext& context, QWidget* owner)
 void TfrmLogViewer::ShowEventLog(ConsoleContext& context, QWidget* owner) {
     const int previousHelp = context.CurrentHelpContext;
     auto* viewer = new TfrmLogViewer(context, owner);
-    context.CurrentHelpContext = kHelpContext;
+    context.CurrentHelpContext = kLogViewerHelpContext;
     viewer->exec();
     context.CurrentHelpContext = previousHelp;
 }

@@ -6,13 +6,16 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
@@ -32,15 +35,19 @@
 #include "console/shell/form_bases.h"
 #include "console/shell/global_texts.h"
 #include "console/shell/log_viewer.h"
+#include "console/shell/main_action_looks.h"
 #include "console/shell/preset_navigator.h"
 #include "console/shell/progress_frame.h"
+#include "console/shell/quality_report.h"
 #include "console/shell/qvx_log.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/qvx_view.h"
 #include "console/shell/service_error.h"
+#include "console/shell/site_documents.h"
 #include "console/shell/site_item.h"
 #include "console/shell/site_navigator.h"
 #include "console/shell/site_properties.h"
+#include "console/shell/startup_arguments.h"
 #include "console/shell/startup_splash.h"
 #include "console/shell/status_display.h"
 #include "console/shell/system_settings.h"
@@ -59,77 +66,9 @@ using A = MainAction;
 constexpr int kMinimumWidth = 1024;
 constexpr int kMinimumHeight = 734;
 constexpr platform::sync::Tick kPlacementDebounceMs = 300;
+constexpr platform::sync::Tick kStartTraceMs = 500;
 constexpr platform::sync::Tick kSigGenBlinkMs = 750;
 constexpr int kPresetHelpContext = 53;
-
-// Captions and shortcuts of the actions; the tool-bar picture by its place in the strips
-// (-1: none).
-struct ActionLook {
-    MainAction action;
-    const char* caption;
-    const char* shortcut;
-    int picture;
-};
-
-constexpr ActionLook kActionLooks[] = {
-    {A::NewSite, "&New Site", "", 0},
-    {A::OpenSite, "&Open Site", "", 1},
-    {A::CloseSite, "&Close Site", "", -1},
-    {A::SaveSite, "&Save", "", 2},
-    {A::SaveAsSite, "Save &As", "", -1},
-    {A::SiteProperties, "Site Pr&operties", "", -1},
-    {A::SitePrintMenu, "&Print", "", -1},
-    {A::SitePrint, "Print Site Report", "", -1},
-    {A::UnitReport, "Print Unit Report", "", -1},
-    {A::History1, "&1", "", -1},
-    {A::History2, "&2", "", -1},
-    {A::History3, "&3", "", -1},
-    {A::History4, "&4", "", -1},
-    {A::Exit, "E&xit", "", -1},
-    {A::UnitView, "&Unit View", "", -1},
-    {A::ChannelView, "&Channel View", "", -1},
-    {A::MatrixView, "Matri&x View", "", -1},
-    {A::AECRefBuilder, "&AEC Reference Builder", "", -1},
-    {A::MacroBuilder, "&Macro Builder", "", -1},
-    {A::GatingBuilder, "&Gating Builder", "", -1},
-    {A::ControlBuilder, "Con&trol Builder", "", -1},
-    {A::CommandStrings, "Command &Strings", "", -1},
-    {A::EventScheduler, "Event &Scheduler", "", -1},
-    {A::DatabaseBuilder, "&Database Builder", "", -1},
-    {A::AddQVXTyk, "", "", -1},
-    {A::AddQVXQar, "", "", -1},
-    {A::AddQVXWyz, "", "", -1},
-    {A::AddQVXQZ, "", "", -1},
-    {A::AddQVXSarn, "", "", -1},
-    {A::AddQVXKasdre, "", "", -1},
-    {A::ConnectToSite, "&Connect", "", 3},
-    {A::Disconnect, "&Disconnect", "", 4},
-    {A::ConfigurationMode, "&Configuration", "F5", 5},
-    {A::PresetMode, "&Preset", "F6", 6},
-    {A::DebugMode, "&Debug", "", 7},
-    {A::Dialer, "&Dialer", "", 10},
-    {A::PhoneBook, "&Phonebook", "", 11},
-    {A::LabelEditor, "&Label Editor", "", 12},
-    {A::DeviceLog, "&Device Log", "", 13},
-    {A::EventLog, "E&vent Log", "", 14},
-    {A::WebBuilder, "&Web Builder", "", 16},
-    {A::FirmwareLoader, "&Firmware Loader", "", 17},
-    {A::DebugConsole, "Debu&g Console", "", 15},
-    {A::SystemChecks, "&System Checks", "", -1},
-    {A::ExecutePreset, "&Execute Preset", "", 8},
-    {A::RunMacro, "&Run Macro", "", 9},
-    {A::MacroMacroRecorder, "&Macro Record", "F8", -1},
-    {A::SafetyMute, "Safety Mute", "", 18},
-    {A::Content, "&Content", "", 19},
-    {A::About, "&About", "", -1},
-    {A::HelpContext, "Help Context", "F1", -1},
-    {A::CopyUnit, "Copy Unit", "", -1},
-    {A::PasteUnit, "Paste Unit", "", -1},
-    {A::RenameChannel, "Rename Channel", "", -1},
-    {A::RemoveUnit, "Remove Unit", "", -1},
-    {A::Routing, "Channel Routing", "", -1},
-    {A::UnitProperties, "Unit Properties", "", -1},
-};
 
 // The add actions' caption and model-name strings of the resource file, by unit type 50 to 55.
 struct AddLook {
@@ -148,7 +87,8 @@ constexpr AddLook kAddLooks[] = {{A::AddQVXTyk, 153, 122},
 // The display name strings of the unit types 50 to 55.
 constexpr int kDeviceNameStrings[] = {145, 143, 144, 150, 295, 296};
 
-constexpr int kStripButton = 24;
+// The size of the tool bar's symbols, the one the icon theme draws them at for tool bars.
+constexpr int kToolIcon = 22;
 
 const char kConnectedNoMute[] = "Site is Connected!\r     Close Site?";
 const char kConnectedWithMute[] =
@@ -194,15 +134,6 @@ std::bitset<kMainActionCount> MissingTools(const EntryPoints& entries) {
     mark(static_cast<bool>(entries.ShowChannelRouting), {A::Routing});
     mark(static_cast<bool>(entries.RenameSelectedChannel), {A::RenameChannel});
     return missing;
-}
-
-QPixmap StripPicture(const QPixmap& strip, int index) {
-    if (strip.isNull() || index < 0 || (index + 1) * kStripButton > strip.width()) {
-        return {};
-    }
-    QPixmap picture = strip.copy(index * kStripButton, 0, kStripButton, kStripButton);
-    picture.setMask(picture.createMaskFromColor(Qt::magenta));
-    return picture;
 }
 
 // The tool bar with the logo drawn at its right end whenever it paints.
@@ -258,8 +189,7 @@ TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* 
 
     m_siteMan = std::make_unique<TQVXSiteManager>(m_context, *this);
     m_siteMan->SetMaxSites(4);
-    m_siteMan->SetDefaultPath(
-        QString::fromStdString(m_context.directories.DocumentsDir().string()));
+    m_siteMan->SetDefaultPath(SiteDocumentsFolder());
 
     CreateActions();
     CreateMenus();
@@ -323,7 +253,7 @@ void TfrmMain::ShowAbout() {
 }
 
 void TfrmMain::CreateActions() {
-    for (const ActionLook& look : kActionLooks) {
+    for (const MainActionLook& look : MainActionLooks()) {
         auto* action = new QAction(QString::fromLatin1(look.caption), this);
         action->setObjectName(MainActionName(look.action));
         if (*look.shortcut) {
@@ -561,7 +491,7 @@ void TfrmMain::CreateToolBar() {
     m_toolBar = tools;
     tools->setObjectName(QStringLiteral("tlbMain"));
     tools->setMovable(false);
-    tools->setIconSize(QSize(kStripButton, kStripButton));
+    tools->setIconSize(QSize(kToolIcon, kToolIcon));
     tools->addAction(Action(A::NewSite));
     tools->addAction(Action(A::OpenSite));
     tools->addAction(Action(A::SaveSite));
@@ -625,6 +555,14 @@ void TfrmMain::CreateStatusBar() {
         }
         layout->addWidget(m_panels[static_cast<std::size_t>(index)], 1);
         panel->setMinimumWidth(kWidths[index]);
+        if (index == 1 || index == 2) {
+            // A click on the panel, its text or its lamp tells what stands behind the quality.
+            for (QWidget* part : panel->findChildren<QWidget*>()) {
+                part->installEventFilter(this);
+            }
+            panel->installEventFilter(this);
+            panel->setCursor(Qt::PointingHandCursor);
+        }
         bar->addPermanentWidget(panel, index == 4 ? 1 : 0);
     }
 }
@@ -636,12 +574,14 @@ void TfrmMain::CreateViewPanel() {
     if (m_context.entryPoints.CreateSiteNavigation) {
         m_navigation = m_context.entryPoints.CreateSiteNavigation(*this, *central);
         m_navigationWidget = &m_navigation->Widget();
-        layout->addWidget(m_navigationWidget);
+        // Docked left: while the view panel is hidden nothing else takes the width, and the
+        // narrow form would otherwise stand in the middle of the window.
+        layout->addWidget(m_navigationWidget, 0, Qt::AlignLeft);
         m_navigationWidget->hide();
     }
     if (m_context.entryPoints.CreatePresetNavigation) {
         m_presetNavigation = m_context.entryPoints.CreatePresetNavigation(*this, *central);
-        layout->addWidget(&m_presetNavigation->Widget());
+        layout->addWidget(&m_presetNavigation->Widget(), 0, Qt::AlignLeft);
         m_presetNavigation->Widget().hide();
     }
     m_viewHolder = new QWidget(central);
@@ -679,7 +619,13 @@ void TfrmMain::CreateViewPanel() {
     holderLayout->addWidget(tabRow);
     auto* viewRow = new QHBoxLayout;
     viewRow->setSpacing(0);
-    viewRow->addWidget(m_viewPanel, 1);
+    // A view larger than the room the window leaves it (the device page, the macro builder)
+    // scrolls instead of being cut.
+    auto* viewScroller = new QScrollArea(m_viewHolder);
+    viewScroller->setFrameShape(QFrame::NoFrame);
+    viewScroller->setWidgetResizable(true);
+    viewScroller->setWidget(m_viewPanel);
+    viewRow->addWidget(viewScroller, 1);
     if (m_context.entryPoints.CreateDragDropLists) {
         QWidget* lists = m_context.entryPoints.CreateDragDropLists(*m_viewHolder);
         lists->hide();
@@ -775,16 +721,9 @@ void TfrmMain::ApplyResources() {
             ->setToolTip(
                 QStringLiteral("Add %1 to current site").arg(res->LoadStr(look.modelName)));
     }
-    const QPixmap normal = res->LoadBitmap(172);
-    const QPixmap disabled = res->LoadBitmap(157);
-    const QPixmap hot = res->LoadBitmap(173);
-    for (const ActionLook& look : kActionLooks) {
-        QIcon icon;
-        icon.addPixmap(StripPicture(normal, look.picture), QIcon::Normal);
-        icon.addPixmap(StripPicture(hot, look.picture), QIcon::Active);
-        icon.addPixmap(StripPicture(disabled, look.picture), QIcon::Disabled);
-        if (look.picture >= 0) {
-            Action(look.action)->setIcon(icon);
+    for (const MainActionLook& look : MainActionLooks()) {
+        if (*look.icon) {
+            Action(look.action)->setIcon(res->LoadIcon(QString::fromLatin1(look.icon)));
         }
     }
     QPixmap logo = res->LoadBitmap(195);
@@ -794,6 +733,8 @@ void TfrmMain::ApplyResources() {
     static_cast<LogoToolBar*>(m_toolBar)->SetLogo(logo);
     m_connectButton->setIcon(Action(A::ConnectToSite)->icon());
     m_disconnectButton->setIcon(Action(A::Disconnect)->icon());
+    m_connectMenuItem->setIcon(Action(A::ConnectToSite)->icon());
+    m_disconnectMenuItem->setIcon(Action(A::Disconnect)->icon());
 }
 
 void TfrmMain::LoadPlacement() {
@@ -995,6 +936,7 @@ void TfrmMain::ShowSiteQuality(int quality) {
     const QualityDisplay shown =
         SiteQualityDisplay(quality, site && ReadFlag(&site->Site(), &IQVXSite::get_HasComm));
     m_panels[1]->setText(shown.text);
+    m_panels[1]->parentWidget()->setToolTip(QualityToolTip(quality, true));
     m_siteLamp->SetActiveColor(shown.lamp);
     m_siteLamp->SetActive(true);
     if (shown.frameState != 0 && (shown.frameState != 1 || site)) {
@@ -1004,9 +946,10 @@ void TfrmMain::ShowSiteQuality(int quality) {
 
 void TfrmMain::ShowUnitQuality(int quality) {
     TQVXUnitItem* unit = m_siteMan->SelectedUnit();
-    const QualityDisplay shown =
-        UnitQualityDisplay(quality, unit && ReadFlag(unit->Unit(), &IQVXUnitObj::get_UnitComm));
+    const bool unitComm = unit && ReadFlag(unit->Unit(), &IQVXUnitObj::get_UnitComm);
+    const QualityDisplay shown = UnitQualityDisplay(quality, unitComm);
     m_panels[2]->setText(shown.text);
+    m_panels[2]->parentWidget()->setToolTip(QualityToolTip(quality, false, unitComm));
     m_unitLamp->SetActiveColor(shown.lamp);
     m_unitLamp->SetActive(true);
 }
@@ -1106,7 +1049,7 @@ void TfrmMain::NewSite() {
 void TfrmMain::OpenSite() {
     const QString file = m_context.prompter.OpenFileDialog(
         {QStringLiteral("Open"),
-         m_siteMan->DocumentFolder(),
+         DialogFolder(),
          QString(),
          m_context.dllRes ? m_context.dllRes->LoadStr(148) : QString(),
          DefaultExtension()});
@@ -1145,8 +1088,8 @@ bool TfrmMain::SaveSite(TQVXSiteItem* item) {
         }
         const QString file = m_context.prompter.SaveFileDialog(
             {QStringLiteral("Save As"),
-             m_siteMan->DocumentFolder(),
-             QFileInfo(item->Caption()).fileName(),
+             DialogFolder(),
+             DocumentFileName(item->SiteName()),
              m_context.dllRes ? m_context.dllRes->LoadStr(147) : QString(),
              DefaultExtension()});
         if (file.isEmpty() || !item->SaveDocument(file)) {
@@ -1173,10 +1116,11 @@ void TfrmMain::SaveAs() {
     }
     BSTR name;
     Check(site->Site().get_DocumentName(&name));
+    const QString saved = QFileInfo(QString::fromStdU16String(name)).fileName();
     const QString file = m_context.prompter.SaveFileDialog(
         {QStringLiteral("Save As"),
-         m_siteMan->DocumentFolder(),
-         QFileInfo(QString::fromStdU16String(name)).fileName(),
+         DialogFolder(),
+         saved.isEmpty() ? DocumentFileName(site->SiteName()) : saved,
          m_context.dllRes ? m_context.dllRes->LoadStr(147) : QString(),
          DefaultExtension()});
     if (!file.isEmpty() && site->SaveDocument(file)) {
@@ -1184,6 +1128,15 @@ void TfrmMain::SaveAs() {
         UpdateCaption();
         UpdateDocumentActions();
     }
+}
+
+QString TfrmMain::DialogFolder() const {
+    const QString folder = m_siteMan->DocumentFolder();
+    // The user's own folder for site documents is made when first needed.
+    if (folder == m_siteMan->DefaultPath()) {
+        QDir().mkpath(folder);
+    }
+    return folder;
 }
 
 void TfrmMain::AddToFileHistory(const QString& path) {
@@ -1403,11 +1356,61 @@ void TfrmMain::showEvent(QShowEvent* event) {
     if (m_context.splash) {
         m_context.splash->HideSplash();
     }
-    if (!m_options.arguments.isEmpty() && QFileInfo(m_options.arguments.first()).isFile()) {
+    const StartupArguments start = ParseStartupArguments(m_options.arguments);
+    if (QFileInfo(start.document).isFile()) {
         m_currentView = nullptr;
-        const QString file = m_options.arguments.first();
-        Guarded(m_context.prompter, [&] { m_siteMan->OpenDocument(file); });
+        Guarded(m_context.prompter, [&] { m_siteMan->OpenDocument(start.document); });
     }
+    if (!start.error.isEmpty()) {
+        m_context.prompter.MessageForm(
+            start.error, QStringLiteral("Error"), kMbOk | kMbIconError, true);
+    } else if (start.connectTo) {
+        ConnectAtStart(*start.connectTo);
+    }
+}
+
+void TfrmMain::ConnectAtStart(const ConnectionAddress& address) {
+    Guarded(m_context.prompter, [&] {
+        TQVXSiteItem* item = m_siteMan->SelectedSite();
+        if (!item) {
+            item = m_siteMan->Sites().AddForDocument();
+        }
+        if (!item) {
+            return;
+        }
+        Check(item->Site().put_TCPAddress(address.host.toStdU16String()));
+        Check(
+            item->Site().put_TCPPort(static_cast<short>(static_cast<std::uint16_t>(address.port))));
+        FillDefaultLogin(item->Site());
+        item->Connect(stDevice);
+        m_startConnection = ConnectionAddressText(address.host, address.port);
+        m_startTraceTimer = m_context.timers.CreateTimer([this] { TraceStartConnection(); }, false);
+        m_startTraceTimer->Start(kStartTraceMs);
+    });
+}
+
+void TfrmMain::TraceStartConnection() {
+    const TQVXSiteItem* item = m_siteMan->ConnectingSite();
+    if (!item) {
+        m_startTraceTimer->Stop();
+        return;
+    }
+    if (item->GetQuality() != QUALITY_CURRENT) {
+        return;
+    }
+    const int count = item->Units().Count();
+    for (int i = 0; i < count; ++i) {
+        const TQVXUnitItem* unit = item->Units().GetItem(i);
+        eQuality quality = QUALITY_UNKNOWN;
+        if (unit->State() != 2 || FAILED(unit->Unit()->get_Quality(&quality)) ||
+            quality != QUALITY_CURRENT) {
+            return;
+        }
+    }
+    AppendBootLogLine(
+        m_context.directories.BootLogFile(),
+        QStringLiteral("Connected to %1: %2 units current").arg(m_startConnection).arg(count));
+    m_startTraceTimer->Stop();
 }
 
 void TfrmMain::moveEvent(QMoveEvent* event) {
@@ -1489,6 +1492,35 @@ QString TfrmMain::DeviceNameRequest(int deviceType) {
     return m_context.dllRes->LoadStr(kDeviceNameStrings[deviceType - 50]);
 }
 
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (const bool site : {true, false}) {
+            QWidget* panel = m_panels[site ? 1 : 2]->parentWidget();
+            if (watched == panel || watched->parent() == panel) {
+                ShowQualityReport(site);
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::ShowQualityReport(bool site) {
+    TQVXSiteItem* item = m_siteMan->SelectedSite();
+    TQVXUnitItem* unit = m_siteMan->SelectedUnit();
+    if (!item || (!site && !unit)) {
+        return;
+    }
+    Guarded(m_context.prompter, [&] {
+        m_context.prompter.MessageForm(
+            QualityReport(*item, site ? nullptr : unit),
+            site ? QStringLiteral("Site Data") : QStringLiteral("Unit Data"),
+            kMbIconInformation,
+            true);
+    });
+}
+
 bool TfrmMain::SiteChangeQuery() {
     return CanLeaveViews();
 }
@@ -1497,23 +1529,31 @@ bool TfrmMain::UnitChangeQuery() {
     return CanLeaveViews();
 }
 
-void TfrmMain::CredentialRequest(TQVXSiteItem& /*item*/, IQVXSite& site) {
+bool TfrmMain::CredentialRequest(TQVXSiteItem& /*item*/, IQVXSite& site, bool refused) {
     // The console's default login is offered once, and only where the site stores none.
-    if (m_useDefaultCredentials) {
-        BSTR user;
-        BSTR password;
-        Check(site.get_TCPUser(&user));
-        Check(site.get_TCPPass(&password));
-        if (user.empty() && password.empty()) {
-            TSystemSettings& settings = m_context.SystemSettings();
-            Check(site.put_TCPUser(
-                settings.ReadString(QStringLiteral("DefaultUser")).toStdU16String()));
-            Check(site.put_TCPPass(
-                settings.ReadString(QStringLiteral("DefaultPassword")).toStdU16String()));
-            m_useDefaultCredentials = false;
-        }
+    if (m_useDefaultCredentials && FillDefaultLogin(site)) {
+        m_useDefaultCredentials = false;
+    } else if (refused) {
+        // The refused password is not offered again; the user name is.
+        Check(site.put_TCPPass(u""));
     }
-    AnswerCredentialRequest(site, m_context.prompter);
+    return AnswerCredentialRequest(
+        site, m_context.prompter, refused ? QString::fromLatin1(kRefusedNotice) : QString());
+}
+
+bool TfrmMain::FillDefaultLogin(IQVXSite& site) {
+    BSTR user;
+    BSTR password;
+    Check(site.get_TCPUser(&user));
+    Check(site.get_TCPPass(&password));
+    if (!user.empty() || !password.empty()) {
+        return false;
+    }
+    TSystemSettings& settings = m_context.SystemSettings();
+    Check(site.put_TCPUser(settings.ReadString(QStringLiteral("DefaultUser")).toStdU16String()));
+    Check(
+        site.put_TCPPass(settings.ReadString(QStringLiteral("DefaultPassword")).toStdU16String()));
+    return true;
 }
 
 void TfrmMain::RestartOffer(TQVXSiteItem& item) {
@@ -1760,7 +1800,10 @@ void TfrmMain::SigGenChanged(bool state) {
     m_sigGenLamp->SetActive(state);
 }
 
-void TfrmMain::ManagerError(const QString& format, const QVariantList& args, int code) {
+void TfrmMain::ManagerError(const QString& format,
+                            const QVariantList& args,
+                            int code,
+                            const QString& details) {
     QString text = format;
     for (const QVariant& arg : args) {
         const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("%[ds]")));
@@ -1769,14 +1812,18 @@ void TfrmMain::ManagerError(const QString& format, const QVariantList& args, int
         }
         text.replace(at, 2, arg.toString());
     }
-    m_context.prompter.MessageForm(text + QStringLiteral("; ErrorCode:") + QString::number(code),
-                                   QStringLiteral("Error"),
-                                   kMbIconError,
-                                   true);
+    const QString codeText = QStringLiteral("ErrorCode:") + QString::number(code);
+    if (!details.isEmpty()) {
+        m_context.prompter.DetailedMessageForm(
+            text, details + QStringLiteral("; ") + codeText, QStringLiteral("Error"), kMbIconError);
+        return;
+    }
+    m_context.prompter.MessageForm(
+        text + QStringLiteral("; ") + codeText, QStringLiteral("Error"), kMbIconError, true);
 }
 
 void TfrmMain::SiteAsyncFinish(int code) {
-    const ConnectionReaction reaction = FinishReaction(code);
+    const ConnectionReaction reaction = FinishReaction(code, m_siteMan->LastConnectError());
     TQVXSiteItem* site = m_siteMan->SelectedSite();
     if (reaction.successNotice && site && ReadFlag(&site->Site(), &IQVXSite::get_HasComm)) {
         constexpr int kFadeMs = 500;
@@ -1788,25 +1835,27 @@ void TfrmMain::SiteAsyncFinish(int code) {
                         kFadeMs,
                         kHoldSeconds);
     }
+    // The status leaves the step that failed before the box says why.
+    UpdateStatusText();
     React(reaction);
     UpdateStatusText();
     UpdateConnectActions();
 }
 
 void TfrmMain::React(const ConnectionReaction& reaction) {
+    if (reaction.frameNotConnected) {
+        m_progress->SetState(1);
+    }
     if (!reaction.box.isEmpty()) {
         m_context.prompter.MessageForm(reaction.box, reaction.boxCaption, reaction.boxFlags, true);
     }
     if (reaction.logged) {
         TQvxLog& log = m_context.GetQvxLog();
-        if (reaction.logDetail.isEmpty()) {
+        if (reaction.logDetails.isEmpty()) {
             log.Add(reaction.logCode, reaction.logText);
         } else {
-            log.AddDetails(reaction.logCode, reaction.logText, {reaction.logDetail});
+            log.AddDetails(reaction.logCode, reaction.logText, reaction.logDetails);
         }
-    }
-    if (reaction.frameNotConnected) {
-        m_progress->SetState(1);
     }
     if (reaction.disconnect && m_siteMan->ConnectingSite()) {
         m_siteMan->ConnectingSite()->Disconnect();

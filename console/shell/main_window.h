@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "console/shell/connection_address.h"
 #include "console/shell/connection_events_presenter.h"
 #include "console/shell/file_history.h"
 #include "console/shell/main_actions_presenter.h"
@@ -35,8 +36,10 @@ class TfrmQVXView;
 
 // What the program and the tests give the main window besides the context.
 struct MainWindowOptions {
-    // The command line without the program: the first argument that names an existing file is
-    // opened when the window is first shown.
+    // The command line without the program (ParseStartupArguments): when the window is first
+    // shown it opens the document the command line names when that is an existing file, then
+    // with "--connect ADDRESS" connects the selected site, or a new one, to that address,
+    // pulling the units' data, with the default login where the site stores none.
     QStringList arguments;
     // Shows a help page; QDesktopServices by default.
     std::function<void(const QUrl&)> openHelp;
@@ -85,6 +88,9 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     // Documents.
     bool SaveSite(TQVXSiteItem* item);
     void AddToFileHistory(const QString& path);
+    // Where the open and save dialogs start: the site manager's document folder, made when it
+    // is the default one and does not exist yet.
+    QString DialogFolder() const;
     void OpenFromHistory(int number);
 
     void SetUseDefaultCredentials(bool use) { m_useDefaultCredentials = use; }
@@ -137,10 +143,15 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     QString DeviceNameRequest(int deviceType) override;
     bool SiteChangeQuery() override;
     bool UnitChangeQuery() override;
-    void CredentialRequest(TQVXSiteItem& item, IQVXSite& site) override;
+    bool CredentialRequest(TQVXSiteItem& item, IQVXSite& site, bool refused) override;
     void RestartOffer(TQVXSiteItem& item) override;
 
+    // What the click on the site or unit data panel shows: which units and objects are not
+    // current and the last errors the service reported.
+    void ShowQualityReport(bool site);
+
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -190,6 +201,12 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     void UnitUpdated(TQVXUnitItem* unit, TUnitData change);
     void ModeChanged(TModeType mode);
     void SiteQualityChanged(int quality);
+    void ConnectAtStart(const ConnectionAddress& address);
+    // The console's default login into a site that stores none; false when it has its own.
+    bool FillDefaultLogin(IQVXSite& site);
+    // Once every unit of the site connected at start is current, the start-up trace says so;
+    // looked at every kStartTraceMs until then or until the connection ends.
+    void TraceStartConnection();
     void UnitQualityChanged(int quality);
     void SiteDirtyChanged(bool dirty);
     void SiteDataChanged(const ListenerNotice& notice, ePropertyOrd propertyOrd);
@@ -197,7 +214,10 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     // A channel's name changed: the navigation's node of it, for a unit of the selected site.
     void ShowChannelName(SiteNavigator& navigation, const ListenerNotice& notice);
     void SigGenChanged(bool state);
-    void ManagerError(const QString& format, const QVariantList& args, int code);
+    void ManagerError(const QString& format,
+                      const QVariantList& args,
+                      int code,
+                      const QString& details);
     void SiteAsyncFinish(int code);
     // A USB unit arrived or left: the connect dialog's refresh.
     void UsbRefresh();
@@ -243,6 +263,10 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     bool m_helpInstalled = false;
     bool m_useDefaultCredentials = false;
     bool m_shown = false;
+    // The connection the command line asked for: its address, and the timer that looks until
+    // its units are current, for the start-up trace.
+    QString m_startConnection;
+    std::unique_ptr<ConsoleTimer> m_startTraceTimer;
     bool m_placementLoaded = false;
     int m_dataChangeDepth = 0;
 };

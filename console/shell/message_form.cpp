@@ -14,6 +14,7 @@ constexpr int kIconSize = 32;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 constexpr int kButtonGap = 8;
+constexpr int kDetailsGap = 8;
 
 struct IconLook {
     QColor colour;
@@ -71,11 +72,23 @@ QPixmap MessageIconPicture(MessageIcon icon, int size) {
 TfrmMessages::TfrmMessages(const QString& text,
                            const QString& caption,
                            int flags,
-                           QWidget* mainWindow)
+                           QWidget* mainWindow,
+                           const QString& details)
     : QDialog(mainWindow), m_flags(SplitMessageFlags(flags)) {
     setWindowTitle(caption);
     lblText = new QLabel(WithLineBreaks(text), this);
     lblText->setTextFormat(Qt::PlainText);
+    if (!details.isEmpty()) {
+        lblDetails = new QLabel(WithLineBreaks(details), this);
+        lblDetails->setTextFormat(Qt::PlainText);
+        lblDetails->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QFont small = lblDetails->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        lblDetails->setFont(small);
+        QPalette grey = lblDetails->palette();
+        grey.setColor(QPalette::WindowText, Qt::darkGray);
+        lblDetails->setPalette(grey);
+    }
     imgIcon = new QLabel(this);
     imgIcon->setPixmap(MessageIconPicture(m_flags.icon, kIconSize));
     imgIcon->setVisible(m_flags.icon != MessageIcon::None);
@@ -103,14 +116,21 @@ TfrmMessages::TfrmMessages(const QString& text,
     const int span = count * kButtonWidth + (count - 1) * kButtonGap;
 
     const QSize textSize = lblText->sizeHint();
-    const QSize size = MessageFormSize(textSize, span);
+    const QSize detailsSize = lblDetails ? lblDetails->sizeHint() : QSize();
+    const QSize block(std::max(textSize.width(), detailsSize.width()),
+                      textSize.height() + (lblDetails ? kDetailsGap + detailsSize.height() : 0));
+    const QSize size = MessageFormSize(block, span);
     setFixedSize(size);
     const int textLeft = m_flags.icon == MessageIcon::None ? 47 : 63;
+    const int textTop = (size.height() - 52 - block.height()) / 2;
     imgIcon->setGeometry(16, (size.height() - 52 - kIconSize) / 2, kIconSize, kIconSize);
-    lblText->setGeometry(textLeft,
-                         (size.height() - 52 - textSize.height()) / 2,
-                         textSize.width(),
-                         textSize.height());
+    lblText->setGeometry(textLeft, textTop, textSize.width(), textSize.height());
+    if (lblDetails) {
+        lblDetails->setGeometry(textLeft,
+                                textTop + textSize.height() + kDetailsGap,
+                                detailsSize.width(),
+                                detailsSize.height());
+    }
     row->setGeometry((size.width() - span) / 2, size.height() - 42, span, kButtonHeight);
     if (mainWindow) {
         move(mainWindow->geometry().center() - rect().center());

@@ -19,7 +19,12 @@ QSize MessageFormSize(QSize text, int buttonSpan);
 // kIdCancel by button; closed otherwise it answers as its last button. GUI thread.
 class TfrmMessages : public QDialog {
   public:
-    TfrmMessages(const QString& text, const QString& caption, int flags, QWidget* mainWindow);
+    // `details`, when given, stand below the text in a smaller, grey font.
+    TfrmMessages(const QString& text,
+                 const QString& caption,
+                 int flags,
+                 QWidget* mainWindow,
+                 const QString& details = {});
 
     MessageFlags Flags() const { return m_flags; }
 
@@ -27,6 +32,7 @@ class TfrmMessages : public QDialog {
     const std::vector<controls::TColorButton*>& Buttons() const { return m_buttons; }
 
     QLabel* lblText;
+    QLabel* lblDetails = nullptr;
     QLabel* imgIcon;
 
     // Closed without a button: the answer of the row's last button.

@@ -1,14 +1,12 @@
 #include "console/shell/object_events.h"
 
+#include "console/shell/qvx_utilities.h"
 #include "platform/com/object.h"
 
 namespace shell {
 
-namespace {
-
-QString Text(const BSTR& text) {
-    return QString::fromStdU16String(text);
-}
+// Not in an anonymous namespace: the sinks, classes named in the header, derive from it.
+namespace detail {
 
 // The part every sink shares: hands a call of its handler to the link. Sinks live in their
 // source's sink list, so not as locks of the service's module.
@@ -32,6 +30,10 @@ class LinkedSink
     Handler& m_handler;
 };
 
+}  // namespace detail
+
+namespace {
+
 template <typename Sink, typename Events, typename Source, typename Handler>
 void AdviseSink(EventSubscription& subscription, Source& source, Handler& handler) {
     const com::ComPtr<Sink> sink = com::Make<Sink>(subscription.Link(), handler);
@@ -40,7 +42,8 @@ void AdviseSink(EventSubscription& subscription, Source& source, Handler& handle
 
 }  // namespace
 
-class BaseObjEvents::Sink final : public LinkedSink<_IQVXBaseObjEvents, BaseObjEventHandler> {
+class BaseObjEvents::Sink final
+    : public detail::LinkedSink<_IQVXBaseObjEvents, BaseObjEventHandler> {
   public:
     using LinkedSink::LinkedSink;
 
@@ -65,7 +68,7 @@ BaseObjEvents::BaseObjEvents(IQVXMeter& meter, BaseObjEventHandler& handler) {
     AdviseSink<Sink, _IQVXBaseObjEvents>(m_subscription, meter, handler);
 }
 
-class UnitEvents::Sink final : public LinkedSink<_IQVXUnitEvents, UnitEventHandler> {
+class UnitEvents::Sink final : public detail::LinkedSink<_IQVXUnitEvents, UnitEventHandler> {
   public:
     using LinkedSink::LinkedSink;
 
@@ -78,7 +81,7 @@ class UnitEvents::Sink final : public LinkedSink<_IQVXUnitEvents, UnitEventHandl
     }
 
     HRESULT AsyncUpdate(const BSTR& message, LONG percent) override {
-        return Deliver([text = Text(message), percent](UnitEventHandler& h) {
+        return Deliver([text = FromBstr(message), percent](UnitEventHandler& h) {
             h.AsyncUpdate(text, static_cast<int>(percent));
         });
     }
@@ -88,13 +91,13 @@ class UnitEvents::Sink final : public LinkedSink<_IQVXUnitEvents, UnitEventHandl
     }
 
     HRESULT AsyncError(LONG number, const BSTR& message) override {
-        return Deliver([number, text = Text(message)](UnitEventHandler& h) {
+        return Deliver([number, text = FromBstr(message)](UnitEventHandler& h) {
             h.AsyncError(static_cast<int>(number), text);
         });
     }
 
     HRESULT AsyncSysResult(LONG checkNo, LONG passFail, const BSTR& message) override {
-        return Deliver([checkNo, passFail, text = Text(message)](UnitEventHandler& h) {
+        return Deliver([checkNo, passFail, text = FromBstr(message)](UnitEventHandler& h) {
             h.AsyncSysResult(static_cast<int>(checkNo), static_cast<int>(passFail), text);
         });
     }
@@ -104,7 +107,8 @@ UnitEvents::UnitEvents(IQVXBaseObj& unit, UnitEventHandler& handler) {
     AdviseSink<Sink, _IQVXUnitEvents>(m_subscription, unit, handler);
 }
 
-class ClipBoardEvents::Sink final : public LinkedSink<_IQVXClipBoardEvents, ClipBoardEventHandler> {
+class ClipBoardEvents::Sink final
+    : public detail::LinkedSink<_IQVXClipBoardEvents, ClipBoardEventHandler> {
   public:
     using LinkedSink::LinkedSink;
 

@@ -74,6 +74,7 @@ int ChangePasswordCheck(const QString& user,
 bool RunUserPasswordDialog(const TUserInterface& ui,
                            QWidget* mainWindow,
                            const QString& caption,
+                           const QString& notice,
                            QString& user,
                            QString& password) {
     // Owned by the dialog's parent chain until it closes; held here without owning it.
@@ -81,20 +82,39 @@ bool RunUserPasswordDialog(const TUserInterface& ui,
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setWindowTitle(caption);
     const DialogUnits du(dialog->font());
-    dialog->setFixedSize(du.X(140), du.Y(80));
     const int editLeft = (du.X(140) - du.X(100)) / 2;
-    (new QLabel(QStringLiteral("Username"), dialog))->move(editLeft, du.Y(5));
+    // The notice, wrapped to the fields' width, pushes everything below it down.
+    int top = 0;
+    if (!notice.isEmpty()) {
+        auto* lblNotice = new QLabel(notice, dialog);
+        lblNotice->setObjectName(QStringLiteral("lblNotice"));
+        lblNotice->setTextFormat(Qt::PlainText);
+        lblNotice->setWordWrap(true);
+        QPalette red = lblNotice->palette();
+        red.setColor(QPalette::WindowText, Qt::darkRed);
+        lblNotice->setPalette(red);
+        const int height = lblNotice->heightForWidth(du.X(100));
+        lblNotice->setGeometry(editLeft, du.Y(5), du.X(100), height);
+        top = height + du.Y(3);
+    }
+    dialog->setFixedSize(du.X(140), du.Y(80) + top);
+    (new QLabel(QStringLiteral("Username"), dialog))->move(editLeft, top + du.Y(5));
     QLineEdit* userEdit = Edit(dialog, user, kCredentialMaxLength, false);
-    userEdit->setGeometry(editLeft, du.Y(13), du.X(100), userEdit->sizeHint().height());
-    (new QLabel(QStringLiteral("Password"), dialog))->move(editLeft, du.Y(30));
+    userEdit->setGeometry(editLeft, top + du.Y(13), du.X(100), userEdit->sizeHint().height());
+    (new QLabel(QStringLiteral("Password"), dialog))->move(editLeft, top + du.Y(30));
     QLineEdit* passwordEdit = Edit(dialog, password, kCredentialMaxLength, true);
-    passwordEdit->setGeometry(editLeft, du.Y(38), du.X(100), passwordEdit->sizeHint().height());
+    passwordEdit->setGeometry(
+        editLeft, top + du.Y(38), du.X(100), passwordEdit->sizeHint().height());
+    // Asked again after a refusal, the password is what is to be typed.
+    if (!user.isEmpty()) {
+        passwordEdit->setFocus();
+    }
     controls::TColorButton* ok = Button(dialog, QStringLiteral("OK"), true);
     controls::TColorButton* cancel = Button(dialog, QStringLiteral("Cancel"), false);
     ok->setDefault(true);
     const int buttonsLeft = (du.X(140) - 2 * du.X(50) - 5) / 2;
-    ok->setGeometry(buttonsLeft, du.Y(60), du.X(50), du.Y(14));
-    cancel->setGeometry(buttonsLeft + du.X(50) + 5, du.Y(60), du.X(50), du.Y(14));
+    ok->setGeometry(buttonsLeft, top + du.Y(60), du.X(50), du.Y(14));
+    cancel->setGeometry(buttonsLeft + du.X(50) + 5, top + du.Y(60), du.X(50), du.Y(14));
     if (mainWindow) {
         dialog->move(mainWindow->geometry().center() - dialog->rect().center());
     }

@@ -16,11 +16,13 @@ int ChangePasswordCheck(const QString& user,
                         bool allowEmpty);
 
 // Asks for a user name and a password (both at most 20 characters, the password masked),
-// filled in with `user` and `password`, centred on `mainWindow`. OK: true with the typed
-// values; Cancel: false, `user` empty and `password` "{CANCEL}".
+// filled in with `user` and `password`, with `notice` above them when it is not empty,
+// centred on `mainWindow`. OK: true with the typed values; Cancel: false, `user` empty and
+// `password` "{CANCEL}".
 bool RunUserPasswordDialog(const TUserInterface& ui,
                            QWidget* mainWindow,
                            const QString& caption,
+                           const QString& notice,
                            QString& user,
                            QString& password);
 

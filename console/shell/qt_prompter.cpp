@@ -57,12 +57,31 @@ int QtPrompter::MessageForm(const QString& text, const QString& caption, int fla
     return result;
 }
 
-bool QtPrompter::UserPasswordDialog(const QString& caption, QString& user, QString& password) {
-    if (m_showsWindows) {
-        return RunUserPasswordDialog(m_ui, m_mainWindow, caption, user, password);
+int QtPrompter::DetailedMessageForm(const QString& text,
+                                    const QString& details,
+                                    const QString& caption,
+                                    int flags) {
+    if (!m_showsWindows) {
+        std::cerr << "dovrance-console: " << caption.toStdString() << ": "
+                  << WithLineBreaks(text).toStdString() << " (" << details.toStdString() << ")"
+                  << std::endl;
+        return FirstButton(SplitMessageFlags(flags).buttons);
     }
-    std::cerr << "dovrance-console: " << caption.toStdString()
-              << ": no display to ask for a user name and password" << std::endl;
+    TfrmMessages form(text, caption, flags, m_mainWindow, details);
+    SetFormColor(form, m_ui.FormColor);
+    return form.exec();
+}
+
+bool QtPrompter::UserPasswordDialog(const QString& caption,
+                                    const QString& notice,
+                                    QString& user,
+                                    QString& password) {
+    if (m_showsWindows) {
+        return RunUserPasswordDialog(m_ui, m_mainWindow, caption, notice, user, password);
+    }
+    std::cerr << "dovrance-console: " << caption.toStdString() << ": "
+              << (notice.isEmpty() ? std::string() : notice.toStdString() + " ")
+              << "no display to ask for a user name and password" << std::endl;
     user.clear();
     password = QStringLiteral("{CANCEL}");
     return false;

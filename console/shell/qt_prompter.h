@@ -24,7 +24,14 @@ class QtPrompter final : public Prompter {
         : m_showsWindows(showsWindows) {}
 
     int MessageForm(const QString& text, const QString& caption, int flags, bool modal) override;
-    bool UserPasswordDialog(const QString& caption, QString& user, QString& password) override;
+    int DetailedMessageForm(const QString& text,
+                            const QString& details,
+                            const QString& caption,
+                            int flags) override;
+    bool UserPasswordDialog(const QString& caption,
+                            const QString& notice,
+                            QString& user,
+                            QString& password) override;
     QString OpenFileDialog(const FileDialogRequest& request) override;
     QString SaveFileDialog(const FileDialogRequest& request) override;
     std::optional<QString> PasswordPrompt(const QString& caption, const QString& label) override;

@@ -40,6 +40,10 @@ fs::path TQvxDirectories::ObjectsDir() const {
     return Made("Objects");
 }
 
+fs::path TQvxDirectories::ObjectsPath() const {
+    return m_dataDir / "Objects";
+}
+
 fs::path TQvxDirectories::ExportDir() const {
     return Made("Export");
 }

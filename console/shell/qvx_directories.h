@@ -27,6 +27,8 @@ class TQvxDirectories {
     std::filesystem::path AVDevicesExportDir() const;
     std::filesystem::path FirmwareDir() const;
     std::filesystem::path FlashDir() const;
+    // ObjectsDir's path, not made: the object library shows the folder gone.
+    std::filesystem::path ObjectsPath() const;
     // Files in the data folder, not made here.
     std::filesystem::path WorkingDatabase() const;
     std::filesystem::path BootLogFile() const;

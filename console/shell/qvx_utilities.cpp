@@ -88,11 +88,16 @@ constexpr std::array<std::pair<int, const char*>, 8> kGroupNames{{
     {17, "Telco Rx"},
 }};
 
-QString Text(const BSTR& text) {
+}  // namespace
+
+QString FromBstr(const BSTR& text) {
     return QString::fromStdU16String(text);
 }
 
-}  // namespace
+QString UnitText(IQVXUnitObj& unit, HRESULT (IQVXUnitObj::*getter)(BSTR*)) {
+    com::Bstr value;
+    return SUCCEEDED((unit.*getter)(&value)) ? QString::fromStdU16String(value) : QString();
+}
 
 int UnitTypeFromDeviceType(int deviceType) {
     const UnitTypeRow* row = ByDeviceType(deviceType);
@@ -208,7 +213,7 @@ QString UnitCaption(IQVXUnitObj* unit) {
     Check(unit->get_TypeID(&type));
     Check(unit->get_DeviceID(&id));
     Check(unit->get_Name(&name));
-    return UnitCaptionText(static_cast<int>(type), id, Text(name));
+    return UnitCaptionText(static_cast<int>(type), id, FromBstr(name));
 }
 
 QString MasterUnitCaption(const TQVXSiteItem& site) {
@@ -254,7 +259,7 @@ QString LookupPresetMacroName(
     }
     BSTR name;
     Check(unit->Unit()->get_ChildLookup(isMacro ? 14 : 13, static_cast<short>(index), &name));
-    return Text(name);
+    return FromBstr(name);
 }
 
 double RoundToHalf(double value) {

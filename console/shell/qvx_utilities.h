@@ -14,6 +14,9 @@ namespace shell {
 class TDLLRes;
 class TQVXSiteItem;
 
+// A text of the service as a QString.
+QString FromBstr(const BSTR& text);
+
 // Conversions between the console's unit types (50 to 55), the protocol's device types, their
 // letters, the command editor's device kinds, groups and their names. Pure functions.
 
@@ -55,6 +58,17 @@ QString LookupPresetMacroName(
 constexpr bool OleToBool(long value) {
     return value == 1;
 }
+
+// The service's VARIANT_BOOL results and arguments.
+constexpr bool Flag(VARIANT_BOOL value) {
+    return value != VARIANT_FALSE;
+}
+constexpr VARIANT_BOOL Ole(bool value) {
+    return value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+// A unit's text property; empty when the call fails.
+QString UnitText(IQVXUnitObj& unit, HRESULT (IQVXUnitObj::*getter)(BSTR*));
 
 constexpr bool IntToBool(long value) {
     return value == 1;

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <atomic>
 
+#include "console/shell/controls/theme_icon.h"
+
 namespace shell {
 
 namespace {
@@ -69,6 +71,10 @@ QString ResourceLibrary::PicturePath(const QString& kind, int id) const {
     const QString path =
         QStringLiteral(":%1/%2/%3.%4").arg(m_root, kind).arg(id).arg(suffix->second);
     return QFile::exists(path) ? path : QString();
+}
+
+QIcon ResourceLibrary::Icon(const QString& name) const {
+    return m_loaded ? controls::ThemeIcon(QLatin1Char(':') + m_root, name) : QIcon();
 }
 
 }  // namespace shell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <filesystem>
 #include <map>
@@ -8,9 +9,9 @@
 namespace shell {
 
 // The resource file (Orrisk.rcc) registered under a resource root of its own: its strings by
-// identifier (the data file "strings.txt": identifier, a tab, the text) and its pictures by
+// identifier (the data file "strings.txt": identifier, a tab, the text), its pictures by
 // kind and identifier ("bitmap/<id>.png", "jpeg/<id>.jpg", "movie/<id>.svg",
-// "avi/<id>.gif"). GUI thread.
+// "avi/<id>.gif") and the icon theme's symbols by name ("icon/<size>/<name>.svg"). GUI thread.
 class ResourceLibrary {
   public:
     // Registers the file; not loaded when it is missing or not a resource file.
@@ -28,6 +29,9 @@ class ResourceLibrary {
     // The resource path of picture `id` of `kind` ("bitmap", "jpeg", "movie", "avi"), for
     // Qt's image and movie readers; empty when the file has no such picture.
     QString PicturePath(const QString& kind, int id) const;
+
+    // The icon theme's symbol `name`; null when the file has none.
+    QIcon Icon(const QString& name) const;
 
   private:
     QString m_file;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "console/shell/prompter.h"
+#include "platform/com/bstr.h"
 #include "platform/com/hresult.h"
 
 namespace shell {
@@ -28,6 +29,19 @@ class ServiceError : public std::runtime_error {
 // Returns a succeeded `result`; for a failed one takes this thread's error info and throws
 // ServiceError. Call it right after the service call, on the same thread.
 HRESULT Check(HRESULT result);
+
+// A text property of a service object, read and written through Check.
+template <typename Object>
+QString GetText(Object& object, HRESULT (Object::*getter)(BSTR*)) {
+    BSTR value;
+    Check((object.*getter)(&value));
+    return QString::fromStdU16String(value);
+}
+
+template <typename Object>
+void PutText(Object& object, HRESULT (Object::*setter)(const BSTR&), const QString& text) {
+    Check((object.*setter)(text.toStdU16String()));
+}
 
 // The text of a result that came without error info, e.g. "Class not registered (0x80040154)".
 QString ResultText(HRESULT result);

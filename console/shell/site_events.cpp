@@ -1,17 +1,10 @@
 #include "console/shell/site_events.h"
 
+#include "console/shell/qvx_utilities.h"
 #include "console/shell/timer_source.h"
 #include "platform/com/object.h"
 
 namespace shell {
-
-namespace {
-
-QString Text(const BSTR& text) {
-    return QString::fromStdU16String(text);
-}
-
-}  // namespace
 
 // Lives in the site's sink list, so not as a lock of the service's module.
 class SiteEvents::Sink final
@@ -34,7 +27,7 @@ class SiteEvents::Sink final
 
     HRESULT AsyncUpdate(const BSTR& message, int percent) override {
         return Deliver(
-            [text = Text(message), percent](SiteEventHandler& h) { h.AsyncUpdate(text, percent); });
+            [text = FromBstr(message), percent](SiteEventHandler& h) { h.AsyncUpdate(text, percent); });
     }
 
     HRESULT AsyncFinish(eAsyncFinish code) override {
@@ -43,7 +36,7 @@ class SiteEvents::Sink final
 
     HRESULT AsyncError(int number, const BSTR& message) override {
         return Deliver(
-            [number, text = Text(message)](SiteEventHandler& h) { h.AsyncError(number, text); });
+            [number, text = FromBstr(message)](SiteEventHandler& h) { h.AsyncError(number, text); });
     }
 
     HRESULT AnimateComm() override {
@@ -51,19 +44,19 @@ class SiteEvents::Sink final
     }
 
     HRESULT AsyncUnitFound(eObjectType type, int id, const BSTR& unitId, int condition) override {
-        return Deliver([type, id, text = Text(unitId), condition](SiteEventHandler& h) {
+        return Deliver([type, id, text = FromBstr(unitId), condition](SiteEventHandler& h) {
             h.AsyncUnitFound(type, id, text, condition);
         });
     }
 
     HRESULT AsyncUnitLost(eObjectType type, int id, const BSTR& unitId) override {
-        return Deliver([type, id, text = Text(unitId)](SiteEventHandler& h) {
+        return Deliver([type, id, text = FromBstr(unitId)](SiteEventHandler& h) {
             h.AsyncUnitLost(type, id, text);
         });
     }
 
     HRESULT AsyncReceive(const BSTR& bytes) override {
-        return Deliver([text = Text(bytes)](SiteEventHandler& h) { h.AsyncReceive(text); });
+        return Deliver([text = FromBstr(bytes)](SiteEventHandler& h) { h.AsyncReceive(text); });
     }
 
     HRESULT AsyncRequestPassword() override {
@@ -86,14 +79,14 @@ class SiteEvents::Sink final
     }
 
     HRESULT ConversionError(int number, const BSTR& message) override {
-        return Deliver([number, text = Text(message)](SiteEventHandler& h) {
+        return Deliver([number, text = FromBstr(message)](SiteEventHandler& h) {
             h.ConversionError(number, text);
         });
     }
 
     HRESULT Error(int number, const BSTR& message) override {
         return Deliver(
-            [number, text = Text(message)](SiteEventHandler& h) { h.Error(number, text); });
+            [number, text = FromBstr(message)](SiteEventHandler& h) { h.Error(number, text); });
     }
 
     HRESULT DirtyChanged(VARIANT_BOOL dirty) override {

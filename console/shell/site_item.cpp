@@ -48,6 +48,12 @@ void TQVXSiteItem::Connect(TSyncType syncType) {
         return;
     }
     try {
+        // The first login goes out with the user's own name, or empty only when left so.
+        BSTR user;
+        Check(m_site->get_TCPUser(&user));
+        if (user.empty() && !manager.Owner().CredentialRequest(*this, *m_site, false)) {
+            return;
+        }
         manager.StartConnecting(*this);
         Check(m_site->put_DefaultDownload(syncType == stDevice ? VARIANT_TRUE : VARIANT_FALSE));
         m_connecting = true;
@@ -302,6 +308,8 @@ TQVXSiteItem* TQVXSites::AddForDocument() {
     Check(site.put_Name(name.toStdU16String()));
     Check(site.put_DocumentName(u""));
     Check(site.put_Author(LoginName().toStdU16String()));
+    // A document made by connecting is named after its site, as a new site's document is.
+    item.SetCaption(name);
     m_manager.RaiseSiteUpdate(&item, sdAdd);
     item.SetSelected(true);
     return &item;

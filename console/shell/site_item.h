@@ -59,6 +59,12 @@ class TQVXSiteItem {
 
     bool SafetyMute() const { return m_safetyMute; }
 
+    // The last error the service reported for the site ("Event Code: N: text"); empty when
+    // none came since the item was made.
+    const QString& LastError() const { return m_lastError; }
+
+    void SetLastError(QString error) { m_lastError = std::move(error); }
+
     // An older document converted on opening and not saved since: its ".dvn" name is only
     // proposed, and a file may already hold it.
     bool ConvertedUnsaved() const { return m_convertedUnsaved; }
@@ -120,6 +126,7 @@ class TQVXSiteItem {
     bool m_connecting = false;
     bool m_destroying = false;
     bool m_safetyMute = false;
+    QString m_lastError;
     bool m_convertedUnsaved = false;
     int m_micWeight = 0;
 };

@@ -18,6 +18,11 @@ QString FolderOf(const QString& fileName) {
     return QFileInfo(fileName).absolutePath();
 }
 
+// An error the service reported, as the quality report shows it.
+QString ErrorNote(int number, const QString& message) {
+    return QStringLiteral("Event Code: %1: %2").arg(number).arg(message);
+}
+
 }  // namespace
 
 // The selected site's quality, dirty state and errors.
@@ -30,6 +35,9 @@ class TQVXSiteManager::SelectedSiteHandler final : public SiteEventHandler {
     void DirtyChanged(bool dirty) override { emit m_manager.OnSiteDirtyChanged(dirty); }
 
     void Error(int number, const QString& message) override {
+        if (TQVXSiteItem* item = m_manager.m_selectedSite) {
+            item->SetLastError(ErrorNote(number, message));
+        }
         emit m_manager.OnSiteError(number, message);
     }
 
@@ -51,6 +59,9 @@ class TQVXSiteManager::ConnectingSiteHandler final : public SiteEventHandler {
     void AsyncFinish(eAsyncFinish code) override { m_manager.ConnectingFinished(code); }
 
     void AsyncError(int number, const QString& message) override {
+        if (TQVXSiteItem* item = m_manager.m_connectingSite) {
+            item->SetLastError(ErrorNote(number, message));
+        }
         emit m_manager.OnSiteAsyncError(number, message);
     }
 
@@ -71,7 +82,7 @@ class TQVXSiteManager::ConnectingSiteHandler final : public SiteEventHandler {
     void AsyncRequestUserPassword() override {
         if (TQVXSiteItem* item = m_manager.m_connectingSite) {
             Guarded(m_manager.m_context.prompter,
-                    [&] { m_manager.m_owner.CredentialRequest(*item, item->Site()); });
+                    [&] { m_manager.m_owner.CredentialRequest(*item, item->Site(), true); });
         }
     }
 
@@ -87,6 +98,9 @@ class TQVXSiteManager::SelectedUnitHandler final : public UnitEventHandler {
     void QualityChanged(eQuality quality) override { emit m_manager.OnUnitQualityChanged(quality); }
 
     void AsyncError(int number, const QString& message) override {
+        if (TQVXUnitItem* unit = m_manager.m_selectedUnit) {
+            unit->SetLastError(ErrorNote(number, message));
+        }
         emit m_manager.OnUnitAsyncError(number, message);
     }
 
@@ -243,7 +257,17 @@ bool TQVXSiteManager::OpenDocument(const QString& fileName) {
         item = m_sites->AddForDocument();
         opened = item && OpenInto(*item, fileName);
     } catch (const ServiceError& error) {
-        RaiseManagerError(error.Description(), {}, kOpenFailed);
+        // The service's own words and code are for whoever wants details; a file that could be
+        // read but not taken is simply no site document.
+        if (error.Result() == kDocumentNotOpened && QFileInfo(fileName).isReadable()) {
+            RaiseManagerError(QStringLiteral("This file is not a site document.\r%s"),
+                              {QDir::toNativeSeparators(fileName)},
+                              kOpenFailed,
+                              error.Description() + QStringLiteral(" (") +
+                                  ResultText(error.Result()) + QLatin1Char(')'));
+        } else {
+            RaiseManagerError(error.Description(), {}, kOpenFailed);
+        }
     }
     if (!opened && item) {
         m_sites->Delete(item);
@@ -562,8 +586,11 @@ void TQVXSiteManager::ClearUSBDHCPString() {
     }
 }
 
-void TQVXSiteManager::RaiseManagerError(const QString& format, const QVariantList& args, int code) {
-    emit OnManagerError(format, args, code);
+void TQVXSiteManager::RaiseManagerError(const QString& format,
+                                        const QVariantList& args,
+                                        int code,
+                                        const QString& details) {
+    emit OnManagerError(format, args, code, details);
 }
 
 void TQVXSiteManager::RaiseSiteUpdate(TQVXSiteItem* item, TSiteData change) {
@@ -638,6 +665,10 @@ void TQVXSiteManager::ConnectingFinished(eAsyncFinish code) {
     }
     // The units found so far are known once the connection opens or ends.
     ReportUnitsNotShown();
+    BSTR why;
+    m_lastConnectError = SUCCEEDED(item->Site().get_LastConnectError(&why))
+                             ? QString::fromStdU16String(why)
+                             : QString();
     if (code != ASYNCFINISH_OPEN) {
         item->m_syncType = stNotSet;
     }

@@ -13,6 +13,7 @@
 #include "console/shell/site_manager_types.h"
 #include "console/shell/usb_locator_events.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/hresult.h"
 #include "service/idl/control_interfaces.h"
 
 namespace shell {
@@ -31,6 +32,8 @@ class TQVXSiteManager : public QObject {
     // Error codes of OnManagerError besides 0.
     static constexpr int kOpenFailed = 0x190;
     static constexpr int kConnectFailed = 0x191;
+    // The service's result for a document it cannot open.
+    static constexpr HRESULT kDocumentNotOpened = MakeHresult(0x80040201u);
 
     // Holds the service's clipboard for its life; throws ServiceError when it cannot.
     TQVXSiteManager(ConsoleContext& context, SiteManagerOwner& owner, QObject* parent = nullptr);
@@ -76,6 +79,10 @@ class TQVXSiteManager : public QObject {
     TQVXUnitItem* SelectedUnit() const { return m_selectedUnit; }
 
     TQVXSiteItem* ConnectingSite() const { return m_connectingSite; }
+
+    // Why the connection whose OnSiteAsyncFinish is being raised failed, as its site reported
+    // it (with the address and port); empty when it did not fail or the site gave no reason.
+    const QString& LastConnectError() const { return m_lastConnectError; }
 
     // Opens a document as a new site; false (reported through OnManagerError, or silently for
     // a refused file password) when it could not be opened.
@@ -150,7 +157,11 @@ class TQVXSiteManager : public QObject {
     void ClearUSBDHCPString();
 
     // For the items: raise the manager's events and keep its selection and connection.
-    void RaiseManagerError(const QString& format, const QVariantList& args, int code);
+    // `details`: what only a reader who wants to know more needs (the service's code).
+    void RaiseManagerError(const QString& format,
+                           const QVariantList& args,
+                           int code,
+                           const QString& details = {});
     void RaiseSiteUpdate(TQVXSiteItem* item, TSiteData change);
     void RaiseUnitUpdate(TQVXUnitItem* unit, TUnitData change);
     void RaiseSigGenChanged(TQVXSiteItem* item, bool state);
@@ -170,7 +181,10 @@ class TQVXSiteManager : public QObject {
     void ForgetUnit(TQVXUnitItem* unit);
 
   signals:
-    void OnManagerError(const QString& aFormat, const QVariantList& aArgs, int errorCode);
+    void OnManagerError(const QString& aFormat,
+                        const QVariantList& aArgs,
+                        int errorCode,
+                        const QString& details);
     void OnModeChanged(shell::TModeType mode);
     void OnSigGenChanged(shell::TQVXSiteItem* item, bool state);
     void OnSiteAnimateComm();
@@ -252,6 +266,7 @@ class TQVXSiteManager : public QObject {
     TQVXSiteItem* m_selectedSite = nullptr;
     TQVXUnitItem* m_selectedUnit = nullptr;
     TQVXSiteItem* m_connectingSite = nullptr;
+    QString m_lastConnectError;
 
     std::unique_ptr<SelectedSiteHandler> m_selectedSiteHandler;
     std::unique_ptr<ConnectingSiteHandler> m_connectingSiteHandler;

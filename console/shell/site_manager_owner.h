@@ -44,10 +44,13 @@ class SiteManagerOwner {
 
     virtual bool UnitChangeQuery() { return true; }
 
-    // The connecting site's units ask for a user name and password: put TCPUser and TCPPass on
-    // `site` before returning (TCPPass "{CANCEL}" gives up). The connection waits meanwhile.
-    virtual void CredentialRequest(TQVXSiteItem& /*item*/, IQVXSite& site) {
+    // A user name and password for `site`: put TCPUser and TCPPass on it before returning
+    // (TCPPass "{CANCEL}" gives up) and say whether they were given. Asked before a connect
+    // whose site holds no user name, and with `refused` when the connecting site's units
+    // refused the login (the connection waits meanwhile).
+    virtual bool CredentialRequest(TQVXSiteItem& /*item*/, IQVXSite& site, bool /*refused*/) {
         site.put_TCPPass(u"{CANCEL}");
+        return false;
     }
 
     // A pushed document has reached the units of `item`: offer to restart them. Queued, so it

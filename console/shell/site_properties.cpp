@@ -30,7 +30,7 @@ namespace shell {
 
 namespace {
 
-constexpr int kHelpContext = 16;
+constexpr int kSitePropertiesHelpContext = 16;
 constexpr int kAccountLength = 12;
 constexpr int kClockMs = 1000;
 
@@ -45,7 +45,7 @@ QLineEdit* LimitedEdit(int length, QWidget* parent) {
     return edit;
 }
 
-const QString kRestartQuestion = QStringLiteral(
+const QString kSiteRestartQuestion = QStringLiteral(
     "All units in the site will need to be restarted for these changes to take effect.  Do "
     "you want to restart them now?");
 
@@ -106,7 +106,7 @@ TfrmSiteProperties::TfrmSiteProperties(ConsoleContext& context,
         m_clock->Start(kClockMs);
     }
     m_previousHelp = m_context.CurrentHelpContext;
-    m_context.CurrentHelpContext = kHelpContext;
+    m_context.CurrentHelpContext = kSitePropertiesHelpContext;
 }
 
 TfrmSiteProperties::~TfrmSiteProperties() {
@@ -458,7 +458,7 @@ bool TfrmSiteProperties::ValidateAndApply() {
     }
     if (m_presenter->TakeRestartQuestion() &&
         m_context.prompter.MessageForm(
-            kRestartQuestion, QStringLiteral("Confirm"), kMbYesNo | kMbIconQuestion, true) ==
+            kSiteRestartQuestion, QStringLiteral("Confirm"), kMbYesNo | kMbIconQuestion, true) ==
             kIdYes) {
         SendSiteCommandLater(m_context.timers,
                              com::ComPtr<IQVXSite>(&m_presenter->Site()),

@@ -63,34 +63,6 @@ constexpr std::array<AccountProperties, 3> kAccounts{{
      "UserName"},
 }};
 
-template <typename Object>
-QString Text(Object& object, HRESULT (Object::*getter)(BSTR*)) {
-    com::Bstr value;
-    Check((object.*getter)(&value));
-    return QString::fromStdU16String(value);
-}
-
-template <typename Object>
-void PutText(Object& object, HRESULT (Object::*setter)(const BSTR&), const QString& text) {
-    Check((object.*setter)(text.toStdU16String()));
-}
-
-bool Flag(VARIANT_BOOL value) {
-    return value != VARIANT_FALSE;
-}
-
-VARIANT_BOOL Ole(bool value) {
-    return value ? VARIANT_TRUE : VARIANT_FALSE;
-}
-
-std::uint32_t AddressOf(const QString& text) {
-    return controls::ParseIPv4(text).value_or(0);
-}
-
-QString AddressText(const QString& text) {
-    return controls::FormatIPv4(AddressOf(text));
-}
-
 QString OffsetText(int seconds) {
     const int minutes = std::abs(seconds) / 60;
     return QStringLiteral("%1%2:%3")
@@ -180,22 +152,22 @@ QString ClockCommand(QDate date, QTime time) {
 }
 
 std::optional<SiteFault> ValidateSiteForm(const SiteForm& form) {
-    if (!IsValidHostAddress(AddressOf(form.time1))) {
+    if (!IsValidHostAddress(controls::IPv4OrZero(form.time1))) {
         return SiteFault{SitePage::Time,
                          SiteField::TimeServer1,
                          QStringLiteral("Invalid Time Server 1 address")};
     }
-    if (!IsValidHostAddress(AddressOf(form.time2))) {
+    if (!IsValidHostAddress(controls::IPv4OrZero(form.time2))) {
         return SiteFault{SitePage::Time,
                          SiteField::TimeServer2,
                          QStringLiteral("Invalid Time Server 2 address")};
     }
-    if (!IsValidHostAddress(AddressOf(form.snmpIP))) {
+    if (!IsValidHostAddress(controls::IPv4OrZero(form.snmpIP))) {
         return SiteFault{SitePage::Management,
                          SiteField::ManagerIP,
                          QStringLiteral("Invalid Manager IP Address")};
     }
-    const std::uint32_t smtp = AddressOf(form.smtpIP);
+    const std::uint32_t smtp = controls::IPv4OrZero(form.smtpIP);
     if (!IsValidHostAddress(smtp)) {
         return SiteFault{SitePage::Management,
                          SiteField::SmtpIP,
@@ -246,21 +218,21 @@ SitePropertiesPresenter::SitePropertiesPresenter(IQVXSite& site,
 
 SiteForm SitePropertiesPresenter::Load() {
     SiteForm form;
-    form.name = Text(*m_site, &IQVXSite::get_Name);
-    form.author = m_isNew ? m_options.loginName : Text(*m_site, &IQVXSite::get_Author);
-    form.description = Text(*m_site, &IQVXSite::get_Description);
+    form.name = GetText(*m_site, &IQVXSite::get_Name);
+    form.author = m_isNew ? m_options.loginName : GetText(*m_site, &IQVXSite::get_Author);
+    form.description = GetText(*m_site, &IQVXSite::get_Description);
     IQVXSiteValues& values = *m_values;
     for (std::size_t i = 0; i < kLocation.size(); ++i) {
-        form.location[i] = Text(values, kLocation[i].first);
+        form.location[i] = GetText(values, kLocation[i].first);
     }
-    form.time1 = Text(values, &IQVXSiteValues::get_Time1);
-    form.time2 = Text(values, &IQVXSiteValues::get_Time2);
+    form.time1 = GetText(values, &IQVXSiteValues::get_Time1);
+    form.time2 = GetText(values, &IQVXSiteValues::get_Time2);
     form.networkTime = form.time1 != kZero || form.time2 != kZero;
     VARIANT_BOOL flag = VARIANT_FALSE;
     Check(values.get_Daylight(&flag));
     form.daylight = Flag(flag);
     form.zone = FindZone(
-        m_options.zones, Text(values, &IQVXSiteValues::get_TimeZoneName), m_options.computerZone);
+        m_options.zones, GetText(values, &IQVXSiteValues::get_TimeZoneName), m_options.computerZone);
     for (std::size_t i = 0; i < m_units.size(); ++i) {
         LONG master = 0;
         Check(m_units[i]->get_CtrlMaster(&master));
@@ -268,19 +240,19 @@ SiteForm SitePropertiesPresenter::Load() {
             form.master = static_cast<int>(i) + 1;
         }
     }
-    const QString smtp = Text(values, &IQVXSiteValues::get_SMTPServerIP);
-    form.smtpIP = AddressOf(smtp) == 0 ? QString() : smtp;
-    form.email = Text(values, &IQVXSiteValues::get_SMTPServerEmail);
-    form.snmpIP = Text(values, &IQVXSiteValues::get_SNMPManagerIP);
+    const QString smtp = GetText(values, &IQVXSiteValues::get_SMTPServerIP);
+    form.smtpIP = controls::IPv4OrZero(smtp) == 0 ? QString() : smtp;
+    form.email = GetText(values, &IQVXSiteValues::get_SMTPServerEmail);
+    form.snmpIP = GetText(values, &IQVXSiteValues::get_SNMPManagerIP);
     std::uint16_t port = 1;
     Check(values.get_SNMPManagerPort(&port));
     form.snmpPort = port;
-    form.writeCommunity = Text(values, &IQVXSiteValues::get_SNMPPrivateCommunity);
-    form.readCommunity = Text(values, &IQVXSiteValues::get_SNMPPublicCommunity);
+    form.writeCommunity = GetText(values, &IQVXSiteValues::get_SNMPPrivateCommunity);
+    form.readCommunity = GetText(values, &IQVXSiteValues::get_SNMPPublicCommunity);
     for (std::size_t i = 0; i < kAccounts.size(); ++i) {
         if (m_authentication > kAccounts[i].above) {
-            form.accounts[i] = {Text(values, kAccounts[i].getName),
-                                Text(values, kAccounts[i].getPassword)};
+            form.accounts[i] = {GetText(values, kAccounts[i].getName),
+                                GetText(values, kAccounts[i].getPassword)};
         }
     }
     m_modified = m_isNew;
@@ -290,7 +262,7 @@ SiteForm SitePropertiesPresenter::Load() {
 
 QString SitePropertiesPresenter::Caption() const {
     return m_isNew ? QStringLiteral("Site Properties - New Site")
-                   : QStringLiteral("Site Properties - ") + Text(*m_site, &IQVXSite::get_Name);
+                   : QStringLiteral("Site Properties - ") + GetText(*m_site, &IQVXSite::get_Name);
 }
 
 QStringList SitePropertiesPresenter::MasterCaptions() const {
@@ -358,8 +330,8 @@ void SitePropertiesPresenter::Apply(const SiteForm& form) {
         PutText(values, kLocation[i].second, form.location[i]);
     }
     if (form.networkTime) {
-        Check(values.NTPServers(AddressText(form.time1).toStdU16String(),
-                                AddressText(form.time2).toStdU16String()));
+        Check(values.NTPServers(controls::NormalizedIPv4(form.time1).toStdU16String(),
+                                controls::NormalizedIPv4(form.time2).toStdU16String()));
     } else {
         Check(values.NTPServers(kZero.toStdU16String(), kZero.toStdU16String()));
     }
@@ -376,12 +348,12 @@ void SitePropertiesPresenter::Apply(const SiteForm& form) {
     }
     Check(values.put_SNMPEnableAuthen(Ole(form.master > 0)));
     Check(values.put_SNMPEnablePrivacy(Ole(form.master > 0)));
-    PutText(values, &IQVXSiteValues::put_SNMPManagerIP, AddressText(form.snmpIP));
+    PutText(values, &IQVXSiteValues::put_SNMPManagerIP, controls::NormalizedIPv4(form.snmpIP));
     Check(values.put_SNMPManagerPort(static_cast<std::uint16_t>(form.snmpPort)));
     PutText(values, &IQVXSiteValues::put_SNMPPrivateCommunity, form.writeCommunity);
     PutText(values, &IQVXSiteValues::put_SNMPPublicCommunity, form.readCommunity);
     Check(
-        values.SMTPServer(AddressText(form.smtpIP).toStdU16String(), form.email.toStdU16String()));
+        values.SMTPServer(controls::NormalizedIPv4(form.smtpIP).toStdU16String(), form.email.toStdU16String()));
     for (std::size_t i = 0; i < kAccounts.size(); ++i) {
         if (m_authentication > kAccounts[i].above) {
             PutText(values, kAccounts[i].putName, form.accounts[i].name);

@@ -26,6 +26,17 @@ constexpr std::array<QualityLook, 7> kQualityLooks{{
 constexpr std::array<const char*, 7> kQualityWords{
     "Unknown", "Default", "Cache", "Pending up", "Pending down", "Current error", "Current"};
 
+// What each quality means, by quality 0 to 6, of the site's data or one unit's.
+constexpr std::array<const char*, 7> kQualityMeanings{
+    "has no values yet",
+    "holds the document's own values: nothing has been read from or sent to the units",
+    "holds values kept from an earlier connection",
+    "is being sent to the units",
+    "is being read from the units",
+    "is connected, but some objects did not take or give their values",
+    "agrees with the units",
+};
+
 const QualityLook& LookOf(int quality) {
     return kQualityLooks[quality >= 0 && quality < 7 ? static_cast<std::size_t>(quality) : 0];
 }
@@ -46,6 +57,20 @@ QualityDisplay UnitQualityDisplay(int quality, bool unitComm) {
     }
     const QualityLook& look = LookOf(quality);
     return {QStringLiteral("Unit Data: ") + QString::fromLatin1(look.word), QColor(look.lamp), 0};
+}
+
+QString QualityToolTip(int quality, bool site, bool unitComm) {
+    const std::size_t index = quality >= 0 && quality < 7 ? static_cast<std::size_t>(quality) : 0;
+    if (!site && quality == 5 && !unitComm) {
+        return QStringLiteral("The unit does not answer. Click to see why.");
+    }
+    const QString subject =
+        site ? QStringLiteral("The site's data ") : QStringLiteral("The unit's data ");
+    QString tip = subject + QString::fromLatin1(kQualityMeanings[index]) + QLatin1Char('.');
+    if (quality == 5) {
+        tip += QStringLiteral(" Click to see which and why.");
+    }
+    return tip;
 }
 
 QString QualityWord(int quality) {

@@ -22,6 +22,10 @@ QualityDisplay SiteQualityDisplay(int quality, bool hasComm);
 // Panel 2 for the selected unit's quality; `unitComm` the unit's own communication.
 QualityDisplay UnitQualityDisplay(int quality, bool unitComm);
 
+// What a quality means, for the tool tip of panel 1 (`site`) or 2; the error and offline
+// states add that a click tells which objects and why.
+QString QualityToolTip(int quality, bool site, bool unitComm = true);
+
 // The word of the lamp notice: "Unknown", "Default", "Cache", "Pending up", "Pending down",
 // "Current error", "Current"; "Unknown" for anything else.
 QString QualityWord(int quality);

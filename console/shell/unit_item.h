@@ -39,6 +39,12 @@ class TQVXUnitItem {
 
     void SetCurrentMacro(int macro) { m_currentMacro = macro; }
 
+    // The last error the service reported for the unit while it was selected ("Event Code: N:
+    // text"); empty when none came.
+    const QString& LastError() const { return m_lastError; }
+
+    void SetLastError(QString error) { m_lastError = std::move(error); }
+
     // Stores `state`; a change raises OnUnitUpdate(udState).
     void SetState(int state);
 
@@ -99,6 +105,7 @@ class TQVXUnitItem {
     com::ComPtr<IQVXUnitObj> m_unit;
     int m_typeId;
     int m_state = 0;
+    QString m_lastError;
     bool m_selected = false;
     bool m_destroying = false;
     int m_currentMacro = 0;

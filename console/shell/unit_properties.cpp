@@ -24,7 +24,7 @@ namespace shell {
 
 namespace {
 
-constexpr int kHelpContext = 9;
+constexpr int kUnitPropertiesHelpContext = 9;
 constexpr int kMaxName = 15;
 
 constexpr std::array<const char*, 6> kVersionLabels{"Firmware Version:",
@@ -34,7 +34,7 @@ constexpr std::array<const char*, 6> kVersionLabels{"Firmware Version:",
                                                     "SAT DSP Date:",
                                                     "Telco DSP Date:"};
 
-const QString kRestartQuestion = QStringLiteral(
+const QString kUnitRestartQuestion = QStringLiteral(
     "This Unit will need to be Restarted for these changes to take effect.  Do you want to "
     "Restart it now?");
 
@@ -42,11 +42,6 @@ QComboBox* ListOf(const QStringList& items, QWidget* parent) {
     auto* list = new QComboBox(parent);
     list->addItems(items);
     return list;
-}
-
-QString UnitText(IQVXUnitObj& unit, HRESULT (IQVXUnitObj::*getter)(BSTR*)) {
-    com::Bstr value;
-    return SUCCEEDED((unit.*getter)(&value)) ? QString::fromStdU16String(value) : QString();
 }
 
 }  // namespace
@@ -107,7 +102,7 @@ TfrmUnitProperties::TfrmUnitProperties(ConsoleContext& context,
     ShowForm(m_presenter->Load());
     m_loading = false;
     m_previousHelp = m_context.CurrentHelpContext;
-    m_context.CurrentHelpContext = kHelpContext;
+    m_context.CurrentHelpContext = kUnitPropertiesHelpContext;
 }
 
 TfrmUnitProperties::~TfrmUnitProperties() {
@@ -401,7 +396,7 @@ bool TfrmUnitProperties::ValidateAndApply() {
     const QString restart = m_presenter->TakeRestartCommand();
     if (!restart.isEmpty() &&
         m_context.prompter.MessageForm(
-            kRestartQuestion, QStringLiteral("Confirm"), kMbYesNo | kMbIconQuestion, true) ==
+            kUnitRestartQuestion, QStringLiteral("Confirm"), kMbYesNo | kMbIconQuestion, true) ==
             kIdYes &&
         m_site) {
         Guarded(m_context.prompter, [&] { Check(m_site->SiteCommand(restart.toStdU16String())); });

@@ -38,34 +38,11 @@ constexpr std::array<MeterRow, 13> kMeters{{
 constexpr int kProcessingGroup = 5;
 constexpr int kFilters = 4;
 
-template <typename Object>
-QString Text(Object& object, HRESULT (Object::*getter)(BSTR*)) {
-    com::Bstr value;
-    Check((object.*getter)(&value));
-    return QString::fromStdU16String(value);
-}
-
 template <typename Value>
 Value Read(IQVXUnitObj& unit, HRESULT (IQVXUnitObj::*getter)(Value*)) {
     Value value{};
     Check((unit.*getter)(&value));
     return value;
-}
-
-void PutText(IQVXUnitObj& unit, HRESULT (IQVXUnitObj::*setter)(const BSTR&), const QString& text) {
-    Check((unit.*setter)(text.toStdU16String()));
-}
-
-std::uint32_t AddressOf(const QString& text) {
-    return controls::ParseIPv4(text).value_or(0);
-}
-
-QString AddressText(const QString& text) {
-    return controls::FormatIPv4(AddressOf(text));
-}
-
-VARIANT_BOOL Ole(bool value) {
-    return value ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
 UnitFault Fault(UnitPage page, UnitField field, const char* text) {
@@ -154,23 +131,23 @@ std::optional<UnitFault> ValidateUnitForm(const UnitForm& form) {
         return Fault(UnitPage::General, UnitField::Pin, "Front panel pin must be 4 digits");
     }
     if (!form.dhcp) {
-        const std::uint32_t ip = AddressOf(form.ip);
+        const std::uint32_t ip = controls::IPv4OrZero(form.ip);
         if (!IsValidHostAddress(ip) || IsZeroAddress(ip)) {
             return Fault(UnitPage::Comm, UnitField::IPAddress, "Invalid IP Address");
         }
-        if (!IsValidSubnetMask(AddressOf(form.subnet))) {
+        if (!IsValidSubnetMask(controls::IPv4OrZero(form.subnet))) {
             return Fault(UnitPage::Comm, UnitField::Subnet, "Invalid Subnet");
         }
-        if (!IsValidHostAddress(AddressOf(form.gateway))) {
+        if (!IsValidHostAddress(controls::IPv4OrZero(form.gateway))) {
             return Fault(UnitPage::Comm, UnitField::Gateway, "Invalid Gateway Address");
         }
-        const std::uint32_t dns = AddressOf(form.dnsAddress);
+        const std::uint32_t dns = controls::IPv4OrZero(form.dnsAddress);
         if (form.dns && (!IsValidHostAddress(dns) || IsZeroAddress(dns))) {
             return Fault(UnitPage::Comm, UnitField::DnsAddress, "Invalid DNS Address");
         }
     }
     for (int i = 0; i < kFilters; ++i) {
-        if (!IsValidFilterAddress(AddressOf(form.filters[static_cast<std::size_t>(i)]))) {
+        if (!IsValidFilterAddress(controls::IPv4OrZero(form.filters[static_cast<std::size_t>(i)]))) {
             return UnitFault{UnitPage::Comm,
                              static_cast<UnitField>(static_cast<int>(UnitField::Filter1) + i),
                              QStringLiteral("Invalid IP Filter")};
@@ -196,18 +173,18 @@ UnitPropertiesPresenter::UnitPropertiesPresenter(IQVXUnitObj& unit,
 UnitForm UnitPropertiesPresenter::Load() {
     IQVXUnitObj& unit = *m_unit;
     UnitForm form;
-    form.name = Text(unit, &IQVXUnitObj::get_Name);
+    form.name = GetText(unit, &IQVXUnitObj::get_Name);
     const QString ownId = QString::number(Read(unit, &IQVXUnitObj::get_DeviceID), 16).toUpper();
     form.deviceId = m_isNew || !m_deviceIds.contains(ownId) ? m_deviceIds.value(0) : ownId;
     const LONG audioMaster = Read(unit, &IQVXUnitObj::get_AudioMaster);
     form.audioMaster =
         audioMaster == 1 || audioMaster == 2 ? static_cast<int>(audioMaster) - 1 : -1;
-    form.room = Text(unit, &IQVXUnitObj::get_Room);
+    form.room = GetText(unit, &IQVXUnitObj::get_Room);
     const LONG country = Read(unit, &IQVXUnitObj::get_CountryCode);
     form.countryCode = country >= 1 && country <= 16 ? static_cast<int>(country) - 1 : -1;
     const LONG lock = Read(unit, &IQVXUnitObj::get_LockFrontPanel);
     form.lockFrontPanel = lock == 0 || lock == 1 ? static_cast<int>(lock) : -1;
-    form.pin = Text(unit, &IQVXUnitObj::get_FrontPanelPasscode);
+    form.pin = GetText(unit, &IQVXUnitObj::get_FrontPanelPasscode);
     form.meter = SelectMeter(m_meters,
                              m_type,
                              static_cast<int>(Read(unit, &IQVXUnitObj::get_TimeoutMeterGroup)),
@@ -215,11 +192,11 @@ UnitForm UnitPropertiesPresenter::Load() {
     const int channel = Read(unit, &IQVXUnitObj::get_TimeoutMeterChannel);
     form.channel = channel >= 1 && channel <= Channels(form.meter).size() ? channel - 1 : 0;
     form.dhcp = Read(unit, &IQVXUnitObj::get_DHCP) != VARIANT_FALSE;
-    form.ip = Text(unit, &IQVXUnitObj::get_IPAddr);
-    form.subnet = Text(unit, &IQVXUnitObj::get_Subnet);
-    form.gateway = Text(unit, &IQVXUnitObj::get_Gateway);
+    form.ip = GetText(unit, &IQVXUnitObj::get_IPAddr);
+    form.subnet = GetText(unit, &IQVXUnitObj::get_Subnet);
+    form.gateway = GetText(unit, &IQVXUnitObj::get_Gateway);
     form.dns = Read(unit, &IQVXUnitObj::get_DNS) != VARIANT_FALSE;
-    form.dnsAddress = Text(unit, &IQVXUnitObj::get_DNSAddr1);
+    form.dnsAddress = GetText(unit, &IQVXUnitObj::get_DNSAddr1);
     const LONG baud = Read(unit, &IQVXUnitObj::get_BaudRate);
     const auto* rate = std::find(kBaudRates.begin(), kBaudRates.end(), baud);
     form.baudRate = rate == kBaudRates.end() ? -1 : static_cast<int>(rate - kBaudRates.begin());
@@ -287,12 +264,12 @@ void UnitPropertiesPresenter::Apply(const UnitForm& form) {
     }
     PutText(unit, &IQVXUnitObj::put_Room, form.room);
     if (!form.dhcp) {
-        PutText(unit, &IQVXUnitObj::put_IPAddr, AddressText(form.ip));
-        PutText(unit, &IQVXUnitObj::put_Subnet, AddressText(form.subnet));
-        PutText(unit, &IQVXUnitObj::put_Gateway, AddressText(form.gateway));
+        PutText(unit, &IQVXUnitObj::put_IPAddr, controls::NormalizedIPv4(form.ip));
+        PutText(unit, &IQVXUnitObj::put_Subnet, controls::NormalizedIPv4(form.subnet));
+        PutText(unit, &IQVXUnitObj::put_Gateway, controls::NormalizedIPv4(form.gateway));
         Check(unit.put_DHCP(VARIANT_FALSE));
         if (form.dns) {
-            PutText(unit, &IQVXUnitObj::put_DNSAddr1, AddressText(form.dnsAddress));
+            PutText(unit, &IQVXUnitObj::put_DNSAddr1, controls::NormalizedIPv4(form.dnsAddress));
         }
         Check(unit.put_DNS(Ole(form.dns)));
     } else if (m_dhcpChanged) {
@@ -301,7 +278,7 @@ void UnitPropertiesPresenter::Apply(const UnitForm& form) {
     for (short i = 0; i < kFilters; ++i) {
         Check(unit.put_IPFilter(
             static_cast<short>(i + 1),
-            AddressText(form.filters[static_cast<std::size_t>(i)]).toStdU16String()));
+            controls::NormalizedIPv4(form.filters[static_cast<std::size_t>(i)]).toStdU16String()));
     }
     if (form.baudRate >= 0) {
         Check(unit.put_BaudRate(kBaudRates[static_cast<std::size_t>(form.baudRate)]));

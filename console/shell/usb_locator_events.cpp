@@ -1,16 +1,9 @@
 #include "console/shell/usb_locator_events.h"
 
+#include "console/shell/qvx_utilities.h"
 #include "platform/com/object.h"
 
 namespace shell {
-
-namespace {
-
-QString Text(const BSTR& text) {
-    return QString::fromStdU16String(text);
-}
-
-}  // namespace
 
 // Lives in the locator's sink list, so not as a lock of the service's module.
 class UsbLocatorEvents::Sink final
@@ -27,16 +20,16 @@ class UsbLocatorEvents::Sink final
                                const BSTR& dhcpString) override {
         m_link->Deliver(
             [&handler = m_handler,
-             ip = Text(ipConnectionString),
-             id = Text(uniqueId),
+             ip = FromBstr(ipConnectionString),
+             id = FromBstr(uniqueId),
              devId,
              devType,
-             dhcp = Text(dhcpString)] { handler.DeviceArrival(ip, id, devId, devType, dhcp); });
+             dhcp = FromBstr(dhcpString)] { handler.DeviceArrival(ip, id, devId, devType, dhcp); });
         return S_OK;
     }
 
     HRESULT DeviceRemovalEvent(const BSTR& uniqueId) override {
-        m_link->Deliver([&handler = m_handler, id = Text(uniqueId)] { handler.DeviceRemoval(id); });
+        m_link->Deliver([&handler = m_handler, id = FromBstr(uniqueId)] { handler.DeviceRemoval(id); });
         return S_OK;
     }
 
@@ -46,11 +39,11 @@ class UsbLocatorEvents::Sink final
                               short devType,
                               const BSTR& serialNumber) override {
         m_link->Deliver([&handler = m_handler,
-                         connection = Text(connectionString),
-                         id = Text(uniqueId),
+                         connection = FromBstr(connectionString),
+                         id = FromBstr(uniqueId),
                          devId,
                          devType,
-                         serial = Text(serialNumber)] {
+                         serial = FromBstr(serialNumber)] {
             handler.DeviceCustom(connection, id, devId, devType, serial);
         });
         return S_OK;

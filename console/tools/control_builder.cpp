@@ -21,6 +21,7 @@
 #include "console/shell/dll_res.h"
 #include "console/shell/drag_objects.h"
 #include "console/shell/form_bases.h"
+#include "console/shell/object_file_delete.h"
 #include "console/shell/object_file_tree.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -753,10 +754,7 @@ void TfrmControlBuilder::DeleteObject() {
                                        true) != shell::kIdYes) {
         return;
     }
-    const QString file = ObjectFile(name);
-    if (QFileInfo::exists(file)) {
-        QFile::remove(file);
-    }
+    shell::DeleteObjectFile(m_context.prompter, ObjectFile(name));
     LoadObjectTree();
 }
 

@@ -12,6 +12,7 @@
 #include "console/shell/service_error.h"
 #include "console/tools/phonebook_edit.h"
 #include "console/views/unit_notice.h"
+#include "console/shell/qvx_utilities.h"
 
 namespace tools {
 
@@ -49,14 +50,19 @@ constexpr KeySpec kKeys[] = {
     {static_cast<int>(DialerKey::Close), "Close", 5, 3},
 };
 
+// The keys that move through the phone-book list.
+constexpr int kListMovingKeys[] = {
+    Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+
+bool IsListMovingKey(int key) {
+    return std::find(std::begin(kListMovingKeys), std::end(kListMovingKeys), key) !=
+           std::end(kListMovingKeys);
+}
+
 const QString kDialing = QStringLiteral("Dialing");
 
 bool IsOn(eOnOffToggle value) {
     return value == ON;
-}
-
-QString Text(const BSTR& text) {
-    return QString::fromStdU16String(text);
 }
 
 }  // namespace
@@ -258,7 +264,7 @@ void TfrmDialer::ShowStatus() {
     if (m_telcoRx && m_presenter.Status() == CallStatus::Call) {
         shell::Check(m_telcoRx->get_CallDuration(&duration));
     }
-    SetStatusText(m_presenter.StatusText(Text(callerId), duration));
+    SetStatusText(m_presenter.StatusText(shell::FromBstr(callerId), duration));
 }
 
 void TfrmDialer::Tick() {
@@ -355,7 +361,7 @@ void TfrmDialer::KeyClick(int tag) {
                 BSTR last;
                 if (Connected() && SUCCEEDED(shell::Check(m_telcoRx->get_LastNumber(&last))) &&
                     !last.empty()) {
-                    m_presenter.SetNumber(Text(last));
+                    m_presenter.SetNumber(shell::FromBstr(last));
                     SetStatusText(kDialing + u' ' + m_presenter.Number());
                     ShowNumber();
                     shell::Check(m_telcoRx->ReDial());
@@ -393,10 +399,12 @@ bool TfrmDialer::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) {
         return shell::TfrmBasePopup::eventFilter(watched, event);
     }
-    if (watched == lstVwPhonebook) {
-        return true;
-    }
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == lstVwPhonebook) {
+        // The list takes its moving keys, which choose a row as a click does; nothing typed
+        // there dials.
+        return !IsListMovingKey(key->key());
+    }
     const QString text = key->text();
     if (text.size() == 1 && (text[0].isDigit() || QStringLiteral("*#,").contains(text[0]))) {
         // The comma, a dialling pause, comes only from the keyboard.
@@ -469,7 +477,7 @@ void TfrmDialer::DataChanged(const shell::ListenerNotice& notice, ePropertyOrd p
                 if (OffHook()) {
                     BSTR last;
                     shell::Check(m_telcoRx->get_LastNumber(&last));
-                    m_presenter.SetNumber(Text(last));
+                    m_presenter.SetNumber(shell::FromBstr(last));
                     ShowNumber();
                 }
                 break;

@@ -60,6 +60,20 @@ int ParsedOrOne(const QString& text) {
     return ok ? value : 1;
 }
 
+// Keeps a date picker and its time picker to what an event time holds: the days of the unit's
+// field and, on its first and last day, the seconds it has of them.
+void LimitToEventTimes(QDateEdit& datePicker, QTimeEdit& timePicker) {
+    const EventDateTime first = FirstEventTime();
+    const EventDateTime last = LastEventTime();
+    datePicker.setDateRange(first.date, last.date);
+    const auto limitTime = [&timePicker, first, last](QDate day) {
+        timePicker.setTimeRange(day == first.date ? first.time : QTime(0, 0),
+                                day == last.date ? last.time : QTime(23, 59, 59, 999));
+    };
+    QObject::connect(&datePicker, &QDateEdit::dateChanged, &timePicker, limitTime);
+    limitTime(datePicker.date());
+}
+
 }  // namespace
 
 TfrmEventScheduler::TfrmEventScheduler(shell::ConsoleContext& context,
@@ -155,6 +169,8 @@ void TfrmEventScheduler::BuildForm(const shell::TUserInterface& ui) {
     scheduler->addWidget(rdoEndTime, 5, 0);
     scheduler->addWidget(txtEndDate, 5, 1);
     scheduler->addWidget(txtEndTime, 5, 2);
+    LimitToEventTimes(*txtStartDate, *txtStartTime);
+    LimitToEventTimes(*txtEndDate, *txtEndTime);
 
     auto* editorBox = new QGroupBox(QStringLiteral("Command Editor"), this);
     auto* editorLayout = new QGridLayout(editorBox);
@@ -302,6 +318,7 @@ void TfrmEventScheduler::showEvent(QShowEvent* event) {
 }
 
 void TfrmEventScheduler::UnitChanged() {
+    StopClearAll();
     lvwEvents->setUpdatesEnabled(false);
     {
         FlagGuard loading(m_loading);
@@ -328,6 +345,7 @@ void TfrmEventScheduler::ViewActivated() {
 }
 
 void TfrmEventScheduler::ViewDeactivated() {
+    StopClearAll();
     shell::TfrmQVXView::ViewDeactivated();
     QVXListener.Clear();
 }
@@ -515,7 +533,19 @@ std::uint32_t TfrmEventScheduler::ReadEndTime() const {
     if (!rdoEndTime->isChecked() || !rdoRecur->isChecked()) {
         return 0;
     }
-    return EncodeEventTime(txtEndDate->date(), txtEndTime->time());
+    return EncodeEventTime(txtEndDate->date(), txtEndTime->time()).value_or(0);
+}
+
+std::optional<QString> TfrmEventScheduler::FormTimesError() const {
+    if (std::optional<QString> error = EventTimeRangeError(
+            QStringLiteral("Start Date / Time"), txtStartDate->date(), txtStartTime->time())) {
+        return error;
+    }
+    if (!rdoEndTime->isChecked() || !rdoRecur->isChecked()) {
+        return std::nullopt;
+    }
+    return EventTimeRangeError(
+        QStringLiteral("End Date / Time"), txtEndDate->date(), txtEndTime->time());
 }
 
 short TfrmEventScheduler::ReadMaxOccurrences() const {
@@ -539,7 +569,7 @@ sTimedEv TfrmEventScheduler::BuildEventFromForm() {
     sTimedEv event = m_presenter.Edited();
     event.InEvent = ESEditor->CmdString().toStdU16String();
     event.StartTime =
-        static_cast<LONG>(EncodeEventTime(txtStartDate->date(), txtStartTime->time()));
+        static_cast<LONG>(EncodeEventTime(txtStartDate->date(), txtStartTime->time()).value_or(0));
     event.EndOccur = ReadMaxOccurrences();
     event.EndTime = static_cast<LONG>(ReadEndTime());
     SetInterval(event, ReadInterval());
@@ -551,8 +581,10 @@ void TfrmEventScheduler::StartChanged() {
         return;
     }
     FlagGuard guard(m_inTimeChange);
-    m_presenter.Edited().StartTime =
-        static_cast<LONG>(EncodeEventTime(txtStartDate->date(), txtStartTime->time()));
+    if (const std::optional<std::uint32_t> start =
+            EncodeEventTime(txtStartDate->date(), txtStartTime->time())) {
+        m_presenter.Edited().StartTime = static_cast<LONG>(*start);
+    }
     Run([this] { UpdateApplyButton(); });
 }
 
@@ -673,7 +705,12 @@ void TfrmEventScheduler::actApplyEventExecute() {
         if (ESEditor->CurrentCmd() == kNone) {
             return;
         }
-        if (const std::optional<QString> error = EventTimesError(event)) {
+        // Checked before the event's own rule: a time the unit cannot hold reads as 0 there.
+        std::optional<QString> error = FormTimesError();
+        if (!error) {
+            error = EventTimesError(event);
+        }
+        if (error) {
             throw std::invalid_argument(error->toStdString());
         }
         const com::ComPtr<IQVXTimedEvents> object = TimedEventsObject();
@@ -736,17 +773,31 @@ void TfrmEventScheduler::actClearAllEventsExecute() {
                                        true) != shell::kIdYes) {
         return;
     }
+    if (!Run([this] { m_clearAllEvents = TimedEventsObject(); }) || !m_clearAllEvents) {
+        return;
+    }
     setEnabled(false);
     m_clearAllNext = 0;
     ClearAllStep(0);
 }
 
+void TfrmEventScheduler::StopClearAll() {
+    if (!m_clearAllEvents) {
+        return;
+    }
+    m_clearAllTimer->Stop();
+    m_clearAllEvents = nullptr;
+    setEnabled(true);
+}
+
 void TfrmEventScheduler::ClearAllStep(int index) {
+    // The run keeps the timed events it began on: the view may be bound to another unit by
+    // the time a pause ends, and then the run has been stopped.
+    const com::ComPtr<IQVXTimedEvents> object = m_clearAllEvents;
+    if (!object) {
+        return;
+    }
     const bool written = Run([&] {
-        const com::ComPtr<IQVXTimedEvents> object = TimedEventsObject();
-        if (!object) {
-            throw std::runtime_error("Unit value not assigned");
-        }
         shell::Check(object->put_TimedEvent(static_cast<short>(index + 1), EmptyEvent()));
         ShowEventRow(index, EmptyEvent());
     });
@@ -755,12 +806,10 @@ void TfrmEventScheduler::ClearAllStep(int index) {
         m_clearAllTimer->Start(kClearAllPauseMs);
         return;
     }
-    setEnabled(true);
-    Run([this] {
+    StopClearAll();
+    Run([&] {
         sTimedEv first;
-        if (const com::ComPtr<IQVXTimedEvents> object = TimedEventsObject()) {
-            shell::Check(object->get_TimedEvent(1, &first));
-        }
+        shell::Check(object->get_TimedEvent(1, &first));
         m_presenter.SetEdited(first);
         ResetForm();
         m_presenter.SetDirty(false);

@@ -31,7 +31,7 @@ namespace tools {
 // end). Apply writes the event and moves on to the next free one; Clear and Clear All Events
 // empty them. Every write ends with an announcement of the timed events, on which the view
 // reloads its rows. The PC's time comes from `now`; Clear All's pauses run on the context's
-// timer source. GUI thread.
+// timer source, and a run stops when the view is bound to another unit or left. GUI thread.
 class TfrmEventScheduler : public shell::TfrmQVXView {
   public:
     static constexpr int kViewIndex = 8;
@@ -96,6 +96,8 @@ class TfrmEventScheduler : public shell::TfrmQVXView {
     void ShowEvent();
     sTimedEv BuildEventFromForm();
     std::uint32_t ReadEndTime() const;
+    // Why the pickers' start, or their end when the event ends by time, cannot be written.
+    std::optional<QString> FormTimesError() const;
     short ReadMaxOccurrences() const;
     std::optional<Interval> ReadInterval();
     void SelectNextFreeEvent();
@@ -118,6 +120,8 @@ class TfrmEventScheduler : public shell::TfrmQVXView {
     void EditorPopulated(LONG argType);
     void ShowMacroPresetName();
     void ClearAllStep(int index);
+    // Ends a Clear All run (the unit changed, the view was left, or the run is done).
+    void StopClearAll();
     bool Run(const std::function<void()>& body);
 
     shell::ConsoleContext& m_context;
@@ -127,6 +131,8 @@ class TfrmEventScheduler : public shell::TfrmQVXView {
     EventSchedulerPresenter m_presenter;
     QButtonGroup* m_recurrence;
     std::unique_ptr<controls::ConsoleTimer> m_clearAllTimer;
+    // The timed events a Clear All run empties; none between runs.
+    com::ComPtr<IQVXTimedEvents> m_clearAllEvents;
     int m_clearAllNext = 0;
     bool m_loading = false;
     bool m_refreshing = false;

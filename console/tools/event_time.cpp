@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <limits>
 #include <stdexcept>
 
 namespace tools {
@@ -13,20 +14,47 @@ constexpr std::int64_t kEpochJulianDay = 2440588;
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::int64_t kSecondsPerHour = 3600;
 
+std::int64_t SecondsSinceEpoch(const QDate& date, const QTime& time) {
+    const std::int64_t days = date.toJulianDay() - kEpochJulianDay;
+    const std::int64_t seconds = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0;
+    return days * kSecondsPerDay + seconds;
+}
+
+std::int64_t SecondsSinceEpoch(const EventDateTime& at) {
+    return SecondsSinceEpoch(at.date, at.time);
+}
+
 }  // namespace
 
 WallClock SystemWallClock() {
     return [] { return QDateTime::currentDateTime(); };
 }
 
-std::uint32_t EncodeEventTime(const QDate& date, const QTime& time) {
-    const std::int64_t days = date.toJulianDay() - kEpochJulianDay;
-    const std::int64_t seconds = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0;
-    return static_cast<std::uint32_t>(days * kSecondsPerDay + seconds);
+EventDateTime FirstEventTime() {
+    return DecodeEventTime(1);
 }
 
-std::uint32_t EncodeEventTime(const EventDateTime& at) {
-    return EncodeEventTime(at.date, at.time);
+EventDateTime LastEventTime() {
+    return DecodeEventTime(std::numeric_limits<std::uint32_t>::max());
+}
+
+std::optional<std::uint32_t> EncodeEventTime(const QDate& date, const QTime& time) {
+    const std::int64_t seconds = SecondsSinceEpoch(date, time);
+    if (seconds < 0 || seconds > std::numeric_limits<std::uint32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(seconds);
+}
+
+std::optional<QString> EventTimeRangeError(const QString& field,
+                                           const QDate& date,
+                                           const QTime& time) {
+    const std::optional<std::uint32_t> seconds = EncodeEventTime(date, time);
+    if (seconds && *seconds != 0) {
+        return std::nullopt;
+    }
+    return QStringLiteral("%1 must lie between %2 and %3.")
+        .arg(field, EventTimeText(1), EventTimeText(std::numeric_limits<std::uint32_t>::max()));
 }
 
 EventDateTime DecodeEventTime(std::uint32_t seconds) {
@@ -59,8 +87,7 @@ EventDateTime DefaultEventTime(const QString& clockText, const QDateTime& pcNow)
     }
     const EventDateTime unit{date, time};
     const EventDateTime pc{pcNow.date(), pcNow.time()};
-    const std::int64_t lag = static_cast<std::int64_t>(EncodeEventTime(pc)) -
-                             static_cast<std::int64_t>(EncodeEventTime(unit));
+    const std::int64_t lag = SecondsSinceEpoch(pc) - SecondsSinceEpoch(unit);
     if (lag > kSecondsPerHour) {
         return {pc.date, QTime(pc.time.hour(), pc.time.minute(), pc.time.second())};
     }

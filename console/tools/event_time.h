@@ -6,6 +6,7 @@
 #include <QTime>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace tools {
 
@@ -23,12 +24,21 @@ struct EventDateTime {
     friend bool operator==(const EventDateTime&, const EventDateTime&) = default;
 };
 
-// Seconds since 1970-01-01 00:00:00 of the date and time as written, with no zone or daylight
-// shift (a time the zone skips encodes like any other); milliseconds are dropped. Dates outside
-// what 32 bits hold wrap as the unit's field does.
-std::uint32_t EncodeEventTime(const QDate& date, const QTime& time);
+// The first and the last date and time a set event time stands for: 1970-01-01 00:00:01 (0
+// means "not set") and 2106-02-07 06:28:15, the largest value of the unit's 32-bit field.
+EventDateTime FirstEventTime();
+EventDateTime LastEventTime();
 
-std::uint32_t EncodeEventTime(const EventDateTime& at);
+// Seconds since 1970-01-01 00:00:00 of the date and time as written, with no zone or daylight
+// shift (a time the zone skips encodes like any other); milliseconds are dropped. Nothing for a
+// date and time before 1970 or after the last the unit's field holds.
+std::optional<std::uint32_t> EncodeEventTime(const QDate& date, const QTime& time);
+
+// Why the date and time chosen for `field` ("Start Date / Time") cannot be an event's: it lies
+// outside FirstEventTime to LastEventTime. None when it can.
+std::optional<QString> EventTimeRangeError(const QString& field,
+                                           const QDate& date,
+                                           const QTime& time);
 
 // The date and time `seconds` (read unsigned) stand for.
 EventDateTime DecodeEventTime(std::uint32_t seconds);

@@ -17,6 +17,7 @@
 #include "console/shell/drag_objects.h"
 #include "console/shell/form_bases.h"
 #include "console/shell/main_window.h"
+#include "console/shell/object_file_delete.h"
 #include "console/shell/object_file_tree.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -40,10 +41,6 @@ constexpr short kPresetGroup = 13;
 constexpr int kDetailColumns = 11;
 constexpr long kUnitTypeLocal = 12;
 const QString kNone = QStringLiteral("<NONE>");
-
-QString FromBstr(const com::Bstr& text) {
-    return QString::fromStdU16String(text);
-}
 
 int ParsedOrOne(const QString& text) {
     bool ok = false;
@@ -513,7 +510,7 @@ bool TfrmMacroBuilder::MacroPresent(int number) {
 QString TfrmMacroBuilder::StoredName(int number) {
     com::Bstr name;
     shell::Check(Unit()->get_ChildLookup(kMacroGroup, static_cast<short>(number), &name));
-    return FromBstr(name);
+    return shell::FromBstr(name);
 }
 
 void TfrmMacroBuilder::FillMacroLists() {
@@ -546,10 +543,10 @@ void TfrmMacroBuilder::MakeCurrent(int number) {
     }
     com::Bstr name;
     shell::Check(m_macro->get_Name(&name));
-    m_macroName = FromBstr(name);
+    m_macroName = shell::FromBstr(name);
     com::Bstr description;
     shell::Check(m_macro->get_Description(&description));
-    txtMacroDescription->setPlainText(FromBstr(description));
+    txtMacroDescription->setPlainText(shell::FromBstr(description));
 }
 
 void TfrmMacroBuilder::RefreshCaptions(int number) {
@@ -577,7 +574,7 @@ void TfrmMacroBuilder::ReloadCommandList() {
     for (int i = 1; i <= count; ++i) {
         com::Bstr line;
         shell::Check(m_macro->get_Command(static_cast<short>(i), &line));
-        ParseInto(i, FromBstr(line));
+        ParseInto(i, shell::FromBstr(line));
     }
     if (count == 0) {
         m_presenter.SetCurrentLine(0);
@@ -587,17 +584,25 @@ void TfrmMacroBuilder::ReloadCommandList() {
 
 void TfrmMacroBuilder::ParseInto(int line, const QString& text) {
     m_presenter.SetCurrentLine(line);
-    m_parser.Parse(text);
+    if (!m_parser.Parse(text)) {
+        m_presenter.KeepText(text);
+    }
 }
 
 void TfrmMacroBuilder::ShowLines() {
     lvMacroDetail->setUpdatesEnabled(false);
     lvMacroDetail->clear();
+    const QBrush readOnly = lvMacroDetail->palette().brush(QPalette::Disabled, QPalette::Text);
     int number = 1;
-    for (const QStringList& fields : m_presenter.Lines()) {
+    for (const MacroBuilderPresenter::Line& line : m_presenter.Lines()) {
         QStringList texts{QString::number(number++)};
-        texts += fields;
-        new QTreeWidgetItem(lvMacroDetail, texts);
+        texts += line.fields;
+        auto* item = new QTreeWidgetItem(lvMacroDetail, texts);
+        if (line.ReadOnly()) {
+            for (int column = 0; column < item->columnCount(); ++column) {
+                item->setForeground(column, readOnly);
+            }
+        }
     }
     lvMacroDetail->setUpdatesEnabled(true);
 }
@@ -690,6 +695,7 @@ void TfrmMacroBuilder::actSelectMacroExecute(int index) {
         SetModified(false);
     } else {
         SelectInLists(m_macroNo);
+        m_presenter.SelectionRestored();
         return;
     }
     const bool modified = m_presenter.Modified();
@@ -827,7 +833,10 @@ void TfrmMacroBuilder::actLoadMacroCommandExecute() {
         return;
     }
     m_presenter.SetCurrentLine(lvMacroDetail->indexOfTopLevelItem(item) + 1);
-    MacroCmdEditor->SetCmdString(m_presenter.LineTextOf(m_presenter.CurrentLine()));
+    // The editor cannot hold a line its set does not offer: it keeps what it has.
+    if (!m_presenter.IsReadOnly(m_presenter.CurrentLine())) {
+        MacroCmdEditor->SetCmdString(m_presenter.LineTextOf(m_presenter.CurrentLine()));
+    }
     ShowLineNumber();
     UpdateEditorState(UnitQuality());
 }
@@ -1082,7 +1091,7 @@ void TfrmMacroBuilder::DeleteObject(const QString& name) {
     if (answer != shell::kIdYes || !MacroBuilderPresenter::IsAllowedObjectName(name)) {
         return;
     }
-    QFile::remove(ObjectPath(name));
+    shell::DeleteObjectFile(m_context.prompter, ObjectPath(name));
     tvwObjects->clearSelection();
     RefreshObjectTree();
 }
@@ -1133,7 +1142,7 @@ void TfrmMacroBuilder::ShowPresetMacroName() {
         com::Bstr stored;
         shell::Check(Unit()->get_ChildLookup(
             isMacro ? kMacroGroup : kPresetGroup, static_cast<short>(index), &stored));
-        name = FromBstr(stored);
+        name = shell::FromBstr(stored);
     }
     MacroCmdEditor->ShowArgText(1, name);
 }

@@ -81,7 +81,19 @@ QString MacroBuilderPresenter::LineTextOf(int line) const {
     if (line < 1 || line > LineCount()) {
         return {};
     }
-    return LineText(m_lines[line - 1]);
+    const Line& entry = m_lines[line - 1];
+    return entry.ReadOnly() ? entry.keptText : LineText(entry.fields);
+}
+
+bool MacroBuilderPresenter::IsReadOnly(int line) const {
+    return line >= 1 && line <= LineCount() && m_lines[line - 1].ReadOnly();
+}
+
+MacroBuilderPresenter::Line& MacroBuilderPresenter::CurrentLineEntry() {
+    while (LineCount() < m_currentLine) {
+        m_lines.append(Line());
+    }
+    return m_lines[m_currentLine - 1];
 }
 
 void MacroBuilderPresenter::Put(QStringList& fields, int position, const QString& text) {
@@ -102,10 +114,9 @@ void MacroBuilderPresenter::WriteColumn(long argType,
     if (m_currentLine < 1) {
         return;
     }
-    while (LineCount() < m_currentLine) {
-        m_lines.append(QStringList());
-    }
-    QStringList& fields = m_lines[m_currentLine - 1];
+    Line& line = CurrentLineEntry();
+    line.keptText.clear();
+    QStringList& fields = line.fields;
     switch (argType) {
         case kArgUnitType:
         case kArgDeviceId:
@@ -139,6 +150,18 @@ void MacroBuilderPresenter::WriteColumn(long argType,
     }
 }
 
+void MacroBuilderPresenter::KeepText(const QString& text) {
+    if (m_currentLine < 1) {
+        return;
+    }
+    Line& line = CurrentLineEntry();
+    line.keptText = text;
+    // "#" with the unit type and the device id, then every word in its own column.
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    const QString address = words.value(0);
+    line.fields = QStringList{address.mid(1, 1), address.mid(2)} + words.mid(1);
+}
+
 void MacroBuilderPresenter::ClearLines() {
     m_lines.clear();
     m_currentLine = 0;
@@ -148,7 +171,7 @@ bool MacroBuilderPresenter::InsertEmpty(int line) {
     if (line < 1 || line > LineCount()) {
         return false;
     }
-    m_lines.insert(line - 1, QStringList());
+    m_lines.insert(line - 1, Line());
     return true;
 }
 
@@ -170,7 +193,7 @@ bool MacroBuilderPresenter::DropLine(int from, int onto) {
     if (from < 1 || from > count || onto < 1 || onto > count || from == onto) {
         return false;
     }
-    const QStringList moved = m_lines[from - 1];
+    const Line moved = m_lines[from - 1];
     int copyAt = 0;
     if (onto == count) {
         m_lines.append(moved);
@@ -215,6 +238,10 @@ int MacroBuilderPresenter::SwitchAnswer(const std::function<int()>& ask) {
         m_selectionRestore = !m_selectionRestore;
     }
     return answer;
+}
+
+void MacroBuilderPresenter::SelectionRestored() {
+    m_selectionRestore = false;
 }
 
 MacroBuilderPresenter::EditorState MacroBuilderPresenter::EditorStateFor(int quality,

@@ -14,6 +14,16 @@ namespace tools {
 // the modified and selection-restore flags and the rules of the buttons. QtCore only.
 class MacroBuilderPresenter {
   public:
+    // One line of the working copy. A line whose command the builder's set does not offer
+    // (the service takes more in a macro) keeps its stored text as it stands, shown split at
+    // its blanks; it is read-only: never loaded into the editor, saved back unchanged.
+    struct Line {
+        QStringList fields;
+        QString keptText;
+
+        bool ReadOnly() const { return !keptText.isEmpty(); }
+    };
+
     // The question answers of the console's boxes.
     static constexpr int kYes = 6;
     static constexpr int kNo = 7;
@@ -56,11 +66,14 @@ class MacroBuilderPresenter {
                            QChar unitLetter,
                            int deviceId);
 
-    const QList<QStringList>& Lines() const { return m_lines; }
+    const QList<Line>& Lines() const { return m_lines; }
 
     int LineCount() const { return static_cast<int>(m_lines.size()); }
 
+    // The text of line `line` (1-based): built from its fields, or kept; empty for no line.
     QString LineTextOf(int line) const;
+    // Whether line `line` is one kept as its text.
+    bool IsReadOnly(int line) const;
 
     int CurrentLine() const { return m_currentLine; }
 
@@ -70,6 +83,9 @@ class MacroBuilderPresenter {
     // does not exist yet); nothing while there is no current line. `hasConstGroup` and
     // `hasChannel` describe the line's command.
     void WriteColumn(long argType, const QString& newArg, bool hasConstGroup, bool hasChannel);
+    // Makes the current line (appending it when it does not exist yet) a read-only one holding
+    // `text`; nothing while there is no current line.
+    void KeepText(const QString& text);
     void ClearLines();
     // An empty line before line `line` (1 to LineCount); false and nothing changed otherwise.
     bool InsertEmpty(int line);
@@ -93,6 +109,10 @@ class MacroBuilderPresenter {
     // while unmodified, else what `ask` answers (Cancel for anything but Yes and No). A Cancel
     // inverts the restore flag.
     int SwitchAnswer(const std::function<int()>& ask);
+    // The lists were put back on the current macro after a Cancel. That restore is the switch
+    // the restore flag stands for; it raises no switch of its own, so the flag is used up here
+    // and the next switch is the operator's.
+    void SelectionRestored();
 
     EditorState EditorStateFor(int quality, bool hasCommand) const;
     ListState ListStateFor(int quality, bool macroPresent) const;
@@ -100,7 +120,10 @@ class MacroBuilderPresenter {
   private:
     void Put(QStringList& fields, int position, const QString& text);
 
-    QList<QStringList> m_lines;
+    // The current line, appended (with any missing before it) when it does not exist yet.
+    Line& CurrentLineEntry();
+
+    QList<Line> m_lines;
     int m_currentLine = 0;
     bool m_modified = false;
     bool m_selectionRestore = false;

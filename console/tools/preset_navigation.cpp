@@ -192,7 +192,7 @@ void TfrmPresetNavigation::ConnectHandlers() {
     });
     connect(actClearPreset, &QAction::triggered, this, [this] { ClearPreset(); });
     connect(actCopyPreset, &QAction::triggered, this, [this] {
-        Run([this] { m_presenter.CopyPreset(); });
+        RunEdit([this] { m_presenter.CopyPreset(); });
     });
     connect(actPastePreset, &QAction::triggered, this, [this] { PastePreset(); });
     connect(actExportPreset, &QAction::triggered, this, [this] { ExportPreset(); });
@@ -211,6 +211,29 @@ void TfrmPresetNavigation::ConnectHandlers() {
 
 bool TfrmPresetNavigation::Run(const std::function<void()>& body) {
     return shell::Guarded(m_context.prompter, body);
+}
+
+void TfrmPresetNavigation::RunEdit(const std::function<void()>& body) {
+    if (!Run(body)) {
+        AfterFailedEdit();
+    }
+}
+
+void TfrmPresetNavigation::AfterFailedEdit() {
+    bool editing = false;
+    Run([this, &editing] {
+        editing = m_presenter.Editing();
+        if (editing) {
+            FillPresetList();
+            ShowPreset();
+        }
+    });
+    FollowPresetDirty();
+    // Preset mode without a preset in its transaction would send the views' edits to the unit
+    // uncaptured: the console leaves it, once the failure's box is gone.
+    if (!editing && m_presenter.Unit() && m_onExit) {
+        QMetaObject::invokeMethod(this, m_onExit, Qt::QueuedConnection);
+    }
 }
 
 void TfrmPresetNavigation::SetUnit(shell::TQVXSiteItem* site) {
@@ -277,6 +300,9 @@ void TfrmPresetNavigation::SelectPreset(int number) {
             FillPresetList();
         }
     });
+    if (!ran) {
+        AfterFailedEdit();
+    }
     if (!selected || !ran) {
         SelectListEntry(m_presenter.Current());
         return;
@@ -329,7 +355,7 @@ bool TfrmPresetNavigation::EndPresetEdit() {
 }
 
 void TfrmPresetNavigation::LoadPresetFile(const QString& path) {
-    Run([&] {
+    RunEdit([&] {
         if (m_presenter.LoadPresetFile(path)) {
             ShowPreset();
         }
@@ -337,16 +363,16 @@ void TfrmPresetNavigation::LoadPresetFile(const QString& path) {
 }
 
 void TfrmPresetNavigation::SaveClicked() {
-    Run([this] {
+    RunEdit([this] {
         if (m_presenter.Save()) {
             FillPresetList();
         }
+        btnSave->setEnabled(false);
     });
-    btnSave->setEnabled(false);
 }
 
 void TfrmPresetNavigation::ClearPreset() {
-    Run([this] {
+    RunEdit([this] {
         if (m_presenter.ClearPreset()) {
             FillPresetList();
             ShowPreset();
@@ -356,7 +382,7 @@ void TfrmPresetNavigation::ClearPreset() {
 }
 
 void TfrmPresetNavigation::PastePreset() {
-    Run([this] {
+    RunEdit([this] {
         m_presenter.PastePreset();
         ShowPreset();
     });

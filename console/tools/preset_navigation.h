@@ -87,6 +87,10 @@ class TfrmPresetNavigation final : public QWidget,
     void ShowLabels();
     void ConnectCurrent();
     bool Run(const std::function<void()>& body);
+    // Runs an operation that keeps the current preset in its transaction; after a failure the
+    // panel shows the preset as the service left it (AfterFailedEdit).
+    void RunEdit(const std::function<void()>& body);
+    void AfterFailedEdit();
 
     void DataChanged(ePropertyOrd propertyOrd) override;
     void DirtyChanged(bool dirty) override;

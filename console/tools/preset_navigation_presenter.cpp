@@ -5,6 +5,7 @@
 #include "console/shell/controls/preset_mask.h"
 #include "console/shell/service_error.h"
 #include "console/views/object_names.h"
+#include "console/shell/qvx_utilities.h"
 
 namespace tools {
 
@@ -12,10 +13,6 @@ namespace {
 
 using controls::TBitMask;
 using shell::Check;
-
-QString Text(const BSTR& value) {
-    return QString::fromStdU16String(value);
-}
 
 }  // namespace
 
@@ -105,7 +102,7 @@ QString PresetNavigationPresenter::PresetCaption(int number) const {
     }
     BSTR name;
     Check(PresetOf(number)->get_Name(&name));
-    return QStringLiteral("*%1 %2").arg(number).arg(Text(name));
+    return QStringLiteral("*%1 %2").arg(number).arg(shell::FromBstr(name));
 }
 
 QStringList PresetNavigationPresenter::Captions() const {
@@ -132,6 +129,25 @@ bool PresetNavigationPresenter::InTransaction() const {
     return mode != 0;
 }
 
+bool PresetNavigationPresenter::Editing() const {
+    return m_preset && InTransaction();
+}
+
+void PresetNavigationPresenter::KeepingTransaction(const std::function<void()>& steps) {
+    try {
+        steps();
+    } catch (...) {
+        // Outside a transaction the views' edits would reach the unit uncaptured while the
+        // console still shows preset mode. A refused reopening leaves Editing false.
+        short mode = 1;
+        if (m_preset && SUCCEEDED(m_preset->get_PresetMode(&mode)) && mode == 0) {
+            Scope busy(m_host, false, true);
+            m_preset->BeginTrans();
+        }
+        throw;
+    }
+}
+
 std::array<int, kPresetMaskPositions> PresetNavigationPresenter::MaskStates() const {
     std::array<int, kPresetMaskPositions> states{};
     for (int position = 1; position <= kPresetMaskPositions; ++position) {
@@ -149,7 +165,7 @@ QString PresetNavigationPresenter::Name() const {
     if (m_preset) {
         Check(m_preset->get_Name(&name));
     }
-    return Text(name);
+    return shell::FromBstr(name);
 }
 
 QString PresetNavigationPresenter::Description() const {
@@ -157,7 +173,7 @@ QString PresetNavigationPresenter::Description() const {
     if (m_preset) {
         Check(m_preset->get_Description(&description));
     }
-    return Text(description);
+    return shell::FromBstr(description);
 }
 
 bool PresetNavigationPresenter::AskToSave() {
@@ -179,20 +195,25 @@ bool PresetNavigationPresenter::SelectPreset(int number) {
         return false;
     }
     Scope scope(m_host, true, false);
-    if (m_preset && Dirty() && !AskToSave()) {
+    const com::ComPtr<IQVXPreset> preset = PresetOf(number);
+    bool closed = false;
+    // A refused BeginTrans (data still coming in for the new preset) keeps the old one.
+    KeepingTransaction([&] {
+        if (m_preset && Dirty() && !AskToSave()) {
+            closed = true;
+            return;
+        }
+        Scope busy(m_host, false, true);
+        if (m_preset && InTransaction()) {
+            Check(m_preset->RollBack());
+        }
+        Check(preset->BeginTrans());
+    });
+    if (closed) {
         return false;
     }
-    if (m_preset && InTransaction()) {
-        Scope busy(m_host, false, true);
-        Check(m_preset->RollBack());
-    }
-    com::ComPtr<IQVXPreset> preset = PresetOf(number);
-    {
-        Scope busy(m_host, false, true);
-        Check(preset->BeginTrans());
-    }
     m_current = number;
-    m_preset = std::move(preset);
+    m_preset = preset;
     if (m_host.setContext) {
         m_host.setContext(m_preset.Get());
     }
@@ -221,8 +242,10 @@ bool PresetNavigationPresenter::Save() {
         return false;
     }
     Scope scope(m_host, true, false);
-    Check(m_preset->Commit());
-    Check(m_preset->BeginTrans());
+    KeepingTransaction([this] {
+        Check(m_preset->Commit());
+        Check(m_preset->BeginTrans());
+    });
     return true;
 }
 
@@ -234,9 +257,11 @@ bool PresetNavigationPresenter::ClearPreset() {
         return false;
     }
     Scope scope(m_host, true, false);
-    Check(m_preset->OpenDefault(VARIANT_FALSE, VARIANT_TRUE));
-    Check(m_preset->Commit());
-    Check(m_preset->BeginTrans());
+    KeepingTransaction([this] {
+        Check(m_preset->OpenDefault(VARIANT_FALSE, VARIANT_TRUE));
+        Check(m_preset->Commit());
+        Check(m_preset->BeginTrans());
+    });
     return true;
 }
 
@@ -252,9 +277,11 @@ void PresetNavigationPresenter::CopyPreset() {
         return;
     }
     Scope scope(m_host, true, false);
-    Check(m_preset->Commit());
-    Check(m_preset->Copy(VARIANT_TRUE, VARIANT_TRUE));
-    Check(m_preset->BeginTrans());
+    KeepingTransaction([this] {
+        Check(m_preset->Commit());
+        Check(m_preset->Copy(VARIANT_TRUE, VARIANT_TRUE));
+        Check(m_preset->BeginTrans());
+    });
 }
 
 bool PresetNavigationPresenter::CanPaste() const {
@@ -270,9 +297,11 @@ void PresetNavigationPresenter::PastePreset() {
         return;
     }
     Scope scope(m_host, true, false);
-    Check(m_preset->RollBack());
-    Check(m_preset->Paste(VARIANT_TRUE));
-    Check(m_preset->BeginTrans());
+    KeepingTransaction([this] {
+        Check(m_preset->RollBack());
+        Check(m_preset->Paste(VARIANT_TRUE));
+        Check(m_preset->BeginTrans());
+    });
 }
 
 bool PresetNavigationPresenter::CanExport() {
@@ -305,9 +334,12 @@ bool PresetNavigationPresenter::LoadPresetFile(const QString& path) {
         return false;
     }
     Scope scope(m_host, true, true);
-    Check(m_preset->RollBack());
-    Check(m_preset->OpenDocument(path.toStdU16String(), VARIANT_TRUE, VARIANT_FALSE));
-    Check(m_preset->BeginTrans());
+    // A damaged file leaves the preset as it was rolled back, in a new transaction.
+    KeepingTransaction([&] {
+        Check(m_preset->RollBack());
+        Check(m_preset->OpenDocument(path.toStdU16String(), VARIANT_TRUE, VARIANT_FALSE));
+        Check(m_preset->BeginTrans());
+    });
     return true;
 }
 

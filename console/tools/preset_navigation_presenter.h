@@ -32,7 +32,8 @@ ePinCondition ConditionOfMaskState(int state);
 // The preset panel's rules without a display: which of the unit's presets is edited, the
 // transaction the service keeps it in while it is current, and each operation's steps and
 // questions. Every operation locks the views' redraw for its run and unlocks it however it
-// ends; failures of the service raise ServiceError. GUI thread.
+// ends; failures of the service raise ServiceError, after the current preset was put back in a
+// transaction when a failed step had ended it. GUI thread.
 class PresetNavigationPresenter {
   public:
     PresetNavigationPresenter(shell::Prompter& prompter, PresetNavigationHost host);
@@ -46,6 +47,11 @@ class PresetNavigationPresenter {
     int Current() const { return m_current; }
 
     IQVXPreset* Preset() const { return m_preset.Get(); }
+
+    // Whether a preset is current and in its transaction, as preset mode needs: false before
+    // the first preset was opened, and after a failure the service would not let the preset
+    // back into a transaction.
+    bool Editing() const;
 
     // "*%d %s" for a preset the unit reports present, else "%d".
     QString PresetCaption(int number) const;
@@ -84,6 +90,9 @@ class PresetNavigationPresenter {
     com::ComPtr<IQVXPreset> PresetOf(int number) const;
     bool HasPreset(int number) const;
     bool InTransaction() const;
+    // Runs `steps`, which may end the current preset's transaction on their way. When one of
+    // them fails, the preset is put back in a transaction before the failure goes on.
+    void KeepingTransaction(const std::function<void()>& steps);
     // The save question's answer for a dirty preset: Commit or RollBack; false when closed.
     bool AskToSave();
 

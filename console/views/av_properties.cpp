@@ -7,14 +7,14 @@ namespace views {
 
 namespace {
 
-constexpr int kWidth = 433;
-constexpr int kHeight = 198;
+constexpr int kPropertiesWidth = 433;
+constexpr int kPropertiesHeight = 198;
 constexpr int kCaptionX = 16;
 constexpr int kValueX = 120;
-constexpr int kRowStep = 26;
-constexpr int kMargin = 16;
+constexpr int kPropertiesRowStep = 26;
+constexpr int kPropertiesMargin = 16;
 
-TfrmAVProperties* g_instance = nullptr;
+TfrmAVProperties* g_properties = nullptr;
 
 QString Read(IQVXIOChannel& channel, HRESULT (IQVXIOChannel::*get)(BSTR*)) {
     BSTR text;
@@ -40,21 +40,21 @@ TfrmAVProperties::TfrmAVProperties(shell::Prompter& prompter,
       m_serial(new QLineEdit(this)),
       m_ok(new QPushButton(QStringLiteral("OK"), this)),
       m_cancel(new QPushButton(QStringLiteral("Cancel"), this)) {
-    g_instance = this;
+    g_properties = this;
     setWindowTitle(QStringLiteral("AV Device Properties"));
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(kPropertiesWidth, kPropertiesHeight);
     const char* captions[] = {
         "Device Name:", "Manufacturer", "Model", "Serial Number", "Device Type"};
     QWidget* values[] = {m_name, m_manufacturer, m_model, m_serial, m_type};
     for (int row = 0; row < 5; ++row) {
-        const int y = kMargin + row * kRowStep;
+        const int y = kPropertiesMargin + row * kPropertiesRowStep;
         (new QLabel(QString::fromLatin1(captions[row]), this))->move(kCaptionX, y);
-        values[row]->setGeometry(kValueX, y - 2, kWidth - kValueX - kMargin, 21);
+        values[row]->setGeometry(kValueX, y - 2, kPropertiesWidth - kValueX - kPropertiesMargin, 21);
     }
     m_serial->setMaxLength(kSerialNumberLength);
     const QSize button = m_ok->sizeHint();
-    m_cancel->setGeometry(kWidth - kMargin - button.width(),
-                          kHeight - kMargin - button.height(),
+    m_cancel->setGeometry(kPropertiesWidth - kPropertiesMargin - button.width(),
+                          kPropertiesHeight - kPropertiesMargin - button.height(),
                           button.width(),
                           button.height());
     m_ok->setGeometry(
@@ -65,13 +65,13 @@ TfrmAVProperties::TfrmAVProperties(shell::Prompter& prompter,
 }
 
 TfrmAVProperties::~TfrmAVProperties() {
-    if (g_instance == this) {
-        g_instance = nullptr;
+    if (g_properties == this) {
+        g_properties = nullptr;
     }
 }
 
 TfrmAVProperties* TfrmAVProperties::Instance() {
-    return g_instance;
+    return g_properties;
 }
 
 void TfrmAVProperties::Setup(IQVXUnitObj& unit, int group, int channel) {

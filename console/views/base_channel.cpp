@@ -25,10 +25,6 @@ namespace views {
 
 namespace {
 
-QString FromBstr(const BSTR& text) {
-    return QString::fromStdU16String(text);
-}
-
 BSTR ToBstr(const QString& text) {
     return text.toStdU16String();
 }
@@ -487,7 +483,7 @@ void TfrmBaseChannel::RefreshName() {
     }
     BSTR name;
     shell::Check(m_channelObject->get_Name(&name));
-    m_nameEdit->setText(FromBstr(name));
+    m_nameEdit->setText(shell::FromBstr(name));
 }
 
 void TfrmBaseChannel::IncludeInPresetClicked() {

@@ -17,6 +17,7 @@
 #include "console/shell/console_context.h"
 #include "console/shell/dll_res.h"
 #include "console/shell/form_bases.h"
+#include "console/shell/object_file_delete.h"
 #include "console/shell/service_error.h"
 #include "console/shell/system_settings.h"
 #include "console/shell/tree_images.h"
@@ -448,8 +449,11 @@ void TfrmDragDropLists::DeleteObject() {
                      true) != shell::kIdYes) {
         return;
     }
-    std::error_code ignored;
-    std::filesystem::remove(ObjectPath(node->FileName), ignored);
+    if (!shell::DeleteObjectFile(
+            m_context.prompter,
+            QString::fromStdU16String(ObjectPath(node->FileName).u16string()))) {
+        return;
+    }
     QTreeWidgetItem* heading = item->parent();
     const int at = heading->indexOfChild(item);
     QString neighbour;

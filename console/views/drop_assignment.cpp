@@ -13,13 +13,13 @@ constexpr int kComboHeight = 22;
 constexpr int kComboWidth = 145;
 constexpr int kMargin = 16;
 constexpr int kRightColumn = kMargin + kComboWidth + kMargin;
-constexpr int kRowStep = 40;
+constexpr int kAssignmentRowStep = 40;
 constexpr int kCaptionAbove = 13;
 constexpr int kButtonGap = 8;
 constexpr int kMaxInputs = 2;
 constexpr int kMaxOutputs = 8;
 
-TfrmDropAssignment* g_instance = nullptr;
+TfrmDropAssignment* g_assignment = nullptr;
 
 short Count(IQVXUnitObj& unit, int group, bool first) {
     short value = 0;
@@ -60,7 +60,7 @@ TfrmDropAssignment::TfrmDropAssignment(shell::Prompter& prompter,
       m_label(new QLabel(this)),
       m_ok(new QPushButton(QStringLiteral("OK"), this)),
       m_cancel(new QPushButton(QStringLiteral("Cancel"), this)) {
-    g_instance = this;
+    g_assignment = this;
     setWindowTitle(QStringLiteral("AV Channel Assignment"));
     m_label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_ok->setDefault(true);
@@ -69,13 +69,13 @@ TfrmDropAssignment::TfrmDropAssignment(shell::Prompter& prompter,
 }
 
 TfrmDropAssignment::~TfrmDropAssignment() {
-    if (g_instance == this) {
-        g_instance = nullptr;
+    if (g_assignment == this) {
+        g_assignment = nullptr;
     }
 }
 
 TfrmDropAssignment* TfrmDropAssignment::Instance() {
-    return g_instance;
+    return g_assignment;
 }
 
 void TfrmDropAssignment::Setup(
@@ -96,8 +96,8 @@ void TfrmDropAssignment::Setup(
         AddList(false, inputRows * 2 + index, unit, index == 0 && droppedOnOutput ? dropped : 0);
     }
     const int rows = inputRows + (outputs + 1) / 2;
-    const int lastRowY = kRowStep * std::max(rows, 1);
-    const int height = lastRowY + kRowStep + m_ok->sizeHint().height() + kMargin;
+    const int lastRowY = kAssignmentRowStep * std::max(rows, 1);
+    const int height = lastRowY + kAssignmentRowStep + m_ok->sizeHint().height() + kMargin;
     setFixedSize(width, height);
     m_label->setGeometry(0, kMargin / 2, width, kCaptionAbove + 4);
     const QSize button = m_ok->sizeHint();
@@ -113,7 +113,7 @@ void TfrmDropAssignment::Setup(
 
 void TfrmDropAssignment::AddList(bool input, int index, IQVXUnitObj& unit, int preselect) {
     const int x = index % 2 == 0 ? kMargin : kRightColumn;
-    const int y = kRowStep * (1 + index / 2);
+    const int y = kAssignmentRowStep * (1 + index / 2);
     auto* caption = new QLabel(input ? QStringLiteral("Input") : QStringLiteral("Output"), this);
     // Above its list, whatever the font's height.
     caption->adjustSize();

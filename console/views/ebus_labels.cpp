@@ -13,9 +13,9 @@ namespace views {
 namespace {
 
 constexpr int kBusPerSide = 12;
-constexpr int kNameLength = 16;
+constexpr int kLabelNameLength = 16;
 constexpr int kRowTop = 40;
-constexpr int kRowStep = 26;
+constexpr int kLabelRowStep = 26;
 
 }  // namespace
 
@@ -76,12 +76,12 @@ TfrmEBusLabels::TfrmEBusLabels(shell::Prompter& prompter,
             const QString prefix =
                 side == 0 ? QStringLiteral("From EBus ") : QStringLiteral("To EBus ");
             auto* label = new QLabel(prefix + letter, this);
-            label->setGeometry(left, kRowTop + i * kRowStep, 90, 20);
+            label->setGeometry(left, kRowTop + i * kLabelRowStep, 90, 20);
             auto* edit = new QLineEdit(this);
             edit->setObjectName(
                 (side == 0 ? QStringLiteral("edtFromEBus") : QStringLiteral("edtToEBus")) + letter);
-            edit->setGeometry(left + 95, kRowTop + i * kRowStep, 130, 20);
-            edit->setMaxLength(kNameLength);
+            edit->setGeometry(left + 95, kRowTop + i * kLabelRowStep, 130, 20);
+            edit->setMaxLength(kLabelNameLength);
             edit->installEventFilter(filter);
             connect(edit, &QLineEdit::editingFinished, this, [this, channel] {
                 shell::Guarded(m_prompter, [&] { LeaveEdit(channel); });

@@ -38,10 +38,6 @@ class UnitNameValidator final : public QValidator {
     }
 };
 
-QString FromBstr(const BSTR& text) {
-    return QString::fromStdU16String(text);
-}
-
 }  // namespace
 
 // Sets a flag of the page for its life.
@@ -192,11 +188,11 @@ void TfrmLabelEditorForm::LoadNames() {
     if (const auto site = parent ? parent.As<IQVXSite>() : nullptr) {
         BSTR name;
         shell::Check(site->get_Name(&name));
-        m_siteName->setText(FromBstr(name));
+        m_siteName->setText(shell::FromBstr(name));
     }
     BSTR unitName;
     shell::Check(m_unit->get_Name(&unitName));
-    m_unitName->setText(FromBstr(unitName));
+    m_unitName->setText(shell::FromBstr(unitName));
     for (const auto& [key, edit] : m_edits) {
         LoadChannel(static_cast<eGroup>(key.first), static_cast<short>(key.second));
     }
@@ -209,7 +205,7 @@ void TfrmLabelEditorForm::LoadChannel(eGroup group, short channel) {
     }
     BSTR name;
     shell::Check(m_unit->get_ChildLookup(group, channel, &name));
-    m_loaded[{group, channel}] = FromBstr(name);
+    m_loaded[{group, channel}] = shell::FromBstr(name);
     edit->setText(m_loaded[{group, channel}]);
 }
 
@@ -296,7 +292,7 @@ void TfrmLabelEditorForm::DataChanged(const shell::ListenerNotice& notice, eProp
     if (notice.group == grp_UNKNOWN) {
         BSTR name;
         shell::Check(m_unit->get_Name(&name));
-        m_unitName->setText(FromBstr(name));
+        m_unitName->setText(shell::FromBstr(name));
     } else if (LabelSectionOfGroup(notice.group) >= 0) {
         LoadChannel(notice.group, notice.channel);
     }

@@ -4,6 +4,7 @@
 #include "console/views/suspended_handler.h"
 #include "console/views/unit_notice.h"
 #include "service/idl/expansion_interfaces.h"
+#include "console/shell/qvx_utilities.h"
 
 namespace views {
 
@@ -50,10 +51,6 @@ NameSides SidesOf(eGroup group) {
         default:
             return {false, false};
     }
-}
-
-QString FromBstr(const BSTR& text) {
-    return QString::fromStdU16String(text);
 }
 
 }  // namespace
@@ -472,10 +469,10 @@ void TMatrixAdapterCom::ReadMatrix() {
     sMatrixLabels labels;
     shell::Check(m_matrix->get_MatrixLabels(&labels));
     for (int col = 0; col < kMatrixColumns; ++col) {
-        m_colNames[col] = FromBstr(labels.ColLabel[col]);
+        m_colNames[col] = shell::FromBstr(labels.ColLabel[col]);
     }
     for (int row = 0; row < kMatrixRows; ++row) {
-        m_rowNames[row] = FromBstr(labels.RowLabel[row]);
+        m_rowNames[row] = shell::FromBstr(labels.RowLabel[row]);
     }
 }
 
@@ -560,13 +557,13 @@ void TMatrixAdapterCom::ReadNames(eGroup group, short channel) {
         }
         BSTR name;
         shell::Check(bus->get_Name(&name));
-        rowName = FromBstr(name);
+        rowName = shell::FromBstr(name);
         shell::Check(bus->get_OutputName(&name));
-        colName = FromBstr(name);
+        colName = shell::FromBstr(name);
     } else {
         BSTR name;
         shell::Check(m_unit->get_ChildLookup(group, channel, &name));
-        rowName = colName = FromBstr(name);
+        rowName = colName = shell::FromBstr(name);
     }
     if (sides.row) {
         const int row = RowIndex(channel, group);

@@ -14,8 +14,8 @@ namespace views {
 
 namespace {
 
-constexpr int kMatrixObjectType = 3;
-constexpr int kPluxUnit = 52;
+constexpr int kMatrixObject = 3;
+constexpr int kPluxUnitType = 52;
 
 }  // namespace
 
@@ -178,7 +178,7 @@ void TfrmMatrixView::UnitChanged() {
         return;
     }
     const UnitAddress address = AddressOf(*unit);
-    m_grid.SetShowLegend(address.typeId != kPluxUnit);
+    m_grid.SetShowLegend(address.typeId != kPluxUnitType);
 
     struct Filter {
         eGroup group;
@@ -250,7 +250,7 @@ void TfrmMatrixView::ImportMatrixFile(const std::filesystem::path& path) {
 
 bool TfrmMatrixView::AcceptsDrag(const QMimeData* mime) const {
     const std::optional<shell::TQVXObjectTreeNodeData> node = shell::ChannelObjectFromMime(mime);
-    if (!node || !Unit() || node->ObjectType != kMatrixObjectType) {
+    if (!node || !Unit() || node->ObjectType != kMatrixObject) {
         return false;
     }
     return node->Model == AddressOf(*Unit()).typeId;

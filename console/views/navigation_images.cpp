@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/shell/dll_res.h"
+#include "console/shell/main_action_looks.h"
 #include "console/shell/tree_images.h"
 
 namespace views {
@@ -12,7 +13,7 @@ namespace {
 
 // Unit node pictures by unit type: tree pictures 0 to 5.
 constexpr int kFirstUnitType = 50;
-constexpr int kUnitTypes = 6;
+constexpr int kUnitTypeCount = 6;
 
 // Group node pictures by group code.
 constexpr std::array<std::pair<eGroup, int>, 7> kGroupImages{{
@@ -25,15 +26,13 @@ constexpr std::array<std::pair<eGroup, int>, 7> kGroupImages{{
     {grp_F, 13},
 }};
 
-// The tool bar's strip of 24-pixel buttons; the connecting site shows its fifth picture.
-constexpr int kToolStripBitmap = 172;
-constexpr int kToolButton = 24;
-constexpr int kConnectPicture = 4;
+// The connecting site shows the Connect command's symbol at the selector's item height.
+constexpr int kConnectingMark = 18;
 
 }  // namespace
 
 NavigationImages::NavigationImages(const shell::TreeImages& tree, const shell::TDLLRes* resources) {
-    for (int type = kFirstUnitType; type < kFirstUnitType + kUnitTypes; ++type) {
+    for (int type = kFirstUnitType; type < kFirstUnitType + kUnitTypeCount; ++type) {
         m_units[type] = tree.Picture(type - kFirstUnitType);
     }
     for (const auto& [group, index] : kGroupImages) {
@@ -43,11 +42,10 @@ NavigationImages::NavigationImages(const shell::TreeImages& tree, const shell::T
     if (!resources) {
         return;
     }
-    const QPixmap strip = resources->LoadBitmap(kToolStripBitmap);
-    if (strip.width() >= (kConnectPicture + 1) * kToolButton) {
-        m_connectingSite = shell::Masked(
-            strip.copy(kConnectPicture * kToolButton, 0, kToolButton, kToolButton), Qt::magenta);
-    }
+    m_connectingSite =
+        resources
+            ->LoadIcon(QString::fromLatin1(shell::MainActionIcon(shell::MainAction::ConnectToSite)))
+            .pixmap(kConnectingMark, kConnectingMark);
 }
 
 QIcon NavigationImages::Unit(int unitType, bool online) const {

@@ -15,7 +15,7 @@ namespace views {
 
 // The small pictures of the site navigation: a unit node's by model (with the online mark over
 // it) and a group node's (also its channel nodes'), both from the console's tree pictures, and
-// the mark of the site being connected in the selector, from the resource library. Empty
+// the mark of the site being connected in the selector, the Connect command's symbol. Empty
 // pictures without a resource library.
 class NavigationImages {
   public:

@@ -28,10 +28,6 @@ QPointer<TfrmExportChannel>& OpenDialog() {
     return open;
 }
 
-QString Text(const BSTR& text) {
-    return QString::fromStdU16String(text);
-}
-
 int OwningUnitType(IQVXBaseObj& object) {
     com::ComPtr<IDispatch> parent;
     shell::Check(object.get_Parent(parent.ReleaseAndGetAddressOf()));
@@ -59,7 +55,7 @@ std::pair<QString, int> NameAndNumber(IQVXBaseObj& object, int objectType) {
         shell::Check(preset->get_Name(&name));
         shell::Check(preset->get_PresetNo(&number));
     }
-    return {Text(name), number};
+    return {shell::FromBstr(name), number};
 }
 
 }  // namespace
@@ -90,7 +86,7 @@ ExportTarget PrepareExport(const shell::TDLLRes& dllRes, IDispatch* object) {
             short number = 0;
             shell::Check(channel->get_Name(&name));
             shell::Check(channel->get_Channel(&number));
-            target.proposedName = Text(name);
+            target.proposedName = shell::FromBstr(name);
             target.prompt =
                 QStringLiteral("Export %1 %2 as")
                     .arg(shell::GroupName(kind->group), shell::ChannelLabel(kind->group, number));

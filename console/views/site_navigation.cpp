@@ -76,10 +76,6 @@ std::pair<int, int> UnitKey(const shell::TQVXUnitItem* unit) {
     return {unit->TypeID(), unit->GetDeviceID()};
 }
 
-QString Text(const BSTR& text) {
-    return QString::fromStdU16String(text);
-}
-
 }  // namespace
 
 std::vector<eGroup> NavigationGroups(int unitType) {
@@ -402,7 +398,7 @@ void TfrmSiteNavigation::AddBranch(shell::TQVXUnitItem* unit) {
         for (int channel = first; channel <= last; ++channel) {
             BSTR name;
             shell::Check(object.get_ChildLookup(group, static_cast<short>(channel), &name));
-            auto* node = new QTreeWidgetItem(groupNode, QStringList(Text(name)));
+            auto* node = new QTreeWidgetItem(groupNode, QStringList(shell::FromBstr(name)));
             node->setData(0, kDataRole, channel);
             node->setIcon(0, groupNode->icon(0));
             node->setFlags(node->flags() | Qt::ItemIsEditable);

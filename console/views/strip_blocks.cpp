@@ -1,5 +1,8 @@
 #include "console/views/strip_blocks.h"
 
+#include <QFontMetrics>
+#include <algorithm>
+
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/views/base_channel.h"
@@ -76,8 +79,10 @@ StripMeter::StripMeter(controls::TimerSource& timers,
                        int colorPos1)
     : bar(timers, &parent), ticks(&parent), label(&parent), display(&parent) {
     const bool vertical = barRect.height() > barRect.width();
-    bar.setGeometry(barRect);
+    // Turning a bar between upright and lying exchanges its width and height, so the direction
+    // comes before the place.
     bar.SetOrientation(vertical ? controls::morUp : controls::morRight);
+    bar.setGeometry(barRect);
     bar.SetRange(levelMin, levelMax);
     bar.SetColorPos1(colorPos1);
     bar.SetColorPos2(99);
@@ -90,16 +95,53 @@ StripMeter::StripMeter(controls::TimerSource& timers,
     ticks.SetMajorTickCount(3);
     ticks.SetMinorTickCount(3);
     ticks.SetUnitsText(QStringLiteral("dBu"));
-    ticks.SetMeter(&bar);
+    label.SetOrientation(vertical ? controls::ploVertical : controls::ploHorizontal);
     label.SetLevelMin(levelMin);
     label.SetLevelMax(levelMax);
+    PlaceScale(parent, barRect);
+    ticks.SetMeter(&bar);
     label.SetMeter(&bar);
     display.SetPrecision(0);
     display.SetUnitText(unitText);
     display.setGeometry(
-        barRect.left() - 8, vertical ? barRect.bottom() + 16 : barRect.top() - 18, 44, 14);
+        barRect.left() - 8, vertical ? barRect.bottom() + 16 : barRect.bottom() + 14, 44, 14);
     display.SetValue(levelMin);
     display.OnChange = [this] { bar.SetLevel(display.Value()); };
+}
+
+void StripMeter::PlaceScale(const QWidget& parent, const QRect& barRect) {
+    QFont small = parent.font();
+    small.setPixelSize(kScaleFontPixels);
+    const int textHeight = QFontMetrics(small).height();
+    for (controls::TvnBaseMeterAttachment* attachment :
+         {static_cast<controls::TvnBaseMeterAttachment*>(&ticks),
+          static_cast<controls::TvnBaseMeterAttachment*>(&label)}) {
+        attachment->setFont(small);
+    }
+    // The end labels stand centred on the end ticks, so half a line lies beyond the bar's ends.
+    const int margin = textHeight / 2 + 1;
+    ticks.SetBorderMargin(margin);
+    label.SetBorderMargin(margin);
+    ticks.SetLabelMargin(1);
+    ticks.SetMajorTickLength(kMajorTick);
+    ticks.SetMinorTickLength(kMinorTick);
+    if (barRect.height() > barRect.width()) {
+        // The scale right of the bar up to the group's edge, the peak's number left of it; in a
+        // narrow group the ticks shorten so that the widest number still fits.
+        const int left = barRect.right() + 2;
+        const int width = std::max(0, parent.width() - left - 2);
+        const int widest = QFontMetrics(small).horizontalAdvance(QStringLiteral("-00"));
+        const int tick = std::clamp(width - 1 - widest, 2, kMajorTick);
+        ticks.SetMajorTickLength(tick);
+        ticks.SetMinorTickLength(std::min(kMinorTick, tick / 2 + 1));
+        ticks.setGeometry(left, barRect.top(), width, 1);
+        label.setGeometry(0, barRect.top(), std::max(0, barRect.left() - 1), 1);
+    } else {
+        // The scale above the bar, the peak's number under it.
+        const int height = kMajorTick + 1 + textHeight;
+        ticks.setGeometry(barRect.left(), barRect.top() - height, 1, height);
+        label.setGeometry(barRect.left(), barRect.bottom() + 1, 1, textHeight);
+    }
 }
 
 StripMeter::~StripMeter() {

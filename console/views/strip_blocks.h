@@ -82,6 +82,12 @@ class StripMeter : private shell::BaseObjEventHandler {
     controls::TNumericDisplay display;
 
   private:
+    // The scale's numbers and the peak's number in a small font, laid out beside `barRect`
+    // inside `parent` so that they show whole.
+    static constexpr int kScaleFontPixels = 9;
+    static constexpr int kMajorTick = 6;
+    static constexpr int kMinorTick = 3;
+    void PlaceScale(const QWidget& parent, const QRect& barRect);
     void DataChanged(ePropertyOrd propertyOrd) override;
 
     com::ComPtr<IQVXMeter> m_meter;

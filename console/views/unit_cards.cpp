@@ -76,10 +76,6 @@ QString RoutedLetters(const shell::TRoutedGroups& groups) {
     return letters;
 }
 
-QString Text(const BSTR& text) {
-    return QString::fromStdU16String(text);
-}
-
 }  // namespace
 
 QString CardLetters(int unitType) {
@@ -141,7 +137,7 @@ void TUnitViewPanel::RefreshPicture() {
         connected && connected.As<IQVXUnitObj>().Get() == m_unit) {
         BSTR address;
         shell::Check(site.get_TCPAddress(&address));
-        m_connection = Text(address) == m_list.Manager().GetUSBDHCPString() ? QStringLiteral("USB")
+        m_connection = shell::FromBstr(address) == m_list.Manager().GetUSBDHCPString() ? QStringLiteral("USB")
                                                                             : QStringLiteral("IP");
     }
     update();
@@ -176,7 +172,7 @@ void TUnitViewPanel::ShowRouting(shell::TQVXUnitItem* unit, int group, int chann
         BSTR name;
         shell::Check(m_unit->get_ChildLookup(group, static_cast<short>(channel), &name));
         const QFont font(QStringLiteral("Arial"), 8);
-        m_routedName = shell::ShortenText(Text(name), font, width() - 60);
+        m_routedName = shell::ShortenText(shell::FromBstr(name), font, width() - 60);
     }
     const QString letters =
         RoutedLetters(shell::GetRoutedGroups(m_unit, unit->Unit(), group, channel));

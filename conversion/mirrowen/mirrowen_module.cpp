@@ -30,7 +30,8 @@ constexpr std::size_t kMinFolderText = 3;
 // A released site ends its threads on its own; this is how long the export waits for them.
 constexpr platform::sync::Tick kSiteEndMs = 10'000;
 
-constexpr std::u16string_view kUnableToOpen = u"Unable to open document.";
+constexpr std::u16string_view kFileNotFound = u"File not found.";
+constexpr std::u16string_view kNotASiteDocument = u"Not a site document.";
 constexpr std::u16string_view kUnableToWrite = u"Unable to write settings document.";
 constexpr std::u16string_view kUnableToOpenObject = u"Unable to open object file.";
 constexpr std::u16string_view kUnknownKind = u"Unable to convert database object.";
@@ -288,7 +289,13 @@ bool MirrowenModule::ConvertDocumentLocked(const std::filesystem::path& source,
     bool result = opened;
     if (!opened) {
         // An earlier output stays as it was: an empty document would pass for a conversion.
-        m_log.Error(0, 0, Wide(source.filename()), 0, kUnableToOpen);
+        std::error_code ec;
+        m_log.Error(
+            0,
+            0,
+            Wide(source.filename()),
+            0,
+            std::filesystem::is_regular_file(source, ec) ? kNotASiteDocument : kFileNotFound);
     } else if (!output.empty() &&
                !Settings::WriteSettingsDocument(output, "SiteSettings", m_root)) {
         m_log.Error(0, 0, Wide(output.filename()), 0, kUnableToWrite);

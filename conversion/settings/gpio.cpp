@@ -9,9 +9,6 @@ namespace Settings {
 
 namespace {
 
-constexpr int kLowState = 1;
-constexpr int kHighState = 0;
-
 bool IsInGrid(int port, int pin) {
     return port >= 1 && port <= CGPIOCommands::kPorts && pin >= 1 && pin <= CGPIOCommands::kPins;
 }
@@ -69,8 +66,8 @@ void CGPIO::SetUnitType(std::int32_t unitType) {
 }
 
 void CGPIO::LoadDefaultCommands() {
-    Low.Fill(kLowState);
-    High.Fill(kHighState);
+    Low.Fill(kGpioLowState);
+    High.Fill(kGpioHighState);
 }
 
 void CGPIO::BuildHexPackets() {

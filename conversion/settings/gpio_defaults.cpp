@@ -11,7 +11,6 @@ namespace Settings {
 namespace {
 
 constexpr int kDefaultPort = 1;
-constexpr int kLowState = 1;
 
 constexpr std::uint16_t kMute = 41;
 constexpr std::uint16_t kGate = 19;
@@ -140,7 +139,7 @@ fw::_sBinCmd1 DefaultGpioCommand(int port, int pin, int pinState, std::int32_t u
     if (row == nullptr) {
         return command;
     }
-    const bool low = pinState == kLowState;
+    const bool low = pinState == kGpioLowState;
     command.command = low ? row->lowCommand : row->highCommand;
     command.argument = low ? row->lowArgument : row->highArgument;
     command.checksum = ComputeStoredCommandChecksum(command);

@@ -104,7 +104,7 @@ constexpr MatrixCells kTelephonePattern[] = {
 
 // unit type, rows, columns, microphone rows, switch rows, self offset, corrects self, refuses
 // pre-echo, pattern.
-constexpr std::array kModels{
+constexpr std::array kMatrixModels{
     MatrixModel{UnitTypeCode(T::Jyr), 42, 46, 8, 4, 0, true, false, kJyrPattern},
     MatrixModel{UnitTypeCode(T::Kasdre), 42, 46, 8, 4, 0, true, true, kKasdrePattern},
     MatrixModel{UnitTypeCode(T::Plux), 21, 21, 0, 2, 0, false, false, kTelephonePattern},
@@ -176,10 +176,10 @@ bool CheckCell(fw::_SMatrixValues& cell,
 }  // namespace
 
 const MatrixModel* FindMatrixModel(std::int32_t unitType) {
-    const auto found = std::find_if(kModels.begin(), kModels.end(), [unitType](const auto& m) {
+    const auto found = std::find_if(kMatrixModels.begin(), kMatrixModels.end(), [unitType](const auto& m) {
         return m.unitType == unitType;
     });
-    return found == kModels.end() ? nullptr : &*found;
+    return found == kMatrixModels.end() ? nullptr : &*found;
 }
 
 void FillDefaultMatrix(std::span<fw::_SMatrixValues> grid, const MatrixModel& model) {

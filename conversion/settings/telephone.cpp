@@ -11,7 +11,7 @@ namespace Settings {
 namespace {
 
 constexpr std::size_t kSharedOffset = sizeof(std::uint32_t);
-constexpr std::uint8_t kErased = 0xFF;
+constexpr std::uint8_t kErasedByte = 0xFF;
 constexpr std::uint8_t kMaxRingCadence = 1;
 constexpr std::uint8_t kMaxRingOnTime = 7;
 constexpr std::uint8_t kMaxRingOffTime = 8;
@@ -20,8 +20,8 @@ constexpr std::uint8_t kMaxRingOffTime = 8;
 
 bool CPhonebookEntry::IsValid() const {
     const std::string_view number = phone_book_record::NumberOf(Record);
-    const bool erased = static_cast<std::uint8_t>(Record.number[0]) == kErased &&
-                        static_cast<std::uint8_t>(Record.number[1]) == kErased;
+    const bool erased = static_cast<std::uint8_t>(Record.number[0]) == kErasedByte &&
+                        static_cast<std::uint8_t>(Record.number[1]) == kErasedByte;
     return !number.empty() && !erased && IsPhoneNumber(number) &&
            Record.speedDial <= phone_book_record::kMaxSpeedDial;
 }

@@ -64,7 +64,7 @@ struct UnitModel {
 constexpr std::uint8_t kDeviceIds = 12;
 constexpr std::uint8_t kPluxDeviceIds = 16;
 
-const std::array kModels{
+const std::array kUnitModels{
     UnitModel{UnitTypeCode(T::Jyr), "DovranceJyr-00", {12, 2, 2}, kDeviceIds, kJyrMeters},
     UnitModel{UnitTypeCode(T::Plux), "DovrancePlux-00", {1, 16, 2}, kPluxDeviceIds, kPluxMeters},
     UnitModel{UnitTypeCode(T::Merq), "DovranceMerq-00", {8, 2, 2}, kDeviceIds, kMerqMeters},
@@ -76,13 +76,13 @@ const std::array kModels{
     UnitModel{UnitTypeCode(T::Lumbrek), "DovrLumbrek-00", {8, 2, 2}, kDeviceIds, kLumbrekMeters},
 };
 
-const UnitModel kOtherModel{0, "Dovrance-00", {12, 2, 2}, 0, {}};
+const UnitModel kOtherUnitModel{0, "Dovrance-00", {12, 2, 2}, 0, {}};
 
 const UnitModel* FindUnitModel(std::int32_t unitType) {
-    const auto found = std::find_if(kModels.begin(), kModels.end(), [unitType](const auto& m) {
+    const auto found = std::find_if(kUnitModels.begin(), kUnitModels.end(), [unitType](const auto& m) {
         return m.unitType == unitType;
     });
-    return found == kModels.end() ? nullptr : &*found;
+    return found == kUnitModels.end() ? nullptr : &*found;
 }
 
 bool IsModelMeter(const UnitModel& model, const fw::_SDefaultMeter& meter) {
@@ -144,7 +144,7 @@ void CUnitValues::SetDefaults() {
     fw::_SUnitValues record{};
     record::Initialise(unit_values_settings::kLayout, record::AsBytes(record));
     const UnitModel* model = FindUnitModel(UnitType);
-    const UnitModel& defaults = model != nullptr ? *model : kOtherModel;
+    const UnitModel& defaults = model != nullptr ? *model : kOtherUnitModel;
     PutFieldText(record.name, defaults.name);
     record.timeOutMeter = defaults.meter;
     PutFieldText(record.frontPanelPin, unit_settings::kDefaultFrontPanelPasscode);

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "console/shell/controls/theme_icon.h"
+
 namespace manager {
 
 namespace {
@@ -38,15 +40,22 @@ QFont BoldFont(QFont font) {
     return font;
 }
 
-// A speed button: its caption with little margin.
+// A speed button: its caption with little margin, under the icon theme's symbol `icon` when
+// one is named.
 QToolButton* SpeedButton(QWidget* parent,
                          const char* caption,
                          const char* hint,
-                         const QRect& place) {
+                         const QRect& place,
+                         const char* icon = nullptr) {
     auto* button = new QToolButton(parent);
     button->setText(QString::fromLatin1(caption));
     button->setToolTip(QString::fromLatin1(hint));
     button->setGeometry(place);
+    if (icon) {
+        button->setIcon(controls::ThemeIcon(QStringLiteral(":"), QString::fromLatin1(icon)));
+        button->setIconSize(QSize(16, 16));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    }
     return button;
 }
 
@@ -81,9 +90,11 @@ void TfrmMain::BuildControls() {
     m_group = new QGroupBox(this);
     m_group->setGeometry(8, 8, 244, 105);
     m_group->setFont(BoldFont(m_group->font()));
-    m_runConsole =
-        SpeedButton(m_group, "Dovrance Console", "Run Dovrance Console", QRect(16, 32, 97, 41));
-    m_runController = SpeedButton(m_group, "Pannora", "Run Pannora", QRect(128, 32, 97, 41));
+    // Four pixels wider than drawn: its caption needs them in Arial's widths.
+    m_runConsole = SpeedButton(
+        m_group, "Dovrance Console", "Run Dovrance Console", QRect(16, 32, 101, 41), "audio-card");
+    m_runController =
+        SpeedButton(m_group, "Pannora", "Run Pannora", QRect(128, 32, 97, 41), "input-keyboard");
     m_closeOnRun = new QCheckBox(QStringLiteral("Close on run"), m_group);
     m_closeOnRun->setGeometry(72, 79, 96, 19);
     // The group's caption is bold; its controls are not.
@@ -111,6 +122,13 @@ void TfrmMain::BuildControls() {
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->viewport()->installEventFilter(
         new DoubleClickFilter(m_list, [this] { m_services.presenter.DoubleClick(); }));
+    m_noRelease = new QLabel(m_list->viewport());
+    m_noRelease->setObjectName(QStringLiteral("lblNoRelease"));
+    m_noRelease->setTextFormat(Qt::PlainText);
+    m_noRelease->setWordWrap(true);
+    m_noRelease->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_noRelease->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_noRelease->hide();
 
     m_activate = SpeedButton(this,
                              "Activate Selected Version",
@@ -186,6 +204,9 @@ void TfrmMain::ShowState() {
     } else {
         m_list->clearSelection();
     }
+    m_noRelease->setText(QString::fromStdString(presenter.NoReleaseHint()));
+    m_noRelease->setGeometry(m_list->viewport()->rect().adjusted(4, 2, -4, -2));
+    m_noRelease->setVisible(!presenter.NoReleaseHint().empty());
     m_group->setTitle(QString::fromStdString(presenter.GroupCaption()));
     m_runConsole->setEnabled(presenter.RunButtonsEnabled());
     m_runController->setEnabled(presenter.RunButtonsEnabled());

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QToolButton;
 class QTreeWidget;
 
@@ -47,6 +48,8 @@ class TfrmMain final : public QWidget {
 
     QTreeWidget* lvwAvailableVersions() const { return m_list; }
 
+    QLabel* lblNoRelease() const { return m_noRelease; }
+
     QToolButton* btnRunConsole() const { return m_runConsole; }
 
     QToolButton* btnRunController() const { return m_runController; }
@@ -80,6 +83,8 @@ class TfrmMain final : public QWidget {
     QToolButton* m_runController = nullptr;
     QCheckBox* m_closeOnRun = nullptr;
     QTreeWidget* m_list = nullptr;
+    // Over the empty list: where releases are looked for and how one is installed.
+    QLabel* m_noRelease = nullptr;
     QToolButton* m_activate = nullptr;
     std::unique_ptr<controls::ConsoleTimer> m_moveTimer;
     bool m_shown = false;

@@ -17,6 +17,22 @@ WindowPosition RestorePosition(const std::optional<WindowPosition>& stored,
             std::min(std::max(stored->top, 0), screen.height() - window.height())};
 }
 
+std::string NoReleaseText(const std::filesystem::path& root) {
+    if (root.empty()) {
+        return "No release is installed, and the folder of the releases cannot be found.";
+    }
+    std::error_code ec;
+    const std::filesystem::path build = std::filesystem::exists(root / "CMakeCache.txt", ec)
+                                            ? root
+                                            : std::filesystem::path("<build folder>");
+    const std::string first = (root / std::string(ReleaseData(1).ID)).string();
+    return "No release is installed. Releases are looked for in " + first + ", " +
+           std::string(ReleaseData(2).ID) + " and " + std::string(ReleaseData(3).ID) +
+           " (\"RootDir\" in the registry names another root).\n\nInstall one with\n"
+           "cmake --install " +
+           build.string() + " --prefix " + first;
+}
+
 StartProgram ProgramOfToken(std::string_view token) {
     if (platform::text::EqualsIgnoringAsciiCase(token, "DC")) {
         return StartProgram::Console;
@@ -82,6 +98,7 @@ bool MainPresenter::StartUp(const std::vector<std::string>& arguments) {
 
 void MainPresenter::FillReleaseList() {
     m_rows = InstalledReleases(m_services.folders);
+    m_hint = m_rows.empty() ? NoReleaseText(m_services.folders.GetRootDir()) : std::string();
     m_selected.reset();
     Changed();
 }

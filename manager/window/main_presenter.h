@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ WindowPosition RestorePosition(const std::optional<WindowPosition>& stored,
 enum class StartProgram { None, Console, Pannora };
 
 StartProgram ProgramOfToken(std::string_view token);
+
+// What the window says while no release is installed under `root`: the folders looked in and
+// the command that installs a build there (the build folder itself when `root` is one).
+std::string NoReleaseText(const std::filesystem::path& root);
 
 // The hourglass shown while an activation runs.
 class WaitCursor {
@@ -78,6 +83,10 @@ class MainPresenter {
 
     const std::vector<InstalledRelease>& Rows() const { return m_rows; }
 
+    // Shown in place of an empty list: where releases are looked for and how one is installed
+    // there; empty while the list has rows.
+    const std::string& NoReleaseHint() const { return m_hint; }
+
     std::optional<std::size_t> SelectedRow() const { return m_selected; }
 
     // True for the active release's row.
@@ -104,6 +113,7 @@ class MainPresenter {
     Services m_services;
     std::function<void()> m_onChanged;
     std::vector<InstalledRelease> m_rows;
+    std::string m_hint;
     std::optional<std::size_t> m_selected;
     ReleaseNumber m_active = kNoRelease;
     std::string m_caption;

@@ -5,9 +5,15 @@
 #include "console/shell/controls/application_style.h"
 #include "platform/paths/paths.h"
 
+// Outside any namespace, as the resource compiler's entry point is.
+static void InitSymbols() {
+    Q_INIT_RESOURCE(manager_window_icons);
+}
+
 namespace manager {
 
 void PrepareApplication() {
+    InitSymbols();
     controls::PrepareApplication(QStringLiteral("Dovrance Manager"));
 }
 

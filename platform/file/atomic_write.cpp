@@ -1,9 +1,11 @@
 #include "platform/file/atomic_write.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 #include <string>
@@ -20,9 +22,14 @@ namespace fs = std::filesystem;
 
 constexpr int kNameAttempts = 100;
 constexpr std::size_t kSuffixLength = 6;
+constexpr std::string_view kMark = ".tmp-";
 
 std::error_code LastError() {
     return {errno, std::generic_category()};
+}
+
+fs::path FolderOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
 std::string UniqueSuffix() {
@@ -37,36 +44,135 @@ std::string UniqueSuffix() {
     return suffix;
 }
 
-// A new file beside `path` that no other writer holds (O_EXCL), or -1 with errno set. The mode
-// passes through the umask like that of any new file.
-int CreateTemporary(const fs::path& path, mode_t mode, fs::path& temporary) {
+bool IsSuffixCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Whether `name` is that of a temporary file of a writer of `target`: the target's name,
+// ".tmp-" and six letters or digits, nothing else.
+bool IsTemporaryName(std::string_view name, std::string_view target) {
+    if (name.size() != target.size() + kMark.size() + kSuffixLength || !name.starts_with(target) ||
+        name.substr(target.size(), kMark.size()) != kMark) {
+        return false;
+    }
+    const std::string_view suffix = name.substr(target.size() + kMark.size());
+    return std::all_of(suffix.begin(), suffix.end(), IsSuffixCharacter);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `fd` is still the file that `name` names.
+bool StillNamed(int fd, const fs::path& name) {
+    struct stat open {};
+
+    struct stat named {};
+
+    return ::fstat(fd, &open) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(open, named);
+}
+
+// Every writer holds an exclusive flock on its temporary file until its rename is done, so a
+// temporary file nobody holds is one whose writer died before it got there.
+void RemoveIfUnheld(const fs::path& leftover) {
+    const Descriptor fd(
+        ::open(leftover.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+
+    struct stat status {};
+
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        return;
+    }
+    if (StillNamed(fd.Get(), leftover)) {
+        ::unlink(leftover.c_str());
+    }
+}
+
+// Removes what earlier writers of `path` left when they died mid-save; best effort.
+void RemoveLeftovers(const fs::path& path) {
+    const std::string target = path.filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator it(FolderOf(path), ec), end; !ec && it != end; it.increment(ec)) {
+        if (IsTemporaryName(it->path().filename().string(), target)) {
+            RemoveIfUnheld(it->path());
+        }
+    }
+}
+
+// An unnamed file in the folder of `path`, held by this writer; -1 where the file system has
+// none.
+int OpenUnnamed(const fs::path& path, mode_t mode) {
+    const int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A new file beside `path` that no other writer holds (O_EXCL, then flock), or -1 with errno
+// set. A file that another writer's clean-up took between the two is given up for another name.
+int CreateNamed(const fs::path& path, mode_t mode, fs::path& temporary) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         temporary = path;
-        temporary += ".tmp-" + UniqueSuffix();
+        temporary += std::string(kMark) + UniqueSuffix();
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) {
+        if (fd < 0 && errno != EEXIST) {
             return fd;
+        }
+        if (fd >= 0) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, temporary)) {
+                return fd;
+            }
+            ::close(fd);
         }
     }
     errno = EEXIST;
     return -1;
 }
 
-// The temporary file of a writer of `path`, or -1 with `error` set and `temporary` empty.
+// The temporary file of a writer of `path`: unnamed where the file system allows it (a writer
+// that dies then leaves nothing), else named beside `path`; -1 with `error` set.
 int OpenTemporary(const fs::path& path,
                   Access access,
                   fs::path& temporary,
                   std::error_code& error) {
+    temporary.clear();
     if (!path.has_filename()) {
         error = std::make_error_code(std::errc::invalid_argument);
         return -1;
     }
-    const int fd = CreateTemporary(path, access == Access::OwnerOnly ? 0600 : 0666, temporary);
+    RemoveLeftovers(path);
+    const mode_t mode = access == Access::OwnerOnly ? 0600 : 0666;
+    if (const int fd = OpenUnnamed(path, mode); fd >= 0) {
+        return fd;
+    }
+    const int fd = CreateNamed(path, mode, temporary);
     if (fd < 0) {
         error = LastError();
         temporary.clear();
     }
     return fd;
+}
+
+// Gives the unnamed file `fd` a temporary name beside `path`, for the rename.
+bool LinkUnnamed(int fd, const fs::path& path, fs::path& temporary) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        temporary = path;
+        temporary += std::string(kMark) + UniqueSuffix();
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            (errno == ENOENT &&
+             ::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) == 0)) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    temporary.clear();
+    return false;
 }
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -119,7 +225,8 @@ std::error_code AtomicFileWriter::Commit() {
     if (!m_error && m_fd.Get() < 0) {
         m_error = std::make_error_code(std::errc::bad_file_descriptor);
     }
-    if (!m_error && (::fsync(m_fd.Get()) != 0 || ::close(m_fd.Release()) != 0 ||
+    if (!m_error && (::fsync(m_fd.Get()) != 0 ||
+                     (m_temporary.empty() && !LinkUnnamed(m_fd.Get(), m_path, m_temporary)) ||
                      ::rename(m_temporary.c_str(), m_path.c_str()) != 0)) {
         m_error = LastError();
     }
@@ -128,9 +235,12 @@ std::error_code AtomicFileWriter::Commit() {
         return m_error;
     }
     m_temporary.clear();
+    // Closed only now: the flock keeps other writers' clean-up off the file until it is in
+    // place. The bytes are on the disk since the fsync, so the close cannot lose them.
+    Descriptor closing(m_fd.Release());
     // The new content is in place whatever the flush of the folder returns, so a folder that
     // cannot be flushed (some file systems refuse) does not turn the write into a failure.
-    SyncFolder(m_path.has_parent_path() ? m_path.parent_path() : fs::path("."));
+    SyncFolder(FolderOf(m_path));
     return {};
 }
 

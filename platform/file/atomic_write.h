@@ -15,12 +15,15 @@ enum class Access {
 };
 
 // Replaces the file at `path` with `bytes`, whole or not at all. The bytes go to a new temporary
-// file beside it, named `<name>.tmp-` and six letters or digits, unique among writers, which is
-// flushed to the disk, renamed over `path`, and whose folder is flushed after the rename. On
-// failure (a path without a file name is one) the old file is unchanged, the temporary file is
-// removed and the error is returned; only a writer that dies before its rename leaves one behind.
-// A file of any other name, such as `<name>.tmp`, is never touched. Any thread; two writers of one
-// path end with one of their contents whole.
+// file in the same folder, flushed to the disk and renamed over `path`, and the folder is flushed
+// after the rename. The temporary file has no name until just before the rename where the file
+// system allows it (O_TMPFILE); elsewhere it is `<name>.tmp-` and six letters or digits, unique
+// among writers. A writer holds its temporary file locked (flock) till the rename is done, and
+// every writer first removes the named temporary files of `path` that no writer holds, so what a
+// writer that died mid-save left is gone with the next save of the same file. On failure (a path
+// without a file name is one) the old file is unchanged, the temporary file is removed and the
+// error is returned. A file of any other name, such as `<name>.tmp`, is never touched. Any
+// thread; two writers of one path end with one of their contents whole.
 std::error_code WriteAtomically(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes,
                                 Access access = Access::Default);
@@ -51,7 +54,7 @@ class AtomicFileWriter {
     void Discard();
 
     std::filesystem::path m_path;
-    std::filesystem::path m_temporary;  // empty once renamed or removed
+    std::filesystem::path m_temporary;  // empty while unnamed and once renamed or removed
     std::error_code m_error;
     Descriptor m_fd;
 };

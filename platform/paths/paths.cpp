@@ -21,20 +21,31 @@ std::string Env(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
-fs::path HomeDir() {
+// $HOME, else the account's home; empty without either.
+fs::path UserHome() {
     std::string home = Env("HOME");
     if (home.empty()) {
         if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
             home = pw->pw_dir;
         }
     }
-    return home.empty() ? fs::temp_directory_path() : fs::path(home);
+    return home;
+}
+
+fs::path HomeDir() {
+    const fs::path home = UserHome();
+    return home.empty() ? fs::temp_directory_path() : home;
+}
+
+// The variable when it holds an absolute path; empty otherwise.
+fs::path AbsoluteEnv(const char* variable) {
+    fs::path value = Env(variable);
+    return value.is_absolute() ? value : fs::path();
 }
 
 // An XDG base folder: the variable when it holds an absolute path, else the default under home.
 fs::path XdgDir(const char* variable, const char* fallbackUnderHome) {
-    const fs::path value = Env(variable);
-    if (!value.empty() && value.is_absolute()) {
+    if (fs::path value = AbsoluteEnv(variable); !value.empty()) {
         return value;
     }
     return HomeDir() / fallbackUnderHome;
@@ -96,11 +107,16 @@ fs::path RegistryDir() {
     return ConfigDir() / "registry";
 }
 
+// Never the shared temporary folder: another user could hold a name there first.
 fs::path RuntimeDir() {
-    if (fs::path dir = Env("XDG_RUNTIME_DIR"); !dir.empty() && dir.is_absolute()) {
+    if (fs::path dir = AbsoluteEnv("XDG_RUNTIME_DIR"); !dir.empty()) {
         return dir;
     }
-    return fs::temp_directory_path();
+    if (fs::path cache = AbsoluteEnv("XDG_CACHE_HOME"); !cache.empty()) {
+        return cache / kSuite / "run";
+    }
+    const fs::path home = UserHome();
+    return home.is_absolute() ? home / ".cache" / kSuite / "run" : fs::path();
 }
 
 }  // namespace platform::paths

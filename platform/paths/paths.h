@@ -32,7 +32,8 @@ std::filesystem::path ConfigDir();
 // The registry's folder: TESSARYN_REGISTRY_DIR, else ConfigDir()/registry.
 std::filesystem::path RegistryDir();
 
-// $XDG_RUNTIME_DIR, else the temporary folder: for lock files and sockets.
+// The user's own folder for lock files and sockets: $XDG_RUNTIME_DIR, else
+// $XDG_CACHE_HOME/tessaryn/run, else ~/.cache/tessaryn/run; empty without a home.
 std::filesystem::path RuntimeDir();
 
 // The environment variable that overrides the folders of `program`.

@@ -10,9 +10,10 @@
 #include <set>
 #include <span>
 #include <system_error>
+#include <vector>
 
 #include "platform/file/atomic_write.h"
-#include "platform/file/descriptor.h"
+#include "platform/file/regular_file.h"
 #include "platform/registry/hive_text.h"
 
 namespace platform::registry {
@@ -21,27 +22,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The whole file, or an empty text when it does not exist; nullopt with errno set otherwise.
+// The whole file, or an empty text when it does not exist; nullopt with errno set otherwise (a
+// FIFO, a device or a folder is refused at once, a file above the size of any hive unread).
 std::optional<std::string> ReadWhole(const fs::path& path) {
-    file::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    if (const std::error_code error = file::ReadWholeFile(path, bytes)) {
+        if (error == std::errc::no_such_file_or_directory) {
+            return std::string();
+        }
+        errno = error.value();
+        return std::nullopt;
     }
-    std::string text;
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return std::nullopt;
-        }
-        if (n == 0) {
-            return text;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string UtcStamp() {
@@ -63,7 +55,7 @@ class HiveLock {
             errno = EDEADLK;
             return;
         }
-        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        m_fd = file::OpenRegularFile(m_path, O_RDWR | O_CREAT, 0600);
         if (m_fd < 0) {
             return;
         }
@@ -138,7 +130,6 @@ Status HiveFile::Write(const std::function<Status(KeyNode&)>& edit) const {
     if (!lock.Held()) {
         return IoError("cannot lock", errno);
     }
-    RemoveStaleTemporaries();
     auto snapshot = LoadLocked();
     if (!snapshot) {
         return snapshot.GetStatus();
@@ -193,19 +184,6 @@ Status HiveFile::Replace(const std::string& text) const {
         return IoError("cannot write", error.value());
     }
     return {};
-}
-
-// Left by a writer that ended between creating its temporary file and renaming it; with the
-// lock held no other writer can own one.
-void HiveFile::RemoveStaleTemporaries() const {
-    const std::string prefix = m_path.filename().string() + ".tmp-";
-    std::error_code ec;
-    for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().filename().string().starts_with(prefix)) {
-            std::error_code ignored;
-            fs::remove(it->path(), ignored);
-        }
-    }
 }
 
 Status HiveFile::IoError(std::string_view what, int error) const {

@@ -36,7 +36,6 @@ class HiveFile final : public KeyStore {
     Result<Snapshot> LoadLocked() const;
     Status Damaged(const std::string& reason) const;
     Status Replace(const std::string& text) const;
-    void RemoveStaleTemporaries() const;
     Status IoError(std::string_view what, int error) const;
 
     std::filesystem::path m_folder;

@@ -11,9 +11,14 @@
 namespace platform::sync {
 
 InstanceLock::InstanceLock(const std::filesystem::path& file) {
+    if (!file.is_absolute()) {
+        // A relative name would lie wherever the program was started.
+        m_error = "no folder for the lock file " + file.string();
+        return;
+    }
     std::error_code ignored;
     std::filesystem::create_directories(file.parent_path(), ignored);
-    // O_NOFOLLOW: the runtime folder may be the shared temporary folder.
+    // O_NOFOLLOW: a link in the lock's place is never followed.
     const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         m_error = "cannot open " + file.string() + ": " + std::strerror(errno);

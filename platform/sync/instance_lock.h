@@ -10,7 +10,8 @@ namespace platform::sync {
 // blocks the next one.
 class InstanceLock {
   public:
-    // Tries once, without waiting.
+    // Tries once, without waiting. A relative path, a link or a file that cannot be opened or
+    // locked is an error.
     explicit InstanceLock(const std::filesystem::path& file);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;

@@ -15,10 +15,10 @@ constexpr std::uint32_t kNoteDescSize = 16;
 constexpr std::uint32_t kShtNote = 7;
 constexpr std::size_t kElfHeaderSize = 64;
 constexpr std::size_t kSectionHeaderSize = 64;
-// Programs and libraries of the suite are small; a larger file is not read whole.
-constexpr std::uintmax_t kMaxFileSize = 512ull * 1024 * 1024;
+// Note sections are a few dozen bytes; a larger one is not read.
+constexpr std::uint64_t kMaxNoteSection = 64 * 1024;
 
-// Little-endian reads with the bounds checked by the caller through Fits.
+// Little-endian reads; the caller checks the bounds.
 template <typename T>
 T Load(const std::vector<unsigned char>& bytes, std::uint64_t offset) {
     T value{};
@@ -26,32 +26,47 @@ T Load(const std::vector<unsigned char>& bytes, std::uint64_t offset) {
     return value;
 }
 
-bool Fits(const std::vector<unsigned char>& bytes, std::uint64_t offset, std::uint64_t size) {
-    return offset <= bytes.size() && size <= bytes.size() - offset;
+bool Fits(std::uint64_t total, std::uint64_t offset, std::uint64_t size) {
+    return offset <= total && size <= total - offset;
 }
 
 std::uint64_t Align4(std::uint64_t n) {
     return (n + 3) & ~std::uint64_t{3};
 }
 
-std::optional<std::vector<unsigned char>> ReadAll(const std::filesystem::path& file) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size > kMaxFileSize) {
-        return std::nullopt;
+// The parts of a file the version needs, read where they lie: the ELF header, the section
+// table and the note sections, never the whole program.
+class FilePieces {
+  public:
+    explicit FilePieces(const std::filesystem::path& file) : m_in(file, std::ios::binary) {
+        std::error_code ec;
+        m_size = std::filesystem::file_size(file, ec);
+        if (ec) {
+            m_in.close();
+        }
     }
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes(size);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-        return std::nullopt;
-    }
-    return bytes;
-}
 
-std::optional<FileVersion> FindInNotes(const std::vector<unsigned char>& bytes,
-                                       std::uint64_t offset,
-                                       std::uint64_t size) {
-    const std::uint64_t end = offset + size;
+    // `size` bytes from `offset`; none when they lie beyond the file or cannot be read.
+    std::optional<std::vector<unsigned char>> Read(std::uint64_t offset, std::uint64_t size) {
+        if (!m_in.is_open() || !Fits(m_size, offset, size)) {
+            return std::nullopt;
+        }
+        std::vector<unsigned char> bytes(size);
+        m_in.seekg(static_cast<std::streamoff>(offset));
+        if (!m_in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+            return std::nullopt;
+        }
+        return bytes;
+    }
+
+  private:
+    std::ifstream m_in;
+    std::uintmax_t m_size = 0;
+};
+
+std::optional<FileVersion> FindInNotes(const std::vector<unsigned char>& bytes) {
+    const std::uint64_t end = bytes.size();
+    std::uint64_t offset = 0;
     while (offset + 12 <= end) {
         const auto nameSize = Load<std::uint32_t>(bytes, offset);
         const auto descSize = Load<std::uint32_t>(bytes, offset + 4);
@@ -86,34 +101,40 @@ std::string FileVersion::Text() const {
 }
 
 std::optional<FileVersion> ReadFileVersion(const std::filesystem::path& file) {
-    const auto bytes = ReadAll(file);
-    if (!bytes || !Fits(*bytes, 0, kElfHeaderSize)) {
+    FilePieces pieces(file);
+    const auto header = pieces.Read(0, kElfHeaderSize);
+    if (!header) {
         return std::nullopt;
     }
-    const auto& b = *bytes;
+    const auto& h = *header;
     const bool isElf64Le =
-        b[0] == 0x7f && b[1] == 'E' && b[2] == 'L' && b[3] == 'F' && b[4] == 2 && b[5] == 1;
+        h[0] == 0x7f && h[1] == 'E' && h[2] == 'L' && h[3] == 'F' && h[4] == 2 && h[5] == 1;
     if (!isElf64Le) {
         return std::nullopt;
     }
-    const auto sectionTable = Load<std::uint64_t>(b, 0x28);
-    const auto entrySize = Load<std::uint16_t>(b, 0x3A);
-    const auto count = Load<std::uint16_t>(b, 0x3C);
-    if (entrySize < kSectionHeaderSize ||
-        !Fits(b, sectionTable, std::uint64_t{entrySize} * count)) {
+    const auto sectionTable = Load<std::uint64_t>(h, 0x28);
+    const auto entrySize = Load<std::uint16_t>(h, 0x3A);
+    const auto count = Load<std::uint16_t>(h, 0x3C);
+    if (entrySize < kSectionHeaderSize) {
+        return std::nullopt;
+    }
+    const auto table = pieces.Read(sectionTable, std::uint64_t{entrySize} * count);
+    if (!table) {
         return std::nullopt;
     }
     for (std::uint16_t i = 0; i < count; ++i) {
-        const std::uint64_t header = sectionTable + std::uint64_t{entrySize} * i;
-        if (Load<std::uint32_t>(b, header + 4) != kShtNote) {
+        const std::uint64_t entry = std::uint64_t{entrySize} * i;
+        if (Load<std::uint32_t>(*table, entry + 4) != kShtNote) {
             continue;
         }
-        const auto offset = Load<std::uint64_t>(b, header + 0x18);
-        const auto size = Load<std::uint64_t>(b, header + 0x20);
-        if (!Fits(b, offset, size)) {
+        const auto size = Load<std::uint64_t>(*table, entry + 0x20);
+        const auto notes =
+            size <= kMaxNoteSection ? pieces.Read(Load<std::uint64_t>(*table, entry + 0x18), size)
+                                    : std::nullopt;
+        if (!notes) {
             continue;
         }
-        if (auto version = FindInNotes(b, offset, size)) {
+        if (auto version = FindInNotes(*notes)) {
             return version;
         }
     }

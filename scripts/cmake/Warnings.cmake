@@ -3,9 +3,6 @@ add_library(tessaryn_warnings INTERFACE)
 target_compile_options(tessaryn_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Woverloaded-virtual -Wnon-virtual-dtor -Wformat=2
     -Wimplicit-fallthrough -Werror=return-type)
-if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
+if(TESSARYN_CI)
     target_compile_options(tessaryn_warnings INTERFACE -Werror)
-    # CI builds two sanitizer trees on one small disk: line tables are all a sanitizer report needs,
-    # and full debug information would triple the size of every object, library and test binary.
-    set(CMAKE_CXX_FLAGS_DEBUG "-g1" CACHE STRING "" FORCE)
 endif()

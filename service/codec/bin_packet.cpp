@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "service/codec/cmd_table.h"
+#include "service/codec/command_numbers.h"
 #include "service/codec/hundredths.h"
 #include "service/codec/text_packet.h"
 #include "service/store/byte_order.h"
@@ -24,7 +25,6 @@ constexpr std::uint16_t kCmdMtrxLvl = 40;
 constexpr std::uint16_t kCmdPreset = 46;
 constexpr std::uint16_t kCmdPrgString = 47;
 constexpr std::uint16_t kCmdPgpio = 62;
-constexpr std::uint16_t kCmdPutGet = 64;
 constexpr std::uint16_t kCmdMtrx2 = 65;
 constexpr std::uint16_t kCmdError = 66;
 constexpr std::uint16_t kCmdFiltSel = 68;
@@ -163,7 +163,7 @@ bool CQVXBinPacket::SetCommand(std::uint16_t command) {
     if (words >= 0) {
         m_args.assign(static_cast<std::size_t>(words), 0);
     } else {
-        m_args.assign(command == kCmdPutGet ? kPutGetHeadWords : 1, 0);
+        m_args.assign(command == cmd::kPutGet ? kPutGetHeadWords : 1, 0);
     }
     m_channelAddressed = CommandTable().GetChannelFlag(command) != 0;
     m_valid = true;
@@ -455,7 +455,7 @@ bool CQVXBinPacket::IsBlock() const {
 }
 
 std::size_t CQVXBinPacket::BlockHeaderSize() const {
-    if (m_command == kCmdPutGet && m_args.size() >= kPutGetHeadWords) {
+    if (m_command == cmd::kPutGet && m_args.size() >= kPutGetHeadWords) {
         return kPutGetHeadSize;
     }
     if (m_args.empty() || (!m_channelAddressed && m_command != kCmdPgpio)) {
@@ -547,7 +547,7 @@ bool CQVXBinPacket::Parse(const std::uint8_t* bytes,
     }
     const bool block = IsBlockCommand(command);
     // Every PUTGET of today's form carries its three head words; an older one its address.
-    if (command == kCmdPutGet && w < (translate ? 1 : kPutGetHeadWords)) {
+    if (command == cmd::kPutGet && w < (translate ? 1 : kPutGetHeadWords)) {
         return false;
     }
     if (checkChecksum && PacketChecksum(bytes, frameLength) != byte_order::LoadBe16(bytes + 10)) {
@@ -572,7 +572,7 @@ bool CQVXBinPacket::Parse(const std::uint8_t* bytes,
             rawLength = 4 * w;
         } else if (command == kCmdError) {
             offset = kPacketHeaderSize;
-        } else if (command == kCmdPutGet && !translate) {
+        } else if (command == cmd::kPutGet && !translate) {
             offset = kPutGetHeadSize;
             rawLength = 4 * w - 12;
         }
@@ -712,7 +712,7 @@ bool CQVXBinPacket::SameTargetByCommand(const CQVXBinPacket& older) const {
             case kCmdFilter:
             case kCmdFiltSel:
                 return GetValueHigh() == older.GetValueHigh();
-            case kCmdPutGet:
+            case cmd::kPutGet:
                 return !(older.m_group == kSiteValuesGroup &&
                          older.m_channel == kSiteValuesChannel) &&
                        GetArg(1) == older.GetArg(1) && GetArg(2) == older.GetArg(2);
@@ -824,7 +824,7 @@ std::unique_ptr<CQVXBinPacket> CreateBlockQueryPacket(std::uint8_t channel,
                                                       std::uint32_t chunk,
                                                       std::uint32_t count) {
     auto packet = std::make_unique<CQVXBinPacket>();
-    packet->SetCommand(kCmdPutGet);
+    packet->SetCommand(cmd::kPutGet);
     packet->SetAddress(channel, group, 0);
     packet->SetArg(1, count);
     packet->SetArg(2, chunk == 0 ? 1 : chunk);
@@ -842,7 +842,7 @@ std::unique_ptr<CQVXBinPacket> CreateBlockSetPacket(std::uint8_t channel,
         return nullptr;
     }
     auto packet = std::make_unique<CQVXBinPacket>();
-    packet->SetCommand(kCmdPutGet);
+    packet->SetCommand(cmd::kPutGet);
     packet->SetAddress(channel, group, 0);
     packet->SetArg(1, static_cast<std::uint32_t>((length + chunkSize - 1) / chunkSize));
     packet->SetArg(2, chunk == 0 ? 1 : chunk);

@@ -14,6 +14,8 @@
 inline constexpr std::uint8_t kFlagQuery = 0x40;     // the unit answers with the current value
 inline constexpr std::uint8_t kFlagAbsolute = 0x20;  // a new setting; clear: a step to add
 inline constexpr std::uint8_t kFlagFromUnit = 0x10;  // sent by the unit on its own
+// Set on each block of a download of several blocks to the unit.
+inline constexpr std::uint8_t kFlagTransfer = 0x80;
 
 inline constexpr std::uint8_t kPacketStart = '@';
 inline constexpr std::uint8_t kDeviceThis = 254;  // the unit at the other end of the connection

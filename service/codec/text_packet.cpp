@@ -9,12 +9,12 @@
 #include "service/codec/arg_text.h"
 #include "service/codec/bin_packet.h"
 #include "service/codec/cmd_table.h"
+#include "service/codec/command_numbers.h"
 #include "service/store/byte_order.h"
 
 namespace {
 
 constexpr std::uint16_t kCmdRefSel = 48;
-constexpr std::uint16_t kCmdPutGet = 64;
 constexpr std::size_t kMaxNameLength = 16;
 // The largest argument area of a command: no command's arguments take more.
 constexpr std::size_t kArgAreaSize = 512;
@@ -251,7 +251,7 @@ const std::string& CQVXTextPacket::Format() {
     m_text.push_back(DeviceIdChar(m_deviceId));
     m_text.push_back(' ');
     m_text.append(name);
-    if (m_command == kCmdPutGet) {
+    if (m_command == cmd::kPutGet) {
         m_text.push_back(' ');
         m_text.append(FormatAddressField(m_channel, m_group));
         m_text.push_back(' ');
@@ -396,7 +396,7 @@ bool CQVXTextPacket::FromBinPacket(const CQVXBinPacket* packet, bool networkOrde
             byte_order::StoreLe32(data + w, byte_order::LoadBe32(data + w));
         }
     }
-    if (m_command == kCmdPutGet) {
+    if (m_command == cmd::kPutGet) {
         m_channel = packet->GetChannel();
         m_group = packet->GetGroup();
     }

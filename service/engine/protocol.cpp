@@ -45,6 +45,12 @@ std::u16string Widen(std::string_view ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
 
+std::u16string DurationText(Tick ms) {
+    return Widen(core::DurationText(ms));
+}
+
+const std::u16string kHungUp = u"the unit closed the connection during the login";
+
 }  // namespace
 
 // The queue carries out its actions through this adapter, so that the engine keeps the results
@@ -244,22 +250,29 @@ bool CQVXProtocol::Connect() {
     m_textMode = true;
     if (!m_channel->Open(openText)) {
         m_channel->Close();
-        NotifyFinish(m_abort ? ASYNCFINISH_CANCELLED : ASYNCFINISH_OPENFAILED);
+        if (m_abort) {
+            NotifyFinish(ASYNCFINISH_CANCELLED);
+        } else {
+            NotifyFinish(ASYNCFINISH_OPENFAILED,
+                         u"Cannot connect to " + openText + u": " +
+                             AnsiToWide(m_channel->GetFailureText()) + u".");
+        }
         return false;
     }
     // The receive thread of the last connection has been joined by Open, and the new one
     // stays with the text buffer while the text mode is on.
     m_frames.Clear();
     m_socketOpen = true;
-    const std::int32_t login = LoginWithRetry();
+    const LoginOutcome login = LoginWithRetry();
     if (m_abort) {
         // The disconnect that asked for it closes what is open.
         NotifyFinish(ASYNCFINISH_CANCELLED);
         return false;
     }
-    if (login > ASYNCFINISH_CLOSED) {
+    if (login.result > ASYNCFINISH_CLOSED) {
         m_connected = false;
-        NotifyFinish(static_cast<eAsyncFinish>(login));
+        NotifyFinish(static_cast<eAsyncFinish>(login.result),
+                     login.why.empty() ? std::u16string() : openText + u": " + login.why + u".");
         // Closed at once rather than queued, so that a connect asked for meanwhile is not
         // closed after it has come up.
         Disconnect();
@@ -284,50 +297,63 @@ bool CQVXProtocol::Connect() {
     return true;
 }
 
-std::int32_t CQVXProtocol::LoginWithRetry() {
+CQVXProtocol::LoginOutcome CQVXProtocol::LoginWithRetry() {
     m_accessLevel = AUTH_NONE;
     m_textMode = true;
     ReportProgress(90, u"Logging in to Telnet Service...");
-    std::int32_t result = ASYNCFINISH_NORESPONSE;
+    LoginOutcome outcome{ASYNCFINISH_NORESPONSE, {}};
     std::size_t last = kPromptNone;
     std::int32_t refusals = 0;
     for (;;) {
         {
             std::lock_guard lock(m_paramsMutex);
             if (!IsAcceptableCredential(m_user) || !IsAcceptableCredential(m_password)) {
-                result = ASYNCFINISH_LOGINFAILED;
+                outcome = {ASYNCFINISH_LOGINFAILED,
+                           u"the user name or password holds characters a unit cannot take"};
                 break;
             }
         }
         last = static_cast<std::size_t>(Login());
+        // A unit that hung up explains a login that never finished.
+        const bool hungUp = m_channel && m_channel->GetState() != vt::CommState::Open;
         if (last == kPromptNone) {
-            result = ASYNCFINISH_NORESPONSE;
+            outcome = {ASYNCFINISH_NORESPONSE,
+                       hungUp ? kHungUp
+                              : u"no login prompt within " + DurationText(kTiming.loginTimeoutMs)};
         } else if (last < kPromptAuthenticated) {
-            result = ASYNCFINISH_LOGINFAILED;
+            outcome = {ASYNCFINISH_LOGINFAILED,
+                       hungUp ? kHungUp
+                              : u"the login did not finish within " +
+                                    DurationText(kTiming.loginTimeoutMs)};
         } else if (last <= kPromptEngaged) {
             // Units of older firmware report no level: they only know administrators.
             if (m_accessLevel == AUTH_NONE) {
                 m_accessLevel = AUTH_ADMIN;
             }
-            result = m_accessLevel == AUTH_ADMIN ? ASYNCFINISH_OPEN : ASYNCFINISH_ACCESSDENIED;
+            outcome = m_accessLevel == AUTH_ADMIN
+                          ? LoginOutcome{ASYNCFINISH_OPEN, {}}
+                          : LoginOutcome{ASYNCFINISH_ACCESSDENIED,
+                                         u"the login has no administrator rights"};
         } else if (last == kPromptInvalid) {
             if (++refusals >= kMaxRefusals) {
                 std::lock_guard lock(m_paramsMutex);
                 m_user.clear();
                 m_password.clear();
-                result = ASYNCFINISH_LOGINFAILED;
+                outcome = {ASYNCFINISH_LOGINFAILED,
+                           u"the unit refused the user name or password " +
+                               Widen(std::to_string(kMaxRefusals)) + u" times"};
                 break;
             }
             IProtocolSite* site = Site();
             if (site == nullptr) {
-                result = ASYNCFINISH_DEFAULT;
+                outcome = {ASYNCFINISH_DEFAULT, {}};
                 break;
             }
             site->FireAsyncRequestUserPassword();
             std::u16string user;
             std::u16string password;
             if (site->GetCredentials(user, password)) {
-                result = ASYNCFINISH_CANCELLED;
+                outcome = {ASYNCFINISH_CANCELLED, {}};
                 break;
             }
             {
@@ -337,7 +363,7 @@ std::int32_t CQVXProtocol::LoginWithRetry() {
             }
             continue;  // the unit prompts again
         } else {
-            result = ASYNCFINISH_DIFFERENTCONSOLE;
+            outcome = {ASYNCFINISH_DIFFERENTCONSOLE, u"the unit takes no further connection"};
         }
         break;
     }
@@ -348,7 +374,7 @@ std::int32_t CQVXProtocol::LoginWithRetry() {
         SendText(kBinaryModeRepeat);
     }
     m_busy = false;
-    return result;
+    return outcome;
 }
 
 std::int32_t CQVXProtocol::Login() {
@@ -431,7 +457,13 @@ bool CQVXProtocol::QueryUnits() {
 bool CQVXProtocol::Disconnect() {
     m_disconnecting = true;
     m_abort = true;
-    WaitUntil(kTiming.busyWaitLimitMs, kTiming.pollStepMs, [this] { return !m_busy; });
+    // A sender waiting for its reply sees the flag at once; this wait, which the flag is meant
+    // to end the exchange for, does not watch it.
+    m_replyEvent.Set();
+    const Tick waitStart = Now();
+    while (m_busy && Now() - waitStart < kTiming.busyWaitLimitMs) {
+        m_clock.SleepFor(kTiming.pollStepMs);
+    }
     if (m_connected && m_channel) {
         SendRaw(kReportsOffOnClose);
     }
@@ -553,9 +585,9 @@ void CQVXProtocol::ReportProgress(std::int32_t percent, std::u16string_view text
     }
 }
 
-void CQVXProtocol::NotifyFinish(eAsyncFinish code) {
+void CQVXProtocol::NotifyFinish(eAsyncFinish code, std::u16string_view why) {
     if (IProtocolSite* site = Site()) {
-        site->FireAsyncFinish(code);
+        site->FireAsyncFinish(code, why);
     }
 }
 

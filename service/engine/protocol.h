@@ -122,6 +122,10 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
   private:
     class QueueClient;
 
+    // The unit's log: the record of group U, channel 1, which a unit may answer with no data.
+    static constexpr std::uint8_t kGroupUnit = 9;
+    static constexpr std::uint8_t kChannelLog = 1;
+
     // Outcome of one send and its wait.
     enum class SendResult {
         Delivered,  // answered (or no answer awaited)
@@ -139,8 +143,14 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
     struct SendTrace;
     enum class WaitResult { Reply, Abort, UnitError, Timeout };
 
+    // How a login ended: an eAsyncFinish code, and for a failure why, in words.
+    struct LoginOutcome {
+        std::int32_t result = ASYNCFINISH_DEFAULT;
+        std::u16string why;
+    };
+
     // Login and discovery (text phase).
-    std::int32_t LoginWithRetry();
+    LoginOutcome LoginWithRetry();
     std::int32_t Login();
     bool QueryUnits();
     bool SendText(std::string_view text);
@@ -189,7 +199,8 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
 
     // Reports; nothing without a site.
     void ReportProgress(std::int32_t percent, std::u16string_view text);
-    void NotifyFinish(eAsyncFinish code);
+    // `why`: for a failed connect, what failed with the address and port.
+    void NotifyFinish(eAsyncFinish code, std::u16string_view why = {});
     void ReportError(std::int32_t code, std::u16string_view text);
     void ReportLoss(std::int32_t code, std::u16string_view text);
 

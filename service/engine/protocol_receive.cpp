@@ -20,9 +20,6 @@ constexpr std::size_t kReportDropFillPercent = 35;
 constexpr std::uint16_t kResetPort = 512;
 // Header flag bit 0 of a DID: the unit's own announcement, which nothing awaits.
 constexpr std::uint8_t kFlagAnnouncement = 0x01;
-// A PUTGET query of the unit's log (group 9, channel 1) is echoed like a set.
-constexpr std::uint8_t kGroupUnit = 9;
-constexpr std::uint8_t kChannelLog = 1;
 
 // Sets that a unit echoes back as their answer.
 constexpr std::array kEchoedCommands = {
@@ -182,6 +179,7 @@ void CQVXProtocol::OnUnitError(std::uint32_t code,
 
 bool CQVXProtocol::IsEchoOfSentSet(const CQVXBinPacket& packet) const {
     const std::uint16_t command = packet.GetCommand();
+    // A PUTGET query of the unit's log is echoed like a set.
     const bool logRead = command == cmd::kPutGet && packet.GetGroup() == kGroupUnit &&
                          packet.GetChannel() == kChannelLog;
     if ((packet.IsQuery() && !logRead) || command == cmd::kPreset) {

@@ -17,9 +17,6 @@ namespace {
 // A transfer of this address goes to every unit at once (firmware), each unit answering.
 constexpr std::uint8_t kGroupFirmware = 15;
 constexpr std::uint8_t kChannelAllUnits = 3;
-// A PUTGET read of this address (the unit's log) may bring empty blocks.
-constexpr std::uint8_t kGroupUnit = 9;
-constexpr std::uint8_t kChannelLog = 1;
 
 bool IsAddressed(const CQVXBinPacket& packet, std::uint8_t group, std::uint8_t channel) {
     return packet.GetCommand() == cmd::kPutGet && packet.GetGroup() == group &&
@@ -405,6 +402,11 @@ CQVXProtocol::SendResult CQVXProtocol::ReadBlock(std::unique_ptr<CQVXBinPacket>&
         count = reply->GetArg(1);
         const std::vector<std::uint8_t>& raw = reply->GetRawData();
         const std::size_t length = std::min(raw.size(), kPutGetChunkSize);
+        if (length == 0 && k == 1 && !mayBeEmpty) {
+            // A unit that holds no record answers the first block without data: the owner gets
+            // the read without data and decides when to ask again.
+            break;
+        }
         if ((length == 0 && !mayBeEmpty) || data.size() + length > kMaxBlockReadBytes) {
             ok = false;
             break;

@@ -27,7 +27,8 @@ class IProtocolSite {
   public:
     // Events for the site's clients.
     virtual void FireAsyncUpdate(std::u16string_view text, std::int32_t percent) = 0;
-    virtual void FireAsyncFinish(eAsyncFinish code) = 0;
+    // `why`: for a connect that failed, what failed in words, with the address and port.
+    virtual void FireAsyncFinish(eAsyncFinish code, std::u16string_view why) = 0;
     // An error of discovery or of a send (an eErrorCodes number); every one reaches the clients.
     virtual void FireAsyncError(std::int32_t code, std::u16string_view text) = 0;
     virtual void FireAnimateComm() = 0;

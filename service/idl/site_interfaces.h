@@ -132,6 +132,10 @@ struct IQVXSite : IQVXBaseObj {
     // Pulls every unit again, then the site-level values.
     virtual HRESULT ReSync() = 0;
     virtual HRESULT get_QVXWebDesigner(IDispatch** value) = 0;
+    // Why the last connect failed, in words with the address and port ("Cannot connect to
+    // 10.0.0.5:23: Connection refused."); empty before any connect and after one that did not
+    // fail (a disconnect leaves it).
+    virtual HRESULT get_LastConnectError(BSTR* value) = 0;
 };
 
 // Events of a site. Fired on the thread that caused them, never while the service holds a lock

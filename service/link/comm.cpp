@@ -62,4 +62,9 @@ bool CVComm::Fail(std::uint16_t code) {
     return false;
 }
 
+bool CVComm::Fail(std::uint16_t code, std::string text) {
+    m_failureText = std::move(text);
+    return Fail(code);
+}
+
 }  // namespace vt

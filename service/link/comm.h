@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vt {
@@ -91,6 +92,10 @@ class CVComm {
     // The code of the latest failure (see the constants above), 0 after a successful Open.
     virtual std::uint16_t GetLastError() const { return m_lastError.load(); }
 
+    // Why the latest Open failed, in the system's words where it gave some ("Connection
+    // refused"); empty after a successful Open. The owner's thread only, after Open returned.
+    const std::string& GetFailureText() const { return m_failureText; }
+
     // Hands received bytes to the callback; returns what it consumed (0 without a callback).
     virtual std::uint32_t OnReceive(const std::uint8_t* bytes, std::uint32_t length);
     virtual void OnStatus(std::uint16_t code);
@@ -113,9 +118,12 @@ class CVComm {
 
     // Records `code` as the last error; always false, so failures can `return Fail(code)`.
     bool Fail(std::uint16_t code);
+    // The same with the reason GetFailureText gives.
+    bool Fail(std::uint16_t code, std::string text);
 
     std::atomic<CommState> m_state{CommState::Closed};
     std::atomic<std::uint16_t> m_lastError{0};
+    std::string m_failureText;  // the owner's thread
 
   private:
     std::atomic<CVCommCallback*> m_callback{nullptr};

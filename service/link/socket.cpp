@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "service/link/timing.h"
 
@@ -70,17 +72,36 @@ bool IsHostName(std::string_view host) {
     return true;
 }
 
-std::optional<in_addr> ResolveIPv4(const std::string& host) {
+bool EndsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// The address of `host`, or why the resolver found none. Names under .invalid never resolve
+// and are not sent to the name servers.
+std::variant<in_addr, std::string> ResolveIPv4(const std::string& host) {
+    std::string lower(host);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+        return static_cast<char>(std::tolower(c));
+    });
+    if (lower == "invalid" || EndsWith(lower, ".invalid") || EndsWith(lower, ".invalid.")) {
+        return std::string("the name does not resolve (names under .invalid never do)");
+    }
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
-        return std::nullopt;
+    const int result = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (result != 0 || found == nullptr) {
+        return std::string("the name does not resolve (") +
+               (result == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(result)) + ")";
     }
     const in_addr address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
     freeaddrinfo(found);
     return address;
+}
+
+std::string SystemText(int error) {
+    return std::strerror(error);
 }
 
 timeval ToTimeval(platform::sync::Tick ms) {
@@ -114,10 +135,10 @@ CVSocket::~CVSocket() {
     Reap();
 }
 
-bool CVSocket::OpenFailed(std::uint16_t code) {
+bool CVSocket::OpenFailed(std::uint16_t code, std::string text) {
     CloseDescriptor();
     m_state = CommState::Closed;
-    return Fail(code);
+    return Fail(code, std::move(text));
 }
 
 bool CVSocket::Open(std::u16string_view text) {
@@ -127,18 +148,19 @@ bool CVSocket::Open(std::u16string_view text) {
     }
     Reap();
     m_lastError = 0;
+    m_failureText.clear();
     OnEvent(kEventOpenBegins);
 
     const std::size_t colon = text.find(u':');
     if (colon == std::u16string_view::npos) {
-        return OpenFailed(kErrNoColon);
+        return OpenFailed(kErrNoColon, "no port after the address");
     }
     const std::optional<std::string> host = Narrow(text.substr(0, colon));
     const std::optional<std::string> portText = Narrow(text.substr(colon + 1));
     const std::optional<std::uint16_t> port =
         portText ? ParsePort(*portText) : std::optional<std::uint16_t>();
     if (!host || !port) {
-        return OpenFailed(kErrSocket);
+        return OpenFailed(kErrSocket, "not a valid address and port");
     }
 
     sockaddr_in peer{};
@@ -146,32 +168,32 @@ bool CVSocket::Open(std::u16string_view text) {
     peer.sin_port = htons(*port);
     if (inet_pton(AF_INET, host->c_str(), &peer.sin_addr) != 1) {
         if (!IsHostName(*host)) {
-            return OpenFailed(kErrSocket);
+            return OpenFailed(kErrSocket, "not a valid host name");
         }
         OnEvent(kEventResolving);
-        const std::optional<in_addr> address = ResolveIPv4(*host);
-        if (!address) {
-            return OpenFailed(kErrSocket);
+        std::variant<in_addr, std::string> address = ResolveIPv4(*host);
+        if (std::string* why = std::get_if<std::string>(&address)) {
+            return OpenFailed(kErrSocket, std::move(*why));
         }
-        peer.sin_addr = *address;
+        peer.sin_addr = std::get<in_addr>(address);
     }
     m_peer = peer;
 
     OnEvent(kEventCreatingSocket);
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0) {
-        return OpenFailed(kErrNoSocket);
+        return OpenFailed(kErrNoSocket, SystemText(errno));
     }
     {
         std::unique_lock lock(m_socketMutex);
         m_socket = socket;
     }
     if (!PrepareSocket(socket)) {
-        return OpenFailed(kErrSocket);
+        return OpenFailed(kErrSocket, SystemText(errno));
     }
     OnEvent(kEventConnecting);
-    if (!ConnectWithin(socket, peer)) {
-        return OpenFailed(kErrSocket);
+    if (std::string why = ConnectWithin(socket, peer); !why.empty()) {
+        return OpenFailed(kErrSocket, std::move(why));
     }
     return StartReceiving();
 }
@@ -179,14 +201,14 @@ bool CVSocket::Open(std::u16string_view text) {
 // A blocking connect to a host that never answers would wait for the system's time-out, minutes
 // during which the owner could neither close nor end: the connect is made without blocking and
 // watched on the clock.
-bool CVSocket::ConnectWithin(int socket, const sockaddr_in& peer) {
+std::string CVSocket::ConnectWithin(int socket, const sockaddr_in& peer) {
     const int flags = ::fcntl(socket, F_GETFL);
     if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0) {
-        return false;
+        return SystemText(errno);
     }
     if (::connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer)) != 0) {
         if (errno != EINPROGRESS) {
-            return false;
+            return SystemText(errno);
         }
         platform::sync::Clock& clock = GetClock();
         const platform::sync::Tick start = clock.Now();
@@ -197,22 +219,27 @@ bool CVSocket::ConnectWithin(int socket, const sockaddr_in& peer) {
                 break;
             }
             if (n < 0 && errno != EINTR) {
-                return false;
+                return SystemText(errno);
             }
             CVCommCallback* callback = GetCallback();
-            if ((callback != nullptr && callback->IsOpenAbandoned()) ||
-                clock.Now() - start >= core::kTiming.connectTimeoutMs) {
-                return false;
+            if (callback != nullptr && callback->IsOpenAbandoned()) {
+                return "the connect was given up";
+            }
+            if (clock.Now() - start >= core::kTiming.connectTimeoutMs) {
+                return "no answer within " + core::DurationText(core::kTiming.connectTimeoutMs);
             }
             clock.SleepFor(core::kTiming.pollStepMs);
         }
         int error = 0;
         socklen_t length = sizeof(error);
-        if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-            return false;
+        if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+            return SystemText(errno);
+        }
+        if (error != 0) {
+            return SystemText(error);
         }
     }
-    return ::fcntl(socket, F_SETFL, flags) == 0;
+    return ::fcntl(socket, F_SETFL, flags) == 0 ? std::string() : SystemText(errno);
 }
 
 bool CVSocket::StartReceiving() {
@@ -220,7 +247,7 @@ bool CVSocket::StartReceiving() {
     // Open before the thread starts, so a connection that ends at once still ends in Closed.
     m_state = CommState::Open;
     if (!Start()) {
-        return OpenFailed(kErrSocket);
+        return OpenFailed(kErrSocket, "the receive thread could not start");
     }
     return true;
 }
@@ -239,7 +266,7 @@ bool CVSocket::Attach(int socket, const sockaddr_in& peer) {
     m_peer = peer;
     const int flags = ::fcntl(socket, F_GETFL);
     if (flags < 0 || ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK) != 0 || !PrepareSocket(socket)) {
-        return OpenFailed(kErrSocket);
+        return OpenFailed(kErrSocket, SystemText(errno));
     }
     return StartReceiving();
 }

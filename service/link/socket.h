@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
+#include <string>
 #include <string_view>
 
 #include "platform/sync/clock.h"
@@ -31,7 +32,8 @@ class CVSocket final : public CVComm, public CVThread {
     // The connect waits, in steps of the clock, at most the timing table's connect time-out and
     // no longer than the callback lets it (IsOpenAbandoned). Failures leave the socket closed
     // with the reason in GetLastError: kErrNoColon, kErrSocket (bad host or port, name not
-    // found, options, connect refused, timed out or abandoned, thread) or kErrNoSocket.
+    // found, options, connect refused, timed out or abandoned, thread) or kErrNoSocket, and in
+    // words in GetFailureText.
     bool Open(std::u16string_view text) override;
 
     // False while opening or closing; true when closed afterwards. Reports kEventClosing when
@@ -57,8 +59,9 @@ class CVSocket final : public CVComm, public CVThread {
     void Run() override;
 
   private:
-    bool OpenFailed(std::uint16_t code);
-    bool ConnectWithin(int socket, const sockaddr_in& peer);
+    bool OpenFailed(std::uint16_t code, std::string text);
+    // Empty when connected; otherwise why not.
+    std::string ConnectWithin(int socket, const sockaddr_in& peer);
     bool StartReceiving();
     // Joins a receive thread that has ended and closes a socket it shut down.
     void Reap();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/sync/clock.h"
 
 namespace core {
@@ -73,5 +75,10 @@ inline constexpr Timing kTiming{
     .refreshWarningGapMs = 20000,
     .watchdogSilenceMs = 90000,
 };
+
+// A wait as the reasons of failures give it: "3 s" for whole seconds, else "250 ms".
+inline std::string DurationText(platform::sync::Tick ms) {
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
 
 }  // namespace core

@@ -74,6 +74,9 @@ bool CQVXBaseObj::HasComm() {
 }
 
 void CQVXBaseObj::SetConnected(bool online) {
+    // A new connection asks anew; a closed one has nothing to ask again.
+    m_recordRetries = 0;
+    m_recordRetryDue = false;
     if (online && !m_connected) {
         if (m_pushOnConnect) {
             SendProperty(PRP_ALL);
@@ -90,6 +93,7 @@ void CQVXBaseObj::SetConnected(bool online) {
 }
 
 void CQVXBaseObj::Refresh() {
+    m_recordRetries = 0;
     m_pushOnConnect = false;
     QueryProperty(PRP_ALL);
     for (CQVXBaseObj* child : m_children) {
@@ -110,6 +114,7 @@ bool CQVXBaseObj::IsConnected() {
 
 void CQVXBaseObj::SetDirty(bool dirty) {
     if (dirty) {
+        ++m_dirtyMarks;
         if (m_parent) {
             m_parent->SetDirty(true);
         }
@@ -839,6 +844,58 @@ void CQVXBaseObj::FireSiteError(std::int32_t /*errorNumber*/,
 void CQVXBaseObj::FireConversionError(std::int32_t code, std::u16string_view text) {
     if (m_parent) {
         m_parent->FireConversionError(code, text);
+    }
+}
+
+void CQVXBaseObj::NoteRecordRetryDue() {
+    if (m_parent) {
+        m_parent->NoteRecordRetryDue();
+    }
+}
+
+std::u16string_view CQVXBaseObj::RecordMissingText() const {
+    return u"No record data received";
+}
+
+void CQVXBaseObj::AskForRecordAgain(ePropertyOrd record) {
+    // However often the empty reply came (the unit may answer a read twice), one retry is due.
+    if (m_recordRetryDue) {
+        return;
+    }
+    if (m_recordRetries < kMaxRecordRetries) {
+        m_recordRetryDue = true;
+        m_recordOrd = record;
+        NoteRecordRetryDue();
+        return;
+    }
+    // Given up: later empty replies (to a query of a client, or a second answer to the same
+    // one) ask nothing more and report nothing more, until a record or a new connection comes.
+    if (HasComm()) {
+        SetQuality(QUALITY_CURRENT_ERROR);
+    }
+    if (m_recordRetries == kMaxRecordRetries) {
+        m_recordRetries = kMaxRecordRetries + 1;
+        GetIdentityText(RecordMissingText(),
+                        static_cast<std::int32_t>(m_address[0]),
+                        static_cast<std::int32_t>(m_address[1]),
+                        m_group,
+                        0);
+    }
+}
+
+void CQVXBaseObj::ServeRecordRetries() {
+    if (m_recordRetryDue) {
+        m_recordRetryDue = false;
+        if (HasComm()) {
+            ++m_recordRetries;
+            QueryProperty(m_recordOrd);
+        } else {
+            m_recordRetries = 0;
+        }
+    }
+    const std::vector<CQVXBaseObj*> children = m_children;
+    for (CQVXBaseObj* child : children) {
+        child->ServeRecordRetries();
     }
 }
 

@@ -196,9 +196,29 @@ class CQVXBaseObj {
     // Reports a condition of an older document that could not be converted as the site's
     // ConversionError; every other object hands it to its parent.
     virtual void FireConversionError(std::int32_t code, std::u16string_view text);
+    // An object of the tree has a retry of its record read due (AskForRecordAgain): the site
+    // serves it at its next tick; every other object hands the note to its parent.
+    virtual void NoteRecordRetryDue();
+    // The text of the error event of an object that gave up asking for its record.
+    virtual std::u16string_view RecordMissingText() const;
 
     // The minimum quality of the subtree, stored as the subtree quality, without an event.
     eQuality TestQuality();
+
+    // A reply to the object's record read that brought no data. The record is asked for again
+    // at the site's next tick, at most kMaxRecordRetries times in a row, so a unit that never
+    // holds it is not asked for ever; the empty reply after the last retry gives up: quality 5
+    // when connected and one error event with RecordMissingText. Once given up, an empty reply
+    // only sets quality 5, until a record arrives or the connection or a refresh starts anew.
+    // `record` is the ordinal that QueryProperty asks the record by.
+    static constexpr int kMaxRecordRetries = 3;
+    void AskForRecordAgain(ePropertyOrd record = PRP_ALL);
+
+    // A record reply that brought data: the next empty one starts a new run of retries.
+    void RecordArrived() { m_recordRetries = 0; }
+
+    // Asks every object of the subtree whose retry is due for its record (the site's tick).
+    void ServeRecordRetries();
 
     // True for the base part of a live device object; refuses null and anything else without
     // touching it.
@@ -294,6 +314,10 @@ class CQVXBaseObj {
 
     bool HasOwnDocument() const { return m_document != nullptr; }
 
+    // How often the object was marked dirty, a change anywhere in its subtree included: a save
+    // that writes its file outside the lock compares it before and after the write.
+    std::uint64_t GetDirtyMarks() const { return m_dirtyMarks; }
+
     // The store of SaveDocument and OpenDocument: the own one, created when missing.
     mem::CMemObjCollection& OwnDocument();
 
@@ -370,6 +394,10 @@ class CQVXBaseObj {
     eQuality m_subtreeQuality = QUALITY_DEFAULT;
     std::u16string m_documentName;
     bool m_dirty = false;
+    std::uint64_t m_dirtyMarks = 0;
+    int m_recordRetries = 0;  // reads asked again in a row; above the bound once given up
+    bool m_recordRetryDue = false;
+    ePropertyOrd m_recordOrd = PRP_ALL;
     std::u16string m_typeName;
     eObjectType m_objectType = ID_QVXNone;
     int m_indexLevel = -1;

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/com/com_ptr.h"
 #include "platform/com/connection_point.h"
@@ -211,28 +213,42 @@ class TQVXBaseObj
         });
     }
 
+    // The image is taken under the tree lock and written outside it, and a file is read before
+    // the lock is taken: a slow disk never holds up the unit's reports or the site's workers.
     HRESULT SaveDocument(const BSTR& documentName,
                          VARIANT_BOOL /*saveChildren*/,
                          VARIANT_BOOL clearDirty) override {
-        Guard guard(*this);
-        if (const HRESULT hr = TakeDocumentName(documentName, base_obj_text::kNoNameToSave);
-            FAILED(hr)) {
-            return hr;
+        std::u16string name;
+        std::vector<std::uint8_t> image;
+        bool created = false;
+        std::uint64_t marks = 0;
+        {
+            Guard guard(*this);
+            if (const HRESULT hr = TakeDocumentName(documentName, base_obj_text::kNoNameToSave);
+                FAILED(hr)) {
+                return hr;
+            }
+            created = !HasOwnDocument();
+            mem::CMemObjCollection& store = OwnDocument();
+            store.Clear();
+            // The object always goes with its children. Dirty flags are cleared only once the
+            // file is safely written.
+            SaveToStore(GetIndexLevel(), true, false, &store);
+            store.SetModified(true);
+            image = store.Serialize();
+            name = GetDocumentName();
+            marks = GetDirtyMarks();
         }
-        const bool created = !HasOwnDocument();
-        mem::CMemObjCollection& store = OwnDocument();
-        store.Clear();
-        // The object always goes with its children. Dirty flags are cleared only once the file
-        // is safely written.
-        SaveToStore(GetIndexLevel(), true, false, &store);
-        store.SetModified(true);
-        if (!core::WriteDocumentFile(GetDocumentName(), store.Serialize())) {
+        const bool written = core::WriteDocumentFile(name, image);
+        Guard guard(*this);
+        if (!written) {
             if (created) {
                 DeleteOwnDocument();
             }
             return Error(kErrNotFound, base_obj_text::kCannotWrite);
         }
-        if (clearDirty == VARIANT_TRUE) {
+        // A change made while the file was written is not in it: the object stays dirty.
+        if (clearDirty == VARIANT_TRUE && GetDirtyMarks() == marks) {
             SetDirty(false);
         }
         return S_OK;
@@ -241,13 +257,16 @@ class TQVXBaseObj
     HRESULT OpenDocument(const BSTR& documentName,
                          VARIANT_BOOL /*openForChildren*/,
                          VARIANT_BOOL bSuppress) override {
-        Guard guard(*this);
-        if (const HRESULT hr = TakeDocumentName(documentName, base_obj_text::kNoNameToLoad);
-            FAILED(hr)) {
-            return hr;
+        std::u16string name;
+        {
+            Guard guard(*this);
+            if (const HRESULT hr = TakeDocumentName(documentName, base_obj_text::kNoNameToLoad);
+                FAILED(hr)) {
+                return hr;
+            }
+            name = GetDocumentName();
         }
-        const std::optional<std::vector<std::uint8_t>> image =
-            core::ReadDocumentFile(GetDocumentName());
+        const std::optional<std::vector<std::uint8_t>> image = core::ReadDocumentFile(name);
         if (!image) {
             return Error(kErrNotFound, base_obj_text::kCannotRead);
         }
@@ -257,6 +276,7 @@ class TQVXBaseObj
             return Error(kErrNotFound, base_obj_text::kBadImage);
         }
         loaded->SetModified(true);
+        Guard guard(*this);
         mem::CMemObjCollection& store = *loaded;
         SetOwnDocument(std::move(loaded));
         if (GetParent()) {
@@ -393,13 +413,17 @@ class TQVXBaseObj
         if (!value) {
             return E_POINTER;
         }
-        Guard guard(*this);
         if (docName.size() > kMaxDocumentNameLength) {
             return Error(kErrRange, base_obj_text::kNameTooLong);
         }
-        SetDocumentName(docName);
+        std::u16string name;
+        {
+            Guard guard(*this);
+            SetDocumentName(docName);
+            name = GetDocumentName();
+        }
         const std::optional<std::vector<std::uint8_t>> head =
-            core::ReadDocumentHead(GetDocumentName(), kOldDocumentMarker.size());
+            core::ReadDocumentHead(name, kOldDocumentMarker.size());
         if (!head) {
             return Error(kErrNotFound, base_obj_text::kCannotRead);
         }

@@ -1,49 +1,26 @@
 #include "service/model/document_file.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "platform/com/bstr.h"
+#include "platform/file/regular_file.h"
 #include "service/store/simple_stream.h"
 
 namespace core {
 
-namespace {
-
-std::optional<std::string> PathOf(const std::u16string& name) {
+std::optional<std::string> DocumentPath(const std::u16string& name) {
     if (name.empty()) {
         return std::nullopt;
     }
-    return com::Utf16ToUtf8(name);
-}
-
-// The named file opened for binary reading; none for an empty or malformed name or a file that
-// cannot be opened.
-std::optional<std::ifstream> OpenForReading(const std::u16string& name) {
-    const std::optional<std::string> path = PathOf(name);
-    // A folder opens as a stream whose first read throws.
-    std::error_code error;
-    if (!path || std::filesystem::is_directory(*path, error)) {
+    std::optional<std::string> path = com::Utf16ToUtf8(name);
+    if (!path || path->find('\0') != std::string::npos) {
         return std::nullopt;
     }
-    std::ifstream file(*path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    return file;
+    return path;
 }
-
-}  // namespace
 
 std::optional<std::vector<std::uint8_t>> ReadDocumentFile(const std::u16string& name) {
-    std::optional<std::ifstream> file = OpenForReading(name);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(*file),
-                                   std::istreambuf_iterator<char>()};
-    if (file->bad()) {
+    const std::optional<std::string> path = DocumentPath(name);
+    std::vector<std::uint8_t> data;
+    if (!path || platform::file::ReadWholeFile(*path, data)) {
         return std::nullopt;
     }
     return data;
@@ -51,21 +28,16 @@ std::optional<std::vector<std::uint8_t>> ReadDocumentFile(const std::u16string& 
 
 std::optional<std::vector<std::uint8_t>> ReadDocumentHead(const std::u16string& name,
                                                           std::size_t count) {
-    std::optional<std::ifstream> file = OpenForReading(name);
-    if (!file) {
+    const std::optional<std::string> path = DocumentPath(name);
+    std::vector<std::uint8_t> head;
+    if (!path || platform::file::ReadFileHead(*path, count, head)) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> head(count);
-    file->read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(count));
-    if (file->bad()) {
-        return std::nullopt;
-    }
-    head.resize(static_cast<std::size_t>(file->gcount()));
     return head;
 }
 
 bool WriteDocumentFile(const std::u16string& name, const std::vector<std::uint8_t>& image) {
-    const std::optional<std::string> path = PathOf(name);
+    const std::optional<std::string> path = DocumentPath(name);
     if (!path || image.size() > UINT32_MAX) {
         return false;
     }

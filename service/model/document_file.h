@@ -8,9 +8,15 @@
 namespace core {
 
 // Files of single-object documents and of the saved clipboard, named by the wide names clients
-// give (UTF-16, converted to UTF-8 paths).
+// give (UTF-16, converted to UTF-8 paths). A name of a FIFO, a device or a folder is refused at
+// once: nothing here ever waits on what a name leads to.
 
-// The whole file; none when the name is malformed or the file cannot be opened or read.
+// The path of a document name; none for an empty name, one that is not UTF-16 or one holding a
+// NUL character.
+std::optional<std::string> DocumentPath(const std::u16string& name);
+
+// The whole file; none when the name is malformed or the file cannot be opened or read, is no
+// regular file, or is larger than any document (platform::file::kMaxWholeFileBytes).
 std::optional<std::vector<std::uint8_t>> ReadDocumentFile(const std::u16string& name);
 
 // The first `count` bytes of the file (fewer when it is shorter); none as above.

@@ -1,14 +1,7 @@
 #include "service/model/meter_listener.h"
 
+#include "service/idl/channel_interfaces.h"
 #include "service/model/meter_collection.h"
-
-namespace {
-
-constexpr std::int32_t kOff = 0;
-constexpr std::int32_t kOn = 1;
-constexpr std::int32_t kToggle = 2;
-
-}  // namespace
 
 CQVXMeterListener::~CQVXMeterListener() {
     LeaveCollection();
@@ -40,13 +33,13 @@ void CQVXMeterListener::SetGroup(std::int32_t group) {
 
 void CQVXMeterListener::SetOnOffToggle(std::int32_t value) {
     switch (value) {
-        case kOff:
+        case OFF:
             SetEnabled(false);
             break;
-        case kOn:
+        case ON:
             SetEnabled(true);
             break;
-        case kToggle:
+        case TOGGLE:
             SetEnabled(!IsEnabled());
             break;
         default:

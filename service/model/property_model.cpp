@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -10,12 +11,12 @@
 #include "platform/text/code_page.h"
 #include "service/codec/bin_packet.h"
 #include "service/codec/hundredths.h"
+#include "service/idl/channel_interfaces.h"
 
 namespace {
 
 constexpr std::size_t kMaxIPAddressText = 15;
 constexpr std::size_t kMaxEmailLength = 41;
-constexpr std::uint8_t kToggle = 2;
 
 RangeError BadBounds() {
     return {u"Lower boundary is greater then upper boundary."};
@@ -67,7 +68,7 @@ PacketApply ApplyOnOff(CQVXBinPacket& packet, int argIndex, Field& field) {
         return result;
     }
     std::int32_t value = arg.value;
-    if (value == kToggle && arg.toggle) {
+    if (value == TOGGLE && arg.toggle) {
         value = field == 1 ? 0 : 1;
         packet.SetToggleArg(value);
     }
@@ -86,15 +87,25 @@ std::optional<RangeError> CheckRangeShort(std::int16_t value, std::int16_t lo, s
     return CheckIntegerRange<std::int64_t>(value, lo, hi);
 }
 
+bool IsRealValue(double value) {
+    return std::isfinite(value);
+}
+
 std::optional<RangeError> CheckRangeReal(double value, double lo, double hi) {
     if (hi < lo) {
         return BadBounds();
     }
-    const std::int32_t v = ToHundredths(value);
-    if (ToHundredths(lo) <= v && v <= ToHundredths(hi)) {
-        return std::nullopt;
+    if (IsRealValue(value)) {
+        const std::int32_t v = ToHundredths(value);
+        if (ToHundredths(lo) <= v && v <= ToHundredths(hi)) {
+            return std::nullopt;
+        }
     }
     return RangeError{com::RangeErrorText(RealBoundText(lo), RealBoundText(hi))};
+}
+
+bool InRealRange(double value, double lo, double hi) {
+    return IsRealValue(value) && lo <= value && value <= hi;
 }
 
 std::int16_t ToHundredthsShort(double x) {

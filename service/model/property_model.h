@@ -22,9 +22,14 @@ struct RangeError {
 // [lo, hi] ("Value must be between lo and hi." with both bounds as decimal integers).
 std::optional<RangeError> CheckRange(std::int32_t value, std::int32_t lo, std::int32_t hi);
 std::optional<RangeError> CheckRangeShort(std::int16_t value, std::int16_t lo, std::int16_t hi);
+// Whether a real value can be put at all: NaN and the infinities never can, whatever the range.
+// Every check of a real-valued put asks this first.
+bool IsRealValue(double value);
 // Real values (dB and the like) compared in hundredths; the bounds are written with two
-// significant digits (-65, 20, -1e+02).
+// significant digits (-65, 20, -1e+02). A value that is no real value gets the same text.
 std::optional<RangeError> CheckRangeReal(double value, double lo, double hi);
+// lo <= value <= hi compared as given (not in hundredths), for a real value only.
+bool InRealRange(double value, double lo, double hi);
 
 // x times 100, rounded half away from zero, limited to 16 bits.
 std::int16_t ToHundredthsShort(double x);

@@ -13,31 +13,19 @@ std::int16_t PackLevels(const sAGCSubRecord& agc) {
                                      static_cast<std::uint8_t>(agc.target));
 }
 
+// A change of any of the four values is one change of the set, reported as the threshold's.
 channel::Received ApplySet(const CQVXBinPacket& packet, sAGCSubRecord& agc) {
     const auto value = static_cast<std::uint16_t>(packet.GetValue());
     const std::uint32_t word1 = packet.GetArg(1);
-    const auto threshold = static_cast<std::int8_t>(value >> 8);
-    const auto target = static_cast<std::int8_t>(value & 0xFF);
-    const auto attack = static_cast<std::uint16_t>(word1 >> 16);
-    const auto maxGain = static_cast<std::uint16_t>(word1 & 0xFFFF);
-    std::vector<ePropertyOrd> changed;
-    if (threshold != agc.threshold) {
-        agc.threshold = threshold;
-        changed.push_back(PRP_AGCTHRESHOLD);
-    }
-    if (target != agc.target) {
-        agc.target = target;
-        changed.push_back(PRP_AGCTARGET);
-    }
-    if (attack != agc.attack) {
-        agc.attack = attack;
-        changed.push_back(PRP_AGCATTACK);
-    }
-    if (maxGain != agc.maxGain) {
-        agc.maxGain = maxGain;
-        changed.push_back(PRP_AGCGAIN);
-    }
-    return channel::ChangedFields(changed);
+    sAGCSubRecord received = agc;
+    received.threshold = static_cast<std::int8_t>(value >> 8);
+    received.target = static_cast<std::int8_t>(value & 0xFF);
+    received.attack = static_cast<std::uint16_t>(word1 >> 16);
+    received.maxGain = static_cast<std::uint16_t>(word1 & 0xFFFF);
+    const bool changed = received.threshold != agc.threshold || received.target != agc.target ||
+                         received.attack != agc.attack || received.maxGain != agc.maxGain;
+    agc = received;
+    return {true, changed, PRP_AGCTHRESHOLD, false};
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace agc {
 // for another property. Channel and group are the object's to add.
 std::unique_ptr<CQVXBinPacket> CreatePacket(ePropertyOrd propertyOrd, const sAGCSubRecord& agc);
 
-// AGC by the on/off rule; AGCSET field by field, one ordinal per changed field (threshold,
-// target, attack, gain). Anything else: not handled.
+// AGC by the on/off rule; AGCSET all four values at once, one change of PRP_AGCTHRESHOLD when
+// any of them differs. Anything else: not handled.
 channel::Received ApplyPacket(CQVXBinPacket& packet, sAGCSubRecord& agc);
 
 }  // namespace agc

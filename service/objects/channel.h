@@ -31,9 +31,6 @@ class TQVXChannel : public TQVXUnitRecord<Class, Itf, kClsid>, public MeterOwner
     using Base = TQVXUnitRecord<Class, Itf, kClsid>;
 
   public:
-    // Consecutive PUTGET replies without data that are answered with a new query.
-    static constexpr int kMaxEmptyRecordReplies = 3;
-
     using Base::GetNumber;
     using typename Base::Guard;
     // The members of IQVXBaseObj of the same name as base operations overridden here.
@@ -306,8 +303,6 @@ class TQVXChannel : public TQVXUnitRecord<Class, Itf, kClsid>, public MeterOwner
 
   protected:
     using Base::IsValidRecord;
-    using Base::kQueryPriority;
-    using Base::kSetPriority;
     using Base::RecordBytes;
     using Base::SwapRecord;
 
@@ -475,19 +470,15 @@ class TQVXChannel : public TQVXUnitRecord<Class, Itf, kClsid>, public MeterOwner
     }
 
     // A PUTGET reply: the whole record. A failed read leaves the record and, when connected,
-    // the quality at 5 (current error); a reply without data is queried again a few times.
+    // the quality at 5 (current error); a reply without data is asked again, a few times.
     channel::Received ReceiveRecord(CQVXBinPacket& packet) {
         channel::Received received{true, false, PRP_ALL, false};
         const std::vector<std::uint8_t>& data = packet.GetRawData();
         if (data.empty()) {
-            if (++m_emptyReplies <= kMaxEmptyRecordReplies) {
-                this->QueryProperty(PRP_ALL);
-                return received;
-            }
-            m_emptyReplies = 0;
-            this->SetQualityIfConnected(QUALITY_CURRENT_ERROR);
+            this->AskForRecordAgain();
             return received;
         }
+        this->RecordArrived();
         const std::span<std::uint8_t> current = RecordBytes();
         std::vector<std::uint8_t> candidate(current.begin(), current.end());
         if (packet.GetValue() == this->kOlderLayout && TakesOlderLayout(data.size())) {
@@ -507,7 +498,6 @@ class TQVXChannel : public TQVXUnitRecord<Class, Itf, kClsid>, public MeterOwner
             this->SetQualityIfConnected(QUALITY_CURRENT_ERROR);
             return received;
         }
-        m_emptyReplies = 0;
         if (!IsValidRecord(candidate)) {
             this->GetIdentityText(
                 InvalidRecordText(), packet.GetDeviceId(), GetNumber(), this->GetGroup(), 0);
@@ -525,7 +515,6 @@ class TQVXChannel : public TQVXUnitRecord<Class, Itf, kClsid>, public MeterOwner
         return received;
     }
 
-    int m_emptyReplies = 0;
     std::vector<com::ComPtr<CCOMQVXMeter>> m_meters;
 };
 

@@ -4,7 +4,6 @@
 
 #include "service/codec/bin_packet.h"
 #include "service/codec/command_numbers.h"
-#include "service/codec/hundredths.h"
 
 namespace channel {
 
@@ -13,12 +12,9 @@ namespace {
 constexpr std::int32_t kToggle = 2;
 constexpr std::size_t kNameCharacters = channel_record::kNameCharacters;
 constexpr std::size_t kSerialCharacters = channel_record::kSerialCharacters;
-constexpr std::int32_t kGainMin = record::kGainMin;
-constexpr std::int32_t kGainMax = record::kGainMax;
 
 bool InGainRange(double value) {
-    const std::int32_t hundredths = ToHundredths(value);
-    return hundredths >= kGainMin && hundredths <= kGainMax;
+    return !CheckRangeReal(value, kGainMinDb, kGainMaxDb);
 }
 
 // A packet of `command` carrying `characters` wide characters of `text` from word 1.

@@ -6,6 +6,7 @@
 
 #include "service/codec/bin_packet.h"
 #include "service/model/base_obj_com.h"
+#include "service/objects/send_priority.h"
 #include "service/objects/unit_children.h"
 
 // The COM class of a unit's control object (control pins, timed events, macros): the common
@@ -48,8 +49,6 @@ class TQVXUnitControl : public TQVXBaseObj<Class, Itf, kClsid>, public CQVXUnitC
     }
 
   protected:
-    static constexpr int kSetPriority = 2;
-    static constexpr int kQueryPriority = 1;
 
     // Sends a packet the object issues as its owner; a refused one is dropped.
     bool SendOwned(std::unique_ptr<CQVXBinPacket> packet, int priority) {

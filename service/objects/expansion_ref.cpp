@@ -128,7 +128,7 @@ channel::Received CCOMQVXERefChannel::ApplyClassPacket(CQVXBinPacket& packet) {
 }
 
 void CCOMQVXERefChannel::OnEmptyReply() {
-    QueryProperty(PRP_ALL);
+    AskForRecordAgain();
     SetQualityIfConnected(QUALITY_CURRENT_ERROR);
 }
 

@@ -6,10 +6,10 @@
 #include "service/codec/command_numbers.h"
 #include "service/codec/hundredths.h"
 #include "service/objects/channel_core.h"
+#include "service/objects/send_priority.h"
 
 namespace {
 
-constexpr int kSetPriority = 2;
 constexpr std::int32_t kAnyNode = 255;
 constexpr double kMaxFrequencyHz = 20000.0;
 constexpr double kMaxBandwidth = 5.0;
@@ -162,10 +162,10 @@ HRESULT CCOMQVXFilter::SetAll(eFilterType filtType,
     if (filtType < FT_NONE || filtType > FT_NOTCH) {
         return Error(kErrRange, filter_text::kBadType);
     }
-    if (frequency < 0.0 || frequency > kMaxFrequencyHz) {
+    if (!InRealRange(frequency, 0.0, kMaxFrequencyHz)) {
         return Error(kErrRange, filter_text::kBadFrequency);
     }
-    if (gainSlope < kMinGainSlopeDb || gainSlope > kMaxGainSlopeDb) {
+    if (!InRealRange(gainSlope, kMinGainSlopeDb, kMaxGainSlopeDb)) {
         return Error(kErrRange, filter_text::kBadGainSlope);
     }
     // A bandwidth the band cannot hold would make the filter's own record invalid.

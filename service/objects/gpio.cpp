@@ -318,9 +318,10 @@ void CCOMQVXGPIO::ReceivePin(const CQVXBinPacket& packet) {
 void CCOMQVXGPIO::ReceiveTable(const CQVXBinPacket& packet) {
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (data.empty()) {
-        QueryProperty(PRP_ALL);
+        AskForRecordAgain();
         return;
     }
+    RecordArrived();
     // Exactly the commands that are read must be there.
     if (data.size() < TableBytes(m_numPorts)) {
         return;

@@ -59,10 +59,10 @@ bool CCOMQVXInput::NamesChannel(eGroup group, std::int32_t channel, bool /*query
 
 channel::MinMaxPut CCOMQVXInput::CheckMinMax(double minVal, double maxVal) {
     // The line input compares the limits as given, not in hundredths.
-    if (minVal < channel::kGainMinDb || minVal > channel::kGainMaxDb) {
+    if (!InRealRange(minVal, channel::kGainMinDb, channel::kGainMaxDb)) {
         return {0, 0, channel::text::kMinValRange};
     }
-    if (maxVal < channel::kGainMinDb || maxVal > channel::kGainMaxDb) {
+    if (!InRealRange(maxVal, channel::kGainMinDb, channel::kGainMaxDb)) {
         return {0, 0, channel::text::kMaxValRange};
     }
     if (minVal > maxVal) {

@@ -24,11 +24,9 @@ constexpr std::size_t kNameCharacters = 16;
 constexpr std::size_t kMaxCommandText = 127;
 constexpr std::size_t kMaxAddText = 255;
 constexpr std::size_t kMaxDescription = 255;
-// Added to the header flags of a block sent while the unit downloads several.
-constexpr std::uint8_t kFlagTransfer = 0x80;
 
 // How deep local executions are nested on this thread: a macro may run another.
-thread_local int t_nesting = 0;
+thread_local int t_macroNesting = 0;
 
 bool InRange(short index) {
     return index >= 1 && static_cast<std::size_t>(index) <= kMaxCommands;
@@ -108,7 +106,7 @@ HRESULT CCOMQVXMacro::Execute() {
         }
         return S_OK;
     }
-    const NestingLevel level(t_nesting, CCOMQVXMacro::kMaxNesting);
+    const NestingLevel level(t_macroNesting, CCOMQVXMacro::kMaxNesting);
     if (!level.Entered()) {
         return Error(kErrRange, macro_text::kNested);
     }
@@ -468,9 +466,10 @@ bool CCOMQVXMacro::ReceivePacket(CQVXBinPacket& packet) {
 void CCOMQVXMacro::ReceiveBlock(const CQVXBinPacket& packet) {
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (data.empty()) {
-        QueryProperty(PRP_QVXMACRO);
+        AskForRecordAgain(PRP_QVXMACRO);
         return;
     }
+    RecordArrived();
     bool accepted = false;
     bool changed = false;
     if (data.size() >= sizeof(sMacro)) {

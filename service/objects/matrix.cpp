@@ -8,14 +8,14 @@
 #include "service/codec/arg_text.h"
 #include "service/codec/bin_packet.h"
 #include "service/codec/command_numbers.h"
+#include "service/codec/hundredths.h"
 #include "service/idl/unit_interfaces.h"
 #include "service/model/property_model.h"
+#include "service/objects/send_priority.h"
 #include "service/store/serialize.h"
 
 namespace {
 
-constexpr int kSetPriority = 2;
-constexpr int kQueryPriority = 1;
 constexpr double kMinLevelDb = -60.0;
 constexpr double kMaxLevelDb = 12.0;
 // Bus channels name their to-bus side as 13 to 24 in the unit's look-up.
@@ -34,8 +34,9 @@ bool Contains(std::span<const std::int32_t> list, std::int32_t value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-std::int16_t ToHundredths(double db) {
-    return static_cast<std::int16_t>(std::lround(db * 100.0));
+// A crosspoint's level in hundredths of a dB; the caller has checked its range.
+std::int16_t ToLevelHundredths(double db) {
+    return static_cast<std::int16_t>(ToHundredths(db));
 }
 
 }  // namespace
@@ -270,7 +271,7 @@ HRESULT CCOMQVXMatrix::put_Level(
     if (srcChannel < 1 || destChannel < 1) {
         return Error(kErrRange, matrix_text::kChannels);
     }
-    if (value > kMaxLevelDb || value < kMinLevelDb) {
+    if (!InRealRange(value, kMinLevelDb, kMaxLevelDb)) {
         return Error(kErrRange, matrix_text::kLevel);
     }
     Cell cell;
@@ -280,7 +281,7 @@ HRESULT CCOMQVXMatrix::put_Level(
         return hr;
     }
     m_context = address;
-    SetLevel(cell, ToHundredths(value), true);
+    SetLevel(cell, ToLevelHundredths(value), true);
     return S_OK;
 }
 
@@ -397,14 +398,14 @@ HRESULT CCOMQVXMatrix::get_ContextLevel(double* value) {
 
 HRESULT CCOMQVXMatrix::put_ContextLevel(double value) {
     Guard guard(*this);
-    if (value > kMaxLevelDb || value < kMinLevelDb) {
+    if (!InRealRange(value, kMinLevelDb, kMaxLevelDb)) {
         return Error(kErrRange, matrix_text::kLevel);
     }
     Cell cell;
     if (HRESULT hr = ContextCell(cell); hr != S_OK) {
         return hr;
     }
-    SetLevel(cell, ToHundredths(value), true);
+    SetLevel(cell, ToLevelHundredths(value), true);
     return S_OK;
 }
 
@@ -919,7 +920,7 @@ CCOMQVXMatrix::Change CCOMQVXMatrix::ReceiveLevel(const CQVXBinPacket& packet) {
     if (packet.IsRelative()) {
         db = std::clamp(CellAt(*cell).level / 100.0 + db, kMinLevelDb, kMaxLevelDb);
     }
-    if (!SetLevel(*cell, ToHundredths(db), false)) {
+    if (!SetLevel(*cell, ToLevelHundredths(db), false)) {
         return {true, false, PRP_LEVEL};
     }
     m_context = address;
@@ -930,10 +931,11 @@ CCOMQVXMatrix::Change CCOMQVXMatrix::ReceiveTable(const CQVXBinPacket& packet) {
     Change change{true, false, PRP_ALL};
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (data.empty()) {
-        QueryProperty(PRP_ALL);
+        AskForRecordAgain();
         SetQuality(QUALITY_CURRENT_ERROR);
         return change;
     }
+    RecordArrived();
     const std::size_t size = m_cells.size() * sizeof(sMatrixCell);
     if (data.size() < size) {
         GetIdentityText(matrix_text::kTruncated, packet.GetDeviceId(), 0, grp_X, 0);

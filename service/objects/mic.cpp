@@ -84,8 +84,8 @@ void Write(const Field& field, std::span<std::uint8_t> record, std::int32_t valu
 }
 
 // Older-format record kinds of a microphone: the Mork's, and the other models'.
-constexpr int kMorkOldFormatKind = 8;
-constexpr int kOldFormatKind = 23;
+constexpr int kMorkOldMicKind = 8;
+constexpr int kOldMicKind = 23;
 
 constexpr int kMinGateRatio = 0;
 constexpr int kMaxGateRatio = 50;
@@ -511,7 +511,7 @@ void CCOMQVXMIC::Detach() {
 }
 
 int CCOMQVXMIC::GetOldFormatKind() {
-    return IsMork() ? kMorkOldFormatKind : kOldFormatKind;
+    return IsMork() ? kMorkOldMicKind : kOldMicKind;
 }
 
 void CCOMQVXMIC::GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) {

@@ -103,7 +103,7 @@ class TQVXNumberedRecord : public TQVXUnitRecord<Class, Itf, kClsid> {
         } else {
             packet = CreateClassPacket(propertyOrd);
         }
-        return packet && this->SendPacket(packet, Base::kSetPriority);
+        return packet && this->SendPacket(packet, kSetPriority);
     }
 
     void OnAddressChanged() override {
@@ -133,8 +133,8 @@ class TQVXNumberedRecord : public TQVXUnitRecord<Class, Itf, kClsid> {
     // A valid record from the unit was taken (changed or not).
     virtual void OnRecordTaken() {}
 
-    // A PUTGET reply without data: the record is asked for again.
-    virtual void OnEmptyReply() { this->QueryProperty(PRP_ALL); }
+    // A PUTGET reply without data: the record is asked for again, a few times.
+    virtual void OnEmptyReply() { this->AskForRecordAgain(); }
 
     channel::Received ApplyReceived(CQVXBinPacket& packet) override {
         switch (packet.GetCommand()) {
@@ -206,6 +206,7 @@ class TQVXNumberedRecord : public TQVXUnitRecord<Class, Itf, kClsid> {
             OnEmptyReply();
             return received;
         }
+        this->RecordArrived();
         const std::span<std::uint8_t> current = this->RecordBytes();
         std::vector<std::uint8_t> candidate(current.begin(), current.end());
         if (packet.GetValue() == this->kOlderLayout) {

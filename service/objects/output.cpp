@@ -13,7 +13,7 @@ namespace {
 
 // Offsets of the older output record.
 constexpr std::size_t kOldName = 0;
-constexpr std::size_t kOldNameBytes = 21;
+constexpr std::size_t kOldOutputNameBytes = 21;
 constexpr std::size_t kOldMute = 21;
 constexpr std::size_t kOldGain = 22;
 constexpr std::size_t kOldNom = 24;
@@ -122,7 +122,7 @@ int CQfsConvertOutput::ConvertFromBuffer(const std::uint8_t* data, std::size_t l
 
 void CQfsConvertOutput::CopyTo(sOutput& output) const {
     const auto* name = reinterpret_cast<const char*>(m_head.data() + kOldName);
-    const std::string narrow(name, strnlen(name, kOldNameBytes));
+    const std::string narrow(name, strnlen(name, kOldOutputNameBytes));
     channel_record::SetText(output.head.name,
                             channel_record::kTextCapacity,
                             AnsiToWide(narrow).substr(0, channel_record::kNameCharacters));

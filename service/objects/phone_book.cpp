@@ -18,7 +18,7 @@ constexpr HRESULT kErrSpeedDialInUse = MakeHresult(0x80040304u);
 constexpr HRESULT kErrNameInUse = MakeHresult(0x80040305u);
 constexpr HRESULT kErrUnableToAdd = MakeHresult(0x80040306u);
 
-constexpr std::u16string_view kNameTooLong = u"Name too long.";
+constexpr std::u16string_view kEntryNameTooLong = u"Name too long.";
 constexpr std::u16string_view kNumberTooLong = u"Number too long.";
 constexpr std::u16string_view kDtmf = u"DTMF Values must be 0-9, #, *, or comma.";
 
@@ -100,7 +100,7 @@ HRESULT CCOMQVXPhoneBook::CheckEntry(std::int32_t speedDial,
         return RangeFailure(*error);
     }
     if (name.size() > phone_book_record::kNameCharacters) {
-        return Error(kErrNameTooLong, kNameTooLong);
+        return Error(kErrNameTooLong, kEntryNameTooLong);
     }
     if (number.size() > phone_book_record::kNumberCharacters) {
         return Error(kErrNumberTooLong, kNumberTooLong);
@@ -320,10 +320,11 @@ bool CCOMQVXPhoneBook::ReceivePacket(CQVXBinPacket& packet) {
 void CCOMQVXPhoneBook::ReceiveBook(const CQVXBinPacket& packet) {
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (data.empty()) {
-        QueryProperty(PRP_ALL);
+        AskForRecordAgain();
         SetQuality(QUALITY_CURRENT_ERROR);
         return;
     }
+    RecordArrived();
     m_table = {};
     m_count = 0;
     if (data.size() <= kEmptyBlockLimit) {

@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr std::size_t kNameCharacters = 16;
+constexpr std::size_t kPresetNameCharacters = 16;
 constexpr std::size_t kDescriptionCharacters = 31;
-constexpr std::size_t kMaxCommandText = 127;
+constexpr std::size_t kMaxPresetCommandText = 127;
 constexpr std::size_t kPortSlots = 50;
 constexpr std::size_t kMaxChunkBytes = kPutGetChunkSize;
 constexpr std::size_t kMaxAnnouncedContent = 32768;
@@ -30,13 +30,11 @@ constexpr short kMixers = 8;
 constexpr short kMacros = 255;
 constexpr short kStrings = 8;
 constexpr std::int16_t kSet = -1;
-// Added to the header flags of a block sent while the unit downloads several.
-constexpr std::uint8_t kFlagTransfer = 0x80;
 constexpr double kNoLevel = -100.0;
 
 // How deep local executions are nested on this thread: a preset may run a macro that recalls
 // another preset.
-thread_local int t_nesting = 0;
+thread_local int t_presetNesting = 0;
 
 // The crosspoint each model lacks on a row: the column a row's own channel would take.
 struct MissingCrosspoint {
@@ -195,7 +193,7 @@ HRESULT CCOMQVXPreset::Execute() {
         unit->SetLastPreset(static_cast<short>(m_number), VARIANT_FALSE);
         return S_OK;
     }
-    const NestingLevel level(t_nesting, CCOMQVXPreset::kMaxNesting);
+    const NestingLevel level(t_presetNesting, CCOMQVXPreset::kMaxNesting);
     if (!level.Entered()) {
         return Error(kErrRange, preset_text::kNested);
     }
@@ -217,7 +215,7 @@ HRESULT CCOMQVXPreset::get_Name(BSTR* value) {
 
 HRESULT CCOMQVXPreset::put_Name(const BSTR& value) {
     Guard guard(*this);
-    if (value.size() > kNameCharacters) {
+    if (value.size() > kPresetNameCharacters) {
         return Error(kErrRange, preset_text::kName);
     }
     if (m_name != std::u16string_view(value)) {
@@ -486,7 +484,7 @@ HRESULT CCOMQVXPreset::put_GPIO(short pin, short active, short portNum, const BS
     if (pin < 1 || pin > 25) {
         return Error(kErrRange, preset_text::kPin);
     }
-    if (value.size() > kMaxCommandText) {
+    if (value.size() > kMaxPresetCommandText) {
         return Error(kErrRange, preset_text::kCommandLength);
     }
     PinSlot& slot = m_pins[SlotOf(pin, active, portNum)];
@@ -1217,7 +1215,7 @@ void CCOMQVXPreset::ImportFromOld(CQfsBase& importer) {
     // Kept from now on in today's packet layout.
     m_writePending = true;
     if (const std::string name = older->Name(); !name.empty()) {
-        put_Name(BSTR(AnsiToWide(name).substr(0, kNameCharacters)));
+        put_Name(BSTR(AnsiToWide(name).substr(0, kPresetNameCharacters)));
     }
     // A description longer than a preset keeps is refused, as its put refuses it.
     if (const std::string description = older->Description();
@@ -1739,7 +1737,7 @@ void CCOMQVXPreset::ReportUnconverted(std::uint16_t command) {
     if (CCOMQVXUnitObj* unit = Unit()) {
         BSTR name;
         if (unit->get_Name(&name) == S_OK) {
-            unitName = std::u16string(name).substr(0, kNameCharacters);
+            unitName = std::u16string(name).substr(0, kPresetNameCharacters);
         }
     }
     FireConversionError(

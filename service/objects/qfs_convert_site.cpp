@@ -36,11 +36,11 @@ constexpr auto kRequired = std::to_array<OldField>({
 });
 
 // Offsets of the taken fields in the image of the required ones.
-constexpr std::size_t kName = 0;
-constexpr std::size_t kAuthor = 64;
-constexpr std::size_t kCompany = 128;
-constexpr std::size_t kBuilding = 192;
-constexpr std::size_t kDescription = 320;
+constexpr std::size_t kOldNameAt = 0;
+constexpr std::size_t kOldAuthorAt = 64;
+constexpr std::size_t kOldCompanyAt = 128;
+constexpr std::size_t kOldBuildingAt = 192;
+constexpr std::size_t kOldDescriptionAt = 320;
 
 constexpr auto kOptional = std::to_array<OldField>({
     kByte,
@@ -103,11 +103,11 @@ int CQfsConvertSite::ConvertFromBuffer(const std::uint8_t* data, std::size_t len
 }
 
 void CQfsConvertSite::TakeRequired() {
-    m_name = Text(kName, 64);
-    m_author = Text(kAuthor, 64);
-    m_company = Text(kCompany, 64);
-    m_building = Text(kBuilding, 64);
-    m_description = Text(kDescription, 512);
+    m_name = Text(kOldNameAt, 64);
+    m_author = Text(kOldAuthorAt, 64);
+    m_company = Text(kOldCompanyAt, 64);
+    m_building = Text(kOldBuildingAt, 64);
+    m_description = Text(kOldDescriptionAt, 512);
 }
 
 void CQfsConvertSite::TakeOptional(std::size_t index) {

@@ -191,6 +191,7 @@ unit_settings::ProgramStrings CQfsConvertUnit::ProgramStrings() const {
             c = static_cast<char>(Byte(at++));
         }
     }
+    unit_settings::EndProgramStrings(strings);
     return strings;
 }
 

@@ -49,6 +49,7 @@ class CQfsConvertUnit : public CQfsConvertRecord {
     eObjectType GetUnitType() const { return m_unitType; }
 
     std::string Description() const;
+    // Each string ends within its field.
     unit_settings::ProgramStrings ProgramStrings() const;
     // The entries whose name is not empty, in their order.
     std::vector<OldPhoneEntry> PhoneBook() const;

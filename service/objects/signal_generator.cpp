@@ -7,6 +7,7 @@
 #include "service/codec/command_numbers.h"
 #include "service/codec/hundredths.h"
 #include "service/objects/channel_core.h"
+#include "service/objects/send_priority.h"
 
 namespace sig_gen_record {
 
@@ -48,9 +49,7 @@ namespace {
 constexpr std::uint8_t kKnownDeviceTypes[] = {1, 2, 3, 10, 13, 14, 16};
 constexpr double kMinAmplitudeDb = -60.0;
 constexpr double kMaxAmplitudeDb = 20.0;
-constexpr double kMaxFrequencyHz = 20000.0;
-constexpr int kSetPriority = 2;
-constexpr int kQueryPriority = 1;
+constexpr double kMaxToneHz = 20000.0;
 
 bool IsTargetGroup(int group) {
     return group == grp_M || group == grp_I || group == grp_L;
@@ -171,7 +170,7 @@ HRESULT CCOMQVXSignalGenerator::get_Frequency(double* value) {
 
 HRESULT CCOMQVXSignalGenerator::put_Frequency(double value) {
     Guard guard(*this);
-    if (std::optional<RangeError> error = CheckRangeReal(value, 0.0, kMaxFrequencyHz)) {
+    if (std::optional<RangeError> error = CheckRangeReal(value, 0.0, kMaxToneHz)) {
         return RangeFailure(*error);
     }
     Put(

@@ -83,9 +83,6 @@ void CCOMQVXSite::FireDataChanged(ePropertyOrd propertyOrd, short /*flag*/) {
 }
 
 void CCOMQVXSite::FireDirtyChanged(bool dirty) {
-    if (dirty) {
-        ++m_dirtyMarks;
-    }
     FireSite(
         [dirty](_IQVXSiteEvents* sink) { return sink->DirtyChanged(com::ToVariantBool(dirty)); });
 }
@@ -117,7 +114,12 @@ void CCOMQVXSite::FireAsyncUpdate(std::u16string_view text, std::int32_t percent
     });
 }
 
-void CCOMQVXSite::FireAsyncFinish(eAsyncFinish code) {
+void CCOMQVXSite::FireAsyncFinish(eAsyncFinish code, std::u16string_view why) {
+    // A failed connect is followed by its disconnect, whose CLOSED must not wipe the reason.
+    if (code != ASYNCFINISH_CLOSED) {
+        Guard guard(*this);
+        m_lastConnectError = why;
+    }
     FireSite([code](_IQVXSiteEvents* sink) { return sink->AsyncFinish(code); });
 }
 
@@ -243,6 +245,10 @@ HRESULT CCOMQVXSite::put_TCPPort(short value) {
         SetDirty(true);
     }
     return S_OK;
+}
+
+HRESULT CCOMQVXSite::get_LastConnectError(BSTR* value) {
+    return Get(value, [this] { return CopyOf(m_lastConnectError); });
 }
 
 HRESULT CCOMQVXSite::get_TCPUser(BSTR* value) {
@@ -781,7 +787,7 @@ HRESULT CCOMQVXSite::SaveDocument(const BSTR& documentName,
             return Error(kErrNotFound, kCannotBuildImage);
         }
         name = GetDocumentName();
-        marks = m_dirtyMarks;
+        marks = GetDirtyMarks();
     }
     const bool written = site_document::WriteDocument(name, image);
     Guard guard(*this);
@@ -792,7 +798,7 @@ HRESULT CCOMQVXSite::SaveDocument(const BSTR& documentName,
         return Error(kErrNotFound, base_obj_text::kCannotWrite);
     }
     // A change made while the file was written is not in it: the site stays dirty.
-    if (clearDirty == VARIANT_TRUE && m_dirtyMarks == marks) {
+    if (clearDirty == VARIANT_TRUE && GetDirtyMarks() == marks) {
         SetDirty(false);
     }
     return S_OK;

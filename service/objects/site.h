@@ -104,11 +104,14 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
 
     // Site events for the engine.
     void FireAsyncUpdate(std::u16string_view text, std::int32_t percent);
-    void FireAsyncFinish(eAsyncFinish code);
+    // Keeps `why` as LastConnectError for every code but the disconnect's.
+    void FireAsyncFinish(eAsyncFinish code, std::u16string_view why = {});
     void FireAsyncError(std::int32_t code, std::u16string_view text);
     void FireAnimateComm();
     void FireAsyncRequestUserPassword();
     void FireConversionError(std::int32_t code, std::u16string_view text) override;
+    // Served by the next tick: objects of the tree ask for their records again.
+    void NoteRecordRetryDue() override;
 
     // CQVXUnitSite: what a unit asks of its site.
     bool SwapUnitsByType(eObjectType unitType, std::int32_t idA, std::int32_t idB) override;
@@ -206,6 +209,7 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     HRESULT get_UnitComm(eObjectType deviceType, short deviceId, VARIANT_BOOL* value) override;
     HRESULT ReSync() override;
     HRESULT get_QVXWebDesigner(IDispatch** value) override;
+    HRESULT get_LastConnectError(BSTR* value) override;
 
     // CQVXBaseObj operations the site overrides.
     using TQVXBaseObj::FireDataChanged;
@@ -341,16 +345,17 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     SiteRecord m_record;
     std::u16string m_tcpUser;
     std::u16string m_tcpPass;
+    std::u16string m_lastConnectError;
     bool m_credentialsCancelled = false;
     std::array<Slot, site_units::kSlotCount> m_slots;
     std::int32_t m_unitCount = 0;
     std::uint32_t m_tickCount = 0;
     bool m_resetSent = false;
     bool m_syncPending = false;
+    bool m_recordRetriesDue = false;
     bool m_online = false;
     bool m_errorReported = false;
     bool m_lossReported = false;
-    std::uint64_t m_dirtyMarks = 0;  // dirty marks that reached the site
     std::int32_t m_safetyMute = 0;
     platform::sync::Tick m_queryTime = 0;
     eObjectType m_macroDeviceType = ID_QVXTykUnit;

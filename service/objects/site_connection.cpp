@@ -77,8 +77,8 @@ class CCOMQVXSite::EngineLink final : public IProtocolSite {
         With([&](CCOMQVXSite& site) { site.FireAsyncUpdate(text, percent); });
     }
 
-    void FireAsyncFinish(eAsyncFinish code) override {
-        With([&](CCOMQVXSite& site) { site.FireAsyncFinish(code); });
+    void FireAsyncFinish(eAsyncFinish code, std::u16string_view why) override {
+        With([&](CCOMQVXSite& site) { site.FireAsyncFinish(code, why); });
     }
 
     void FireAsyncError(std::int32_t code, std::u16string_view text) override {
@@ -502,9 +502,17 @@ void CCOMQVXSite::Tick() {
     }
     Guard guard(*this);
     ServePendingSync();
+    if (m_recordRetriesDue) {
+        m_recordRetriesDue = false;
+        ServeRecordRetries();
+    }
     MarkSilentUnits();
     ++m_tickCount;
     SendKeepAlive();
+}
+
+void CCOMQVXSite::NoteRecordRetryDue() {
+    m_recordRetriesDue = true;
 }
 
 void CCOMQVXSite::ServePendingSync() {

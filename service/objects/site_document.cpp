@@ -1,68 +1,14 @@
 #include "service/objects/site_document.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 
-#include "platform/com/bstr.h"
+#include "platform/file/regular_file.h"
+#include "service/model/document_file.h"
 #include "service/store/byte_order.h"
 #include "service/store/simple_stream.h"
 
 namespace site_document {
-
-namespace {
-
-std::optional<std::string> PathOf(const std::u16string& name) {
-    if (name.empty()) {
-        return std::nullopt;
-    }
-    std::optional<std::string> path = com::Utf16ToUtf8(name);
-    if (!path || path->find('\0') != std::string::npos) {
-        return std::nullopt;
-    }
-    return path;
-}
-
-// Closes the descriptor when the read ends, however it ends.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return m_fd; }
-
-  private:
-    int m_fd;
-};
-
-bool ReadAll(int fd, std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 bool HasQfsExtension(std::u16string_view documentName) {
     const std::size_t dot = documentName.rfind(u'.');
@@ -99,30 +45,20 @@ ImageLocation LocateImage(std::u16string_view documentName, std::span<const std:
 
 ReadResult ReadDocument(const std::u16string& documentName) {
     ReadResult result;
-    const std::optional<std::string> path = PathOf(documentName);
+    const std::optional<std::string> path = core::DocumentPath(documentName);
     if (!path) {
         result.error = ReadError::CannotOpen;
         return result;
     }
-    FileDescriptor file(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
-
-    struct stat status {};
-
-    if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > kMaxDocumentBytes) {
-        result.error = ReadError::CannotOpen;
-        return result;
-    }
-    result.bytes.resize(static_cast<std::size_t>(status.st_size));
-    if (!ReadAll(file.Get(), result.bytes)) {
-        result.bytes.clear();
-        result.error = ReadError::ReadFailed;
+    if (const std::error_code error =
+            platform::file::ReadWholeFile(*path, result.bytes, kMaxDocumentBytes)) {
+        result.error = error == std::errc::io_error ? ReadError::ReadFailed : ReadError::CannotOpen;
     }
     return result;
 }
 
 bool WriteDocument(const std::u16string& documentName, std::span<const std::uint8_t> image) {
-    const std::optional<std::string> path = PathOf(documentName);
+    const std::optional<std::string> path = core::DocumentPath(documentName);
     if (!path || image.size() > kMaxDocumentBytes) {
         return false;
     }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file/regular_file.h"
+
 // The file form of a site document: a four-byte marker and the object-store image after it.
 // Documents of the older format are the image alone, from offset 0; a document that the
 // service saved under a ".qfs" name carries the marker FF FF FF FF. The site object puts its
@@ -19,7 +21,7 @@ inline constexpr std::uint32_t kMarkerQfs = 0xFFFFFFFF;
 inline constexpr std::size_t kMarkerSize = 4;
 // A full site of 32 units with every object is a few megabytes; a file far beyond that is no
 // site document, and reading it whole would only exhaust memory.
-inline constexpr std::uint64_t kMaxDocumentBytes = 256ull << 20;
+inline constexpr std::uint64_t kMaxDocumentBytes = platform::file::kMaxWholeFileBytes;
 
 // Whether the text after the last '.' of the name is "qfs" in any letter case.
 bool HasQfsExtension(std::u16string_view documentName);
@@ -40,7 +42,8 @@ ImageLocation LocateImage(std::u16string_view documentName, std::span<const std:
 
 // Why a read failed.
 enum class ReadError {
-    CannotOpen,  // missing, unreadable, not a regular file, or larger than kMaxDocumentBytes
+    CannotOpen,  // missing, unreadable, not a regular file, or larger than kMaxDocumentBytes;
+                 // a FIFO or a device is refused at once, never waited on
     ReadFailed,  // the file shrank or failed while being read
 };
 

@@ -23,11 +23,13 @@ void StoreLevel(sTelcoRx& record, std::int16_t sTelcoRx::*field, std::int16_t va
     std::memcpy(&(record.*field), &value, sizeof value);
 }
 
+constexpr short kMaxRxBoostDb = 15;
+
 namespace text {
 constexpr std::u16string_view kDialLength = u"Dial Value must be 1-44 characters.";
 constexpr std::u16string_view kDtmf = u"DTMF Values must be 0-9, A-D, #, *, or comma.";
 constexpr std::u16string_view kPhoneNumber = u"Invalid Phone Number.";
-constexpr std::u16string_view kRxBoost = u"Value must be 0, 3, 6, 9 or 12 dB.";
+constexpr std::u16string_view kRxBoost = u"Value must be 0 - 15 dB.";
 }  // namespace text
 
 // A byte of the record with its ordinal and command: the put, the send and the report.
@@ -346,8 +348,8 @@ HRESULT CCOMQVXTelcoRX::get_RXBoostLevel(short* value) {
 
 HRESULT CCOMQVXTelcoRX::put_RXBoostLevel(short value) {
     Guard guard(*this);
-    // Only the levels a record may hold.
-    if (!telco_rx_record::IsRxBoostLevel(value)) {
+    // Wider than the levels a record is checked for (0, 3, 6, 9, 12): the unit takes them all.
+    if (value < 0 || value > kMaxRxBoostDb) {
         return Error(kErrRange, text::kRxBoost);
     }
     PutStored(

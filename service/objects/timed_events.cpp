@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t kCommandSize = sizeof(sStoredCommand);
+constexpr std::size_t kEventCommandSize = sizeof(sStoredCommand);
 // TEP words: index - 1, start, end, EndOccur, the four repetition bytes, then the command.
 constexpr std::size_t kTepStart = 1;
 constexpr std::size_t kTepEnd = 2;
@@ -116,7 +116,7 @@ HRESULT CCOMQVXTimedEvents::get_ContextEvent(LONG* value) {
 
 bool CCOMQVXTimedEvents::IsValidEvent(const sTimedEventRecord& event) const {
     if (m_logger && m_logger->Enabled(platform::log::Level::Debug)) {
-        std::uint8_t wire[kCommandSize];
+        std::uint8_t wire[kEventCommandSize];
         stored_command::ToWire(event.command, wire);
         std::string line = "DEBUG: Timed Event Data: ";
         for (const std::uint8_t byte : wire) {
@@ -181,9 +181,9 @@ std::unique_ptr<CQVXBinPacket> CCOMQVXTimedEvents::CreateEventPacket() const {
     packet->SetArg(kTepEndOccur, event.endOccur);
     packet->SetArgBytes(
         kTepRepetition, event.reoccurWeek, event.reoccurDay, event.reoccurHour, event.reoccurMin);
-    std::uint8_t wire[kCommandSize];
+    std::uint8_t wire[kEventCommandSize];
     stored_command::ToWire(event.command, wire);
-    for (std::size_t word = 0; word < kCommandSize / 4; ++word) {
+    for (std::size_t word = 0; word < kEventCommandSize / 4; ++word) {
         packet->SetArg(kTepCommand + word, byte_order::LoadBe32(wire + 4 * word));
     }
     return packet;
@@ -205,10 +205,11 @@ bool CCOMQVXTimedEvents::ReceivePacket(CQVXBinPacket& packet) {
 void CCOMQVXTimedEvents::ReceiveTable(const CQVXBinPacket& packet) {
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (data.empty()) {
-        QueryProperty(PRP_ALL);
+        AskForRecordAgain();
         SetQuality(QUALITY_CURRENT_ERROR);
         return;
     }
+    RecordArrived();
     if (data.size() < kPaddedTableSize) {
         m_table = {};
         SetQuality(QUALITY_CURRENT);
@@ -243,11 +244,11 @@ void CCOMQVXTimedEvents::ReceiveEvent(const CQVXBinPacket& packet) {
     event.endOccur = static_cast<std::uint8_t>(packet.GetArg(kTepEndOccur));
     packet.GetArgBytes(
         kTepRepetition, event.reoccurWeek, event.reoccurDay, event.reoccurHour, event.reoccurMin);
-    std::uint8_t wire[kCommandSize];
-    for (std::size_t word = 0; word < kCommandSize / 4; ++word) {
+    std::uint8_t wire[kEventCommandSize];
+    for (std::size_t word = 0; word < kEventCommandSize / 4; ++word) {
         byte_order::StoreBe32(wire + 4 * word, packet.GetArg(kTepCommand + word));
     }
-    std::memcpy(&event.command, wire, kCommandSize);
+    std::memcpy(&event.command, wire, kEventCommandSize);
     SwapStoredCommand(event.command);
     if (std::memcmp(&event, &m_table[index], sizeof event) == 0) {
         return;

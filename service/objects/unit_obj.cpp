@@ -575,7 +575,6 @@ void CCOMQVXUnitObj::SetConnected(bool online) {
     if (online) {
         m_critical = true;
         m_versionChecked = false;
-        m_emptyRecordReplies = 0;
         if (push) {
             SetSafetyMuteInternal(1);
         }
@@ -603,7 +602,6 @@ void CCOMQVXUnitObj::SetConnectedFlag(bool connected) {
 void CCOMQVXUnitObj::Refresh() {
     m_unitComm = false;
     m_critical = true;
-    m_emptyRecordReplies = 0;
     CQVXBaseObj::Refresh();
 }
 
@@ -774,6 +772,10 @@ void CCOMQVXUnitObj::GetObjectTypeName(std::u16string& typeName, eObjectType& ob
     objectType = GetTypeID();
 }
 
+std::u16string_view CCOMQVXUnitObj::RecordMissingText() const {
+    return unit_text::kInvalidValues;
+}
+
 int CCOMQVXUnitObj::Serialize(SerialDirection direction,
                               SerialTarget target,
                               std::uint8_t* buffer,
@@ -785,10 +787,7 @@ int CCOMQVXUnitObj::Serialize(SerialDirection direction,
         return QVXSerialize::kErrorBufferSize;
     }
     if (direction == SerialDirection::Load) {
-        // Texts read from a document end within their fields.
-        for (unit_settings::ProgramString& text : m_programStrings) {
-            text.back() = '\0';
-        }
+        unit_settings::EndProgramStrings(m_programStrings);
     }
     return serializer.GetCount();
 }

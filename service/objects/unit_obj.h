@@ -71,9 +71,6 @@ class CCOMQVXPreset;
 class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQVXUnitObj>,
                        public CQVXUnitObj {
   public:
-    // Retries of a settings query that the unit answers without data, before quality 5.
-    static constexpr int kMaxEmptyRecordReplies = 3;
-
     CCOMQVXUnitObj();
     ~CCOMQVXUnitObj() override;
 
@@ -180,6 +177,7 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
     void FireQualityChanged(eQuality quality) override;
     void Detach() override;
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
+    std::u16string_view RecordMissingText() const override;
     int Serialize(SerialDirection direction,
                   SerialTarget target,
                   std::uint8_t* buffer,
@@ -503,7 +501,6 @@ class CCOMQVXUnitObj : public TQVXBaseObj<CCOMQVXUnitObj, IQVXUnitObj, CLSID_kwQ
     bool m_unitComm = false;
     bool m_critical = false;
     bool m_versionChecked = false;
-    int m_emptyRecordReplies = 0;
 
     unit_settings::sUnitSettings m_settings{};
     unit_settings::ProgramStrings m_programStrings{};

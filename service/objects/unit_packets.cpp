@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/file/atomic_write.h"
+#include "platform/text/code_page.h"
 #include "service/codec/bin_packet.h"
 #include "service/codec/command_numbers.h"
 #include "service/objects/unit_obj.h"
@@ -11,10 +12,6 @@
 using unit_settings::sUnitSettings;
 
 namespace {
-
-// How a report updates the record: a number of its width, an IPv4 address kept in network
-// byte order, or a text of at most `width` characters.
-enum class ReportKind : std::uint8_t { Value, Address, Text };
 
 // The unit as the soft dictionary sees it: its packets carry the unit as their owner.
 class SoftDictUnit final : public CQVXSoftDict::Unit {
@@ -34,8 +31,12 @@ class SoftDictUnit final : public CQVXSoftDict::Unit {
 
 // The reports the unit applies to its record alone; the others are handled one by one.
 struct CCOMQVXUnitObj::ReportRow {
+    // How a report updates the record: a number of its width, an IPv4 address kept in network
+    // byte order, or a text of at most `width` characters.
+    enum class Kind : std::uint8_t { Value, Address, Text };
+
     std::uint16_t command;
-    ReportKind kind;
+    Kind kind;
     std::size_t offset;
     std::size_t width;  // bytes of a value, characters of a text
     ePropertyOrd ordinal;
@@ -44,6 +45,7 @@ struct CCOMQVXUnitObj::ReportRow {
 namespace {
 
 using Row = CCOMQVXUnitObj::ReportRow;
+using ReportKind = Row::Kind;
 
 #define UNIT_FIELD(field) offsetof(sUnitSettings, field)
 #define UNIT_NET(field) \
@@ -429,16 +431,11 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyRecord(const CQVXBinPacket& packet)
     const Applied nothing{true, false, true, PRP_ALL};
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (data.empty()) {
-        // A unit that keeps answering without its record is given up after a few tries.
-        if (++m_emptyRecordReplies <= kMaxEmptyRecordReplies) {
-            QueryProperty(PRP_ALL);
-        } else {
-            GetIdentityText(unit_text::kInvalidValues, packet.GetDeviceId(), 0, 0, 0);
-        }
+        AskForRecordAgain();
         SetQuality(QUALITY_CURRENT_ERROR);
         return nothing;
     }
-    m_emptyRecordReplies = 0;
+    RecordArrived();
     const unit_model::UnitModel* model = unit_model::FindUnitModel(GetTypeID());
     const std::uint32_t deviceType = model ? model->deviceType : 0;
     sUnitSettings received = unit_settings::FromNetworkOrder(data, deviceType);
@@ -507,7 +504,7 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplySysResult(const CQVXBinPacket& pack
     const std::uint32_t word = packet.GetArg(0);
     const LONG check = static_cast<LONG>(word >> 16);
     const LONG passFail = static_cast<LONG>(word & 0xFFFF);
-    const std::u16string text = com::Utf8ToUtf16Lossy(packet.GetArgString(1, kMaxText));
+    const std::u16string text = AnsiToWide(packet.GetArgString(1, kMaxText));
     DeferFire([check, passFail, text](TQVXBaseObj& base) {
         static_cast<CCOMQVXUnitObj&>(base).Fire<_IQVXUnitEvents>(
             [&](_IQVXUnitEvents* sink) { return sink->AsyncSysResult(check, passFail, text); });

@@ -14,16 +14,12 @@ using unit_settings::sUnitSettings;
 
 namespace {
 
-std::u16string Wide(std::string_view text) {
-    return AnsiToWide(text);
-}
-
 std::u16string Ascii(const std::string& text) {
     return std::u16string(text.begin(), text.end());
 }
 
 // The 32-bit word of a packet that carries an address kept in network byte order.
-std::uint32_t AddressWord(std::uint32_t address) {
+std::uint32_t NetworkAddressWord(std::uint32_t address) {
     return ntohl(address);
 }
 
@@ -80,17 +76,17 @@ bool CCOMQVXUnitObj::SendProperty(ePropertyOrd propertyOrd) {
         case PRP_IPDHCP:
             return value(cmd::kEnetDhcp, s.network.dhcp);
         case PRP_IPADDR:
-            return value(cmd::kEnetAddr, AddressWord(s.network.ipAddress));
+            return value(cmd::kEnetAddr, NetworkAddressWord(s.network.ipAddress));
         case PRP_IPSUBNET:
-            return value(cmd::kEnetSubn, AddressWord(s.network.subnet));
+            return value(cmd::kEnetSubn, NetworkAddressWord(s.network.subnet));
         case PRP_IPGATEWAY:
-            return value(cmd::kEnetGate, AddressWord(s.network.gateway));
+            return value(cmd::kEnetGate, NetworkAddressWord(s.network.gateway));
         case PRP_IPDNS:
             return value(cmd::kEnetDns, s.network.dns);
         case PRP_IPDNSADDR1:
-            return value(cmd::kEnetDnsA, AddressWord(s.network.dnsServer1));
+            return value(cmd::kEnetDnsA, NetworkAddressWord(s.network.dnsServer1));
         case PRP_IPDNSADDR2:
-            return value(cmd::kEnetDnsA2, AddressWord(s.network.dnsServer2));
+            return value(cmd::kEnetDnsA2, NetworkAddressWord(s.network.dnsServer2));
         case PRP_IPDOMAINNAME:
             return text(cmd::kEnetDomain, FieldText(s.network.domainName), 64, 0);
         case PRP_BAUDRATE:
@@ -334,7 +330,7 @@ HRESULT CCOMQVXUnitObj::GetTextField(const char* field, std::size_t capacity, BS
         return E_POINTER;
     }
     Guard guard(*this);
-    *value = Wide(std::string_view(field, strnlen(field, capacity)));
+    *value = AnsiToWide(std::string_view(field, strnlen(field, capacity)));
     return S_OK;
 }
 
@@ -730,7 +726,7 @@ HRESULT CCOMQVXUnitObj::get_ProgramString(short index, BSTR* value) {
     }
     const unit_settings::ProgramString& text =
         m_programStrings[static_cast<std::size_t>(index) - 1];
-    *value = Wide(std::string_view(text.data(), strnlen(text.data(), text.size())));
+    *value = AnsiToWide(std::string_view(text.data(), strnlen(text.data(), text.size())));
     return S_OK;
 }
 

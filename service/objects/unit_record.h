@@ -8,6 +8,7 @@
 #include "service/codec/bin_packet.h"
 #include "service/model/base_obj_com.h"
 #include "service/objects/channel_core.h"
+#include "service/objects/send_priority.h"
 #include "service/objects/unit_children.h"
 #include "service/store/serialize.h"
 
@@ -101,8 +102,6 @@ class TQVXUnitRecord : public TQVXBaseObj<Class, Itf, kClsid>, public CQVXUnitCh
     }
 
   protected:
-    static constexpr int kSetPriority = 2;
-    static constexpr int kQueryPriority = 1;
     // Values of a PUTGET reply: the record in the current layout, or in the older one.
     static constexpr std::int16_t kCurrentLayout = 1;
     static constexpr std::int16_t kOlderLayout = -1;

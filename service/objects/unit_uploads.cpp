@@ -1,4 +1,5 @@
 #include "platform/text/ascii.h"
+#include "platform/text/code_page.h"
 #include "service/codec/bin_packet.h"
 #include "service/codec/command_numbers.h"
 #include "service/objects/unit_obj.h"
@@ -114,7 +115,7 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyUploadProgress(const CQVXBinPacket&
     auto status = static_cast<std::uint16_t>((word >> 8) & 0xFF);
     const auto percent = static_cast<std::uint16_t>(word & 0xFF);
     const std::string text = packet.GetArgString(1, UploadState::kMaxMsg);
-    m_upload.msg = com::Utf8ToUtf16Lossy(text);
+    m_upload.msg = AnsiToWide(text);
     if (channel >= kFirstMessageChannel) {
         return Applied{true, false, false, PRP_UPLOADUPD};
     }

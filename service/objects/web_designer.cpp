@@ -243,9 +243,10 @@ bool CCOMQVXWebDesigner::ReceivePacket(CQVXBinPacket& packet) {
     }
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (data.empty()) {
-        QueryProperty(PRP_ALL);
+        AskForRecordAgain();
         return true;
     }
+    RecordArrived();
     // Compared as pages: a unit pads its image to whole words.
     const std::vector<std::uint8_t> image(
         data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), kMaxImage)));

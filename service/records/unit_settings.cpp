@@ -297,4 +297,10 @@ sUnitSettings FromNetworkOrder(std::span<const std::uint8_t> data, std::uint32_t
     return settings;
 }
 
+void EndProgramStrings(ProgramStrings& strings) {
+    for (ProgramString& text : strings) {
+        text.back() = '\0';
+    }
+}
+
 }  // namespace unit_settings

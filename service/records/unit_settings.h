@@ -115,6 +115,10 @@ using ProgramString = std::array<char, kProgramStringLength + 1>;
 using ProgramStrings = std::array<ProgramString, kProgramStringCount>;
 static_assert(sizeof(ProgramStrings) == 648);
 
+// Ends every string within its field (its 81st byte becomes 0), as strings read from a document
+// or an older record must be: a later save writes them back as they now read.
+void EndProgramStrings(ProgramStrings& strings);
+
 // The record name of a model's default record ("DovranceJyr-00" and so on).
 std::string_view DefaultName(std::uint32_t deviceType);
 

@@ -42,9 +42,48 @@ namespace server {
 
 namespace {
 
+// The class object a client is handed: it keeps the module, and so the run of the service, alive
+// while the client holds it. Every reference beyond the one its registration holds locks the
+// module as LockServer does; the class objects make their objects with the module's clipboard
+// and soft dictionary, which go with the module.
+class HeldClassObject final : public com::ClassObject<IClassFactory> {
+    using Base = com::ClassObject<IClassFactory>;
+
+  public:
+    explicit HeldClassObject(com::ComPtr<IClassFactory> factory) : m_factory(std::move(factory)) {}
+
+    HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override {
+        return m_factory->CreateInstance(outer, iid, object);
+    }
+
+    HRESULT LockServer(BOOL lock) override { return m_factory->LockServer(lock); }
+
+    // The count stays one above the locks taken: the first reference (the creator's, then the
+    // registration's) takes none, and the last Release gives none back.
+    ULONG AddRef() override {
+        const ULONG count = Base::AddRef();
+        if (count > 1) {
+            com::ThisModule().Lock();
+        }
+        return count;
+    }
+
+    ULONG Release() override {
+        const ULONG count = Base::Release();
+        if (count != 0) {
+            com::ThisModule().Unlock();
+        }
+        return count;
+    }
+
+  private:
+    com::ComPtr<IClassFactory> m_factory;
+};
+
 template <typename Factory, typename... Args>
 com::ComPtr<IUnknown> MakeClassObject(Args&&... args) {
-    return com::ComPtr<IUnknown>(com::Make<Factory>(std::forward<Args>(args)...));
+    return com::ComPtr<IUnknown>(com::Make<HeldClassObject>(
+        com::ComPtr<IClassFactory>(com::Make<Factory>(std::forward<Args>(args)...))));
 }
 
 com::ComPtr<IUnknown> SiteClassObject(CExeModule& module, platform::sync::Clock& clock) {

@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "console/shell/console_registry.h"
 #include "console/shell/conversion_log.h"
@@ -37,6 +38,7 @@
 #include "tests/sim/command_traits.h"
 #include "tests/sim/discovery_responder.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 #include "tests/support/temp_dir.h"
 
 namespace shell {
@@ -44,8 +46,8 @@ namespace {
 
 using A = MainAction;
 
-constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50 (ID_QVXTykUnit), device id 1
-constexpr sim::UnitAddress kJyr{1, 0};   // unit type 51, device id 0
+using ::test::kMerq;
+using ::test::kJyr;
 constexpr sim::UnitAddress kPlux{2, 2};  // unit type 52, device id 2
 
 struct LogRow {
@@ -139,15 +141,7 @@ class ConnectionE2eTest : public test::SimSiteFixture {
         ASSERT_TRUE(ProcessEventsUntil([&] { return m_sim->ConnectionCount() == 0; }));
     }
 
-    // Discovery never leaves loopback: the dialog's locator asks a loopback address of this
-    // process's own, where nobody answers unless a test starts a responder there. One locator
-    // serves the process and reads its settings once, so the address stays for every test.
-    static std::string DiscoveryHost() {
-        const auto pid = static_cast<unsigned>(::getpid());
-        return "127.2." + std::to_string((pid >> 8) % 250 + 1) + "." +
-               std::to_string(pid % 250 + 1);
-    }
-
+    // Discovery never leaves loopback: the dialog's locator asks the process's own address.
     const test::ScopedEnv m_discoveryLocal{"TESSARYN_DISCOVERY_LOCAL", "127.0.0.1"};
     const test::ScopedEnv m_discoveryTarget{
         "TESSARYN_DISCOVERY_TARGET", DiscoveryHost() + ":" + std::to_string(sim::kDiscoveryPort)};
@@ -234,39 +228,77 @@ TEST_F(ConnectionE2eTest, NewDocumentOnATypedAddressConnectsWithTheDefaultLogin)
     EXPECT_FALSE(window.SiteMan().IsSiteConnected());
 }
 
-TEST_F(ConnectionE2eTest, FailedConnectionsShowTheirBoxAndEventLogRow) {
+// Every failure says why, with the address and port, and the status bar has left the step
+// that failed by the time the box shows.
+TEST_F(ConnectionE2eTest, FailedConnectionsSayWhyAndResetTheStatus) {
     struct Case {
         const char* name;
         sim::Faults faults;
         std::optional<sim::LoginSettings> login;
         bool listening;
+        const char* host;
         int credentialRequests;
         QString box;
-        std::optional<LogRow> row;
+        // The reason after the address and port.
+        QString why;
+        std::optional<int> logCode;
     };
 
     const QString failed = QStringLiteral("Connection to Site Failed!");
+    const QString loginFailed = QStringLiteral("Login attempt failed!");
     sim::Faults refuse;
     refuse.refuseLogins = 4;
     sim::Faults silent;
     silent.silentAt = sim::Phase::Greeting;
+    sim::Faults hangUp;
+    hangUp.closeAt = sim::Phase::User;
     const Case cases[] = {
-        {"nothing listening", {}, {}, false, 0, failed, LogRow{3, failed, failed}},
+        {"nothing listening", {}, {}, false, "127.0.0.1", 0, failed, ": Connection refused.", 3},
+        {"a name that does not resolve",
+         {},
+         {},
+         true,
+         "nosuch.invalid",
+         0,
+         failed,
+         ": the name does not resolve (names under .invalid never do).",
+         3},
         {"login refused",
          refuse,
          {},
          true,
-         4,
-         QStringLiteral("Login attempt failed!"),
-         LogRow{5, QStringLiteral("Login attempt failed!"), failed}},
+         "127.0.0.1",
+         3,
+         loginFailed,
+         ": the unit refused the user name or password 4 times.",
+         5},
         {"monitor level",
          {},
          sim::LoginSettings{"admin", "secret", 'M'},
          true,
+         "127.0.0.1",
          0,
          QStringLiteral("Access denied!"),
-         LogRow{4, QStringLiteral("Access denied!"), failed}},
-        {"silent greeting", silent, {}, true, 0, QStringLiteral("No response from device!"), {}},
+         ": the login has no administrator rights.",
+         4},
+        {"silent unit",
+         silent,
+         {},
+         true,
+         "127.0.0.1",
+         0,
+         QStringLiteral("No response from device!"),
+         ": no login prompt within 3 s.",
+         {}},
+        {"link closed during the login",
+         hangUp,
+         {},
+         true,
+         "127.0.0.1",
+         0,
+         loginFailed,
+         ": the unit closed the connection during the login.",
+         5},
     };
     TfrmMain& window = Window();
     for (const Case& c : cases) {
@@ -277,23 +309,39 @@ TEST_F(ConnectionE2eTest, FailedConnectionsShowTheirBoxAndEventLogRow) {
             m_sim->SetLogin(*c.login);
         }
         TQVXSiteItem& item = PointedSite();
+        ASSERT_EQ(item.Site().put_TCPAddress(QString::fromLatin1(c.host).toStdU16String()), S_OK);
         if (!c.listening) {
             m_sim->Stop();
         }
+        const QString address = QStringLiteral("%1:%2").arg(c.host).arg(m_sim->Port());
+        const QString why = c.box == failed ? QStringLiteral("Cannot connect to ") + address + c.why
+                                            : address + c.why;
         QSqlQuery(m_context.SystemSettings().Database()).exec(QStringLiteral("DELETE FROM Log"));
         m_prompter.QueueAnswer(kIdOk);
+        QString statusAtBox;
+        int frameAtBox = 0;
+        m_prompter.SetOnBox([&] {
+            statusAtBox = window.StatusPanel(4)->text();
+            frameAtBox = window.Progress().State();
+        });
         // The refused login asks again with the stored credentials emptied.
         for (int i = 0; i < c.credentialRequests; ++i) {
             m_prompter.QueueCredentials(
                 {true, QStringLiteral("admin"), QStringLiteral("secret"), {}});
         }
         item.Connect(stDevice);
-        ASSERT_TRUE(ProcessEventsUntil([&] { return BoxShown(c.box); }));
+        const QString box = c.box + QStringLiteral("\r\r") + why;
+        ASSERT_TRUE(ProcessEventsUntil([&] { return BoxShown(box); }))
+            << m_prompter.Prompts().back().text.toStdString();
+        m_prompter.SetOnBox({});
         EXPECT_EQ(m_prompter.Prompts().back().caption, QStringLiteral("Error"));
+        EXPECT_TRUE(statusAtBox.startsWith(QStringLiteral("Site: "))) << statusAtBox.toStdString();
+        EXPECT_EQ(frameAtBox, 1);
         EXPECT_EQ(window.Progress().State(), 1);
         const std::vector<LogRow> rows = LogRows();
-        if (c.row) {
-            EXPECT_EQ(rows, std::vector<LogRow>{*c.row});
+        if (c.logCode) {
+            const LogRow expected{*c.logCode, c.box, failed + QLatin1Char(';') + why};
+            EXPECT_EQ(rows, std::vector<LogRow>{expected});
         } else {
             EXPECT_TRUE(rows.empty());
         }
@@ -301,6 +349,63 @@ TEST_F(ConnectionE2eTest, FailedConnectionsShowTheirBoxAndEventLogRow) {
         EXPECT_TRUE(window.Action(A::ConnectToSite)->isEnabled());
         window.SiteMan().CloseSite(&item);
     }
+}
+
+// A wrong password: the box comes back saying so, with the user name kept and the password
+// empty, and the right one connects.
+TEST_F(ConnectionE2eTest, WrongPasswordIsAskedAgainSayingSo) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}));
+    TfrmMain& window = Window();
+    TQVXSiteItem& item = PointedSite();
+    ASSERT_EQ(item.Site().put_TCPPass(u"wrong"), S_OK);
+    QString offered = QStringLiteral("not asked");
+    m_prompter.QueueCredentials({true, QStringLiteral("admin"), QStringLiteral("secret"), [&] {
+                                     BSTR password;
+                                     item.Site().get_TCPPass(&password);
+                                     offered = QString::fromStdU16String(password);
+                                 }});
+    item.Connect(stDevice);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Online(item, 1); }));
+    const auto& prompt = m_prompter.Prompts().back();
+    EXPECT_EQ(prompt.kind, QStringLiteral("UserPasswordDialog"));
+    EXPECT_EQ(prompt.text, QStringLiteral("admin"));
+    EXPECT_EQ(prompt.detail, QStringLiteral("The unit refused the user name or password."));
+    EXPECT_TRUE(offered.isEmpty()) << offered.toStdString();
+    ASSERT_NO_FATAL_FAILURE(DisconnectAndSettle(item));
+    window.SiteMan().CloseSite(&item);
+}
+
+// A site that holds no user name asks for one before the first login goes out.
+TEST_F(ConnectionE2eTest, FirstLoginWaitsForAUserName) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}));
+    TfrmMain& window = Window();
+    TQVXSiteItem& item = PointedSite();
+    ASSERT_EQ(item.Site().put_TCPUser(u""), S_OK);
+    ASSERT_EQ(item.Site().put_TCPPass(u""), S_OK);
+    int connectionsAtPrompt = -1;
+    m_prompter.QueueCredentials({true, QStringLiteral("admin"), QStringLiteral("secret"), [&] {
+                                     connectionsAtPrompt = m_sim->ConnectionCount();
+                                 }});
+    item.Connect(stDevice);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Online(item, 1); }));
+    EXPECT_EQ(connectionsAtPrompt, 0);
+    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
+    EXPECT_TRUE(m_prompter.Prompts()[0].detail.isEmpty()) << "nothing was refused";
+    const std::vector<sim::Received> log = m_sim->ReceivedLog();
+    const auto firstLine = std::find_if(log.begin(), log.end(), [](const sim::Received& r) {
+        return r.kind == sim::Received::Kind::Line;
+    });
+    ASSERT_NE(firstLine, log.end());
+    EXPECT_EQ(firstLine->line, "admin");
+    ASSERT_NO_FATAL_FAILURE(DisconnectAndSettle(item));
+
+    // Cancelled, nothing connects.
+    ASSERT_EQ(item.Site().put_TCPUser(u""), S_OK);
+    m_prompter.QueueCredentials({false, {}, {}, {}});
+    item.Connect(stDevice);
+    EXPECT_EQ(window.SiteMan().ConnectingSite(), nullptr);
+    EXPECT_EQ(item.State(), 1);
+    window.SiteMan().CloseSite(&item);
 }
 
 TEST_F(ConnectionE2eTest, UnitsLeavingTheConnectionDisconnectWithOrWithoutABox) {
@@ -346,6 +451,47 @@ TEST_F(ConnectionE2eTest, UnitsLeavingTheConnectionDisconnectWithOrWithoutABox) 
         }
         window.SiteMan().CloseSite(&item);
     }
+}
+
+// A session as a user has it: a connection and the user's own disconnect leave no row; the line
+// dropped by the units and a refused connection each leave theirs, and the viewer shows both.
+TEST_F(ConnectionE2eTest, WholeSessionLogsEachFailureAndTheViewerShowsThem) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}));
+    TfrmMain& window = Window();
+    TQVXSiteItem& item = PointedSite();
+    QSqlQuery(m_context.SystemSettings().Database()).exec(QStringLiteral("DELETE FROM Log"));
+    item.Connect(stDevice);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Online(item, 1); }));
+    ASSERT_NO_FATAL_FAILURE(DisconnectAndSettle(item));
+    EXPECT_TRUE(LogRows().empty());
+
+    item.Connect(stDevice);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Online(item, 1); }));
+    m_prompter.QueueAnswer(kIdOk);
+    m_sim->CloseConnections();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !window.SiteMan().IsSiteConnected(); }));
+    m_sim->SetLogin({"admin", "secret", 'M'});
+    m_prompter.QueueAnswer(kIdOk);
+    item.Connect(stDevice);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return BoxShown(QStringLiteral("Access denied!")); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !window.SiteMan().IsSiteConnected(); }));
+
+    const std::vector<LogRow> rows = LogRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].code, -111);
+    EXPECT_FALSE(rows[0].message.isEmpty());
+    const QString failed = QStringLiteral("Connection to Site Failed!");
+    EXPECT_EQ(rows[1], (LogRow{4, QStringLiteral("Access denied!"), failed}));
+    auto* viewer = new TfrmLogViewer(m_context, &window);
+    viewer->show();
+    ASSERT_EQ(viewer->Grid().model()->rowCount(), 2);
+    EXPECT_EQ(viewer->Grid().model()->index(0, 1).data().toString(), rows[0].message);
+    EXPECT_TRUE(viewer->EventCodeBox().text().startsWith(QStringLiteral("-111: ")));
+    viewer->Grid().setCurrentIndex(viewer->Grid().model()->index(1, 0));
+    EXPECT_EQ(viewer->MessageBox().text(), QStringLiteral("Access denied!"));
+    EXPECT_EQ(viewer->ExtraDataBox().toPlainText(), failed);
+    viewer->close();
+    window.SiteMan().CloseSite(&item);
 }
 
 TEST_F(ConnectionE2eTest, SafetyMuteReachesEveryUnitAndFollowsTheirReports) {

@@ -144,15 +144,29 @@ TEST_F(FirstRunTest, OperatorRowsSurviveAndOverwriteTheShippedRowOfTheirName) {
     EXPECT_EQ(ReadNumber("FirstRun"), 0u);
 }
 
+// No previous device table: a folder without one, none known at the first start, or a value
+// that is no full path (never a working file of the folder the program was started in).
 TEST_F(FirstRunTest, WithoutAPreviousDeviceTableTheShippedOneIsCopied) {
-    WriteKey(1, (m_env.Root() / "nowhere").string() + '/', ShippedStamp());
-    ASSERT_TRUE(Prepare());
-    EXPECT_EQ(
-        Working(QStringLiteral("SELECT count(*) FROM DEVICE_PROPERTIES WHERE dp_readonly = 0"))
-            .toInt(),
-        0);
-    EXPECT_GT(Working(QStringLiteral("SELECT count(*) FROM DEVICE_PROPERTIES")).toInt(), 0);
-    EXPECT_EQ(ReadNumber("FirstRun"), 0u);
+    struct StartedIn {
+        explicit StartedIn(const fs::path& folder) { fs::current_path(folder); }
+        ~StartedIn() { fs::current_path(before); }
+        fs::path before = fs::current_path();
+    } startedIn(m_previous);
+    fs::create_directories(m_previous / "CurrentData");
+    fs::copy_file(m_previous / "qvxDefault.db", m_previous / "CurrentData" / "qvxDefault.db");
+    for (const std::string& lastDataPath :
+         {(m_env.Root() / "nowhere").string() + '/', std::string(), std::string("CurrentData/")}) {
+        SCOPED_TRACE(lastDataPath);
+        fs::remove(m_dirs.WorkingDatabase());
+        WriteKey(1, lastDataPath, ShippedStamp());
+        ASSERT_TRUE(Prepare());
+        EXPECT_EQ(
+            Working(QStringLiteral("SELECT count(*) FROM DEVICE_PROPERTIES WHERE dp_readonly = 0"))
+                .toInt(),
+            0);
+        EXPECT_GT(Working(QStringLiteral("SELECT count(*) FROM DEVICE_PROPERTIES")).toInt(), 0);
+        EXPECT_EQ(ReadNumber("FirstRun"), 0u);
+    }
 }
 
 TEST_F(FirstRunTest, DamagedPreviousFileFailsAndChangesNothing) {

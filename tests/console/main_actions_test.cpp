@@ -335,11 +335,15 @@ TEST_F(RegistryTest, FileHistoryKeepsFourNewestFirstWithoutDuplicates) {
     }
     EXPECT_EQ(history.Entries(), QStringList({"/d/e.dvn", "/d/d.dvn", "/d/c.dvn", "/d/b.dvn"}));
 
+    history.AddToFileHistory(QStringLiteral("/d/c.dvn"));
+    EXPECT_EQ(history.Entries(), QStringList({"/d/c.dvn", "/d/e.dvn", "/d/d.dvn", "/d/b.dvn"}));
+
+    // Another document on Linux: it is entered, not taken for its namesake.
     history.AddToFileHistory(QStringLiteral("/D/C.DVN"));
-    EXPECT_EQ(history.Entries(), QStringList({"/D/C.DVN", "/d/e.dvn", "/d/d.dvn", "/d/b.dvn"}));
+    EXPECT_EQ(history.Entries(), QStringList({"/D/C.DVN", "/d/c.dvn", "/d/e.dvn", "/d/d.dvn"}));
 
     history.RemoveEntry(2);
-    EXPECT_EQ(history.Entries(), QStringList({"/D/C.DVN", "/d/d.dvn", "/d/b.dvn"}));
+    EXPECT_EQ(history.Entries(), QStringList({"/D/C.DVN", "/d/e.dvn", "/d/d.dvn"}));
     EXPECT_EQ(history.Entry(4), QString());
     history.RemoveEntry(4);
     EXPECT_EQ(history.Entries().size(), 3);
@@ -380,6 +384,22 @@ TEST(StatusDisplay, QualityTable) {
     EXPECT_EQ(QualityWord(9), QStringLiteral("Unknown"));
 }
 
+// Every quality says what it means; the error states add that a click tells more.
+TEST(StatusDisplay, ToolTipsExplainEachQuality) {
+    for (int quality = 0; quality <= 6; ++quality) {
+        SCOPED_TRACE(quality);
+        const QString site = QualityToolTip(quality, true);
+        EXPECT_TRUE(site.startsWith(QStringLiteral("The site's data "))) << site.toStdString();
+        EXPECT_EQ(site.contains(QStringLiteral("Click")), quality == 5) << site.toStdString();
+    }
+    EXPECT_EQ(QualityToolTip(5, true),
+              QStringLiteral("The site's data is connected, but some objects did not take or "
+                             "give their values. Click to see which and why."));
+    EXPECT_EQ(QualityToolTip(5, false, false),
+              QStringLiteral("The unit does not answer. Click to see why."));
+    EXPECT_EQ(QualityToolTip(6, false), QStringLiteral("The unit's data agrees with the units."));
+}
+
 TEST(StatusDisplay, PanelTexts) {
     EXPECT_EQ(ModePanelText(false, mtPreset), QStringLiteral("Mode:"));
     EXPECT_EQ(ModePanelText(true, mtMacro), QStringLiteral("Mode: Configuration"));
@@ -409,11 +429,11 @@ TEST(ConnectionEventsPresenter, FinishCodes) {
         {2, "", false, 0, false, false},
         {3, "Connection to Site Failed!", true, 3, true, false},
         {4, "", false, 0, false, false},
-        {5, "Login attempt failed!", true, 5, false, false},
+        {5, "Login attempt failed!", true, 5, true, false},
         {6, "Device already connected!", false, 0, false, false},
-        {7, "Different Console already connected!", false, 0, false, false},
-        {8, "No response from device!", false, 0, false, false},
-        {9, "Access denied!", true, 4, false, false},
+        {7, "Different Console already connected!", false, 0, true, false},
+        {8, "No response from device!", false, 0, true, false},
+        {9, "Access denied!", true, 4, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -424,12 +444,23 @@ TEST(ConnectionEventsPresenter, FinishCodes) {
         if (c.logged) {
             EXPECT_EQ(reaction.logCode, c.logCode);
             EXPECT_EQ(reaction.logText, QString::fromLatin1(c.box));
-            EXPECT_EQ(reaction.logDetail, QStringLiteral("Connection to Site Failed!"));
+            EXPECT_EQ(reaction.logDetails,
+                      QStringList{QStringLiteral("Connection to Site Failed!")});
         }
         EXPECT_EQ(reaction.frameNotConnected, c.frameNotConnected);
         EXPECT_EQ(reaction.successNotice, c.notice);
         EXPECT_FALSE(reaction.disconnect);
     }
+}
+
+// The site's reason follows the box's text and is the log row's second detail.
+TEST(ConnectionEventsPresenter, AFailureSaysWhy) {
+    const QString why = QStringLiteral("Cannot connect to 127.0.0.1:1: Connection refused.");
+    const ConnectionReaction failed = FinishReaction(3, why);
+    EXPECT_EQ(failed.box, QStringLiteral("Connection to Site Failed!\r\r") + why);
+    EXPECT_EQ(failed.logDetails, (QStringList{QStringLiteral("Connection to Site Failed!"), why}));
+    EXPECT_EQ(FinishReaction(8, why).box, QStringLiteral("No response from device!\r\r") + why);
+    EXPECT_TRUE(FinishReaction(1, why).box.isEmpty()) << "success says nothing";
 }
 
 TEST(ConnectionEventsPresenter, AsynchronousAndSiteErrors) {

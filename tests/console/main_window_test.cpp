@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
 
@@ -19,7 +21,9 @@
 #include "console/shell/global_texts.h"
 #include "console/shell/progress_frame.h"
 #include "console/shell/qvx_view.h"
+#include "console/shell/site_documents.h"
 #include "console/shell/site_item.h"
+#include "console/shell/status_display.h"
 #include "console/shell/unit_item.h"
 #include "console/shell/view_manager.h"
 #include "tests/console/support/main_window_host.h"
@@ -113,6 +117,47 @@ TEST_F(MainWindowTest, CreatedWithoutSiteShowsTitleStatusAndDisabledCommands) {
     test::SaveScreenshot(window, QStringLiteral("console-main-window-empty"));
 }
 
+// Every tool bar command shows a symbol of the resource file, and the commands carry the keys
+// people expect, shown in the menus.
+TEST_F(MainWindowTest, ToolBarSymbolsAndMenuKeys) {
+    TfrmMain& window = Window();
+    auto* tools = window.findChild<QToolBar*>(QStringLiteral("tlbMain"));
+    ASSERT_NE(tools, nullptr);
+    int symbols = 0;
+    for (QAction* action : tools->actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        const auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(action));
+        if (!button) {
+            continue;  // the signal-generator lamp
+        }
+        EXPECT_FALSE(button->icon().isNull()) << button->toolTip().toStdString();
+        ++symbols;
+    }
+    EXPECT_EQ(symbols, 19);
+
+    const struct {
+        MainAction action;
+        const char* key;
+    } keys[] = {
+        {A::NewSite, "Ctrl+N"},
+        {A::OpenSite, "Ctrl+O"},
+        {A::SaveSite, "Ctrl+S"},
+        {A::SaveAsSite, "Ctrl+Shift+S"},
+        {A::Exit, "Ctrl+Q"},
+        {A::HelpContext, "F1"},
+        {A::ConfigurationMode, "F5"},
+        {A::PresetMode, "F6"},
+        {A::MacroMacroRecorder, "F8"},
+    };
+
+    for (const auto& k : keys) {
+        EXPECT_EQ(window.Action(k.action)->shortcut(), QKeySequence(QString::fromLatin1(k.key)))
+            << k.key;
+    }
+}
+
 TEST_F(MainWindowTest, AboutShowsTheResourceTextsOnceAndItsLinkOpensThroughTheHelpRoad) {
     TfrmMain& window = Window();
     window.show();
@@ -204,6 +249,85 @@ TEST_F(MainWindowTest, OpenSiteEntersTheHistoryButNotAnOlderDocument) {
     m_prompter.QueueFileName(QString());
     Trigger(A::OpenSite);
     EXPECT_EQ(window.SiteMan().Sites().Count(), 1) << "a cancelled dialog opens nothing";
+}
+
+// A file that is no site document says so with its name; the service's words and code are
+// details, and nothing stays open.
+TEST_F(MainWindowTest, TextFileOpenedAsASiteDocumentSaysItIsNone) {
+    const fs::path text = m_env.Root() / "notes.txt";
+    test::WriteBytes(text, std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o', '\n'});
+    TfrmMain& window = Window();
+    m_prompter.QueueFileName(QString::fromStdString(text.string()));
+    m_prompter.QueueAnswer(kIdOk);
+    Trigger(A::OpenSite);
+    const auto& box = m_prompter.Prompts().back();
+    EXPECT_EQ(box.kind, QStringLiteral("MessageForm"));
+    EXPECT_EQ(box.caption, QStringLiteral("Error"));
+    EXPECT_EQ(box.text,
+              QStringLiteral("This file is not a site document.\r") +
+                  QString::fromStdString(text.string()));
+    EXPECT_TRUE(box.detail.contains(QStringLiteral("0x80040201"))) << box.detail.toStdString();
+    EXPECT_TRUE(box.detail.endsWith(QStringLiteral("ErrorCode:400"))) << box.detail.toStdString();
+    EXPECT_EQ(window.SiteMan().Sites().Count(), 0);
+}
+
+// New documents are offered under their site's name in the user's documents folder, in a
+// "Dovrance" folder made when first needed.
+TEST_F(MainWindowTest, NewDocumentsAreSavedUnderTheSiteNameInTheUsersDocuments) {
+    TfrmMain& window = Window();
+    const fs::path folder = m_env.DocumentsDir() / "Dovrance";
+    EXPECT_FALSE(fs::exists(folder)) << "not made before it is needed";
+    // As the connect dialog's "Create New Document" makes it.
+    TQVXSiteItem* connected = window.SiteMan().Sites().AddForDocument();
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(connected->Caption(), QStringLiteral("Site1"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Dovrance Console - Site1.dvn <New>"));
+    ASSERT_EQ(connected->Site().put_Name(u"Boardroom"), S_OK);
+    const QString saved = QString::fromStdString((folder / "Boardroom.dvn").string());
+    m_prompter.QueueFileName(saved);
+    Trigger(A::SaveSite);
+    EXPECT_EQ(m_prompter.Prompts().back().kind, QStringLiteral("SaveFileDialog"));
+    EXPECT_EQ(m_prompter.Prompts().back().text,
+              QString::fromStdString(folder.string()) + QStringLiteral("|Boardroom"));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_regular_file(saved.toStdString()));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Dovrance Console - Boardroom.dvn"));
+    EXPECT_EQ(DocumentFileName(QStringLiteral("a/b")), QStringLiteral("a_b"));
+    EXPECT_EQ(DocumentFileName(QStringLiteral(" ")), QStringLiteral("Untitled"));
+}
+
+// The data panels say what their quality means, and a click lists what is not current and the
+// last error the service reported.
+TEST_F(MainWindowTest, DataPanelsExplainTheirQualityOnHoverAndClick) {
+    const QString document = MakeDocument("hall.dvn", {{51, 0}});
+    TfrmMain& window = Window({document});
+    window.show();
+    TQVXSiteItem* site = window.SiteMan().SelectedSite();
+    ASSERT_TRUE(site);
+    const int quality = site->GetQuality();
+    EXPECT_EQ(window.StatusPanel(1)->parentWidget()->toolTip(), QualityToolTip(quality, true));
+    site->SetLastError(QStringLiteral("Event Code: -110: No Response from Units."));
+
+    m_prompter.QueueAnswer(kIdOk);
+    QTest::mouseClick(window.StatusPanel(1), Qt::LeftButton);
+    ASSERT_FALSE(m_prompter.Prompts().empty());
+    const auto& box = m_prompter.Prompts().back();
+    EXPECT_EQ(box.caption, QStringLiteral("Site Data"));
+    EXPECT_EQ(box.flags, kMbIconInformation);
+    const QStringList lines = box.text.split(QLatin1Char('\r'));
+    ASSERT_GE(lines.size(), 4) << box.text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Site %1: %2").arg(site->SiteName(), QualityWord(quality)));
+    EXPECT_EQ(lines[1],
+              QStringLiteral("    Last error: Event Code: -110: No Response from Units."));
+    const TQVXUnitItem* unit = site->Units().GetItem(0);
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("%1 (Device ID 0): ").arg(unit->Name())))
+        << lines[3].toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("more"))) << "a unit's many objects are counted";
+
+    m_prompter.QueueAnswer(kIdOk);
+    QTest::mouseClick(window.StatusPanel(2), Qt::LeftButton);
+    EXPECT_EQ(m_prompter.Prompts().back().caption, QStringLiteral("Unit Data"));
+    EXPECT_FALSE(m_prompter.Prompts().back().text.startsWith(QStringLiteral("Site ")));
 }
 
 TEST_F(MainWindowTest, DeletedHistoryFileIsRemovedAndReported) {
@@ -411,14 +535,14 @@ TEST_F(MainWindowTest, CredentialRequestOffersTheDefaultLoginOnlyForEmptyCredent
     ASSERT_EQ(site.put_TCPUser(u"admin"), S_OK);
     ASSERT_EQ(site.put_TCPPass(u"secret"), S_OK);
     m_prompter.QueueCredentials({true, QStringLiteral("admin"), QStringLiteral("secret"), {}});
-    window.CredentialRequest(*item, site);
+    window.CredentialRequest(*item, site, false);
     EXPECT_EQ(m_prompter.Prompts().back().text, QStringLiteral("admin"));
     EXPECT_TRUE(window.UseDefaultCredentials());
 
     ASSERT_EQ(site.put_TCPUser(u""), S_OK);
     ASSERT_EQ(site.put_TCPPass(u""), S_OK);
     m_prompter.QueueCredentials({false, {}, {}, {}});
-    window.CredentialRequest(*item, site);
+    window.CredentialRequest(*item, site, false);
     EXPECT_EQ(m_prompter.Prompts().back().text, QStringLiteral("hodrevan"));
     EXPECT_EQ(m_prompter.Prompts().back().caption, QStringLiteral("Remote Site Authentication"));
     EXPECT_FALSE(window.UseDefaultCredentials());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 
 #include "console/shell/message_form.h"
@@ -109,6 +110,23 @@ TEST(QtPrompter, ModalBoxReturnsTheButtonClicked) {
     }
 }
 
+// The details (a code, the service's own words) stand below the text, smaller.
+TEST(TfrmMessages, DetailsStandBelowTheTextInASmallerFont) {
+    TfrmMessages box(QStringLiteral("This file is not a site document.\r/home/ann/notes.txt"),
+                     QStringLiteral("Error"),
+                     kMbIconError,
+                     nullptr,
+                     QStringLiteral("Failed to copy data from file stream (Error 0x80040201); "
+                                    "ErrorCode:400"));
+    ASSERT_TRUE(box.lblDetails);
+    EXPECT_GT(box.lblDetails->geometry().top(), box.lblText->geometry().bottom());
+    EXPECT_LT(box.lblDetails->font().pointSizeF(), box.lblText->font().pointSizeF());
+    EXPECT_GE(box.width() - box.lblDetails->geometry().right(), 0);
+    box.show();
+    test::SaveScreenshot(box, QStringLiteral("console-message-details"));
+    EXPECT_FALSE(TfrmMessages(QStringLiteral("x"), QStringLiteral("Error"), 0, nullptr).lblDetails);
+}
+
 TEST(MessageFormSize, TextPlusMarginsAtLeastTheButtons) {
     EXPECT_EQ(MessageFormSize({100, 20}, 75), QSize(195, 142));
     EXPECT_EQ(MessageFormSize({10, 20}, 241), QSize(261, 142));
@@ -122,12 +140,26 @@ TEST(QtPrompter, WithoutAPersonTheBoxIsWrittenAndAnsweredWithItsFirstButton) {
                                    kMbYesNo + kMbIconQuestion,
                                    true),
               kIdYes);
+    EXPECT_EQ(prompter.DetailedMessageForm(QStringLiteral("This file is not a site document."),
+                                           QStringLiteral("Error 0x80040201"),
+                                           QStringLiteral("Error"),
+                                           kMbIconError),
+              kIdOk);
     QString user = QStringLiteral("admin");
     QString password = QStringLiteral("secret");
     EXPECT_FALSE(
-        prompter.UserPasswordDialog(QStringLiteral("Remote Site Authentication"), user, password));
+        prompter.UserPasswordDialog(QStringLiteral("Remote Site Authentication"),
+                                    QStringLiteral("The unit refused the user name or password."),
+                                    user,
+                                    password));
     const std::string written = testing::internal::GetCapturedStderr();
     EXPECT_NE(written.find("Confirm: Overwrite?"), std::string::npos) << written;
+    EXPECT_NE(written.find("Error: This file is not a site document. (Error 0x80040201)"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("The unit refused the user name or password. no display"),
+              std::string::npos)
+        << written;
     EXPECT_TRUE(user.isEmpty());
     EXPECT_EQ(password, QStringLiteral("{CANCEL}"));
     EXPECT_EQ(VisibleBox(), nullptr);

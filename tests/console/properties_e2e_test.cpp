@@ -35,14 +35,15 @@
 #include "tests/console/support/sim_site_fixture.h"
 #include "tests/sim/command_traits.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace shell {
 namespace {
 
 using A = MainAction;
 
-constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50, device id 1
-constexpr sim::UnitAddress kJyr{1, 0};   // unit type 51, device id 0
+using ::test::kMerq;
+using ::test::kJyr;
 constexpr std::uint16_t kClock = 17;
 constexpr std::uint16_t kUploadProgress = 79;
 constexpr std::uint32_t kFirmwareChannel = 3;
@@ -622,6 +623,34 @@ TEST_F(PropertiesE2eTest, FirmwareLoaderResetsOnceWhenEveryUnitHasFinished) {
               QStringLiteral("The Connected unit has disconnected.  Closing the Firmware Loader."));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(TQVXFirmLoaderFrm::Instance());
+}
+
+class FirmwareLoaderTest : public test::ConsoleFixture {};
+
+// The file offered when the loader opens: the user's own firmware file first, then the one the
+// release ships, else none.
+TEST_F(FirmwareLoaderTest, OffersTheUsersFirmwareFileFirst) {
+    const std::filesystem::path data = m_env.Root() / "data";
+    const std::filesystem::path share = m_env.Root() / "share";
+    const std::filesystem::path own = data / "Firmware" / "Dovrance.mdo";
+    const std::filesystem::path shipped = share / "Firmware" / "dovrance.mdo";
+    std::filesystem::create_directories(shipped.parent_path());
+    std::ofstream(shipped) << "DOVRANCE FIRMWARE 20081231\nVERSION 4.2, 17\n";
+    const auto offered = [&] {
+        ConsoleContext context(m_service, m_prompter, m_timers, TQvxDirectories(data, share));
+        auto* loader = new TQVXFirmLoaderFrm(context, nullptr);
+        const QString file = loader->FileBox().text();
+        const QString version = loader->VersionLabel().text();
+        delete loader;
+        return std::pair{file.toStdString(), version.toStdString()};
+    };
+    EXPECT_EQ(offered().first, shipped.string()) << "the firmware folder is empty";
+    EXPECT_EQ(offered().second, "Firmware File: 4.2 17 \"Date 12/31/2008\"");
+    std::ofstream(own) << "DOVRANCE FIRMWARE 20100102\nVERSION 5.0, 3\n";
+    EXPECT_EQ(offered(), std::pair(own.string(), std::string("Firmware File: 5.0 3 \"Date 01/02/2010\"")));
+    std::filesystem::remove(own);
+    std::filesystem::remove(shipped);
+    EXPECT_EQ(offered(), std::pair(std::string(), std::string()));
 }
 
 }  // namespace

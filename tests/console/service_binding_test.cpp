@@ -6,9 +6,13 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/console_program.h"
+#include "console/shell/own_servers.h"
 #include "console/shell/qvx_directories.h"
 #include "console/shell/service_error.h"
+#include "locator/locator_interfaces.h"
+#include "platform/com/class_factory.h"
 #include "platform/paths/paths.h"
 #include "service/server/in_process_server.h"
 #include "tests/console/support/program_run.h"
@@ -80,6 +84,7 @@ TEST_F(UnregisteredServiceTest, WithoutDormaneTheRunEndsWithTheBoxAndCode1) {
     EXPECT_EQ(RunConsole({m_prompter,
                           m_timers,
                           empty.Path(),
+                          {},
                           m_context.directories,
                           nullptr,
                           {},
@@ -98,8 +103,86 @@ TEST_F(UnregisteredServiceTest, WithoutDormaneTheRunEndsWithTheBoxAndCode1) {
 // The program runs offscreen, as without a display, whatever the tests run on.
 class ProgramTest : public ConsoleFixture {
   protected:
+    // The boxes an offscreen run wrote to standard error: the first line of each.
+    static std::vector<std::string> Boxes(const std::string& errors) {
+        std::vector<std::string> boxes;
+        std::size_t at = 0;
+        for (std::size_t next = 0; (next = errors.find('\n', at)) != std::string::npos;
+             at = next + 1) {
+            const std::string line = errors.substr(at, next - at);
+            for (const char* caption : {"Error: ", "Warning: ", "Dovrance Console Error: "}) {
+                if (line.starts_with(std::string("dovrance-console: ") + caption)) {
+                    boxes.push_back(line);
+                }
+            }
+        }
+        return boxes;
+    }
+
+    static bool Creatable(const CLSID& clsid) {
+        void* raw = nullptr;
+        if (FAILED(com::Activator().GetClassObject(
+                clsid, CLSCTX_INPROC_SERVER, IID_IClassFactory, &raw))) {
+            return false;
+        }
+        static_cast<IClassFactory*>(raw)->Release();
+        return true;
+    }
+
+    // The console's installation as a tree of its own: the program and the service in bin/,
+    // Cantorel in lib/ (Locator only when `withLocator`), the shipped files of the build.
+    fs::path OwnTree(bool withLocator) const {
+        const fs::path built = fs::path(TESSARYN_CONSOLE).parent_path().parent_path();
+        const fs::path tree = m_env.Root() / "tree";
+        fs::create_directories(tree / "bin");
+        fs::create_directories(tree / "lib");
+        fs::copy_file(TESSARYN_CONSOLE, tree / "bin" / "dovrance-console");
+        fs::copy_file(built / "bin" / "dormane", tree / "bin" / "dormane");
+        fs::copy_file(built / "lib" / cmdedit::kCantorelLibrary,
+                      tree / "lib" / cmdedit::kCantorelLibrary);
+        if (withLocator) {
+            fs::copy_file(built / "lib" / kLocatorServer.file, tree / "lib" / kLocatorServer.file);
+        }
+        fs::create_directory_symlink(built / "share", tree / "share");
+        return tree;
+    }
+
     test::ScopedEnv m_offscreen{"QT_QPA_PLATFORM", "offscreen"};
 };
+
+// A newcomer's first start: nothing registered, and afterwards the service, Locator and
+// Cantorel all can be had, registered from the program's own tree without a single box.
+TEST_F(ProgramTest, FirstStartOnAFreshRegistryRegistersItsOwnServersWithoutABox) {
+    const fs::path tree = OwnTree(true);
+    ProgramRun run = RunConsoleProgram(
+        tree / "bin" / "dovrance-console", m_env.Root(), TQvxDirectories().BootLogFile());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(Boxes(run.errors), std::vector<std::string>()) << run.errors;
+    EXPECT_TRUE(Creatable(locator::CLSID_DevUDPLocator));
+    EXPECT_TRUE(Creatable(locator::CLSID_DevUSBLocator));
+    EXPECT_TRUE(Creatable(cmdedit::kCantorelClass));
+}
+
+// Without Locator the console still runs: one box names the file and what will not work, and
+// the USB watch says nothing more.
+TEST_F(ProgramTest, WithoutLocatorOneWarningNamesTheFileAndTheConsoleRuns) {
+    const fs::path tree = OwnTree(false);
+    ProgramRun run = RunConsoleProgram(
+        tree / "bin" / "dovrance-console", m_env.Root(), TQvxDirectories().BootLogFile());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::vector<std::string> boxes = Boxes(run.errors);
+    ASSERT_EQ(boxes.size(), 1u) << run.errors;
+    EXPECT_NE(boxes[0].find("Warning: Cannot use " + (tree / "lib" / "liblocator.so").string() +
+                            ": the file is missing."),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_NE(run.errors.find("The discovery of units in the Connect dialog and the watch for "
+                              "units attached by USB will not work."),
+              std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(Creatable(locator::CLSID_DevUDPLocator));
+    EXPECT_TRUE(Creatable(cmdedit::kCantorelClass));
+}
 
 TEST_F(ProgramTest, FirstRunRegistersTheServiceAndEndsWith0SecondRunRegistersNothing) {
     const fs::path hive = m_env.RegistryDir() / "HKCR.reg";

@@ -17,11 +17,12 @@
 #include "service/objects/site.h"
 #include "tests/console/support/recording_listener.h"
 #include "tests/console/support/sim_site_fixture.h"
+#include "tests/support/sim_units.h"
 
 namespace shell {
 namespace {
 
-constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50, device id 1
+using ::test::kMerq;
 constexpr short kOutput = 3;
 
 // Counts the gain changes of one output; the count outlives the receiver.

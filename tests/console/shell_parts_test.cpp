@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QStandardItemModel>
@@ -245,13 +246,30 @@ TEST(PasswordDialogs, UserPasswordDialogAnswersTypedValuesOrCancel) {
     AnswerDialog(
         {QStringLiteral("admin"), QStringLiteral("s3cret")}, "console-user-password-dialog", true);
     EXPECT_TRUE(RunUserPasswordDialog(
-        ui, nullptr, QStringLiteral("Remote Site Authentication"), user, password));
+        ui, nullptr, QStringLiteral("Remote Site Authentication"), QString(), user, password));
     EXPECT_EQ(user, QStringLiteral("admin"));
     EXPECT_EQ(password, QStringLiteral("s3cret"));
 
+    // Asked again after a refusal: the notice stands above the fields.
+    const QString refused = QStringLiteral("The unit refused the user name or password.");
+    QTimer::singleShot(0, [&] {
+        TfrmBasePopup* dialog = OpenDialog();
+        ASSERT_TRUE(dialog);
+        auto* notice = dialog->findChild<QLabel*>(QStringLiteral("lblNotice"));
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->text(), refused);
+        EXPECT_LT(notice->geometry().bottom(), dialog->findChild<QLineEdit*>()->geometry().top());
+    });
+    AnswerDialog({QStringLiteral("admin"), QStringLiteral("right")},
+                 "console-user-password-dialog-refused",
+                 true);
+    EXPECT_TRUE(RunUserPasswordDialog(
+        ui, nullptr, QStringLiteral("Remote Site Authentication"), refused, user, password));
+    EXPECT_EQ(password, QStringLiteral("right"));
+
     AnswerDialog({QStringLiteral("x"), QStringLiteral("y")}, "", false);
-    EXPECT_FALSE(
-        RunUserPasswordDialog(ui, nullptr, QStringLiteral("File Password"), user, password));
+    EXPECT_FALSE(RunUserPasswordDialog(
+        ui, nullptr, QStringLiteral("File Password"), QString(), user, password));
     EXPECT_EQ(user, QString());
     EXPECT_EQ(password, QStringLiteral("{CANCEL}"));
 }

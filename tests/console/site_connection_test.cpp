@@ -10,12 +10,13 @@
 #include "service/idl/channel_interfaces.h"
 #include "tests/console/site_manager_fixture.h"
 #include "tests/sim/command_traits.h"
+#include "tests/support/sim_units.h"
 
 namespace shell {
 namespace {
 
-constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50, device id 1
-constexpr sim::UnitAddress kJyr{1, 0};   // unit type 51, device id 0
+using ::test::kMerq;
+using ::test::kJyr;
 
 class SiteConnectionTest : public SiteManagerFixture {
   protected:
@@ -167,6 +168,7 @@ TEST_F(SiteConnectionTest, RefusedLoginsFinishWithLoginFailedThenTheSiteIsOfflin
     m_owner.onCredentials = [](TQVXSiteItem&, IQVXSite& site) {
         site.put_TCPUser(u"admin");
         site.put_TCPPass(u"secret");
+        return true;
     };
     TQVXSiteItem* item = NewPointedSite();
     item->Connect(stDevice);
@@ -197,6 +199,7 @@ TEST_F(SiteConnectionTest, ClosingTheSiteWhileTheCredentialRequestWaitsCancelsIt
     TQVXSiteItem* item = NewPointedSite();
     m_owner.onCredentials = [this](TQVXSiteItem& closing, IQVXSite&) {
         m_manager->CloseSite(&closing);
+        return false;
     };
     item->Connect(stDevice);
     ASSERT_TRUE(ProcessEventsUntil([&] { return !m_owner.credentialThreads.empty(); }));

@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 #include <QMovie>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSvgRenderer>
+#include <QTimer>
 #include <fstream>
+#include <stdexcept>
 
+#include "console/shell/console_failure_report.h"
 #include "console/shell/dll_res.h"
+#include "console/shell/main_action_looks.h"
 #include "console/shell/qvx_log.h"
 #include "console/shell/resource_file.h"
 #include "console/shell/sqlite_connection.h"
@@ -77,7 +83,7 @@ TEST_F(ResourcesTest, EveryIdentifierTheConsoleAsksForExistsWithItsKind) {
     for (const int id : strings) {
         EXPECT_FALSE(res.LoadStr(id).isEmpty()) << "string " << id;
     }
-    std::vector<int> bitmaps = {194, 172, 173, 157, 195, 233, 268, 275};
+    std::vector<int> bitmaps = {194, 195, 233, 268, 275};
     for (int id :
          {158, 159, 160, 161, 162, 163, 165, 166, 167, 168, 169, 170, 190, 191, 192, 193, 227, 229,
           230, 231, 232, 271, 273, 274, 283, 284, 285, 288, 201, 208, 209, 210, 211, 212, 214, 176,
@@ -94,6 +100,11 @@ TEST_F(ResourcesTest, EveryIdentifierTheConsoleAsksForExistsWithItsKind) {
         EXPECT_FALSE(res.LoadBitmap(id).isNull()) << "bitmap " << id;
     }
     EXPECT_FALSE(res.LoadJPEG(219).isNull());
+    for (const MainActionLook& look : MainActionLooks()) {
+        if (*look.icon) {
+            EXPECT_FALSE(res.LoadIcon(QString::fromLatin1(look.icon)).isNull()) << look.icon;
+        }
+    }
     for (const int id : {101, 107, 115, 224, 281, 280}) {
         QSvgRenderer movie(res.LoadMovie(id));
         EXPECT_TRUE(movie.isValid()) << "movie " << id;
@@ -260,6 +271,84 @@ TEST_F(SettingsTest, EventLogAppendsJoinsDetailsAndContinuesAfterDeletion) {
     db.Exec(QStringLiteral("DELETE FROM Log"));
     log.Add(1, QStringLiteral("again"));
     EXPECT_EQ(db.Value(QStringLiteral("SELECT ID FROM Log")).toInt(), std::get<0>(seen[2]) + 1);
+}
+
+// A write the database refuses (a rule of its own, the table gone for a while) is skipped
+// without a word; the next one is written.
+TEST_F(SettingsTest, EventLogSkipsARefusedWriteAndWritesTheNext) {
+    ASSERT_TRUE(Prepare());
+    TQvxLog& log = m_context.GetQvxLog();
+    SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
+    db.Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log WHEN NEW.Message = "
+                           "'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    log.Add(1, QStringLiteral("refused"));
+    log.Add(2, QStringLiteral("written"));
+    db.Exec(QStringLiteral("ALTER TABLE Log RENAME TO LogAway"));
+    log.Add(3, QStringLiteral("lost"));
+    db.Exec(QStringLiteral("ALTER TABLE LogAway RENAME TO Log"));
+    log.Add(4, QStringLiteral("written again"));
+    QSqlQuery rows(db.Database());
+    ASSERT_TRUE(rows.exec(QStringLiteral("SELECT EventCode, Message FROM Log ORDER BY ID")));
+    std::vector<std::pair<int, QString>> seen;
+    while (rows.next()) {
+        seen.emplace_back(rows.value(0).toInt(), rows.value(1).toString());
+    }
+    rows.finish();
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<int, QString>>{{2, QStringLiteral("written")},
+                                                    {4, QStringLiteral("written again")}}));
+    EXPECT_TRUE(log.IsEnabled());
+    EXPECT_TRUE(m_prompter.Prompts().empty());
+}
+
+// A handler that throws, delivered through the event loop: the failure is written to the event
+// log each time, shown once naming the action, and the program goes on.
+TEST_F(SettingsTest, FailureEscapingAHandlerIsLoggedShownOnceAndTheProgramGoesOn) {
+    ASSERT_TRUE(Prepare());
+    const controls::ScopedFailureReport report(ConsoleFailureReport(m_context));
+    QPushButton button(QStringLiteral("&Upload Firmware"));
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&clicks] {
+        if (++clicks < 3) {
+            throw std::runtime_error("the disk is full");
+        }
+    });
+    m_prompter.QueueAnswer(kIdOk);
+    for (int i = 0; i < 3; ++i) {
+        QMetaObject::invokeMethod(&button, &QPushButton::click, Qt::QueuedConnection);
+    }
+    ASSERT_TRUE(ProcessEventsUntil([&clicks] { return clicks == 3; }));
+    const QString text = QStringLiteral("\"Upload Firmware\" failed: the disk is full");
+    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
+    EXPECT_EQ(m_prompter.Prompts()[0].text, text);
+    EXPECT_EQ(m_prompter.Prompts()[0].caption, QStringLiteral("Error"));
+    SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT count(*) FROM Log WHERE EventCode = ? AND "
+                                      "Message = ?"),
+                       {TQvxLog::kProgramError, text})
+                  .toInt(),
+              2);
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT Title FROM EventMessage WHERE EventCode = ?"),
+                       {TQvxLog::kProgramError})
+                  .toString(),
+              QStringLiteral("Program error"));
+}
+
+TEST(GuardedApplication, TheActionIsNamedAsTheUserReadsIt) {
+    QAction action(QStringLiteral("&Save && Close"));
+    QPushButton button(QStringLiteral("&Connect"));
+    QObject named;
+    named.setObjectName(QStringLiteral("tmrSigGen"));
+    QTimer timer;
+    const std::pair<const QObject*, const char*> cases[] = {
+        {&action, "Save & Close"},
+        {&button, "Connect"},
+        {&named, "tmrSigGen"},
+        {&timer, "QTimer"},
+    };
+    for (const auto& [receiver, name] : cases) {
+        EXPECT_EQ(controls::GuardedApplication::ActionName(receiver), QString::fromLatin1(name));
+    }
 }
 
 TEST_F(SettingsTest, EventLogWithoutItsTableStaysDisabledAndSaysWhyOnce) {

@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "console/shell/controls/single_instance.h"
 #include "console/shell/qvx_directories.h"
@@ -140,6 +142,39 @@ TEST_F(StartupTest, ServerLeftByACrashedCopyIsTakenOver) {
     ProgramRun run = RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), m_dirs.BootLogFile());
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_NE(BootLog(m_dirs.DataDir()).find("  Starting\n"), std::string::npos);
+}
+
+// A lock that cannot be made is never taken for a running copy: the start says why and ends
+// with 1, before the data folder is touched.
+TEST_F(StartupTest, LockThatCannotBeMadeSaysWhyAndEndsWithOne) {
+    const fs::path program = fs::canonical(TESSARYN_CONSOLE);
+    const fs::path runtime = platform::paths::RuntimeDir();
+    const fs::path lock =
+        runtime /
+        (controls::SingleInstance::InstanceName(program, runtime).toStdString() + ".lock");
+    fs::create_directories(runtime);
+    fs::create_symlink(m_env.Root() / "elsewhere", lock);
+    const fs::path file = m_env.Root() / "a-file";
+    std::ofstream(file) << "not a folder";
+    const struct {
+        const char* name;
+        std::optional<std::string> runtimeDir;
+        fs::path lockFile;
+    } cases[] = {
+        {"the lock file is a link", runtime.string(), lock},
+        {"the runtime folder is a file", file.string(), file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", c.runtimeDir);
+        const ProgramRun run = RunProgram(program, m_env.Root());
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_NE(run.errors.find("Cannot create the single-instance lock: "), std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find(c.lockFile.string()), std::string::npos) << run.errors;
+        EXPECT_FALSE(fs::exists(m_dirs.WorkingDatabase()));
+    }
+    EXPECT_FALSE(fs::exists(m_env.Root() / "elsewhere")) << "the link is not followed";
 }
 
 TEST(SingleInstance, NameIsThePathWithoutSlashesOrAHashWhenTooLong) {

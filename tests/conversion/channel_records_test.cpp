@@ -14,44 +14,19 @@
 #include "conversion/settings/output_channels.h"
 #include "conversion/settings/record_label.h"
 #include "service/records/fader_record.h"
+#include "tests/conversion/record_cases.h"
 
 namespace {
 
 using namespace Settings;
-using T = eRecordUnitType;
+using recordtest::Case;
+using recordtest::CheckTable;
+using recordtest::kAllModels;
+using recordtest::Make;
+using recordtest::T;
 
-constexpr T kAllModels[] = {
-    T::Jyr, T::Plux, T::Merq, T::Qz, T::Sarn, T::Nirv, T::Kasdre, T::Dulve, T::Lumbrek};
 // The models the service knows, numbered alike there.
 constexpr T kServiceModels[] = {T::Jyr, T::Plux, T::Merq, T::Qz, T::Sarn, T::Kasdre};
-
-template <typename C>
-C Make(T model, std::uint8_t index = 1) {
-    C object;
-    object.Index = index;
-    object.UnitType = UnitTypeCode(model);
-    object.SetDefaults();
-    return object;
-}
-
-template <typename C>
-struct Case {
-    const char* name;
-    T model;
-    std::function<void(C&)> change;
-    bool valid;
-};
-
-template <typename C>
-void CheckTable(const std::vector<Case<C>>& cases) {
-    for (const Case<C>& c : cases) {
-        C object = Make<C>(c.model);
-        if (c.change) {
-            c.change(object);
-        }
-        EXPECT_EQ(object.IsValid(), c.valid) << c.name;
-    }
-}
 
 template <typename R>
 bool SameBytes(const R& a, const R& b) {

@@ -25,23 +25,15 @@
 #include "service/records/text_field.h"
 #include "service/store/byte_order.h"
 #include "service/store/simple_stream.h"
+#include "tests/conversion/record_cases.h"
 
 namespace {
 
 using namespace Settings;
-using T = eRecordUnitType;
-
-constexpr T kAllModels[] = {
-    T::Jyr, T::Plux, T::Merq, T::Qz, T::Sarn, T::Nirv, T::Kasdre, T::Dulve, T::Lumbrek};
-
-template <typename C>
-C Make(T model, std::uint8_t index = 1) {
-    C object;
-    object.Index = index;
-    object.UnitType = UnitTypeCode(model);
-    object.SetDefaults();
-    return object;
-}
+using recordtest::Case;
+using recordtest::kAllModels;
+using recordtest::Make;
+using recordtest::T;
 
 bool SameCommand(const fw::_sBinCmd1& a, const fw::_sBinCmd1& b) {
     return std::memcmp(&a, &b, sizeof(a)) == 0;
@@ -434,28 +426,15 @@ TEST(Matrix_Element, UniqueIdAndData) {
 
 // --- Small records ----------------------------------------------------------------------------
 
+// The small records are checked as record 5.
 template <typename C>
-struct Case {
-    const char* name;
-    T model;
-    std::function<void(C&)> change;
-    bool valid;
-};
-
-template <typename C>
-void CheckTable(const std::vector<Case<C>>& cases) {
-    for (const Case<C>& c : cases) {
-        C object = Make<C>(c.model, 5);
-        if (c.change) {
-            c.change(object);
-        }
-        EXPECT_EQ(object.IsValid(), c.valid) << c.name;
-    }
+void CheckRecordFive(const std::vector<Case<C>>& cases) {
+    recordtest::CheckTable(cases, 5);
 }
 
 TEST(SmallRecords_Validity, GatingGroup) {
     using G = CGatingGroup;
-    CheckTable<G>({
+    CheckRecordFive<G>({
         {"default", T::Jyr, nullptr, true},
         {"LastMic 255", T::Jyr, [](G& g) { g.Record.lastMicMode = 255; }, true},
         {"LastMic 8", T::Jyr, [](G& g) { g.Record.lastMicMode = 8; }, true},
@@ -477,7 +456,7 @@ TEST(SmallRecords_Validity, SignalGenerator) {
             s.Record.channel = channel;
         };
     };
-    CheckTable<S>({
+    CheckRecordFive<S>({
         {"Plux default", T::Plux, nullptr, true},
         {"Plux group 3", T::Plux, feed(3, 1), false},
         {"Plux group 1 channel 3", T::Plux, feed(1, 3), false},
@@ -515,7 +494,7 @@ TEST(SmallRecords_Validity, SignalGenerator) {
 
 TEST(SmallRecords_Validity, TimedEvent) {
     using E = CTimedEvent;
-    CheckTable<E>({
+    CheckRecordFive<E>({
         {"default", T::Jyr, nullptr, true},
         {"EndTime below StartTime",
          T::Jyr,

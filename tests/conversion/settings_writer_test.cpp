@@ -86,7 +86,7 @@ constexpr std::string_view kHeader =
     "<boost_serialization signature=\"serialization::archive\" version=\"5\">\n";
 constexpr std::string_view kTrailer = "</boost_serialization>\n";
 
-std::string Document(const Settings::RootWriter& writeRoot) {
+std::string WrittenDocument(const Settings::RootWriter& writeRoot) {
     std::string out;
     EXPECT_TRUE(Settings::WriteSettingsStream(
         [&out](std::string_view bytes) {
@@ -98,14 +98,14 @@ std::string Document(const Settings::RootWriter& writeRoot) {
 }
 
 template <typename Root>
-std::string Document(const char* name, const Root& root) {
-    return Document([&](CXmlArchive& archive) { Settings::WriteRootElement(archive, name, root); });
+std::string WrittenDocument(const char* name, const Root& root) {
+    return WrittenDocument([&](CXmlArchive& archive) { Settings::WriteRootElement(archive, name, root); });
 }
 
 // The lines between the root's start tag and its end tag.
 template <typename Root>
 std::string Body(const Root& root) {
-    const std::string document = Document("Root", root);
+    const std::string document = WrittenDocument("Root", root);
     const std::size_t start = document.find('\n', document.find("<Root")) + 1;
     const std::size_t end = document.rfind("\n</Root>");
     if (start == 0 || end == std::string::npos || end < start) {
@@ -352,7 +352,7 @@ TEST(SettingsWriter_Forms, EveryKindAndContainer_ItsText) {
 }
 
 TEST(SettingsWriter_Document, TestRoot_ExactBytes) {
-    const std::string document = Document("TestRoot", CTestRoot{u"Lobby", {1}});
+    const std::string document = WrittenDocument("TestRoot", CTestRoot{u"Lobby", {1}});
     EXPECT_EQ(document,
               std::string(kHeader) +
                   "<TestRoot class_id=\"0\" tracking_level=\"0\" version=\"200\">\n"
@@ -379,7 +379,7 @@ TEST(SettingsWriter_Document, LongTexts_WrittenWholeAcrossChunks) {
         expected += "\t\t<item>" + text + "</item>\n";
     }
     expected += "\t</Value>\n</Root>\n" + std::string(kTrailer);
-    EXPECT_EQ(Document("Root", root), expected);
+    EXPECT_EQ(WrittenDocument("Root", root), expected);
 }
 
 // Groups digits by threes with '.' and uses ',' as the decimal point.
@@ -437,7 +437,7 @@ TEST(SettingsWriter_Failure, RootThrowsOrBadElementName_False) {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> Names(const fs::path& folder) {
+std::set<std::string> FileNames(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         names.insert(entry.path().filename().string());
@@ -469,9 +469,9 @@ TEST(SettingsWriter_File, SingleObject_RootNamedAfterItsClassAndOwnerOnly) {
     umask(oldMask);
 
     EXPECT_TRUE(written);
-    EXPECT_EQ(FileText(path), Document("CTestRoot", kRoot));
+    EXPECT_EQ(FileText(path), WrittenDocument("CTestRoot", kRoot));
     EXPECT_EQ(Mode(path), 0600u);
-    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"Lobby_imp.CM1"});
+    EXPECT_EQ(FileNames(dir.Path()), std::set<std::string>{"Lobby_imp.CM1"});
 }
 
 TEST(SettingsWriter_File, BlockedOrMissingFolder_FalseAndNoFileLeft) {
@@ -485,10 +485,10 @@ TEST(SettingsWriter_File, BlockedOrMissingFolder_FalseAndNoFileLeft) {
             EXPECT_FALSE(Settings::WriteSettingsDocument(blocked / "s.xml", "SiteSettings", kRoot));
         }
     }
-    EXPECT_TRUE(Names(blocked).empty());
+    EXPECT_TRUE(FileNames(blocked).empty());
     EXPECT_FALSE(Settings::WriteSettingsFile(dir.Path() / "none" / "s.xml", kRoot));
     EXPECT_FALSE(Settings::WriteSettingsFile(dir.Path() / "file" / "s.xml", kRoot));
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"blocked", "file"}));
+    EXPECT_EQ(FileNames(dir.Path()), (std::set<std::string>{"blocked", "file"}));
 }
 
 TEST(SettingsWriter_File, FullDiskMidWrite_OldDocumentByteIdenticalAndNoTemporary) {
@@ -506,7 +506,7 @@ TEST(SettingsWriter_File, FullDiskMidWrite_OldDocumentByteIdenticalAndNoTemporar
     }
     EXPECT_FALSE(written);
     EXPECT_EQ(test::FileBytes(path), old);
-    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"site.xml"});
+    EXPECT_EQ(FileNames(dir.Path()), std::set<std::string>{"site.xml"});
 }
 
 }  // namespace

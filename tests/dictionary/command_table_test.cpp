@@ -14,7 +14,7 @@
 namespace dict {
 namespace {
 
-std::string Narrow(std::u16string_view text) {
+std::string NarrowName(std::u16string_view text) {
     return std::string(text.begin(), text.end());
 }
 
@@ -69,16 +69,16 @@ struct Block {
 
 void ExpectBlocks(std::u16string_view name, std::initializer_list<Block> blocks) {
     const CommandRecord* command = FindCommandByName(name);
-    ASSERT_NE(command, nullptr) << Narrow(name);
-    ASSERT_EQ(command->ValueArgCount, blocks.size()) << Narrow(name);
+    ASSERT_NE(command, nullptr) << NarrowName(name);
+    ASSERT_EQ(command->ValueArgCount, blocks.size()) << NarrowName(name);
     std::size_t i = 0;
     for (const Block& b : blocks) {
         const ValueArgRecord& v = command->ValueArgs[i++];
-        EXPECT_EQ(v.DataType, b.dataType) << Narrow(name) << " " << i;
-        EXPECT_EQ(v.CtrlType, b.ctrl) << Narrow(name) << " " << i;
-        EXPECT_EQ(v.Values, b.values) << Narrow(name) << " " << i;
-        EXPECT_EQ(v.Steps, b.steps) << Narrow(name) << " " << i;
-        EXPECT_EQ(v.Label, b.label) << Narrow(name) << " " << i;
+        EXPECT_EQ(v.DataType, b.dataType) << NarrowName(name) << " " << i;
+        EXPECT_EQ(v.CtrlType, b.ctrl) << NarrowName(name) << " " << i;
+        EXPECT_EQ(v.Values, b.values) << NarrowName(name) << " " << i;
+        EXPECT_EQ(v.Steps, b.steps) << NarrowName(name) << " " << i;
+        EXPECT_EQ(v.Label, b.label) << NarrowName(name) << " " << i;
     }
 }
 
@@ -87,7 +87,7 @@ void ExpectGroups(std::u16string_view name, std::initializer_list<std::u16string
     ASSERT_NE(command, nullptr);
     std::size_t t = 0;
     for (const std::u16string_view list : lists) {
-        EXPECT_EQ(command->GroupLists[t], list) << Narrow(name) << " on " << t;
+        EXPECT_EQ(command->GroupLists[t], list) << NarrowName(name) << " on " << t;
         ++t;
     }
 }
@@ -194,7 +194,7 @@ TEST(CommandTable_Kinds, AsTheKindListGivesThem) {
             return s.first == command.Name;
         });
         const eCmdKind expected = it == std::end(special) ? cmdKindNone : it->second;
-        EXPECT_EQ(command.Kind, expected) << Narrow(command.Name);
+        EXPECT_EQ(command.Kind, expected) << NarrowName(command.Name);
         specialRows += it != std::end(special) ? 1 : 0;
     }
     EXPECT_EQ(specialRows, std::size(special));
@@ -207,7 +207,7 @@ bool IsNumeric(std::int32_t dataType) {
 
 TEST(CommandTable_Integrity, EveryRowOnEveryUnitType) {
     for (const CommandRecord& command : CommandTable()) {
-        const std::string name = Narrow(command.Name);
+        const std::string name = NarrowName(command.Name);
         EXPECT_LE(command.Name.size(), 15u) << name;
         EXPECT_LE(command.Description.size(), 255u) << name;
         EXPECT_FALSE(command.Description.empty()) << name;
@@ -220,9 +220,9 @@ TEST(CommandTable_Integrity, EveryRowOnEveryUnitType) {
                 << name;
             for (const std::u16string_view letter : SplitText(list, u',')) {
                 const GroupRecord* group = FindGroupByName(letter);
-                ASSERT_NE(group, nullptr) << name << " " << Narrow(letter);
+                ASSERT_NE(group, nullptr) << name << " " << NarrowName(letter);
                 EXPECT_GT(group->ChannelCounts[static_cast<std::size_t>(t)], 0)
-                    << name << " " << Narrow(letter) << " on " << t;
+                    << name << " " << NarrowName(letter) << " on " << t;
             }
             if (command.HasConstGroup && command.HasChannel) {
                 EXPECT_LE(SplitText(list, u',').size(), 1u) << name << " on " << t;
@@ -330,9 +330,9 @@ TEST(CommandTable_SharedWithService, EveryCommonFactComesFromTheServiceLine) {
             continue;
         }
         ++shared;
-        const std::string name = Narrow(command.Name);
+        const std::string name = NarrowName(command.Name);
         const cmd_data::Line& line = *service->command;
-        EXPECT_EQ(Narrow(command.Description).find("{ch}"), std::string::npos) << name;
+        EXPECT_EQ(NarrowName(command.Description).find("{ch}"), std::string::npos) << name;
         const bool channelFirst =
             !service->args.empty() &&
             (service->args[0]->kind == ARG_CHANNEL || service->args[0]->kind == ARG_CHANNELALL);
@@ -376,10 +376,10 @@ TEST(CommandTable_SharedWithService, EveryCommonFactComesFromTheServiceLine) {
         for (std::size_t i = 0; i < values.size(); ++i) {
             const ValueArgRecord& v = command.ValueArgs[i];
             const cmd_data::Line& arg = *values[i];
-            EXPECT_EQ(Narrow(v.Label), arg.name) << name << " " << i;
-            EXPECT_EQ(Narrow(v.ValueDescription), arg.text) << name << " " << i;
+            EXPECT_EQ(NarrowName(v.Label), arg.name) << name << " " << i;
+            EXPECT_EQ(NarrowName(v.ValueDescription), arg.text) << name << " " << i;
             if (!arg.values.empty()) {
-                EXPECT_EQ(Narrow(v.Values), arg.values) << name << " " << i;
+                EXPECT_EQ(NarrowName(v.Values), arg.values) << name << " " << i;
             } else if (IsNumeric(v.DataType)) {
                 const std::vector<std::u16string_view> parts = SplitText(v.Values, u'|');
                 ASSERT_EQ(parts.size(), 2u) << name << " " << i;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::uint16_t kEref = 24;
 
-std::string Narrow(std::u16string_view text) {
+std::string NarrowText(std::u16string_view text) {
     return std::string(text.begin(), text.end());
 }
 
@@ -29,7 +29,7 @@ void ExpectGroupsRead(std::u16string_view letters,
         }
         const GroupRecord* group = FindGroupByName(letter);
         ASSERT_NE(group, nullptr) << where;
-        EXPECT_EQ(GroupCode(Narrow(letter), command), group->Id) << where << " " << Narrow(letter);
+        EXPECT_EQ(GroupCode(NarrowText(letter), command), group->Id) << where << " " << NarrowText(letter);
     }
 }
 
@@ -53,7 +53,7 @@ TEST(ServiceLetters_Groups, ReadBackAsTheDictionaryGroups) {
         for (const CommandRecord& command : CommandTable()) {
             ExpectGroupsRead(command.GroupLists[static_cast<std::size_t>(t)],
                              static_cast<std::uint16_t>(command.Id),
-                             Narrow(command.Name) + " on " + std::to_string(t));
+                             NarrowText(command.Name) + " on " + std::to_string(t));
         }
         for (const auto table : {MatrixCmdTable(),
                                  RefSelCmdTable(),

@@ -9,11 +9,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <QToolBar>
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/about.h"
+#include "keypad/connection_lamp.h"
 #include "keypad/controller_shape.h"
 #include "platform/com/object.h"
 #include "serial/controller_packet.h"
@@ -22,6 +29,7 @@
 
 namespace {
 
+using keypad::ControllerFormDeps;
 using keypad::ControllerPresenter;
 using keypad::TfrmQVXController;
 using keypad::TQvxControllerShape;
@@ -40,15 +48,14 @@ class ControllerFormTest : public test::KeypadFixture {
 
     com::ComPtr<serial::QVXControllerPacket> m_packet = com::Make<serial::QVXControllerPacket>();
     std::vector<std::filesystem::path> m_helpOpened;
-    TfrmQVXController m_form{
-        {.prompter = m_prompter,
-         .timers = m_timers,
-         .trace = m_trace,
-         .packet = m_packet,
-         .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
-         .documentFolder = m_env.Root(),
-         .helpFile = m_env.Root() / "missing.html",
-         .openHelp = [this](const auto& file) { m_helpOpened.push_back(file); }}};
+    TfrmQVXController m_form{[this] {
+        ControllerFormDeps deps = FormDeps(m_packet);
+        deps.openHelp = [this](const auto& file) {
+            m_helpOpened.push_back(file);
+            return true;
+        };
+        return deps;
+    }()};
 };
 
 TEST_F(ControllerFormTest, ThreeViews_OutlinesListAndDialBoxes) {
@@ -75,6 +82,78 @@ TEST_F(ControllerFormTest, ThreeViews_OutlinesListAndDialBoxes) {
     EXPECT_TRUE(m_form.LCDEdit(ControllerPresenter::kActive)->isEnabled());
     // No box came up: the editors load every key quietly.
     EXPECT_TRUE(m_prompter.Prompts().empty());
+}
+
+// Each row is named, its fields captioned above them (a value by the dictionary's name for it),
+// and its unit-type field is as wide as its entries.
+TEST_F(ControllerFormTest, EditorRows_NamedCaptionedAndWideEnoughForTheirUnitTypes) {
+    ShowView(1);
+    const char* const names[] = {"Press", "Release", "Active State", "Inactive State"};
+    for (int context = 0; context < 4; ++context) {
+        cmdedit::TvnSingleCommandEditor& row =
+            m_form.Editor(static_cast<ControllerPresenter::Editor>(context)).Control();
+        SCOPED_TRACE(names[context]);
+        EXPECT_EQ(row.Model().Label(0).text(), QString::fromLatin1(names[context]));
+        for (int position = 1; position < cmdedit::kFieldCount; ++position) {
+            if (!row.FieldVisible(position)) {
+                continue;
+            }
+            const QLabel& caption = row.Model().Label(position);
+            EXPECT_TRUE(caption.isVisibleTo(&row)) << position;
+            EXPECT_FALSE(caption.text().startsWith(QStringLiteral("Arg"))) << position;
+            EXPECT_TRUE(row.rect().contains(caption.geometry())) << position;
+        }
+        const QComboBox& types = row.Model().Combo(1);
+        ASSERT_GT(types.count(), 0);
+        QStyleOptionComboBox option;
+        option.initFrom(&types);
+        const int chrome = types.style()
+                               ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(0, 0), &types)
+                               .width();
+        for (int i = 0; i < types.count(); ++i) {
+            EXPECT_LE(types.fontMetrics().horizontalAdvance(types.itemText(i)) + chrome,
+                      types.width())
+                << types.itemText(i).toStdString();
+        }
+    }
+    // The Mute key's press command: its value is captioned by its name.
+    EXPECT_EQ(m_form.Editor(ControllerPresenter::kPress)
+                  .Control()
+                  .Model()
+                  .Label(cmdedit::kFirstArgumentPosition)
+                  .text(),
+              QStringLiteral("Mute"));
+}
+
+// The status bar's panels without a connection error, and a round lamp drawn whole.
+TEST_F(ControllerFormTest, StatusBar_PanelsAndARoundLamp) {
+    QStringList texts;
+    for (const QLabel* label : m_form.statusBar()->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_EQ(texts, (QStringList{"Status : Initializing...", "R : 0", "W : 0", "Not connected"}));
+    auto* lamp = m_form.findChild<keypad::TConnectionLamp*>(QStringLiteral("ledConnectionStatus"));
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_GE(lamp->height(), lamp->sizeHint().height());
+    EXPECT_GE(lamp->width(), lamp->sizeHint().width());
+    EXPECT_TRUE(m_form.statusBar()->rect().contains(lamp->geometry()));
+    const QImage image = lamp->grab().toImage();
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::red));
+    EXPECT_NE(image.pixelColor(0, 0), QColor(Qt::red));
+}
+
+// The tool bar's commands show their symbols; Save As and Help carry the keys people expect.
+TEST_F(ControllerFormTest, ToolBarSymbolsAndMenuKeys) {
+    const auto* tools = m_form.findChild<QToolBar*>(QStringLiteral("tbTools"));
+    ASSERT_NE(tools, nullptr);
+    for (const QAction* action : tools->actions()) {
+        EXPECT_TRUE(action->isSeparator() || !action->icon().isNull())
+            << action->objectName().toStdString();
+    }
+    EXPECT_EQ(m_form.Action(QStringLiteral("actSaveAs"))->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    EXPECT_EQ(m_form.Action(QStringLiteral("actHelp"))->shortcut(),
+              QKeySequence(QStringLiteral("F1")));
 }
 
 TEST_F(ControllerFormTest, LCDText_SixteenCharactersAndNoHash) {
@@ -133,6 +212,23 @@ TEST_F(ControllerFormTest, HelpMissing_WarnsAtStartAndHelpDoesNothing) {
     EXPECT_TRUE(m_helpOpened.empty());
 }
 
+TEST_F(ControllerFormTest, Help_NothingToShowIt_SaysSoInABox) {
+    const std::filesystem::path page = m_env.Root() / "Fennick_Help.html";
+    { std::ofstream(page) << "<html></html>"; }
+    ControllerFormDeps deps = FormDeps(com::Make<serial::QVXControllerPacket>());
+    deps.helpFile = page;
+    deps.openHelp = [](const auto&) { return false; };
+    TfrmQVXController form(std::move(deps));
+    form.StartWarnings();
+    EXPECT_TRUE(m_prompter.Prompts().empty());
+    m_prompter.QueueAnswer(controls::kIdOk);
+    form.ShowHelp();
+    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
+    EXPECT_TRUE(m_prompter.Prompts()[0].text.startsWith(
+        QStringLiteral("The help page cannot be shown: no web browser was found")));
+    EXPECT_TRUE(m_prompter.Prompts()[0].text.endsWith(QString::fromStdString(page.string())));
+}
+
 TEST_F(ControllerFormTest, About_ShowsTheVersionLabel) {
     m_form.ShowAbout();
     auto* about = m_form.findChild<shell::TfrmAbout*>(QStringLiteral("frmAbout"));
@@ -165,20 +261,20 @@ int LitPixelsInside(const QImage& image) {
     return lit;
 }
 
-TEST(KeyOutline, CaptionBottomCentredAbovePen_EmptyDrawsOnlyTheRectangle) {
+TEST(KeyOutline, CaptionBottomCentredInsideThePen_EmptyDrawsOnlyTheRectangle) {
     const QImage empty = RenderShape(QString());
     EXPECT_EQ(LitPixelsInside(empty), 0);
     EXPECT_GT(qGray(empty.pixel(60, 1)), 60);
-    const QImage captioned = RenderShape(QStringLiteral("User 1"));
-    ASSERT_GT(LitPixelsInside(captioned), 0);
+    // The caption's pixels: what the captioned outline lights beyond the empty one. A caption
+    // with a descender reaches lowest.
+    const QImage captioned = RenderShape(QStringLiteral("Up 1"));
     int top = captioned.height();
     int bottom = 0;
     int left = captioned.width();
     int right = 0;
-    const int margin = TQvxControllerShape::kPenWidth + 3;
-    for (int y = margin; y < captioned.height() - margin; ++y) {
-        for (int x = margin; x < captioned.width() - margin; ++x) {
-            if (qGray(captioned.pixel(x, y)) > 60) {
+    for (int y = 0; y < captioned.height(); ++y) {
+        for (int x = 0; x < captioned.width(); ++x) {
+            if (qGray(captioned.pixel(x, y)) > qGray(empty.pixel(x, y)) + 30) {
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
                 left = std::min(left, x);
@@ -186,9 +282,15 @@ TEST(KeyOutline, CaptionBottomCentredAbovePen_EmptyDrawsOnlyTheRectangle) {
             }
         }
     }
-    // In the lower half, ending above the pen, and centred within a pixel or two.
+    ASSERT_LT(top, bottom);
+    // The bottom pen's inner edge, below the middle of the outline.
+    int penTop = empty.height() - 1;
+    while (penTop > 0 && qGray(empty.pixel(empty.width() / 2, penTop - 1)) > 30) {
+        --penTop;
+    }
+    // In the lower half, a clear row above the pen, and centred within a pixel or two.
     EXPECT_GT(top, captioned.height() / 3);
-    EXPECT_LE(bottom, captioned.height() - 1 - TQvxControllerShape::kPenWidth - 1);
+    EXPECT_LT(bottom, penTop - 1);
     EXPECT_NEAR((left + right) / 2.0, captioned.width() / 2.0, 3.0);
 }
 

@@ -5,20 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "console/cmdedit/cantorel_activation.h"
-#include "console/shell/controls/led_switch.h"
+#include "keypad/connection_lamp.h"
 #include "keypad/controller_form.h"
 #include "keypad/link_dialogs.h"
 #include "platform/com/bstr.h"
@@ -44,8 +49,8 @@ class ScriptedLinkDialogs final : public LinkDialogs {
         if (!acceptConnect) {
             return false;
         }
-        if (!port.empty()) {
-            settings.comPort = port;
+        if (port) {
+            settings.comPort = *port;
         }
         return true;
     }
@@ -62,7 +67,8 @@ class ScriptedLinkDialogs final : public LinkDialogs {
     }
 
     bool acceptConnect = true;
-    std::string port;
+    // The port chosen or typed; none keeps the one shown.
+    std::optional<std::string> port;
     std::deque<int> syncAnswers;
     std::vector<std::string> shownPorts;
     std::vector<bool> syncFactoryDefaults;
@@ -135,29 +141,73 @@ class ControllerLinkTest : public test::KeypadFixture {
         }
     }
 
-    // Pannora's window with its own link to m_keypad, shown.
-    std::unique_ptr<TfrmQVXController> LinkedWindow() {
+    // Pannora's window with its own link to m_keypad, shown: its dialogs answered by the script
+    // and its port list holding the keypad, unless a test gives its own.
+    std::unique_ptr<TfrmQVXController> LinkedWindow(
+        LinkDialogs* dialogs = nullptr,
+        std::optional<std::vector<std::string>> ports = std::nullopt) {
         m_dialogs.port = m_keypad->Path();
-        auto window = std::make_unique<TfrmQVXController>(ControllerFormDeps{
-            .prompter = m_prompter,
-            .timers = m_timers,
-            .trace = m_trace,
-            .packet = com::Make<serial::QVXControllerPacket>(),
-            .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
-            .documentFolder = m_env.Root(),
-            .helpFile = m_env.Root() / "missing.html",
-            .openHelp = [](const auto&) {},
-            .controller = com::Make<serial::QVXController>(),
-            .dialogs = &m_dialogs,
-            .registry = &m_registry,
-            .ports = [this] { return std::vector<std::string>{m_keypad->Path()}; },
-            .serial = {m_keypad->Path(), "57600"}});
+        const std::vector<std::string> found =
+            ports.value_or(std::vector<std::string>{m_keypad->Path()});
+        ControllerFormDeps deps = FormDeps(com::Make<serial::QVXControllerPacket>());
+        deps.controller = com::Make<serial::QVXController>();
+        deps.dialogs = dialogs ? dialogs : &m_dialogs;
+        deps.registry = &m_registry;
+        deps.ports = [found] { return found; };
+        deps.serial = {found.empty() ? std::string() : found.front(), "57600"};
+        auto window = std::make_unique<TfrmQVXController>(std::move(deps));
         window->show();
         QCoreApplication::processEvents();
         return window;
     }
 
     bool Until(const std::function<bool()>& done) { return QTest::qWaitFor(done, kIoMs); }
+
+    // Answers the next modal dialog of type D as a person would, once it shows.
+    template <typename D>
+    static void WhenShown(std::function<void(D&)> answer) {
+        constexpr int kLooks = kIoMs / 5;
+        auto* timer = new QTimer;
+        auto looks = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, [timer, looks, answer = std::move(answer)] {
+            auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+            if (!dialog && ++*looks < kLooks) {
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            if (dialog) {
+                answer(*dialog);
+            } else {
+                ADD_FAILURE() << "the dialog never showed";
+            }
+        });
+        timer->start(5);
+    }
+
+    static void ClickButton(QDialog& dialog, const QString& text) {
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            if (button->text() == text) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
+    }
+
+    // The connect dialog: `port` typed into the port box over what it shows, then Connect.
+    static void TypePortAndConnect(const std::string& port, std::string* shown = nullptr) {
+        WhenShown<TConnectDlg>([port, shown](TConnectDlg& dialog) {
+            if (shown) {
+                *shown = dialog.ComPort();
+            }
+            QLineEdit* edit =
+                dialog.findChild<QComboBox*>(QStringLiteral("cmbComPort"))->lineEdit();
+            edit->clear();
+            QTest::keyClicks(edit, QString::fromStdString(port));
+            ClickButton(dialog, QStringLiteral("Connect"));
+        });
+    }
 
     std::vector<QString> Boxes() const {
         std::vector<QString> texts;
@@ -170,14 +220,7 @@ class ControllerLinkTest : public test::KeypadFixture {
     platform::registry::Registry m_registry;
     ScriptedLinkDialogs m_dialogs;
     com::ComPtr<serial::QVXControllerPacket> m_packet = com::Make<serial::QVXControllerPacket>();
-    TfrmQVXController m_form{{.prompter = m_prompter,
-                              .timers = m_timers,
-                              .trace = m_trace,
-                              .packet = m_packet,
-                              .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
-                              .documentFolder = m_env.Root(),
-                              .helpFile = m_env.Root() / "missing.html",
-                              .openHelp = [](const auto&) {}}};
+    TfrmQVXController m_form{FormDeps(m_packet)};
     // The keypad's reply waits run on the timers' fake clock; the port keeps real time.
     com::ComPtr<IQVXController> m_controller = com::Make<serial::QVXController>(
         m_timers.FakeClock(), platform::sync::RealClock(), serial::kTiming);
@@ -424,6 +467,20 @@ TEST_F(ControllerLinkTest, CancelInTheSyncDialog_Disconnects) {
     EXPECT_EQ(Boxes().size(), 1u);  // only "Save the current file?"
 }
 
+// Connecting and disconnecting reload the key on view into its editors, and write nothing.
+TEST_F(ControllerLinkTest, ConnectThenCancel_WithAKeyOnView_LeavesTheDocumentUnmodified) {
+    m_form.Views()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_form.Presenter().CurrentKey(), 3);
+    Start();
+    m_dialogs.syncAnswers = {controls::kIdCancel};
+    Connect();
+    ASSERT_TRUE(Until([&] { return m_link->State() == ConnectionState::NotConnected; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_form.Presenter().Modified());
+    EXPECT_TRUE(m_form.Presenter().CanClose());
+}
+
 TEST_F(ControllerLinkTest, FourBadImages_OneBoxConnectionStaysOpen) {
     sim::KeypadOptions options;
     options.faults.badChecksums = 4;
@@ -467,6 +524,99 @@ TEST_F(ControllerLinkTest, MissingPort_TheConnectBoxOnce) {
     QTest::qWait(50);
     EXPECT_EQ(Boxes().size(), 2u);
     EXPECT_EQ(m_link->State(), ConnectionState::NotConnected);
+}
+
+TEST_F(ControllerLinkTest, FailedConnect_SaysWhyOnce_TheNextConnectWorks) {
+    const std::filesystem::path plainFile = m_env.Root() / "not-a-terminal";
+    { std::ofstream(plainFile) << "text"; }
+    constexpr const char* kConnectBox =
+        "Unable to connect to the controller,\n\rplease check your connection and "
+        "communication settings.";
+
+    const struct {
+        const char* name;
+        std::string port;
+        bool opened;  // tried to open, after the save question
+        QString box;
+        QString status;
+    } cases[] = {
+        {"no port",
+         "  ",
+         false,
+         "Unable to connect to the controller:\n\rNo COM port was chosen.",
+         "Error : No COM port was chosen."},
+        {"missing device",
+         (m_env.Root() / "ttyGone").string(),
+         true,
+         kConnectBox,
+         "Error : Unable to open"},
+        {"not a terminal", plainFile.string(), true, kConnectBox, "Error : "},
+        {"separator in a name that leads nowhere",
+         (m_env.Root() / "by-path" / "pci-0000:00:14.0").string(),
+         false,
+         "Unable to connect to the controller:\n\rA COM port's name cannot hold ':' or ','.",
+         "Error : A COM port's name cannot hold ':' or ','."},
+    };
+
+    Start();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::size_t before = m_prompter.Prompts().size();
+        m_dialogs.port = row.port;
+        if (row.opened) {
+            m_prompter.QueueAnswer(controls::kIdNo);  // "Save the current file?"
+        }
+        m_prompter.QueueAnswer(controls::kIdOk);
+        m_link->ConnectOrDisconnect();
+        ASSERT_TRUE(Until([&] { return m_prompter.Prompts().size() >= before + 1 + row.opened; }));
+        ASSERT_TRUE(Until([&] { return m_link->StatusPanel().startsWith(row.status); }))
+            << m_link->StatusPanel().toStdString();
+        QTest::qWait(50);
+        const auto boxes = Boxes();
+        ASSERT_EQ(boxes.size(), before + 1 + row.opened);
+        EXPECT_EQ(boxes.back(), row.box);
+        EXPECT_EQ(m_link->State(), ConnectionState::NotConnected);
+        EXPECT_TRUE(m_link->ToolConnectEnabled());
+
+        // The keypad's port connects at once: nothing of the failed try was left open.
+        m_dialogs.port = m_keypad->Path();
+        m_dialogs.syncAnswers = {controls::kIdCancel};
+        Connect();
+        ASSERT_TRUE(Until([&] { return m_link->State() == ConnectionState::NotConnected; }));
+    }
+    // A port refused before opening was not remembered.
+    EXPECT_EQ(ReadSerialSettings(m_registry, "").comPort, m_keypad->Path());
+}
+
+TEST_F(ControllerLinkTest, LinkWithASeparatorInItsName_OpensTheDeviceItLeadsTo) {
+    Start();
+    const std::filesystem::path link = m_env.Root() / "pci-0000:00:14.0-usb-0:1:1.0-port0";
+    std::filesystem::create_symlink(m_keypad->Path(), link);
+    m_dialogs.port = link.string();
+    m_dialogs.syncAnswers = {controls::kIdCancel};
+    Connect();
+    EXPECT_EQ(ControllerLink::OpenText({link.string(), "57600"}),
+              QString::fromStdString(m_keypad->Path() + ":57600,N,8,1"));
+    // The name as typed is the one remembered.
+    EXPECT_EQ(ReadSerialSettings(m_registry, "").comPort, link.string());
+}
+
+TEST_F(ControllerLinkTest, ConnectDialog_TakesATypedPathAndShowsTheLastPort) {
+    TConnectDlg connect({"/dev/ttyS0"});
+    auto* ports = connect.findChild<QComboBox*>(QStringLiteral("cmbComPort"));
+    ASSERT_NE(ports, nullptr);
+    EXPECT_TRUE(ports->isEditable());
+    // The last port used, though the list does not hold it.
+    connect.SetComPort("/dev/pts/7");
+    EXPECT_EQ(connect.ComPort(), "/dev/pts/7");
+    EXPECT_EQ(ports->count(), 1);
+    connect.SetComPort("/dev/ttyS0");
+    EXPECT_EQ(ports->currentIndex(), 0);
+    ports->lineEdit()->clear();
+    QTest::keyClicks(ports->lineEdit(), QStringLiteral("/dev/serial/by-id/usb-keypad-if00"));
+    EXPECT_EQ(connect.ComPort(), "/dev/serial/by-id/usb-keypad-if00");
+    connect.show();
+    test::SaveScreenshot(connect, QStringLiteral("pannora_connect_dialog_typed"));
 }
 
 TEST_F(ControllerLinkTest, DefaultUnit_NoEndsIt_YesResetsTheKeypadAndDisconnects) {
@@ -534,27 +684,132 @@ TEST_F(ControllerLinkTest, Window_LampPanelsAndCommandsFollowTheLink) {
     m_keypad = std::make_unique<sim::SimKeypad>();
     auto owned = LinkedWindow();
     TfrmQVXController& window = *owned;
-    auto* lamp = window.findChild<controls::TLedSwitch*>(QStringLiteral("ledConnectionStatus"));
+    auto* lamp = window.findChild<TConnectionLamp*>(QStringLiteral("ledConnectionStatus"));
     auto* panel = window.findChild<QLabel*>(QStringLiteral("Connection"));
     ASSERT_TRUE(lamp && panel);
-    EXPECT_EQ(lamp->ActiveColor(), QColor(Qt::red));
+    EXPECT_EQ(lamp->Color(), QColor(Qt::red));
     EXPECT_EQ(panel->text(), QStringLiteral("Not connected"));
     EXPECT_TRUE(window.Action(QStringLiteral("actConnect"))->isEnabled());
     EXPECT_FALSE(window.Action(QStringLiteral("actToController"))->isEnabled());
 
     m_prompter.QueueAnswer(controls::kIdNo);
     window.Action(QStringLiteral("actConnect"))->trigger();
-    EXPECT_EQ(lamp->ActiveColor(), QColor(Qt::yellow));
+    EXPECT_EQ(lamp->Color(), QColor(Qt::yellow));
     EXPECT_EQ(panel->text(), QStringLiteral("Connecting..."));
     EXPECT_FALSE(window.Action(QStringLiteral("actConnect"))->isEnabled());
     m_dialogs.syncAnswers = {controls::kIdCancel};
     StepUntilHeartbeat(*window.Link());
     EXPECT_EQ(panel->text(), QStringLiteral("Connected"));
-    EXPECT_EQ(lamp->ActiveColor(), QColor(0, 255, 0));
+    EXPECT_EQ(lamp->Color(), QColor(0, 255, 0));
     EXPECT_EQ(window.Action(QStringLiteral("actConnect"))->text(), QStringLiteral("Disconnect"));
     // The keypad's sync question is cancelled: disconnected again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->text() == "Not connected"; }, kIoMs));
-    EXPECT_EQ(lamp->ActiveColor(), QColor(Qt::red));
+    EXPECT_EQ(lamp->Color(), QColor(Qt::red));
+}
+
+// One button for each command; the connection buttons' hints name the controller for what they
+// would do now.
+TEST_F(ControllerLinkTest, Window_ToolBarShowsEachCommandOnce_ConnectionHintsFollowTheLink) {
+    m_keypad = std::make_unique<sim::SimKeypad>();
+    auto window = LinkedWindow();
+    auto* tools = window->findChild<QToolBar*>(QStringLiteral("tbTools"));
+    ASSERT_NE(tools, nullptr);
+    QAction& toolConnect = *window->Action(QStringLiteral("tbConnect"));
+    QAction& toolDisconnect = *window->Action(QStringLiteral("tbDisconnect"));
+    const auto check = [&](bool connected) {
+        SCOPED_TRACE(connected ? "connected" : "not connected");
+        QStringList texts;
+        for (QAction* item : tools->actions()) {
+            if (!item->isSeparator()) {
+                texts << item->text();
+            }
+        }
+        EXPECT_EQ(texts,
+                  (QStringList{"&New",
+                               "&Open...",
+                               "&Save",
+                               "Connect",
+                               "Disconnect",
+                               "From Controller",
+                               "To Controller",
+                               "Help"}));
+        EXPECT_EQ(toolConnect.isEnabled(), !connected);
+        EXPECT_EQ(toolDisconnect.isEnabled(), connected);
+        EXPECT_EQ(toolConnect.toolTip(),
+                  connected ? QStringLiteral("Connect to device")
+                            : QStringLiteral("Connect to Controller"));
+        EXPECT_EQ(toolDisconnect.toolTip(),
+                  connected ? QStringLiteral("Disconnect from Controller")
+                            : QStringLiteral("Disconnect from device"));
+    };
+    check(false);
+    m_dialogs.syncAnswers = {kSyncUpload};
+    m_prompter.QueueAnswer(controls::kIdNo);  // "Save the current file?"
+    toolConnect.trigger();
+    StepUntilHeartbeat(*window->Link());
+    ASSERT_TRUE(Until([&] { return !window->Link()->Busy() && toolDisconnect.isEnabled(); }));
+    check(true);
+    toolDisconnect.trigger();
+    EXPECT_EQ(window->Link()->State(), ConnectionState::NotConnected);
+    check(false);
+}
+
+// As a person does on a machine whose port list finds nothing: the simulated keypad's path typed
+// into the connect dialog, a download, an upload (each after the keypad was verified), a
+// disconnect; then a connect with the port box emptied, and again with the path.
+TEST_F(ControllerLinkTest, Window_TypedPortPath_DownloadUploadThenAnEmptyPortAndAgain) {
+    sim::KeypadOptions options;
+    options.image = HelloImage();
+    m_keypad = std::make_unique<sim::SimKeypad>(std::move(options));
+    PlainLinkDialogs dialogs;
+    auto window = LinkedWindow(&dialogs, std::vector<std::string>{});
+    dialogs.SetParent(window.get());
+    ControllerLink& link = *window->Link();
+    QAction& connect = *window->Action(QStringLiteral("actConnect"));
+    const std::string path = m_keypad->Path();
+
+    TypePortAndConnect(path);
+    WhenShown<TSyncDlg>(
+        [](TSyncDlg& sync) { ClickButton(sync, QStringLiteral("Download to Controller")); });
+    m_prompter.QueueAnswer(controls::kIdNo);  // "Save the current file?"
+    connect.trigger();
+    StepUntilHeartbeat(link);
+    ASSERT_TRUE(Until([&] { return m_keypad->ImagesTaken() == 1 && !link.Busy(); }));
+    EXPECT_EQ(m_keypad->Commands(), "VV2");
+    const auto held = m_keypad->CurrentImage();
+    EXPECT_EQ(std::vector<std::uint8_t>(held.begin(), held.end()),
+              Bytes(window->Presenter().Packet()));
+
+    m_prompter.QueueAnswer(controls::kIdNo);
+    window->Action(QStringLiteral("actFromController"))->trigger();
+    ASSERT_TRUE(Until([&] { return !link.Busy() && m_keypad->Commands().ends_with("V1G"); }));
+    ASSERT_TRUE(Until([&] { return link.TransfersEnabled(); }));
+    EXPECT_EQ(Bytes(window->Presenter().Packet()),
+              std::vector<std::uint8_t>(held.begin(), held.end()));
+    connect.trigger();
+    EXPECT_EQ(link.State(), ConnectionState::NotConnected);
+    EXPECT_EQ(m_prompter.Prompts().size(), 2u);
+
+    // The last port is shown again; emptied, the connect says why.
+    std::string shown;
+    TypePortAndConnect("", &shown);
+    m_prompter.QueueAnswer(controls::kIdOk);
+    connect.trigger();
+    EXPECT_EQ(shown, path);
+    ASSERT_EQ(m_prompter.Prompts().size(), 3u);
+    EXPECT_EQ(m_prompter.Prompts().back().text,
+              QStringLiteral("Unable to connect to the controller:\n\rNo COM port was chosen."));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("Status"))->text(),
+              QStringLiteral("Error : No COM port was chosen."));
+    EXPECT_EQ(link.State(), ConnectionState::NotConnected);
+
+    TypePortAndConnect(path);
+    WhenShown<TSyncDlg>([](TSyncDlg& sync) { ClickButton(sync, QStringLiteral("Cancel")); });
+    m_prompter.QueueAnswer(controls::kIdNo);
+    connect.trigger();
+    StepUntilHeartbeat(link);
+    EXPECT_EQ(link.State(), ConnectionState::Connected);
+    ASSERT_TRUE(Until([&] { return link.State() == ConnectionState::NotConnected; }));
 }
 
 TEST_F(ControllerLinkTest, Window_ConnectedAndDuringADownload) {

@@ -152,15 +152,7 @@ class KeyScenariosTest : public test::KeypadFixture {
     void Fresh() {
         m_form.reset();
         m_packet = com::Make<serial::QVXControllerPacket>();
-        m_form = std::make_unique<TfrmQVXController>(
-            ControllerFormDeps{.prompter = m_prompter,
-                               .timers = m_timers,
-                               .trace = m_trace,
-                               .packet = m_packet,
-                               .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
-                               .documentFolder = m_env.Root(),
-                               .helpFile = m_env.Root() / "missing.html",
-                               .openHelp = [](const auto&) {}});
+        m_form = std::make_unique<TfrmQVXController>(FormDeps(m_packet));
         m_form->show();
         QCoreApplication::processEvents();
     }

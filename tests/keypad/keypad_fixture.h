@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "keypad/controller_form.h"
 #include "platform/log/logger.h"
 #include "tests/console/support/manual_timer_source.h"
 #include "tests/console/support/scripted_prompter.h"
@@ -13,10 +14,14 @@ namespace test {
 
 // An isolated environment (registry, data folders) with the built Cantorel registered, a
 // scripted prompter, timers on a fake clock and Pannora's trace logger over a capture sink
-// (below debug level until a test lowers it). GUI thread.
+// (below debug level until a test lowers it), and what its window is made with. GUI thread.
 class KeypadFixture : public testing::Test {
   protected:
     KeypadFixture();
+
+    // What Pannora's window over `packet` is made with when it has no keypad link: the built
+    // Cantorel's dictionaries, the isolated folder for its files, a help page that is missing.
+    keypad::ControllerFormDeps FormDeps(com::ComPtr<IQVXControllerPacket> packet);
 
     IsolatedEnvironment m_env;
     ScriptedPrompter m_prompter;

@@ -11,6 +11,7 @@
 #include "locator/site_connection.h"
 #include "service/link/thread.h"
 #include "tests/locator/discovery_site.h"
+#include "tests/support/sim_units.h"
 
 namespace locator {
 namespace {
@@ -18,9 +19,9 @@ namespace {
 using com::ComPtr;
 using platform::sync::FakeClock;
 
-constexpr sim::UnitAddress kJyr{1, 0};
-constexpr sim::UnitAddress kMerq{3, 1};
-constexpr sim::UnitAddress kQz{10, 2};
+using ::test::kJyr;
+using ::test::kMerq;
+constexpr sim::UnitAddress kQzUnit{10, 2};
 
 // Counts ConnectionsChanged and runs a test's hook inside it.
 class ChangeSink final : public com::Object<com::DispatchImpl<_IDevUDPLocatorEvents>> {
@@ -193,14 +194,14 @@ TEST_F(DevUDPLocatorTest, ActiveTwice_StartsOnceAndOffAndOnAnnouncesEveryUnitAga
 }
 
 TEST_F(DevUDPLocatorTest, SiteConnections_CarryTheUnitsFields) {
-    Start({{kJyr}, {kQz, 0x0012ABCD}});
+    Start({{kJyr}, {kQzUnit, 0x0012ABCD}});
     sim::DiscoveryKnobs named;
     named.name = "\x80\x8E\x93\xE9 ok";
     m_discovery->Responder().SetKnobs(kJyr, named);
     sim::DiscoveryKnobs overUsb;
     overUsb.name = std::string(140, 'L');
     overUsb.link = sim::DiscoveryKnobs::Link::Usb;
-    m_discovery->Responder().SetKnobs(kQz, overUsb);
+    m_discovery->Responder().SetKnobs(kQzUnit, overUsb);
     m_locator->put_Active(VARIANT_TRUE);
     Discover(2);
     const auto found = Walk();
@@ -225,7 +226,7 @@ TEST_F(DevUDPLocatorTest, SiteConnections_CarryTheUnitsFields) {
 }
 
 TEST_F(DevUDPLocatorTest, GetNext_ContinuesAfterTheSameUnitAndRefusesForeignObjects) {
-    Start({{kJyr, 0x11}, {kMerq, 0x22}, {kQz, 0x33}});
+    Start({{kJyr, 0x11}, {kMerq, 0x22}, {kQzUnit, 0x33}});
     m_locator->put_Active(VARIANT_TRUE);
     Discover(3);
     const auto first = Walk();

@@ -41,8 +41,8 @@ TEST(DiscoverySettingsFromEnvironment, VariablesSetLocalAddressesAndTarget) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.local.value_or("(unset)") + " " + c.target.value_or("(unset)"));
-        test::ScopedEnv local("TESSARYN_DISCOVERY_LOCAL", c.local);
-        test::ScopedEnv target("TESSARYN_DISCOVERY_TARGET", c.target);
+        ::test::ScopedEnv local("TESSARYN_DISCOVERY_LOCAL", c.local);
+        ::test::ScopedEnv target("TESSARYN_DISCOVERY_TARGET", c.target);
         std::string problem;
         const DiscoverySettings settings = DiscoverySettingsFromEnvironment(&problem);
         EXPECT_EQ(settings.localAddresses, c.addresses);

@@ -12,6 +12,7 @@
 #include "platform/com/connection_point.h"
 #include "platform/com/object.h"
 #include "tests/locator/discovery_site.h"
+#include "tests/support/sim_units.h"
 #include "tests/support/temp_dir.h"
 
 namespace locator {
@@ -21,8 +22,8 @@ namespace fs = std::filesystem;
 namespace reg = platform::registry;
 using com::ComPtr;
 
-constexpr sim::UnitAddress kJyr{1, 0};
-constexpr sim::UnitAddress kMerq{3, 1};
+using ::test::kJyr;
+using ::test::kMerq;
 
 class CountingSink final : public com::Object<com::DispatchImpl<_IDevUDPLocatorEvents>> {
   public:

@@ -13,6 +13,7 @@
 #include "service/link/thread.h"
 #include "tests/locator/discovery_site.h"
 #include "tests/sim/udp_peer.h"
+#include "tests/support/sim_units.h"
 
 namespace locator {
 namespace {
@@ -22,8 +23,8 @@ using sim::test::kLoopback1;
 using sim::test::kLoopback3;
 using sim::test::kNotOurs;
 
-constexpr sim::UnitAddress kJyr{1, 0};
-constexpr sim::UnitAddress kMerq{3, 1};
+using ::test::kJyr;
+using ::test::kMerq;
 constexpr sim::UnitAddress kQz{10, 2};
 using test::kQuietMs;
 using test::kWaitMs;
@@ -145,7 +146,7 @@ TEST_F(LocatorTest, SiteOfThreeModels_IsListedNewestFirstWithItsDeviceTypes) {
     EXPECT_EQ(records[0].AddressText(), "127.0.10.3");
     EXPECT_EQ(records[0].DeviceId(), 2);
     EXPECT_EQ(records[1].DeviceType(), ID_QVXTykUnit);
-    EXPECT_EQ(records[1].Name(), "DovranceMerq-00");
+    EXPECT_EQ(records[1].Name(), "MERQ-01");
     EXPECT_EQ(records[2].DeviceType(), ID_QVXQarUnit);
     EXPECT_EQ(records[2].ConnectionType(), CONN_ETH);
     EXPECT_EQ(m_list->Count(CONN_NONE), 3);

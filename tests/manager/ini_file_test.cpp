@@ -52,17 +52,52 @@ TEST_F(IniFileTest, NewKeysJoinTheirSection_NewSectionsGoLast_OtherLinesStay) {
     ASSERT_TRUE(file.WriteString("MainForm", "Left", "7"));
     ASSERT_TRUE(file.WriteString("Extra Section", "Key", "value with blanks"));
     EXPECT_EQ(ReadRaw(),
-              "; written by hand\n"
-              "[Dovrance Manager]\n"
-              "ActiveReleaseID = 1 \n"
-              "CloseOnRun=1\n"
-              "\n"
-              "[MainForm]\n"
-              "Top=5\n"
-              "Left=7\n"
-              "[Extra Section]\n"
-              "Key=value with blanks\n");
+              "; written by hand\r\n"
+              "[Dovrance Manager]\r\n"
+              "ActiveReleaseID = 1 \r\n"
+              "CloseOnRun=1\r\n"
+              "\r\n"
+              "[MainForm]\r\n"
+              "Top=5\r\n"
+              "Left=7\r\n"
+              "[Extra Section]\r\n"
+              "Key=value with blanks\r\n");
     EXPECT_EQ(IniFile(m_path).ReadString("extra section", "key"), "value with blanks");
+}
+
+// Each line keeps the ending it had; new lines take the file's first one, and a last line
+// without an ending gets it when a line follows.
+TEST_F(IniFileTest, LineEndingsAreKept) {
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"[S]\nk=1\n", "[S]\nk=2\nj=3\n"},
+        {"[S]\r\nk=1\r\n", "[S]\r\nk=2\r\nj=3\r\n"},
+        {"; mixed\r\n[S]\nk=1\r\n", "; mixed\r\n[S]\nk=2\r\nj=3\r\n"},
+        {"[S]\r\nk=1", "[S]\r\nk=2\r\nj=3\r\n"},
+        {"[S]", "[S]\nk=2\nj=3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        WriteRaw(c.before);
+        IniFile file(m_path);
+        ASSERT_TRUE(file.WriteString("S", "k", "2"));
+        ASSERT_TRUE(file.WriteString("S", "j", "3"));
+        EXPECT_EQ(ReadRaw(), c.after);
+    }
+}
+
+// Names are taken without the blanks around them, as they are read: a name written with
+// blanks at its ends is found again and never repeated.
+TEST_F(IniFileTest, NamesWithBlanksAtTheirEndsAreTrimmed) {
+    WriteRaw("[Dovrance Manager]\nActiveReleaseID=1\n");
+    IniFile file(m_path);
+    ASSERT_TRUE(file.WriteString(" Dovrance Manager ", " ActiveReleaseID\t", "2"));
+    ASSERT_TRUE(file.WriteString(" MainForm ", " Top ", "5"));
+    ASSERT_TRUE(file.WriteString("MainForm", "Top", "6"));
+    EXPECT_EQ(ReadRaw(), "[Dovrance Manager]\nActiveReleaseID=2\n[MainForm]\nTop=6\n");
+    EXPECT_EQ(IniFile(m_path).ReadString("  MainForm", "Top  "), "6");
 }
 
 TEST_F(IniFileTest, FirstSectionAndFirstKeyWin_KeysOutsideSectionsAreNotFound) {

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
@@ -36,6 +37,20 @@ TEST_F(ManagerForm, NothingInstalled_EmptyListNotSetEverythingDisabled) {
     EXPECT_FALSE(Form().btnRunController()->isEnabled());
     EXPECT_FALSE(Form().btnActivate()->isEnabled());
     EXPECT_TRUE(m_boxes.shown.empty());
+    // Over the empty list: where releases are looked for, and how one gets there.
+    ASSERT_TRUE(Form().lblNoRelease()->isVisible());
+    const QString hint = Form().lblNoRelease()->text();
+    EXPECT_TRUE(hint.contains(QString::fromStdString((m_root.Root() / "1").string())))
+        << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QStringLiteral("cmake --install "))) << hint.toStdString();
+
+    m_root.Install(1);
+    Presenter().FillReleaseList();
+    EXPECT_FALSE(Form().lblNoRelease()->isVisible()) << "gone once a release is there";
+    // The run buttons show the programs' symbols over their captions.
+    for (const QToolButton* run : {Form().btnRunConsole(), Form().btnRunController()}) {
+        EXPECT_FALSE(run->icon().isNull()) << run->text().toStdString();
+    }
 }
 
 TEST_F(ManagerForm, Releases1And3With3Active_ItsRowBoldAndSelected) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/manager/window_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace manager {
 namespace {
@@ -35,6 +37,22 @@ TEST(RestorePosition, StoredPlacePulledIntoTheScreen_ElseCentred) {
     // Odd differences round toward zero.
     EXPECT_EQ(RestorePosition(std::nullopt, QSize(800, 600), QSize(259, 320)),
               (WindowPosition{270, 140}));
+}
+
+// A root that is a build folder is the folder to install from; any other root names none.
+TEST(NoReleaseText, NamesTheFoldersAndTheInstallCommand) {
+    test::TempDir build;
+    std::ofstream(build.Path() / "CMakeCache.txt") << "\n";
+    const std::string first = (build.Path() / "1").string();
+    EXPECT_EQ(NoReleaseText(build.Path()),
+              "No release is installed. Releases are looked for in " + first +
+                  ", 2 and 3 (\"RootDir\" in the registry names another root).\n\nInstall one "
+                  "with\ncmake --install " +
+                  build.Path().string() + " --prefix " + first);
+    EXPECT_NE(NoReleaseText("/opt/tessaryn")
+                  .find("cmake --install <build folder> --prefix "
+                        "/opt/tessaryn/1"),
+              std::string::npos);
 }
 
 TEST(ProgramOfToken, AsciiLettersComparedInUpperCase) {

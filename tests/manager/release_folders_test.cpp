@@ -79,21 +79,31 @@ TEST_F(ReleaseFoldersTest, SoftwareVersion_FromTheConsolesVersionNote) {
     std::ofstream(m_root.File(3, &TReleaseDataRec::ConsoleExe)) << "#!/bin/sh\n";
     const ReleaseFolders folders = m_root.Folders();
     EXPECT_EQ(ReleaseSoftwareVersion(folders, 1), TESSARYN_PROJECT_RELEASE_TEXT);
-    EXPECT_EQ(ReleaseSoftwareVersion(folders, 2), "2.1.7");
+    EXPECT_EQ(ReleaseSoftwareVersion(folders, 2), "2.1.7 (Build 3)");
     EXPECT_EQ(ReleaseSoftwareVersion(folders, 3), "");
     EXPECT_EQ(ProgramVersionText(m_root.Root() / "missing"), "");
+}
+
+// Two builds of one release number: each row shows its own, and each maps back to its release.
+TEST_F(ReleaseFoldersTest, TwoBuildsOfOneReleaseNumberShowDifferentVersions) {
+    m_root.PutConsole(2, MANAGER_STUB_CONSOLE_OTHER);
+    m_root.PutConsole(3, MANAGER_STUB_CONSOLE_LATER);
+    const ReleaseFolders folders = m_root.Folders();
+    EXPECT_EQ(ReleaseSoftwareVersion(folders, 2), "2.1.7 (Build 3)");
+    EXPECT_EQ(ReleaseSoftwareVersion(folders, 3), "2.1.7 (Build 4)");
+    EXPECT_EQ(ReleaseFromVersionText(folders, "2.1.7 (Build 4)"), 3u);
 }
 
 TEST_F(ReleaseFoldersTest, ReleaseFromVersionText_FirstInstalledReleaseWithThatVersion) {
     m_root.PutConsole(2, MANAGER_STUB_CONSOLE_OTHER);
     m_root.PutConsole(3, MANAGER_STUB_CONSOLE_OTHER);
     const ReleaseFolders folders = m_root.Folders();
-    EXPECT_EQ(ReleaseFromVersionText(folders, "2.1.7"), 2u);
+    EXPECT_EQ(ReleaseFromVersionText(folders, "2.1.7 (Build 3)"), 2u);
     EXPECT_EQ(ReleaseFromVersionText(folders, TESSARYN_PROJECT_RELEASE_TEXT), kNoRelease);
     // Release 1 is not installed: its empty version names no row.
     EXPECT_EQ(ReleaseFromVersionText(folders, ""), kNoRelease);
     m_root.PutConsole(1, MANAGER_STUB_CONSOLE_OTHER);
-    EXPECT_EQ(ReleaseFromVersionText(folders, "2.1.7"), 1u);
+    EXPECT_EQ(ReleaseFromVersionText(folders, "2.1.7 (Build 3)"), 1u);
 }
 
 TEST_F(ReleaseFoldersTest, FirmwareVersion_TheThirdFieldOfTheSecondLineLessItsLastCharacter) {
@@ -122,13 +132,28 @@ TEST_F(ReleaseFoldersTest, FirmwareVersion_TheThirdFieldOfTheSecondLineLessItsLa
     EXPECT_EQ(ReleaseFirmwareVersion(folders, 1), "Unknown");
 }
 
+// Without the release's own description file, the newest description in its firmware folder.
+TEST_F(ReleaseFoldersTest, FirmwareVersion_FromTheFirmwareFolderWhenItsOwnFileIsMissing) {
+    const ReleaseFolders folders = m_root.Folders();
+    const fs::path folder = m_root.File(1, &TReleaseDataRec::FirmwareFile).parent_path();
+    fs::create_directories(folder);
+    EXPECT_EQ(ReleaseFirmwareVersion(folders, 1), "Unknown") << "an empty folder";
+    std::ofstream(folder / "older.MDO") << "20230101\n1,2,V3.10a\n";
+    std::ofstream(folder / "newer.mdo") << "20240301\n1,2,V3.50a\n";
+    std::ofstream(folder / "broken.mdo") << "20250101\n1\n";
+    std::ofstream(folder / "notes.txt") << "20260101\n1,2,V9.99a\n";
+    EXPECT_EQ(ReleaseFirmwareVersion(folders, 1), "V3.50");
+    m_root.WriteFirmware(1, "20220101\n1,2,V2.00a\n");
+    EXPECT_EQ(ReleaseFirmwareVersion(folders, 1), "V2.00") << "its own file comes first";
+}
+
 TEST_F(ReleaseFoldersTest, InstalledReleases_ListNumberAndBothVersions) {
     m_root.Install(1);
     m_root.WriteFirmware(1, "20240131\n1,2,V3.40a\n");
     m_root.PutConsole(3, MANAGER_STUB_CONSOLE_OTHER);
     const std::vector<InstalledRelease> expected = {
         {1, TESSARYN_PROJECT_RELEASE_TEXT, "V3.40"},
-        {3, "2.1.7", "Unknown"},
+        {3, "2.1.7 (Build 3)", "Unknown"},
     };
     EXPECT_EQ(InstalledReleases(m_root.Folders()), expected);
     m_root.SetRootDir((m_root.Root() / "elsewhere").string());

@@ -1,9 +1,14 @@
 #include "platform/file/atomic_write.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -29,6 +34,16 @@ std::set<std::string> Names(const fs::path& folder) {
         names.insert(entry.path().filename().string());
     }
     return names;
+}
+
+// Whether the file system of `folder` makes unnamed files (O_TMPFILE).
+bool HasUnnamedFiles(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
 }
 
 mode_t Mode(const fs::path& path) {
@@ -199,10 +214,86 @@ TEST(AtomicFileWriter, DroppedWithoutCommit_OldFileStaysAndNoTemporaryIsLeft) {
     {
         AtomicFileWriter writer(path);
         EXPECT_TRUE(writer.Write(std::vector<std::uint8_t>(100, 7)));
-        EXPECT_EQ(Names(dir.Path()).size(), 2u);
+        if (HasUnnamedFiles(dir.Path())) {
+            EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"name"}) << "nothing named yet";
+        }
     }
     EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{1, 2}));
     EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"name"});
+}
+
+// A writer that dies mid-save (a child process killed while it writes) leaves nothing beside
+// the file where the file system has unnamed files; elsewhere the next save of the same file
+// removes what it left. Either way the next save succeeds and leaves nothing beside the file.
+TEST(AtomicFileWriter, WriterKilledMidSave_LeavesNothingOnceTheNextSaveIsDone) {
+    for (const Access access : {Access::Default, Access::OwnerOnly}) {
+        test::TempDir dir;
+        const fs::path path = dir.Path() / "site.dvn";
+        WriteBytes(path, {1, 2});
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AtomicFileWriter writer(path, access);
+            const bool wrote = writer.Write(std::vector<std::uint8_t>(64 * 1024, 7));
+            const char signal = wrote ? 'w' : 'f';
+            (void)!write(ready[1], &signal, 1);
+            for (;;) {
+                pause();
+            }
+        }
+        close(ready[1]);
+        char signal = 0;
+        ASSERT_EQ(read(ready[0], &signal, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(signal, 'w');
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        if (HasUnnamedFiles(dir.Path())) {
+            EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"site.dvn"});
+        }
+        EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{1, 2}));
+        const std::vector<std::uint8_t> bytes(1000, 3);
+        EXPECT_FALSE(WriteAtomically(path, bytes, access));
+        EXPECT_EQ(FileBytes(path), bytes);
+        EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"site.dvn"});
+    }
+}
+
+// What a dead writer left under a temporary name of the file goes with the next save; a file a
+// live writer holds, and every other name, stay.
+TEST(AtomicWrite, LeftoversOfDeadWriters_RemovedByTheNextSaveOfTheSameFile) {
+    test::TempDir dir;
+    const fs::path path = dir.Path() / "name";
+    const std::vector<std::string> leftovers = {"name.tmp-AbC123", "name.tmp-zzzzzz"};
+    const std::vector<std::string> others = {"name.tmp",
+                                             "name.tmp-AbC12",
+                                             "name.tmp-AbC1234",
+                                             "name.tmp-AbC12!",
+                                             "other.tmp-AbC123",
+                                             "name.tmp-held00"};
+    for (const std::string& name : leftovers) {
+        WriteBytes(dir.Path() / name, {1});
+    }
+    for (const std::string& name : others) {
+        WriteBytes(dir.Path() / name, {2});
+    }
+    fs::create_directory(dir.Path() / "name.tmp-folder");
+    const int held = open((dir.Path() / "name.tmp-held00").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    EXPECT_FALSE(WriteAtomically(path, std::vector<std::uint8_t>{9}));
+    close(held);
+    std::set<std::string> expected(others.begin(), others.end());
+    expected.insert("name");
+    expected.insert("name.tmp-folder");
+    EXPECT_EQ(Names(dir.Path()), expected);
+    EXPECT_EQ(FileBytes(path), std::vector<std::uint8_t>{9});
 }
 
 TEST(AtomicFileWriter, FullDiskMidWrite_LaterWritesRefusedAndCommitFails) {

@@ -44,6 +44,18 @@ TEST(FileVersion_Read, FilesWithoutAWellFormedNoteGiveNone) {
     }
 }
 
+// Only the headers and the notes are read: a program with a huge tail (sparse here, so it takes
+// no room) gives its version as quickly as a small one.
+TEST(FileVersion_Read, ReadsTheNoteNotTheWholeFile) {
+    test::TempDir dir;
+    const fs::path big = dir.Path() / "big";
+    fs::copy_file(paths::ExecutablePath(), big);
+    fs::resize_file(big, std::uintmax_t{8} << 30);
+    const auto version = ReadFileVersion(big);
+    ASSERT_TRUE(version.has_value());
+    EXPECT_EQ(version->Text(), TESSARYN_VERSION_TEXT);
+}
+
 TEST(FileVersion_Flags, CountOnlyWhenMasked) {
     FileVersion v{.parts = {2, 0, 30, 90}, .flags = FileVersion::kPreRelease, .flagsMask = 0};
     EXPECT_FALSE(v.HasFlag(FileVersion::kPreRelease));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/support/temp_dir.h"
 
 namespace platform::sync {
@@ -24,9 +26,18 @@ TEST(InstanceLock, OnlyOneHolderUntilReleased) {
 
 TEST(InstanceLock, UnusableFileIsAnErrorWithItsReason) {
     test::TempDir dir;
-    InstanceLock lock(dir.Path());
-    EXPECT_FALSE(lock.IsHeld());
-    EXPECT_NE(lock.Error().find(dir.Path().string()), std::string::npos) << lock.Error();
+    std::filesystem::create_symlink(dir.Path() / "elsewhere", dir.Path() / "link.lock");
+    std::ofstream(dir.Path() / "file") << "a file, not a folder";
+    for (const std::filesystem::path& file : {dir.Path(),
+                                              dir.Path() / "link.lock",
+                                              dir.Path() / "file" / "x.lock",
+                                              std::filesystem::path("relative.lock")}) {
+        InstanceLock lock(file);
+        EXPECT_FALSE(lock.IsHeld()) << file;
+        EXPECT_NE(lock.Error().find(file.string()), std::string::npos) << lock.Error();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "elsewhere")) << "the link is not followed";
+    EXPECT_FALSE(std::filesystem::exists("relative.lock"));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "tests/support/temp_dir.h"
 
 namespace platform::paths {
@@ -39,6 +42,30 @@ TEST(Paths_Xdg, RelativeOrMissingValuesFallBackToHome) {
     EXPECT_EQ(RegistryDir(), home.Path() / ".config" / "tessaryn" / "registry");
     EXPECT_EQ(DataHome(), home.Path() / ".local/share");
     EXPECT_EQ(DataDir("dormane"), home.Path() / ".local/share" / "tessaryn" / "dormane");
+}
+
+// Lock files and sockets lie in a folder of the user's own, never in the shared temporary
+// folder, where another user could take a name first.
+TEST(Paths_Xdg, RuntimeFolderIsTheUsersOwn) {
+    test::TempDir home;
+    test::ScopedEnv h("HOME", home.Path().string());
+    const struct {
+        const char* name;
+        std::optional<std::string> runtime;
+        std::optional<std::string> cache;
+        std::filesystem::path expected;
+    } cases[] = {
+        {"runtime folder", "/run/user/1000", "/c", "/run/user/1000"},
+        {"cache folder", std::nullopt, "/c", "/c/tessaryn/run"},
+        {"relative values", "run", "cache", home.Path() / ".cache/tessaryn/run"},
+        {"home", std::nullopt, std::nullopt, home.Path() / ".cache/tessaryn/run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedEnv r("XDG_RUNTIME_DIR", c.runtime);
+        test::ScopedEnv k("XDG_CACHE_HOME", c.cache);
+        EXPECT_EQ(RuntimeDir(), c.expected);
+    }
 }
 
 TEST(Paths_Share, FoundRelativeToTheExecutable) {

@@ -11,7 +11,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/file/regular_file.h"
 #include "platform/sync/clock.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform::registry {
@@ -507,6 +509,39 @@ TEST(Registry_Damaged, EmptyFileIsAnEmptyHive) {
     EXPECT_TRUE(registry.Root(Hive::LocalMachine).SubKeyNames());
     EXPECT_TRUE(registry.CreateKey(Hive::LocalMachine, "SOFTWARE"));
     EXPECT_TRUE(DamagedFiles(env.RegistryDir()).empty());
+}
+
+// A hive file that is a FIFO, a folder or a device is refused at once, for reading and for a
+// change alike, and left as it is; so is a file larger than any hive, which is not read.
+TEST(Registry_Damaged, SpecialOrHugeHiveFile_RefusedAtOnceAndLeftAlone) {
+    test::IsolatedEnvironment env;
+    const fs::path hive = env.RegistryDir() / "HKCU.reg";
+    fs::create_directories(env.RegistryDir());
+    test::TempDir scratch;
+    std::vector<test::SpecialFile> files = test::SpecialFiles(scratch.Path());
+    files.push_back({"huge", scratch.Path() / "huge"});
+    test::WriteBytes(files.back().path, {});
+    fs::resize_file(files.back().path, file::kMaxWholeFileBytes + 1);  // sparse
+    for (const test::SpecialFile& special : files) {
+        SCOPED_TRACE(special.kind);
+        fs::remove(hive);
+        fs::create_symlink(special.path, hive);
+        Registry registry;
+        Error read = Error::None;
+        Error changed = Error::None;
+        EXPECT_TRUE(test::ReturnsWithin(
+            [&] {
+                read = registry.OpenKey(Hive::CurrentUser, "Software").Code();
+                changed = registry.CreateKey(Hive::CurrentUser, "Software").Code();
+            },
+            scratch.Path() / "fifo",
+            5000));
+        EXPECT_EQ(read, Error::Io);
+        EXPECT_EQ(changed, Error::Io);
+        EXPECT_TRUE(fs::is_symlink(hive));
+        EXPECT_TRUE(DamagedFiles(env.RegistryDir()).empty());
+    }
+    EXPECT_EQ(fs::file_size(files.back().path), file::kMaxWholeFileBytes + 1);
 }
 
 // ---- folders ----

@@ -21,7 +21,7 @@ using test::RecordingHandler;
 using test::Report;
 using test::Step;
 
-std::vector<std::uint8_t> Bytes(const std::string& text) {
+std::vector<std::uint8_t> SentBytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
@@ -48,7 +48,7 @@ class CommSerialTest : public ::testing::Test {
         ASSERT_EQ(transport.Open(OpenText()), QVXComm_NoError);
         ASSERT_EQ(transport.StartReaderThread(), QVXComm_NoError);
         ASSERT_EQ(WriteText(transport, "sync"), QVXComm_NoError);
-        ASSERT_EQ(pty.Read(4), Bytes("sync"));
+        ASSERT_EQ(pty.Read(4), SentBytes("sync"));
         ASSERT_TRUE(handler.WaitFor(Kind::WriteText));
         handler.Clear();
     }
@@ -190,7 +190,7 @@ TEST_F(CommSerialTest, OpenCloseReopen_ReportSequences) {
     handler.Clear();
     ASSERT_EQ(transport.StartReaderThread(), QVXComm_NoError);
     ASSERT_EQ(WriteText(transport, "once"), QVXComm_NoError);
-    EXPECT_EQ(pty.Read(4), Bytes("once"));
+    EXPECT_EQ(pty.Read(4), SentBytes("once"));
     ASSERT_TRUE(handler.WaitFor(Kind::WriteText));
     ASSERT_TRUE(handler.WaitForState(QVXComm_WriteComplete));
     ASSERT_EQ(transport.Close(), QVXComm_NoError);
@@ -198,7 +198,7 @@ TEST_F(CommSerialTest, OpenCloseReopen_ReportSequences) {
     ASSERT_EQ(transport.StartReaderThread(), QVXComm_NoError);
     handler.Clear();
     ASSERT_EQ(WriteText(transport, "twice!"), QVXComm_NoError);
-    EXPECT_EQ(pty.Read(6), Bytes("twice!"));
+    EXPECT_EQ(pty.Read(6), SentBytes("twice!"));
     ASSERT_TRUE(handler.WaitFor(Kind::WriteText));
 }
 
@@ -206,7 +206,7 @@ TEST_F(CommSerialTest, Write_OddLengthsGoOutPadded) {
     CQVXCommSerial transport(handler);
     OpenAndRun(transport);
     ASSERT_EQ(WriteText(transport, "#.. UID\r\n"), QVXComm_NoError);
-    std::vector<std::uint8_t> expected = Bytes("#.. UID\r\n");
+    std::vector<std::uint8_t> expected = SentBytes("#.. UID\r\n");
     expected.push_back(0);
     EXPECT_EQ(pty.Read(10), expected);
     ASSERT_TRUE(handler.WaitFor(Kind::WriteText));
@@ -229,7 +229,7 @@ TEST_F(CommSerialTest, Write_TwoTextsGoOutInTwoCycles) {
         writing += step == Step{Kind::State, QVXComm_Writing} ? 1 : 0;
     }
     EXPECT_EQ(writing, 2u);
-    EXPECT_EQ(pty.Read(16), Bytes(std::string("first\r\n\0second\r\n", 16)));
+    EXPECT_EQ(pty.Read(16), SentBytes(std::string("first\r\n\0second\r\n", 16)));
 }
 
 TEST_F(CommSerialTest, Write_WithoutReader_SendsAtOnceAndReportsTheAnswer) {
@@ -238,7 +238,7 @@ TEST_F(CommSerialTest, Write_WithoutReader_SendsAtOnceAndReportsTheAnswer) {
     pty.Write("OK\r\n");
     handler.Clear();
     ASSERT_EQ(WriteText(transport, "AT\r\n"), QVXComm_NoError);
-    EXPECT_EQ(pty.Read(4), Bytes("AT\r\n"));
+    EXPECT_EQ(pty.Read(4), SentBytes("AT\r\n"));
     ASSERT_EQ(handler.Of(Kind::ReadText).size(), 1u);
     EXPECT_EQ(handler.Of(Kind::ReadText)[0].Text(), "OK\r\n");
     EXPECT_EQ(handler.Steps().back(), (Step{Kind::State, QVXComm_Open}));
@@ -260,10 +260,10 @@ TEST_F(CommSerialTest, Write_AfterStop_Direct_AfterClose_NoReader) {
     handler.Clear();
     EXPECT_EQ(WriteText(transport, "xy"), QVXComm_NoError);
     EXPECT_EQ(handler.Steps().front(), (Step{Kind::State, QVXComm_Writing}));
-    EXPECT_EQ(pty.Read(2), Bytes("xy"));
+    EXPECT_EQ(pty.Read(2), SentBytes("xy"));
     ASSERT_EQ(transport.StartReaderThread(), QVXComm_NoError);
     ASSERT_EQ(WriteText(transport, "back"), QVXComm_NoError);
-    EXPECT_EQ(pty.Read(4), Bytes("back"));
+    EXPECT_EQ(pty.Read(4), SentBytes("back"));
 
     transport.Close();
     handler.Clear();
@@ -293,9 +293,9 @@ TEST_F(CommSerialTest, Read_ChunksSortedIntoTextAndBinary) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.bytes);
         handler.Clear();
-        pty.Write(Bytes(row.bytes));
+        pty.Write(SentBytes(row.bytes));
         ASSERT_TRUE(handler.WaitFor(row.kind));
-        EXPECT_EQ(handler.Of(row.kind)[0].bytes, Bytes(row.bytes));
+        EXPECT_EQ(handler.Of(row.kind)[0].bytes, SentBytes(row.bytes));
         ASSERT_TRUE(handler.WaitForState(QVXComm_Open));
         EXPECT_EQ(handler.Steps().front(), (Step{Kind::State, QVXComm_ReadComplete}));
     }
@@ -344,7 +344,7 @@ TEST_F(CommSerialTest, Read_HeartbeatLines_AreEchoedAndCounted) {
 
     pty.Write("#.. UID\r\n#.. UID\r\n");
     const auto echoes = pty.Read(20);
-    EXPECT_EQ(echoes, Bytes(std::string("#.. UID\r\n\0#.. UID\r\n\0", 20)));
+    EXPECT_EQ(echoes, SentBytes(std::string("#.. UID\r\n\0#.. UID\r\n\0", 20)));
     ASSERT_TRUE(handler.WaitFor(Kind::WriteText, 2));
     std::lock_guard lock(lines.mutex);
     EXPECT_EQ(lines.heartbeats, (std::vector<std::string>{"#.. UID", "#.. UID"}));
@@ -373,7 +373,7 @@ TEST_F(CommSerialTest, CloseFromReaderReport_ReturnsAndTheReaderIsJoinedLater) {
     ASSERT_EQ(transport.Open(OpenText()), QVXComm_NoError);
     ASSERT_EQ(transport.StartReaderThread(), QVXComm_NoError);
     ASSERT_EQ(WriteText(transport, "again!"), QVXComm_NoError);
-    EXPECT_EQ(pty.Read(6), Bytes("again!"));
+    EXPECT_EQ(pty.Read(6), SentBytes("again!"));
 }
 
 TEST_F(CommSerialTest, DestroyFromReaderReport_EndsQuietly) {

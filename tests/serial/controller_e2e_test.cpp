@@ -1,5 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 #include "serial/controller_image.h"
 #include "tests/serial/controller_fixture.h"
 
@@ -143,6 +152,87 @@ TEST(ControllerEndToEnd, SilentKeypad_UploadFailsAfterTwoSecondsOfTheClock) {
     EXPECT_EQ(fixture.Controller().SyncFromController(), kControllerError);
     EXPECT_GE(clock.Now() - start, 2000);
     EXPECT_EQ(fixture.LastError(), QVXComm_ControllerErr);
+}
+
+// Waits in real time, bounded, for what the keypad's and the controller's threads do.
+bool Eventually(const std::function<bool()>& done) {
+    for (int look = 0; look < 2000 && !done(); ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// A fake clock that counts the waits on it, so a test knows when a reply wait has begun.
+class WatchedClock final : public platform::sync::Clock {
+  public:
+    platform::sync::Tick Now() const override { return m_clock.Now(); }
+
+    void SleepFor(platform::sync::Tick ms) override { m_clock.SleepFor(ms); }
+
+    void WaitFor(std::unique_lock<std::mutex>& lock,
+                 std::condition_variable& cv,
+                 platform::sync::Tick ms) override {
+        ++m_waits;
+        m_clock.WaitFor(lock, cv, ms);
+    }
+
+    void Advance(platform::sync::Tick ms) { m_clock.Advance(ms); }
+
+    int Waits() const { return m_waits; }
+
+  private:
+    platform::sync::FakeClock m_clock;
+    std::atomic<int> m_waits{0};
+};
+
+// Every reply comes 2.5 s late, after its request's wait ran out: no request takes an earlier
+// request's reply as its own. The keypad's pauses and the reply waits share a fake clock that the
+// test moves; the port keeps real time.
+TEST(ControllerEndToEnd, LateReplies_VerifyAndDownloadFail_NeverAnEarlierAnswer) {
+    WatchedClock clock;
+    sim::KeypadOptions options = WithFaults({"late=2500"});
+    options.clock = &clock;
+    ControllerFixture fixture(options, clock, &platform::sync::RealClock());
+    fixture.Connect();
+    const auto answers = [&] { return fixture.Sink().Of("Response").size(); };
+    const auto waitBegins = [&] {
+        const int before = clock.Waits();
+        return Eventually([&] { return clock.Waits() > before; });
+    };
+    std::future<VARIANT_BOOL> verify;
+    std::future<HRESULT> download;
+    // A failed step must not leave a member waiting for a time that never comes.
+    const std::unique_ptr<WatchedClock, void (*)(WatchedClock*)> release(
+        &clock, [](WatchedClock* c) { c->Advance(100'000); });
+
+    verify = std::async(std::launch::async, [&] {
+        VARIANT_BOOL verified = VARIANT_TRUE;
+        fixture.Controller().get_VerifyController(&verified);
+        return verified;
+    });
+    ASSERT_TRUE(waitBegins());
+    ASSERT_TRUE(Eventually([&] { return fixture.Keypad().Commands() == "V"; }));
+    // The wait runs out 0.5 s before the keypad's reply.
+    clock.Advance(2000);
+    ASSERT_EQ(verify.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(verify.get(), VARIANT_FALSE);
+    EXPECT_EQ(fixture.LastError(), QVXComm_ControllerErr);
+
+    // The verify's Ack comes while the download request waits.
+    const auto packet = EditedPacket();
+    download = std::async(std::launch::async,
+                          [&] { return fixture.Controller().SyncToController(packet.Get()); });
+    ASSERT_TRUE(waitBegins());
+    clock.Advance(500);
+    ASSERT_TRUE(Eventually([&] { return answers() == 1; }));
+    ASSERT_TRUE(Eventually([&] { return fixture.Keypad().Commands() == "V2"; }));
+    EXPECT_NE(download.wait_for(std::chrono::milliseconds(100)), std::future_status::ready);
+    // The download's own Proceed is 2.5 s late too: its wait runs out first.
+    clock.Advance(1500);
+    ASSERT_EQ(download.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(download.get(), kControllerError);
+    EXPECT_TRUE(fixture.Sink().Of("WriteBinary").empty());
+    EXPECT_EQ(fixture.Keypad().ImagesTaken(), 0u);
 }
 
 TEST(ControllerEndToEnd, TwoControllers_CountTheirRejectionsApart) {

@@ -12,9 +12,14 @@ namespace serial::test {
 // A controller with a recording sink, and a simulated keypad on a pseudo-terminal.
 class ControllerFixture {
   public:
+    // The controller's reply waits and its serial object run on `clock`, or the serial object
+    // on `serialClock` when one is given.
     explicit ControllerFixture(sim::KeypadOptions keypad = {},
-                               platform::sync::Clock& clock = platform::sync::RealClock())
-        : m_keypad(std::move(keypad)), m_controller(com::Make<QVXController>(clock)) {}
+                               platform::sync::Clock& clock = platform::sync::RealClock(),
+                               platform::sync::Clock* serialClock = nullptr)
+        : m_keypad(std::move(keypad)),
+          m_controller(
+              com::Make<QVXController>(clock, serialClock ? *serialClock : clock, kTiming)) {}
 
     sim::SimKeypad& Keypad() { return m_keypad; }
 

@@ -109,8 +109,20 @@ TEST_F(KeypadFileTest, Load_AnythingButAWholeImage_LeavesTheImage) {
         EXPECT_EQ(packet->Load(Name(Write("bad.qcf", row.bytes))), S_FALSE);
         EXPECT_EQ(Image(), before);
     }
-    EXPECT_EQ(packet->Load(Name(dir.Path())), S_FALSE);
-    EXPECT_EQ(Image(), before);
+}
+
+// A FIFO, a folder or a device is no keypad file: refused at once as a file that cannot be
+// opened, never waited on or read, and the image stays.
+TEST_F(KeypadFileTest, Load_SpecialFile_AccessDeniedAtOnce) {
+    const std::vector<std::uint8_t> before = Image();
+    for (const ::test::SpecialFile& special : ::test::SpecialFiles(dir.Path())) {
+        HRESULT hr = S_OK;
+        EXPECT_TRUE(::test::ReturnsWithin(
+            [&] { hr = packet->Load(Name(special.path)); }, dir.Path() / "fifo", 5000))
+            << special.kind;
+        EXPECT_EQ(hr, E_ACCESSDENIED) << special.kind;
+        EXPECT_EQ(Image(), before) << special.kind;
+    }
 }
 
 TEST_F(KeypadFileTest, Load_NoFile_AccessDenied) {

@@ -23,7 +23,7 @@ BSTR Wide(const std::string& text) {
     return com::Utf8ToUtf16Lossy(text);
 }
 
-std::vector<std::uint8_t> Bytes(const std::string& text) {
+std::vector<std::uint8_t> TextBytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
@@ -52,7 +52,7 @@ class SerialObjectTest : public ::testing::Test {
         ASSERT_EQ(serial->CreateSerialConnection(), kCommSuccess);
         ASSERT_EQ(serial->Open(OpenText()), kCommSuccess);
         ASSERT_EQ(serial->writeText(u"sync"), kCommSuccess);
-        ASSERT_EQ(pty.Read(4), Bytes("sync"));
+        ASSERT_EQ(pty.Read(4), TextBytes("sync"));
         // Handed over, then written by the reader.
         ASSERT_TRUE(sink->WaitFor("WriteText", 2));
         sink->Clear();
@@ -163,13 +163,13 @@ TEST_F(SerialObjectTest, CloseThenOpen_ANewReaderWritesAgain) {
     EXPECT_EQ(serial->Close(u""), MakeHresult(0x80040303u));
     ASSERT_EQ(serial->Open(OpenText()), kCommSuccess);
     ASSERT_EQ(serial->writeText(u"again"), kCommSuccess);
-    EXPECT_EQ(pty.Read(6), Bytes(std::string("again\0", 6)));
+    EXPECT_EQ(pty.Read(6), TextBytes(std::string("again\0", 6)));
 }
 
 TEST_F(SerialObjectTest, Close_WritesItsMessageFirst) {
     OpenAndRun();
     ASSERT_EQ(serial->Close(u"BYE\r\n"), kCommSuccess);
-    EXPECT_EQ(pty.Read(6), Bytes(std::string("BYE\r\n\0", 6)));
+    EXPECT_EQ(pty.Read(6), TextBytes(std::string("BYE\r\n\0", 6)));
     EXPECT_EQ(sink->Of("WriteText").size(), 1u);
 }
 
@@ -205,7 +205,7 @@ TEST_F(SerialObjectTest, Heartbeat_IsAnsweredAndSignalled) {
     EXPECT_EQ(LastError(), QVXComm_NoError);
     serial->get_HasHeartbeat(&has);
     EXPECT_EQ(has, VARIANT_TRUE);
-    EXPECT_EQ(pty.Read(10), Bytes(std::string("#.. UID\r\n\0", 10)));
+    EXPECT_EQ(pty.Read(10), TextBytes(std::string("#.. UID\r\n\0", 10)));
     ASSERT_TRUE(sink->WaitFor("ReadText"));
     const auto events = sink->Events();
     const auto heartbeat =
@@ -269,7 +269,7 @@ TEST(SerialObjectLifetime, LastReleaseOnItsOwnReaderThread_NothingUsedAfterFree)
     ASSERT_EQ(created->CreateSerialConnection(), kCommSuccess);
     ASSERT_EQ(created->Open(Wide(pty.SlavePath() + ":38400,N,8,1")), kCommSuccess);
     ASSERT_EQ(created->writeText(u"sync"), kCommSuccess);
-    ASSERT_EQ(pty.Read(4), Bytes("sync"));
+    ASSERT_EQ(pty.Read(4), TextBytes("sync"));
 
     // The sink holds the only reference and lets it go on the reader thread. What the step
     // uses lives with it: the reader may still run it after the test has ended.

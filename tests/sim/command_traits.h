@@ -12,6 +12,7 @@ inline constexpr std::uint16_t kLvl = 29;
 inline constexpr std::uint16_t kMtrx = 39;
 inline constexpr std::uint16_t kMtrxLvl = 40;
 inline constexpr std::uint16_t kMute = 41;
+inline constexpr std::uint16_t kPreset = 46;
 inline constexpr std::uint16_t kPrgString = 47;
 inline constexpr std::uint16_t kUid = 55;
 inline constexpr std::uint16_t kVer = 56;

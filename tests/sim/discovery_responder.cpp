@@ -45,9 +45,9 @@ void PutBe32(std::array<std::uint8_t, kDiscoveryReplySize>& bytes,
     }
 }
 
-std::uint32_t DefaultAddress(std::uint8_t second, UnitAddress unit) {
-    return (127u << 24) | (std::uint32_t{second} << 16) | (std::uint32_t{unit.deviceType} << 8) |
-           (unit.deviceId + 1u);
+// The unit's address on its USB link: its Ethernet address with 1 for the second byte.
+std::uint32_t UsbLinkAddress(UnitAddress unit) {
+    return UnitLinkAddress(unit) | (1u << 16);
 }
 
 std::string RecordName(const std::optional<std::vector<std::uint8_t>>& record) {
@@ -216,8 +216,8 @@ std::vector<DiscoveryReplyFields> DiscoveryResponder::Replies() const {
             }
         }
         DiscoveryReplyFields fields;
-        fields.address = knobs.address.value_or(DefaultAddress(0, unit));
-        fields.usbAddress = knobs.usbAddress.value_or(DefaultAddress(1, unit));
+        fields.address = knobs.address.value_or(UnitLinkAddress(unit));
+        fields.usbAddress = knobs.usbAddress.value_or(UsbLinkAddress(unit));
         fields.productCode = knobs.productCode.value_or(unit.deviceType);
         fields.deviceId = unit.deviceId;
         fields.uniqueId = m_site.UnitId(unit).value_or(0);

@@ -25,7 +25,8 @@ inline constexpr std::size_t kDiscoveryReplySize = 516;
 struct DiscoveryKnobs {
     enum class Link { Ethernet, Usb, Both };
 
-    // Its Ethernet address; default 127.0.TYPE.ID+1, so every unit has its own.
+    // Its Ethernet address; default 127.0.TYPE.ID+1 (UnitLinkAddress), so every unit has its
+    // own, where its site listens when asked to.
     std::optional<std::uint32_t> address;
     // Its address on the USB link; default 127.1.TYPE.ID+1.
     std::optional<std::uint32_t> usbAddress;

@@ -11,8 +11,8 @@
 namespace sim {
 namespace {
 
-constexpr UnitAddress kJyr{1, 0};
-constexpr UnitAddress kMerq{3, 2};
+constexpr UnitAddress kFoundJyr{1, 0};
+constexpr UnitAddress kFoundMerq{3, 2};
 constexpr int kQuietMs = 100;  // how long a test listens for something that must not come
 constexpr int kWaitMs = 5000;
 
@@ -29,7 +29,7 @@ class DiscoveryResponderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SiteOptions options;
-        options.units = {{kJyr}, {kMerq, 0x0012ABCD}};
+        options.units = {{kFoundJyr}, {kFoundMerq, 0x0012ABCD}};
         m_site = std::make_unique<UnitSite>(std::move(options));
         ASSERT_TRUE(m_site->Start());
         m_responder = std::make_unique<DiscoveryResponder>(*m_site);
@@ -83,7 +83,7 @@ TEST_F(DiscoveryResponderTest, Request_EveryUnitRepliesWithItsFields) {
     EXPECT_EQ(jyr[20], 1);
     EXPECT_EQ(jyr[21], 0);
     EXPECT_EQ(Be32(jyr, 24), 0x00010100u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&jyr[29])), "DovranceJyr-00");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&jyr[29])), "JYR-00");
     EXPECT_EQ(jyr[514], 0);
     const auto& merq = replies[1];
     EXPECT_EQ(Be32(merq, 8), Loopback(0, 3, 3));
@@ -109,7 +109,7 @@ TEST_F(DiscoveryResponderTest, Knobs_ChangeAddressNameLinkAndProductCode) {
     knobs.name = std::string(600, 'N');
     knobs.link = DiscoveryKnobs::Link::Both;
     knobs.productCode = 17;
-    m_responder->SetKnobs(kJyr, knobs);
+    m_responder->SetKnobs(kFoundJyr, knobs);
     const auto replies = Ask(3);
     ASSERT_EQ(replies.size(), 3u);
     for (const auto& reply : {replies[0], replies[1]}) {

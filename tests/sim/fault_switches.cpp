@@ -25,7 +25,7 @@ constexpr std::array<PhaseEntry, 6> kPhases{{
 
 // Decimal, or hexadecimal after "0x".
 template <typename T>
-bool ParseNumber(std::string_view text, T& out) {
+bool ParseDecimalOrHex(std::string_view text, T& out) {
     int base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text.remove_prefix(2);
@@ -46,11 +46,11 @@ template <typename Code>
 bool ParseCountAndCode(std::string_view text, int& count, Code& code) {
     const auto colon = text.find(':');
     if (colon == std::string_view::npos) {
-        return ParseNumber(text, count);
+        return ParseDecimalOrHex(text, count);
     }
     Code parsed{};
-    if (!ParseNumber(text.substr(0, colon), count) ||
-        !ParseNumber(text.substr(colon + 1), parsed)) {
+    if (!ParseDecimalOrHex(text.substr(0, colon), count) ||
+        !ParseDecimalOrHex(text.substr(colon + 1), parsed)) {
         return false;
     }
     code = parsed;
@@ -60,7 +60,7 @@ bool ParseCountAndCode(std::string_view text, int& count, Code& code) {
 template <typename T>
 bool ParseOptional(std::string_view text, std::optional<T>& out) {
     T value{};
-    if (!ParseNumber(text, value)) {
+    if (!ParseDecimalOrHex(text, value)) {
         return false;
     }
     out = value;
@@ -89,7 +89,7 @@ constexpr std::array<Switch, 25> kSwitches{{
     {"refuse-login",
      "N",
      "answer \"Invalid\" to the next N logins",
-     [](std::string_view v, Faults& f) { return ParseNumber(v, f.refuseLogins); }},
+     [](std::string_view v, Faults& f) { return ParseDecimalOrHex(v, f.refuseLogins); }},
     {"busy",
      nullptr,
      "answer \"Too many connections\" and close",
@@ -110,19 +110,19 @@ constexpr std::array<Switch, 25> kSwitches{{
     {"reply-command",
      "CMD",
      "reply faults strike only replies of command number CMD",
-     [](std::string_view v, Faults& f) { return ParseNumber(v, f.replyCommand); }},
+     [](std::string_view v, Faults& f) { return ParseDecimalOrHex(v, f.replyCommand); }},
     {"drop",
      "N",
      "drop the next N replies",
-     [](std::string_view v, Faults& f) { return ParseNumber(v, f.dropReplies); }},
+     [](std::string_view v, Faults& f) { return ParseDecimalOrHex(v, f.dropReplies); }},
     {"duplicate",
      "N",
      "send the next N replies twice",
-     [](std::string_view v, Faults& f) { return ParseNumber(v, f.duplicateReplies); }},
+     [](std::string_view v, Faults& f) { return ParseDecimalOrHex(v, f.duplicateReplies); }},
     {"delay",
      "MS",
      "hold every reply back MS milliseconds",
-     [](std::string_view v, Faults& f) { return ParseNumber(v, f.delayRepliesMs); }},
+     [](std::string_view v, Faults& f) { return ParseDecimalOrHex(v, f.delayRepliesMs); }},
     {"error-packet",
      "N[:CODE]",
      "answer the next N requests with a unit ERROR packet\n"
@@ -140,7 +140,7 @@ constexpr std::array<Switch, 25> kSwitches{{
     {"bad-checksum",
      "N",
      "send the next N frames with a wrong checksum",
-     [](std::string_view v, Faults& f) { return ParseNumber(v, f.badChecksums); }},
+     [](std::string_view v, Faults& f) { return ParseDecimalOrHex(v, f.badChecksums); }},
     {"split",
      nullptr,
      "write every frame in three pieces",
@@ -197,7 +197,7 @@ constexpr std::array<Switch, 25> kSwitches{{
      "answer each discovery request N times per unit (1 to\n"
      "                            100)",
      [](std::string_view v, Faults& f) {
-         return ParseNumber(v, f.discoveryRepeat) && f.discoveryRepeat > 0 &&
+         return ParseDecimalOrHex(v, f.discoveryRepeat) && f.discoveryRepeat > 0 &&
                 f.discoveryRepeat <= kMaxDiscoveryRepeat;
      }},
     {"none",

@@ -11,11 +11,12 @@
 
 namespace sim::test {
 
-// A bare TCP client on 127.0.0.1 that speaks to the simulated site in raw bytes, as the
-// service would. Every read waits at most the given real milliseconds.
+// A bare TCP client on a loopback address (127.0.0.1 unless given, in host order) that speaks
+// to the simulated site in raw bytes, as the service would. Every read waits at most the given
+// real milliseconds.
 class RawClient {
   public:
-    explicit RawClient(std::uint16_t port);
+    explicit RawClient(std::uint16_t port, std::uint32_t address = 0x7F000001);
     ~RawClient();
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -16,7 +17,9 @@ namespace {
 
 struct Model {
     std::uint8_t deviceType;
-    const char* defaultName;
+    // The unit's name is this and its device id ("JYR-02"): a name as an installer gives it,
+    // which the converter takes as valid, unlike the factory's default name.
+    const char* label;
     int outputs;
     int speakerOutput;  // the output named "Speaker" with -10 dB, 0 for none
     std::uint8_t timeoutMeterChannel;
@@ -32,12 +35,12 @@ struct Model {
 };
 
 constexpr std::array<Model, 6> kModels{{
-    {1, "DovranceJyr-00", 12, 0, 12, 2, 8, 4, 12, 2, 4, 8, 4, 0},
-    {2, "DovrancePlux-00", 2, 0, 1, 16, 0, 2, 0, 0, 0, 0, 0, 1},
-    {3, "DovranceMerq-00", 9, 9, 8, 2, 4, 4, 8, 2, 4, 4, 4, 1},
-    {10, "DovranceQz-00", 0, 0, 1, 3, 8, 4, 1, 6, 4, 8, 0, 0},
-    {13, "DovranceSarn-00", 13, 13, 12, 2, 8, 4, 12, 2, 4, 8, 4, 1},
-    {16, "DovranceMork-00", 12, 0, 12, 2, 8, 4, 12, 2, 4, 8, 4, 0},
+    {1, "JYR", 12, 0, 12, 2, 8, 4, 12, 2, 4, 8, 4, 0},
+    {2, "PLUX", 2, 0, 1, 16, 0, 2, 0, 0, 0, 0, 0, 1},
+    {3, "MERQ", 9, 9, 8, 2, 4, 4, 8, 2, 4, 4, 4, 1},
+    {10, "QZ", 0, 0, 1, 3, 8, 4, 1, 6, 4, 8, 0, 0},
+    {13, "SARN", 13, 13, 12, 2, 8, 4, 12, 2, 4, 8, 4, 1},
+    {16, "KASDRE", 12, 0, 12, 2, 8, 4, 12, 2, 4, 8, 4, 0},
 }};
 
 constexpr std::uint8_t kMorkDeviceType = 16;
@@ -65,7 +68,10 @@ void PutWideText(std::vector<std::uint8_t>& record, std::size_t offset, const st
 std::vector<std::uint8_t> SettingsRecord(const UnitIdentity& unit, const Model* model) {
     std::vector<std::uint8_t> r(kSettingsRecordSize, 0);
     byte_order::StoreBe32(&r[0], kSettingsRecordSize);
-    PutText(r, 4, model ? model->defaultName : "Dovrance-00");
+    char name[16];
+    std::snprintf(
+        name, sizeof name, "%s-%02u", model ? model->label : "UNIT", unit.deviceId % 100u);
+    PutText(r, 4, name);
     byte_order::StoreBe32(&r[20], unit.unitId);
     r[24] = unit.deviceId;
     r[25] = 2;  // audio master

@@ -13,8 +13,8 @@
 namespace sim {
 namespace {
 
-constexpr UnitAddress kJyr{1, 0};
-constexpr UnitAddress kMerq{3, 1};
+constexpr UnitAddress kCompatJyr{1, 0};
+constexpr UnitAddress kCompatMerq{3, 1};
 
 class ServiceCompatTest : public ::testing::Test {
   protected:
@@ -55,7 +55,7 @@ class ServiceCompatTest : public ::testing::Test {
         return packet;
     }
 
-    std::vector<SimUnit> m_units{SimUnit(kJyr, 0x0001A2B3), SimUnit(kMerq, 0x00C0FFEE)};
+    std::vector<SimUnit> m_units{SimUnit(kCompatJyr, 0x0001A2B3), SimUnit(kCompatMerq, 0x00C0FFEE)};
     Faults m_faults;
 };
 

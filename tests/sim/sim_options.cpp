@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "tests/sim/record_defaults.h"
+#include "tests/sim/site_script.h"
 
 namespace sim {
 
@@ -23,22 +24,6 @@ constexpr std::array<ModelName, 6> kModelNames{{
     {"sarn", 13},
     {"kasdre", 16},
 }};
-
-template <typename T>
-bool ParseNumber(std::string_view text, T& out, int base = 10) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-bool ParseDeviceType(std::string_view text, std::uint8_t& type) {
-    for (const ModelName& model : kModelNames) {
-        if (text == model.name) {
-            type = model.deviceType;
-            return true;
-        }
-    }
-    return ParseNumber(text, type) && IsKnownDeviceType(type);
-}
 
 // TYPE:ID or TYPE:ID:UNITID (hexadecimal).
 bool ParseUnit(std::string_view text, UnitSpec& unit) {
@@ -84,16 +69,31 @@ bool ReadFirstLine(const std::string& path, std::string& line) {
 
 }  // namespace
 
+bool ParseDeviceType(std::string_view text, std::uint8_t& type) {
+    for (const ModelName& model : kModelNames) {
+        if (text == model.name) {
+            type = model.deviceType;
+            return true;
+        }
+    }
+    return ParseNumber(text, type) && IsKnownDeviceType(type);
+}
+
 bool ParseProgramOptions(const std::vector<std::string>& args,
                          ProgramOptions& options,
                          std::string& error) {
     std::vector<UnitSpec> units;
+    options.site.livingSignal = true;
     std::optional<std::uint8_t> dictionaryVersion;
     std::optional<platform::sync::Tick> checkPace;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+            continue;
+        }
+        if (arg == "--fixed-levels") {
+            options.site.livingSignal = false;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -138,8 +138,17 @@ bool ParseProgramOptions(const std::vector<std::string>& args,
             }
         } else if (arg == "--discovery") {
             ok = ParseDiscovery(value, options.discovery.emplace());
+            options.site.listenAtUnitAddresses = true;
+        } else if (arg == "--unit-port") {
+            ok = ParseNumber(value, options.site.unitPort) && options.site.unitPort > 0;
         } else if (arg == "--log") {
             options.logFile = value;
+        } else if (arg == "--script") {
+            options.scriptFile = value;
+        } else if (arg == "--port-file") {
+            options.portFile = value;
+        } else if (arg == "--state") {
+            options.stateFile = value;
         } else {
             error = "unknown option '" + arg + "'";
             return false;
@@ -195,10 +204,25 @@ std::string ProgramHelp() {
            "  --discovery ADDR[:PORT] answer UDP discovery requests for the units on loopback\n"
            "                          address ADDR (such as 127.0.0.2) and PORT (default 3487;\n"
            "                          0: ephemeral); each unit replies with its own address\n"
-           "                          127.0.TYPE.ID+1; the discovery-* faults apply\n"
+           "                          127.0.TYPE.ID+1, where the site listens too; the\n"
+           "                          discovery-* faults apply\n"
+           "  --unit-port N           the port of the units' own addresses (default: the site's\n"
+           "                          port; real units listen on 23, which needs privileges)\n"
+           "  --fixed-levels          meters show fixed levels (0 dB) in place of the living\n"
+           "                          signal, whose levels walk and whose gates open and close\n"
+           "  --script FILE           run the lines of FILE (see below) once listening\n"
+           "  --port-file FILE        write \"port N\" (and \"discovery N\") to FILE once "
+           "listening\n"
+           "  --state FILE            what the units were told is read from FILE at start (when\n"
+           "                          it exists) and written to it at the end\n"
            "  --log FILE              append a log of the traffic to FILE (passwords are never\n"
            "                          written)\n"
-           "  --help                  show this text\n";
+           "  --help                  show this text\n"
+           "\n"
+           "The units keep what they are told for the life of the program (with --state, beyond\n"
+           "it). Lines typed on the standard input, like those of a script, change the units\n"
+           "from their side:\n" +
+           ScriptHelp();
 }
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 
 #include "service/store/byte_order.h"
 #include "tests/sim/command_traits.h"
+#include "tests/sim/record_fields.h"
 
 namespace sim {
 
@@ -126,6 +127,9 @@ std::int16_t SimUnit::StoredValue(const StoreKey& key) const {
     if (const auto it = m_words.find(key); it != m_words.end() && !it->second.empty()) {
         return static_cast<std::int16_t>(it->second[0] & 0xFFFF);
     }
+    if (const auto held = RecordValue(key.command, key.group, key.channel)) {
+        return *held;
+    }
     const auto [minimum, maximum] = Limits(key.group, key.channel);
     if (key.command == cmd::kMin || key.command == cmd::kMinMax) {
         return minimum;
@@ -137,7 +141,8 @@ std::pair<std::int16_t, std::int16_t> SimUnit::Limits(std::uint8_t group,
                                                       std::uint8_t channel) const {
     const auto it = m_words.find(StoreKey{cmd::kMinMax, group, channel, 0});
     if (it == m_words.end() || it->second.size() < 2) {
-        return {kDefaultMinimum, kDefaultMaximum};
+        return {RecordValue(cmd::kMin, group, channel).value_or(kDefaultMinimum),
+                RecordValue(cmd::kMax, group, channel).value_or(kDefaultMaximum)};
     }
     return {static_cast<std::int16_t>(it->second[0] & 0xFFFF),
             static_cast<std::int16_t>(it->second[1] & 0xFFFF)};
@@ -151,6 +156,8 @@ Frame SimUnit::AnswerQuery(const Frame& request) const {
         words = it->second;
     } else if (request.command == cmd::kSigGen) {
         words = DefaultSigGenWords(m_address.deviceType);
+    } else if (request.command == cmd::kLabel) {
+        words = RecordName(request.Group(), request.Channel(), request.Value());
     }
     // Queries reach here with the table's word count, checked in Handle.
     words.resize(request.WordCount(), 0);
@@ -238,6 +245,7 @@ Frame SimUnit::ApplySet(const Frame& request) {
     }
     m_words[key] = words;
     ApplyToMatrix(request);
+    MirrorIntoRecord(request.command, words);
     Frame echo = Reply(request);
     PutWords(echo, words);
     return echo;
@@ -246,7 +254,8 @@ Frame SimUnit::ApplySet(const Frame& request) {
 void SimUnit::ApplyToMatrix(const Frame& request) {
     constexpr std::uint8_t kProhibited = 6;
     constexpr std::size_t kCellSize = 3;
-    if (request.command != cmd::kMtrx && request.command != cmd::kMtrxClear) {
+    if (request.command != cmd::kMtrx && request.command != cmd::kMtrxLvl &&
+        request.command != cmd::kMtrxClear) {
         return;
     }
     std::optional<std::vector<std::uint8_t>> table = Record(kGroupMatrix, 0);
@@ -278,9 +287,91 @@ void SimUnit::ApplyToMatrix(const Frame& request) {
             (*table)[at] == kProhibited) {
             return;
         }
-        (*table)[at] = static_cast<std::uint8_t>(request.Word(1));
+        if (request.command == cmd::kMtrx) {
+            (*table)[at] = static_cast<std::uint8_t>(request.Word(1));
+        } else {
+            SetCrosspointLevel(*table, at + 1, request);
+        }
     }
-    SetRecord(kGroupMatrix, 0, std::move(*table));
+    m_records[{kGroupMatrix, 0}] = std::move(*table);
+}
+
+void SimUnit::SetCrosspointLevel(std::vector<std::uint8_t>& table,
+                                 std::size_t at,
+                                 const Frame& request) {
+    constexpr std::int32_t kMinLevel = -6000;
+    constexpr std::int32_t kMaxLevel = 1200;
+    auto level = static_cast<std::int32_t>(request.Word(1));
+    if (!request.IsAbsolute()) {
+        level += static_cast<std::int16_t>(byte_order::LoadBe16(&table[at]));
+    }
+    byte_order::StoreBe16(&table[at],
+                          static_cast<std::uint16_t>(std::clamp(level, kMinLevel, kMaxLevel)));
+}
+
+std::uint8_t SimUnit::RecordGroup(std::uint8_t group, std::uint8_t channel) const {
+    // Group I names an input by its number: a microphone, or a line input after them.
+    constexpr std::uint8_t kGroupInput = 1;
+    if (group != kGroupInput) {
+        return group;
+    }
+    return DefaultRecord(m_identity, kGroupMic, channel) ? kGroupMic : kGroupLineInput;
+}
+
+std::optional<std::int16_t> SimUnit::RecordValue(std::uint16_t command,
+                                                 std::uint8_t group,
+                                                 std::uint8_t channel) const {
+    if (command == cmd::kLabel) {
+        return std::nullopt;  // a name, no number
+    }
+    group = RecordGroup(group, channel);
+    const auto slot = SlotOf(command, group);
+    const auto record = slot ? Record(group, channel) : std::nullopt;
+    return record ? ReadSlot(*record, *slot) : std::nullopt;
+}
+
+std::vector<std::uint32_t> SimUnit::RecordName(std::uint8_t group,
+                                               std::uint8_t channel,
+                                               std::int16_t side) const {
+    group = RecordGroup(group, channel);
+    const auto slot = SlotOf(cmd::kLabel, group, side);
+    const auto record = slot ? Record(group, channel) : std::nullopt;
+    std::vector<std::uint32_t> words{AddressWord(channel, group, side)};
+    if (record) {
+        const std::vector<std::uint32_t> name = ReadName(*record, *slot);
+        words.insert(words.end(), name.begin(), name.end());
+    }
+    return words;
+}
+
+void SimUnit::MirrorIntoRecord(std::uint16_t command, const std::vector<std::uint32_t>& words) {
+    if (words.empty() || !TraitsOf(command).channelAddressed) {
+        return;
+    }
+    const auto channel = static_cast<std::uint8_t>(words[0] >> 24);
+    const std::uint8_t group = RecordGroup(static_cast<std::uint8_t>(words[0] >> 16), channel);
+    const auto value = static_cast<std::int16_t>(words[0] & 0xFFFF);
+    std::optional<std::vector<std::uint8_t>> record = Record(group, channel);
+    if (!record) {
+        return;
+    }
+    bool written = false;
+    auto write = [&](std::uint16_t field, std::int16_t v) {
+        const auto slot = SlotOf(field, group);
+        written = (slot && WriteSlot(*record, *slot, v)) || written;
+    };
+    if (command == cmd::kLabel) {
+        const auto slot = SlotOf(command, group, value);
+        written = slot && WriteName(*record, *slot, {words.begin() + 1, words.end()});
+    } else if (command == cmd::kMinMax) {
+        write(cmd::kMin, value);
+        write(cmd::kMax, words.size() > 1 ? static_cast<std::int16_t>(words[1] & 0xFFFF) : value);
+    } else {
+        write(command, value);
+    }
+    if (written) {
+        m_records[{group, channel}] = std::move(*record);
+    }
 }
 
 Frame SimUnit::SetSafetyMute(const Frame& request) {
@@ -294,9 +385,14 @@ Frame SimUnit::SetSafetyMute(const Frame& request) {
     return reply;
 }
 
-Frame SimUnit::ReadChunk(const Frame& request, const Faults& faults) const {
-    const std::vector<std::uint8_t> record =
+Frame SimUnit::ReadChunk(const Frame& request, const Faults& faults) {
+    std::vector<std::uint8_t> record =
         Record(request.Group(), request.Channel()).value_or(std::vector<std::uint8_t>{});
+    if (const auto empty = m_emptyReads.find({request.Group(), request.Channel()});
+        empty != m_emptyReads.end() && empty->second > 0) {
+        --empty->second;
+        record.clear();
+    }
     const auto chunks = static_cast<std::uint32_t>(
         std::max<std::size_t>(1, (record.size() + kChunkSize - 1) / kChunkSize));
     const std::uint32_t chunk = std::max<std::uint32_t>(request.Word(2), 1);
@@ -362,6 +458,8 @@ Frame SimUnit::AnswerLevels(const Frame& request, const Faults& faults) const {
         std::int32_t level = 0;
         if (const auto it = m_levels.find({group, channel, kind}); it != m_levels.end()) {
             level = it->second;
+        } else if (m_signal) {
+            level = UnitMeters(*this, *m_signal).Level(group, channel, kind);
         }
         const std::size_t word = 1 + 2 * std::size_t{k};
         reply.SetWord(word, (std::uint32_t{channel} << 24) | (std::uint32_t{group} << 16) | kind);
@@ -373,6 +471,7 @@ Frame SimUnit::AnswerLevels(const Frame& request, const Faults& faults) const {
 void SimUnit::ApplyReport(const Frame& report) {
     if (report.command != cmd::kLvl && report.WordCount() > 0) {
         m_words[KeyOf(report)] = WordsOf(report);
+        MirrorIntoRecord(report.command, WordsOf(report));
     }
 }
 
@@ -394,6 +493,11 @@ void SimUnit::SetRecord(std::uint8_t group, std::uint8_t channel, std::vector<st
         m_identity.dictionaryVersion =
             static_cast<std::uint8_t>(byte_order::LoadBe32(bytes.data()));
     }
+    // The whole record is the unit's now: values set one by one before it give way.
+    std::erase_if(m_words, [group, channel](const auto& entry) {
+        const StoreKey& key = entry.first;
+        return IsRecordBacked(key.command) && key.group == group && key.channel == channel;
+    });
     m_records[{group, channel}] = std::move(bytes);
 }
 
@@ -403,6 +507,24 @@ std::optional<std::vector<std::uint8_t>> SimUnit::Record(std::uint8_t group,
         return it->second;
     }
     return DefaultRecord(m_identity, group, channel);
+}
+
+void SimUnit::SetEmptyReads(std::uint8_t group, std::uint8_t channel, int count) {
+    m_emptyReads[{group, channel}] = count;
+}
+
+void SimUnit::StartSignal() {
+    m_signal.emplace(m_identity.unitId, MatrixMapOf(m_address.deviceType).rows);
+}
+
+void SimUnit::AdvanceSignal(platform::sync::Tick now) {
+    if (m_signal) {
+        m_signal->AdvanceTo(now);
+    }
+}
+
+std::uint32_t SimUnit::GateMask() const {
+    return m_signal ? UnitMeters(*this, *m_signal).GateMask() : 0;
 }
 
 void SimUnit::SetLevel(std::uint8_t group,

@@ -9,6 +9,7 @@
 
 #include "tests/sim/fault_switches.h"
 #include "tests/sim/record_defaults.h"
+#include "tests/sim/signal_model.h"
 #include "tests/sim/wire_frame.h"
 
 namespace sim {
@@ -70,12 +71,24 @@ class SimUnit {
     void SetWords(const StoreKey& key, std::vector<std::uint32_t> words);
     std::optional<std::vector<std::uint32_t>> Words(const StoreKey& key) const;
 
-    // Records in network byte order: the one written last, or the unit's default.
+    // Records in network byte order: the one written last, or the unit's default. A written
+    // record takes the place of the channel values set one by one before it.
     void SetRecord(std::uint8_t group, std::uint8_t channel, std::vector<std::uint8_t> bytes);
     std::optional<std::vector<std::uint8_t>> Record(std::uint8_t group, std::uint8_t channel) const;
+    // The next `count` reads of the record at (group, channel) are answered without data, as by
+    // a unit that holds none yet.
+    void SetEmptyReads(std::uint8_t group, std::uint8_t channel, int count);
 
-    // Levels in hundredths of a dB, by channel, group and meter kind; 0 until set.
+    // Levels in hundredths of a dB, by channel, group and meter kind: the level set here, else
+    // the living signal's once it is switched on, else 0.
     void SetLevel(std::uint8_t group, std::uint8_t channel, std::uint16_t kind, std::int32_t level);
+
+    // Switches the living signal on: the unit's inputs walk, its meters and gates follow them.
+    void StartSignal();
+    // Moves the signal on to `now`; nothing while it is off.
+    void AdvanceSignal(platform::sync::Tick now);
+    // The microphones whose gates are open (UnitMeters::GateMask); 0 while the signal is off.
+    std::uint32_t GateMask() const;
 
     void SetDictionaryVersion(std::uint8_t version) { m_identity.dictionaryVersion = version; }
 
@@ -84,6 +97,16 @@ class SimUnit {
     void SetVersion(std::uint8_t major, std::uint8_t minor, std::uint8_t build);
 
     std::uint16_t SafetyMute() const { return m_safetyMute; }
+
+    void SetSafetyMute(std::uint16_t on) { m_safetyMute = on; }
+
+    // The records written to the unit or changed in it, in network byte order.
+    const std::map<std::pair<std::uint8_t, std::uint8_t>, std::vector<std::uint8_t>>&
+    WrittenRecords() const {
+        return m_records;
+    }
+
+    const std::map<StoreKey, std::vector<std::uint32_t>>& AllWords() const { return m_words; }
 
   private:
     struct Upload {
@@ -96,12 +119,26 @@ class SimUnit {
     Frame Error(const Frame& request, std::uint32_t code) const;
     Frame AnswerQuery(const Frame& request) const;
     Frame ApplySet(const Frame& request);
-    Frame ReadChunk(const Frame& request, const Faults& faults) const;
+    Frame ReadChunk(const Frame& request, const Faults& faults);
     Frame WriteChunk(const Frame& request);
     Frame AnswerLevels(const Frame& request, const Faults& faults) const;
     Frame SetSafetyMute(const Frame& request);
     // A crosspoint set or a clear also changes the stored table, so that a later read agrees.
     void ApplyToMatrix(const Frame& request);
+    static void SetCrosspointLevel(std::vector<std::uint8_t>& table,
+                                   std::size_t at,
+                                   const Frame& request);
+    // A channel value kept in the channel's record changes the record too, so that a later read
+    // of the record agrees; `words` are the stored ones, after toggles and steps.
+    void MirrorIntoRecord(std::uint16_t command, const std::vector<std::uint32_t>& words);
+    std::uint8_t RecordGroup(std::uint8_t group, std::uint8_t channel) const;
+    std::optional<std::int16_t> RecordValue(std::uint16_t command,
+                                            std::uint8_t group,
+                                            std::uint8_t channel) const;
+    // The words of a LABEL answer: the address, then the name from the record.
+    std::vector<std::uint32_t> RecordName(std::uint8_t group,
+                                          std::uint8_t channel,
+                                          std::int16_t side) const;
     std::int16_t StoredValue(const StoreKey& key) const;
     std::pair<std::int16_t, std::int16_t> Limits(std::uint8_t group, std::uint8_t channel) const;
 
@@ -111,7 +148,9 @@ class SimUnit {
     std::map<StoreKey, std::vector<std::uint32_t>> m_words;
     std::map<std::pair<std::uint8_t, std::uint8_t>, std::vector<std::uint8_t>> m_records;
     std::map<std::pair<std::uint8_t, std::uint8_t>, Upload> m_uploads;
+    std::map<std::pair<std::uint8_t, std::uint8_t>, int> m_emptyReads;
     std::map<std::tuple<std::uint8_t, std::uint8_t, std::uint16_t>, std::int32_t> m_levels;
+    std::optional<SignalWalk> m_signal;
 };
 
 }  // namespace sim

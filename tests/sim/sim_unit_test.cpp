@@ -13,7 +13,7 @@ namespace {
 
 using test::Request;
 
-constexpr UnitAddress kJyr{1, 2};
+constexpr UnitAddress kUnitJyr{1, 2};
 constexpr std::uint8_t kGroupMic = 3;
 
 class SimUnitTest : public ::testing::Test {
@@ -32,7 +32,7 @@ class SimUnitTest : public ::testing::Test {
         return One(request);
     }
 
-    SimUnit m_unit{kJyr, 0x0001A2B3};
+    SimUnit m_unit{kUnitJyr, 0x0001A2B3};
     Faults m_faults;
 };
 
@@ -202,7 +202,8 @@ TEST_F(SimUnitTest, DefaultSettingsRecord_HoldsTheUnitsIdentityInNetworkOrder) {
     ASSERT_TRUE(record);
     ASSERT_EQ(record->size(), kSettingsRecordSize);
     EXPECT_EQ(byte_order::LoadBe32(record->data()), kSettingsRecordSize);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record->data() + 4)), "DovranceJyr-00");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record->data() + 4)), "JYR-02")
+        << "named as installed";
     EXPECT_EQ(byte_order::LoadBe32(record->data() + 20), 0x0001A2B3u);
     EXPECT_EQ(record->at(24), 2);
     EXPECT_EQ(byte_order::LoadBe32(record->data() + 41), 57600u);

@@ -17,6 +17,7 @@
 #include "service/codec/cmd_table.h"
 #include "tests/sim/command_traits.h"
 #include "tests/sim/input_scanner.h"
+#include "tests/sim/text_command.h"
 
 namespace sim {
 
@@ -65,11 +66,6 @@ std::optional<SockAddr> LoopbackAddress(const std::string& host, std::uint16_t p
         return addr;
     }
     return std::nullopt;
-}
-
-// The one-character unit address of text commands: digits, then letters from 'A' for 10 up.
-char AddressChar(std::uint8_t value) {
-    return value < 10 ? static_cast<char>('0' + value) : static_cast<char>('A' + value - 10);
 }
 
 // The reverse; '*' and '.' stand for every unit.
@@ -127,6 +123,10 @@ void AddressReport(UnitAddress unit, Frame& report) {
 
 }  // namespace
 
+std::uint32_t UnitLinkAddress(UnitAddress unit) {
+    return (127u << 24) | (std::uint32_t{unit.deviceType} << 8) | (unit.deviceId + 1u);
+}
+
 struct UnitSite::Connection {
     struct Chunk {
         std::vector<std::uint8_t> bytes;
@@ -178,7 +178,7 @@ bool UnitSite::Start(std::string* error) {
         return false;
     };
     std::lock_guard lock(m_mutex);
-    if (m_thread.joinable() || m_listenFd >= 0) {
+    if (m_thread.joinable() || !m_listenFds.empty()) {
         return fail("the site is already started");
     }
     std::set<UnitAddress> seen;
@@ -197,44 +197,39 @@ bool UnitSite::Start(std::string* error) {
                         : 0x00010000u | (std::uint32_t{a.deviceType} << 8) | a.deviceId;
         m_units.emplace_back(a, unitId);
         m_units.back().SetDictionaryVersion(spec.dictionaryVersion);
+        if (m_options.livingSignal) {
+            m_units.back().StartSignal();
+        }
     }
-    const auto addr = LoopbackAddress(m_options.host, m_options.port);
-    if (!addr) {
-        m_units.clear();
-        return fail("'" + m_options.host + "' is not a loopback address");
-    }
-    int fd = socket(addr->storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    int wake[2] = {-1, -1};
-    const int one = 1;
     std::string reason;
-    if (fd < 0) {
-        reason = "socket: ";
-    } else if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
-               bind(fd, reinterpret_cast<const sockaddr*>(&addr->storage), addr->length) != 0) {
-        reason = "bind " + m_options.host + ":" + std::to_string(m_options.port) + ": ";
-    } else if (listen(fd, 16) != 0) {
-        reason = "listen: ";
-    } else if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
-        reason = "pipe: ";
+    bool listening = ListenAt(m_options.host, m_options.port, m_port, reason);
+    const std::uint16_t unitPort = m_options.unitPort ? m_options.unitPort : m_port;
+    for (std::size_t i = 0; listening && m_options.listenAtUnitAddresses && i < m_units.size();
+         ++i) {
+        in_addr address{htonl(UnitLinkAddress(m_units[i].Address()))};
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &address, text, sizeof text);
+        std::uint16_t bound = 0;
+        listening = ListenAt(text, unitPort, bound, reason);
     }
-    if (!reason.empty()) {
-        reason += std::strerror(errno);
-        if (fd >= 0) {
+    int wake[2] = {-1, -1};
+    if (listening && pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        reason = std::string("pipe: ") + std::strerror(errno);
+        listening = false;
+    }
+    if (!listening) {
+        for (const int fd : m_listenFds) {
             close(fd);
         }
+        m_listenFds.clear();
+        m_port = 0;
         m_units.clear();
         return fail(reason);
     }
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
-    m_port = ntohs(bound.ss_family == AF_INET
-                       ? reinterpret_cast<const sockaddr_in*>(&bound)->sin_port
-                       : reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port);
-    m_listenFd = fd;
     m_wakeRead = wake[0];
     m_wakeWrite = wake[1];
     m_stop = false;
+    m_nextSignalTick = m_clock.Now();
     // The command table is built on its first use, which takes seconds on a loaded machine under
     // the sanitizers: built here, no answer of the units waits for it while the service's
     // time-outs run.
@@ -244,6 +239,41 @@ bool UnitSite::Start(std::string* error) {
         "listening on " + m_options.host + ":" + std::to_string(m_port) + " with " +
             std::to_string(m_units.size()) + " units");
     return true;
+}
+
+bool UnitSite::ListenAt(const std::string& host,
+                        std::uint16_t port,
+                        std::uint16_t& bound,
+                        std::string& reason) {
+    const auto addr = LoopbackAddress(host, port);
+    if (!addr) {
+        reason = "'" + host + "' is not a loopback address";
+        return false;
+    }
+    const int fd = socket(addr->storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    if (fd < 0) {
+        reason = "socket: ";
+    } else if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+               bind(fd, reinterpret_cast<const sockaddr*>(&addr->storage), addr->length) != 0) {
+        reason = "bind " + host + ":" + std::to_string(port) + ": ";
+    } else if (listen(fd, 16) != 0) {
+        reason = "listen: ";
+    } else {
+        sockaddr_storage local{};
+        socklen_t length = sizeof local;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+        bound = ntohs(local.ss_family == AF_INET
+                          ? reinterpret_cast<const sockaddr_in*>(&local)->sin_port
+                          : reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
+        m_listenFds.push_back(fd);
+        return true;
+    }
+    reason += std::strerror(errno);
+    if (fd >= 0) {
+        close(fd);
+    }
+    return false;
 }
 
 void UnitSite::Stop() {
@@ -260,7 +290,11 @@ void UnitSite::Stop() {
         close(conn->fd);
     }
     m_connections.clear();
-    for (int* fd : {&m_listenFd, &m_wakeRead, &m_wakeWrite}) {
+    for (const int fd : m_listenFds) {
+        close(fd);
+    }
+    m_listenFds.clear();
+    for (int* fd : {&m_wakeRead, &m_wakeWrite}) {
         if (*fd >= 0) {
             close(*fd);
             *fd = -1;
@@ -318,11 +352,15 @@ void UnitSite::Run() {
 
 void UnitSite::PollOnce() {
     std::vector<pollfd> fds;
+    std::size_t listeners = 0;
     bool pending = false;
     {
         std::lock_guard lock(m_mutex);
         fds.push_back({m_wakeRead, POLLIN, 0});
-        fds.push_back({m_listenFd, POLLIN, 0});
+        for (const int fd : m_listenFds) {
+            fds.push_back({fd, POLLIN, 0});
+        }
+        listeners = m_listenFds.size();
         for (const auto& conn : m_connections) {
             const bool hasOutput =
                 !conn->out.empty() || !conn->later.empty() || conn->gatheredFrames > 0;
@@ -340,7 +378,7 @@ void UnitSite::PollOnce() {
         }
     }
     // Connections first: a client that closes and connects again is gone before it returns.
-    for (std::size_t i = 2; i < fds.size(); ++i) {
+    for (std::size_t i = 1 + listeners; i < fds.size(); ++i) {
         if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
             {
                 std::lock_guard lock(m_mutex);
@@ -369,15 +407,20 @@ void UnitSite::PollOnce() {
             Log(Level::Info, "connection " + std::to_string(conn->id) + " closed");
             return true;
         });
+        if (m_options.livingSignal && m_clock.Now() >= m_nextSignalTick) {
+            TickSignal();
+        }
     }
-    if (fds[1].revents & POLLIN) {
-        AcceptAll();
+    for (std::size_t i = 1; i <= listeners; ++i) {
+        if (fds[i].revents & POLLIN) {
+            AcceptAll(fds[i].fd);
+        }
     }
 }
 
-void UnitSite::AcceptAll() {
+void UnitSite::AcceptAll(int listenFd) {
     for (;;) {
-        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             return;
         }
@@ -498,6 +541,18 @@ void UnitSite::HandleText(Connection& conn, const std::string& line) {
         for (SimUnit* unit : Targets(*type, *id)) {
             unit->SetWords(StoreKey{command, 0, 0, 0}, {value});
         }
+        return;
+    }
+    // Any other command typed at the unit's terminal changes the unit as at its front panel.
+    std::string error;
+    const std::optional<Frame> set = FrameOfText(line, error);
+    for (SimUnit* unit : set ? Targets(set->deviceType, set->deviceId) : std::vector<SimUnit*>{}) {
+        if (!ChangeAtUnit(*unit, *set, error)) {
+            break;
+        }
+    }
+    if (!error.empty()) {
+        Log(Level::Warning, "connection " + std::to_string(conn.id) + ": " + error);
     }
 }
 
@@ -560,6 +615,7 @@ void UnitSite::HandleFrame(Connection& conn, const Frame& frame) {
         return;
     }
     for (SimUnit* unit : Targets(frame.deviceType, frame.deviceId)) {
+        unit->AdvanceSignal(m_clock.Now());
         for (Frame& reply : unit->Handle(frame, m_faults)) {
             EmitReply(conn, std::move(reply));
         }
@@ -795,6 +851,18 @@ bool UnitSite::SetRecord(UnitAddress unit,
     return u != nullptr;
 }
 
+bool UnitSite::SetEmptyReads(UnitAddress unit,
+                             std::uint8_t group,
+                             std::uint8_t channel,
+                             int count) {
+    std::lock_guard lock(m_mutex);
+    SimUnit* u = Find(unit);
+    if (u) {
+        u->SetEmptyReads(group, channel, count);
+    }
+    return u != nullptr;
+}
+
 std::optional<std::vector<std::uint8_t>> UnitSite::Record(UnitAddress unit,
                                                           std::uint8_t group,
                                                           std::uint8_t channel) const {
@@ -843,6 +911,40 @@ std::optional<std::uint16_t> UnitSite::SafetyMute(UnitAddress unit) const {
     return u ? std::optional<std::uint16_t>(u->SafetyMute()) : std::nullopt;
 }
 
+std::vector<UnitState> UnitSite::State() const {
+    std::lock_guard lock(m_mutex);
+    std::vector<UnitState> units;
+    for (const SimUnit& unit : m_units) {
+        units.push_back(
+            {unit.Address(), unit.SafetyMute(), unit.WrittenRecords(), unit.AllWords()});
+    }
+    return units;
+}
+
+bool UnitSite::Restore(const std::vector<UnitState>& units, std::string* error) {
+    std::lock_guard lock(m_mutex);
+    for (const UnitState& state : units) {
+        if (!Find(state.address)) {
+            if (error) {
+                *error = "the state names unit " + std::to_string(state.address.deviceType) + ":" +
+                         std::to_string(state.address.deviceId) + ", which the site does not hold";
+            }
+            return false;
+        }
+    }
+    for (const UnitState& state : units) {
+        SimUnit& unit = *Find(state.address);
+        for (const auto& [address, bytes] : state.records) {
+            unit.SetRecord(address.first, address.second, bytes);
+        }
+        for (const auto& [key, words] : state.words) {
+            unit.SetWords(key, words);
+        }
+        unit.SetSafetyMute(state.safetyMute);
+    }
+    return true;
+}
+
 void UnitSite::SetFaults(const Faults& faults) {
     {
         std::lock_guard lock(m_mutex);
@@ -884,20 +986,85 @@ int UnitSite::SendReport(UnitAddress unit, Frame report) {
         }
         AddressReport(unit, report);
         u->ApplyReport(report);
-        for (auto& conn : m_connections) {
-            if (conn->closed || !conn->dialog.IsDone()) {
-                continue;
-            }
-            ++reached;
-            if (conn->binarySeen) {
-                EmitFrameBytes(*conn, EncodeFrame(report), 0);
-            } else {
-                conn->heldReports.push_back(report);
-            }
-        }
+        reached = Report(*u, std::move(report));
     }
     Wake();
     return reached;
+}
+
+int UnitSite::Report(SimUnit& unit, Frame report, std::uint8_t flags) {
+    AddressReport(unit.Address(), report);
+    report.flags = flags;
+    int reached = 0;
+    for (auto& conn : m_connections) {
+        if (conn->closed || !conn->dialog.IsDone()) {
+            continue;
+        }
+        ++reached;
+        if (conn->binarySeen) {
+            EmitFrameBytes(*conn, EncodeFrame(report), 0);
+        } else if (report.command != cmd::kGate) {  // a gate state is stale by then
+            conn->heldReports.push_back(report);
+        }
+    }
+    return reached;
+}
+
+bool UnitSite::Change(UnitAddress unit, const Frame& set, std::string* error) {
+    std::string reason;
+    bool changed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (SimUnit* u = Find(unit)) {
+            changed = ChangeAtUnit(*u, set, reason);
+        } else {
+            reason = "the site has no unit " + std::to_string(unit.deviceType) + ":" +
+                     std::to_string(unit.deviceId);
+        }
+    }
+    Wake();
+    if (!changed && error) {
+        *error = reason;
+    }
+    return changed;
+}
+
+bool UnitSite::ChangeAtUnit(SimUnit& unit, const Frame& set, std::string& error) {
+    Frame request = set;
+    request.flags &= static_cast<std::uint8_t>(~kFlagQuery);
+    for (Frame& result : unit.Handle(request, Faults{})) {
+        if (result.command == cmd::kError) {
+            error = CommandName(set.command) + " refused with unit error " + Hex8(result.Word(1));
+            return false;
+        }
+        Log(Level::Info, "changed at the unit: " + Describe(result));
+        Report(unit, std::move(result));
+    }
+    return true;
+}
+
+void UnitSite::TickSignal() {
+    const Tick now = m_clock.Now();
+    m_nextSignalTick = now + SignalWalk::kStepMs;
+    for (SimUnit& unit : m_units) {
+        unit.AdvanceSignal(now);
+        const std::uint32_t mask = unit.GateMask();
+        auto [known, added] = m_gateMasks.try_emplace(unit.Address(), mask);
+        if (added || known->second == mask) {
+            continue;
+        }
+        known->second = mask;
+        const auto reports = unit.Words(StoreKey{cmd::kGReport, 0, 0, 0});
+        if (!reports || reports->empty() || reports->front() != 1) {
+            continue;
+        }
+        Frame report;
+        report.command = cmd::kGate;
+        report.SetWord(0, mask);
+        // Gate reports stream without the unit flag: the service holds its sends back for a
+        // quiet spell after every flagged packet, and a room's gates are never quiet that long.
+        Report(unit, std::move(report), kFlagAbsolute);
+    }
 }
 
 int UnitSite::ReportGain(UnitAddress unit,

@@ -19,6 +19,7 @@
 #include "tests/sim/input_scanner.h"
 #include "tests/sim/login_dialog.h"
 #include "tests/sim/sim_unit.h"
+#include "tests/sim/site_state.h"
 #include "tests/sim/wire_frame.h"
 
 namespace sim {
@@ -59,7 +60,19 @@ struct SiteOptions {
     platform::sync::Tick splitPauseMs = 2;
     platform::sync::Clock* clock = nullptr;   // not owned; the real clock when null
     platform::log::Logger* logger = nullptr;  // not owned; no log when null
+    // The units' inputs carry a living signal (SignalWalk): meters move, and gates open and
+    // close, each change of a unit's gates reported with GATE (port 0xFE00, flags 0x20) while
+    // its gate reports are on (GREPORT 1). Off: levels stay as SetLevel leaves them.
+    bool livingSignal = false;
+    // Listen at each unit's own address too (UnitLinkAddress, the address discovery gives), so
+    // that connecting to a found unit reaches the site: on `unitPort`, or the site's port when
+    // it is 0 (real units listen on port 23, which only a privileged process may bind).
+    bool listenAtUnitAddresses = false;
+    std::uint16_t unitPort = 0;
 };
+
+// The loopback address of a unit of the site: 127.0.TYPE.ID+1, in host order.
+std::uint32_t UnitLinkAddress(UnitAddress unit);
 
 // One thing the service wrote, in arrival order.
 struct Received {
@@ -108,6 +121,8 @@ class UnitSite {
     std::optional<std::vector<std::uint8_t>> Record(UnitAddress unit,
                                                     std::uint8_t group,
                                                     std::uint8_t channel) const;
+    // The next `count` reads of a record are answered without data (SimUnit::SetEmptyReads).
+    bool SetEmptyReads(UnitAddress unit, std::uint8_t group, std::uint8_t channel, int count);
     bool SetLevel(UnitAddress unit,
                   std::uint8_t group,
                   std::uint8_t channel,
@@ -117,11 +132,22 @@ class UnitSite {
     bool SetVersion(UnitAddress unit, std::uint8_t major, std::uint8_t minor, std::uint8_t build);
     std::optional<std::uint16_t> SafetyMute(UnitAddress unit) const;
 
+    // What the units were told, for a state file; and a state file's units told it again
+    // (false, changing nothing, when it names a unit the site does not hold).
+    std::vector<UnitState> State() const;
+    bool Restore(const std::vector<UnitState>& units, std::string* error = nullptr);
+
     // Faults take effect at once; login settings from the next connection on.
     void SetFaults(const Faults& faults);
     Faults GetFaults() const;
     bool ApplyFault(std::string_view spec, std::string* error = nullptr);
     void SetLogin(const LoginSettings& login);
+
+    // A change made at the unit itself (its front panel, a control pin, a person at its
+    // terminal): `set` is applied as the unit applies the service's sets (steps, toggles,
+    // limits, its records), then reported as it now stands, as SendReport reports. False with
+    // a reason when the site holds no such unit or the unit refuses the set.
+    bool Change(UnitAddress unit, const Frame& set, std::string* error = nullptr);
 
     // Sends a report of `unit` on its own (port 0xFE00, flags 0x30) on every connection in
     // binary mode, and files its words as the unit's own. A connection whose service has not
@@ -175,7 +201,14 @@ class UnitSite {
 
     void Run();
     void PollOnce();
-    void AcceptAll();
+    void AcceptAll(int listenFd);
+    bool ListenAt(const std::string& host,
+                  std::uint16_t port,
+                  std::uint16_t& bound,
+                  std::string& reason);
+    int Report(SimUnit& unit, Frame report, std::uint8_t flags = kFlagFromUnit | kFlagAbsolute);
+    bool ChangeAtUnit(SimUnit& unit, const Frame& set, std::string& error);
+    void TickSignal();
     void ReadFrom(Connection& conn);
     void Process(Connection& conn, const InputItem& item);
     void HandleFrame(Connection& conn, const Frame& frame);
@@ -212,8 +245,10 @@ class UnitSite {
     std::uint64_t m_nextSequence = 1;
     int m_nextConnection = 1;
     bool m_stop = false;
+    platform::sync::Tick m_nextSignalTick = 0;
+    std::map<UnitAddress, std::uint32_t> m_gateMasks;
 
-    int m_listenFd = -1;
+    std::vector<int> m_listenFds;  // the site's address first
     int m_wakeRead = -1;
     int m_wakeWrite = -1;
     std::uint16_t m_port = 0;

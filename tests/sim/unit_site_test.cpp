@@ -9,6 +9,7 @@
 #include "platform/log/logger.h"
 #include "tests/sim/command_traits.h"
 #include "tests/sim/raw_client.h"
+#include "tests/support/sim_units.h"
 
 namespace sim {
 namespace {
@@ -17,9 +18,9 @@ using platform::sync::FakeClock;
 using test::RawClient;
 using test::Request;
 
-constexpr UnitAddress kJyr{1, 0};
-constexpr UnitAddress kMerq{3, 1};
-constexpr int kQuietMs = 150;  // how long a test listens for something that must not come
+using ::test::kJyr;
+using ::test::kMerq;
+constexpr int kSiteQuietMs = 150;  // how long a test listens for something that must not come
 
 SiteOptions TwoUnits() {
     SiteOptions options;
@@ -123,7 +124,7 @@ TEST_F(UnitSiteTest, Login_LevelLineComesInItsOwnWriteAPauseBeforeAuthenticated)
     ASSERT_TRUE(client.ReadUntil("pass: "));
     client.Send("secret\r\n");
     ASSERT_TRUE(client.ReadUntil("Level: M\r\n"));
-    EXPECT_TRUE(client.ReadRaw(kQuietMs).empty());
+    EXPECT_TRUE(client.ReadRaw(kSiteQuietMs).empty());
     m_clock.Advance(60);
     EXPECT_TRUE(client.ReadUntil("Authenticated\r\n"));
 }
@@ -192,7 +193,7 @@ TEST_F(UnitSiteTest, DiscoveryFaults_ErrorLineOrSilence) {
     RawClient client(m_site->Port());
     ASSERT_TRUE(client.Login());
     client.Send("#.. UID\r");
-    EXPECT_FALSE(client.ReadItem(kQuietMs));
+    EXPECT_FALSE(client.ReadItem(kSiteQuietMs));
     client.SendFrame(UidQuery());  // binary mode still answers
     EXPECT_TRUE(client.ReadFrame());
 }
@@ -225,7 +226,7 @@ TEST_F(UnitSiteTest, KeepAliveToTheConnectedUnitAndAQueryToNoUnit) {
     EXPECT_EQ(ver->deviceType, kJyr.deviceType);
     EXPECT_EQ(ver->Word(0), 0x010105u);
     client->SendFrame(Request(cmd::kUid, 2, 0, {0}, true));
-    EXPECT_FALSE(client->ReadFrame(kQuietMs));
+    EXPECT_FALSE(client->ReadFrame(kSiteQuietMs));
 }
 
 TEST_F(UnitSiteTest, GainSet_IsEchoedWithTheAppliedValueAndReadBack) {
@@ -330,7 +331,7 @@ TEST_F(UnitSiteTest, Reports_WaitForTheServicesFirstFrameThenCarryTheUnitFlag) {
     ASSERT_EQ(client.LoginAndDiscover(2).size(), 2u);
     EXPECT_EQ(m_site->ReportGain(kMerq, 2, 1, -300), 1);
     EXPECT_EQ(m_site->ReportLabel(kMerq, 2, 1, "Lobby"), 1);
-    EXPECT_FALSE(client.ReadItem(kQuietMs));  // no frame before the service's first
+    EXPECT_FALSE(client.ReadItem(kSiteQuietMs));  // no frame before the service's first
     client.SendFrame(Request(cmd::kVer, kDeviceThis, kDeviceThis, {0}, true));
     const auto gain = client.ReadFrame();
     ASSERT_TRUE(gain);
@@ -372,7 +373,7 @@ TEST_F(UnitSiteTest, ReplyFaults_DropDuplicateAndTheCommandFilter) {
     client->SendFrame(Request(cmd::kUid, 1, 0, {0}, true));
     EXPECT_TRUE(client->ReadFrame());  // UID is not struck
     client->SendFrame(Request(cmd::kVer, 1, 0, {0}, true));
-    EXPECT_FALSE(client->ReadFrame(kQuietMs));
+    EXPECT_FALSE(client->ReadFrame(kSiteQuietMs));
     ASSERT_TRUE(m_site->ApplyFault("duplicate=1"));
     client->SendFrame(Request(cmd::kVer, 1, 0, {0}, true));
     const auto first = client->ReadFrame();
@@ -381,7 +382,7 @@ TEST_F(UnitSiteTest, ReplyFaults_DropDuplicateAndTheCommandFilter) {
     EXPECT_EQ(EncodeFrame(*first), EncodeFrame(*second));
     client->SendFrame(Request(cmd::kVer, 1, 0, {0}, true));
     EXPECT_TRUE(client->ReadFrame());
-    EXPECT_FALSE(client->ReadFrame(kQuietMs));
+    EXPECT_FALSE(client->ReadFrame(kSiteQuietMs));
 }
 
 TEST_F(UnitSiteTest, ErrorFaults_UnitErrorPacketAndErrorMarker) {
@@ -449,7 +450,7 @@ class FakeClockSiteTest : public UnitSiteTest {
 TEST_F(FakeClockSiteTest, DelayFault_HoldsTheReplyUntilTheTimeHasPassed) {
     ASSERT_TRUE(m_site->ApplyFault("delay=2500"));
     m_client->SendFrame(Request(cmd::kUid, 1, 0, {0}, true));
-    EXPECT_FALSE(m_client->ReadFrame(kQuietMs));
+    EXPECT_FALSE(m_client->ReadFrame(kSiteQuietMs));
     m_clock.Advance(2500);
     EXPECT_TRUE(m_client->ReadFrame());
 }
@@ -458,7 +459,7 @@ TEST_F(FakeClockSiteTest, SplitFault_WritesTheFrameInPiecesCutInsideTheHeader) {
     ASSERT_TRUE(m_site->ApplyFault("split"));
     m_client->SendFrame(Request(cmd::kUid, 1, 0, {0}, true));
     EXPECT_EQ(m_client->ReadRaw(1000).size(), 7u);
-    EXPECT_TRUE(m_client->ReadRaw(kQuietMs).empty());
+    EXPECT_TRUE(m_client->ReadRaw(kSiteQuietMs).empty());
     m_clock.Advance(2);
     EXPECT_EQ(m_client->ReadRaw(1000).size(), 8u);
     m_clock.Advance(2);
@@ -468,12 +469,12 @@ TEST_F(FakeClockSiteTest, SplitFault_WritesTheFrameInPiecesCutInsideTheHeader) {
 TEST_F(FakeClockSiteTest, CoalesceFault_WritesTwoFramesAtOnce) {
     ASSERT_TRUE(m_site->ApplyFault("coalesce"));
     m_client->SendFrame(Request(cmd::kUid, 1, 0, {0}, true));
-    EXPECT_TRUE(m_client->ReadRaw(kQuietMs).empty());
+    EXPECT_TRUE(m_client->ReadRaw(kSiteQuietMs).empty());
     m_client->SendFrame(Request(cmd::kUid, 3, 1, {0}, true));
     EXPECT_EQ(m_client->ReadRaw(1000).size(), 2 * (kFrameHeaderSize + 4));
     // A lone frame goes out once the gathering time is over.
     m_client->SendFrame(Request(cmd::kUid, 1, 0, {0}, true));
-    EXPECT_TRUE(m_client->ReadRaw(kQuietMs).empty());
+    EXPECT_TRUE(m_client->ReadRaw(kSiteQuietMs).empty());
     m_clock.Advance(20);
     EXPECT_EQ(m_client->ReadRaw(1000).size(), kFrameHeaderSize + 4);
 }
@@ -509,7 +510,7 @@ TEST_F(FakeClockSiteTest, SysChecks_AnsweredByScriptInBitOrderAfterTheirDelays) 
             }
         }
     };
-    readResults(kQuietMs);
+    readResults(kSiteQuietMs);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(ReadSysResult(results[0]), std::make_tuple(1u, 2u, std::string("Network slow")));
     EXPECT_EQ(results[0].deviceType, kMerq.deviceType);
@@ -520,7 +521,7 @@ TEST_F(FakeClockSiteTest, SysChecks_AnsweredByScriptInBitOrderAfterTheirDelays) 
     ASSERT_TRUE(uid);
     EXPECT_EQ(uid->command, cmd::kUid);
     m_clock.Advance(1000);
-    readResults(kQuietMs);
+    readResults(kSiteQuietMs);
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(ReadSysResult(results[1]), std::make_tuple(4u, 0u, std::string(40, 'x')));
     EXPECT_EQ(ReadSysResult(results[2]), std::make_tuple(16u, 1u, std::string("OK")));
@@ -528,7 +529,7 @@ TEST_F(FakeClockSiteTest, SysChecks_AnsweredByScriptInBitOrderAfterTheirDelays) 
     ASSERT_TRUE(m_site->SetSysCheckScript(kMerq, std::nullopt));
     m_client->SendFrame(Request(cmd::kSysChecks, 3, 1, {1}, false));
     m_client->SendFrame(Request(cmd::kSysChecks, 1, 0, {1}, false));
-    readResults(kQuietMs);
+    readResults(kSiteQuietMs);
     EXPECT_EQ(results.size(), 3u);
     EXPECT_FALSE(m_site->SetSysCheckScript({9, 9}, SysCheckScript{}));
 }
@@ -562,7 +563,7 @@ TEST_F(UnitSiteTest, CloseFaults_ClosingInBinaryOnResetAndOnDemand) {
     }
     auto client = Online();
     client->SendFrame(Request(cmd::kReset, kDeviceAll, kDeviceAll, {0}));
-    EXPECT_FALSE(client->ReadFrame(kQuietMs));  // a RESET is not answered
+    EXPECT_FALSE(client->ReadFrame(kSiteQuietMs));  // a RESET is not answered
     m_site->CloseConnections();
     EXPECT_TRUE(client->WaitClosed());
 }
@@ -573,7 +574,7 @@ TEST_F(UnitSiteTest, SilentInBinary_NoReplyButEverythingIsRecorded) {
     auto client = Online();
     const auto from = m_site->NextSequence();
     client->SendFrame(UidQuery());
-    EXPECT_FALSE(client->ReadFrame(kQuietMs));
+    EXPECT_FALSE(client->ReadFrame(kSiteQuietMs));
     EXPECT_TRUE(m_site->WaitForFrame(cmd::kUid, 1000, 1, from));
     EXPECT_FALSE(m_site->WaitForFrame(cmd::kVer, 50, -1, from));
 }

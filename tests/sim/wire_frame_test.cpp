@@ -13,7 +13,7 @@ TEST(WireFrame_Encode, GainSetForMicrophoneThree_MatchesTheKnownBytes) {
     frame.deviceId = 0;
     frame.command = 18;
     frame.SetWord(0, AddressWord(3, 3, -1200));
-    EXPECT_EQ(EncodeFrame(frame), test::GainMicThreeFrame());
+    EXPECT_EQ(EncodeFrame(frame), ::test::GainMicThreeFrame());
 }
 
 TEST(WireFrame_Encode, PayloadNotWholeWords_IsPaddedWithZeros) {

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace test {
 
@@ -41,6 +44,40 @@ class FileSizeLimit {
   private:
     struct sigaction m_oldAction {};
 
+    rlimit m_oldLimit{};
+    bool m_limits = false;
+};
+
+// A name that leads to no regular file.
+struct SpecialFile {
+    std::string kind;
+    std::filesystem::path path;
+};
+
+// A FIFO without a writer (made in `folder`; an open for reading that may block waits for a
+// writer for ever), a folder and /dev/zero (a read of it never ends).
+std::vector<SpecialFile> SpecialFiles(const std::filesystem::path& folder);
+
+// Runs `call` on a thread of its own and answers whether it returned within `ms` of steady
+// time. A call still waiting then on the FIFO `fifo` is released by a writer that opens and
+// closes it, so the thread always ends.
+bool ReturnsWithin(const std::function<void()>& call, const std::filesystem::path& fifo, int ms);
+
+// A process out of file descriptors: for the life of the object no new one can be opened
+// (EMFILE), so also no inotify instance or socket. Limits() is false where it cannot be
+// arranged; a test then skips. The undefined-behaviour sanitizer checks a polymorphic type the
+// first time it meets it through a pipe, and reports a false error where none can be opened:
+// whatever runs meanwhile runs once before (a virtual call, a caught exception's what()).
+class NoFileDescriptorsLeft {
+  public:
+    NoFileDescriptorsLeft();
+    ~NoFileDescriptorsLeft();
+    NoFileDescriptorsLeft(const NoFileDescriptorsLeft&) = delete;
+    NoFileDescriptorsLeft& operator=(const NoFileDescriptorsLeft&) = delete;
+
+    bool Limits() const { return m_limits; }
+
+  private:
     rlimit m_oldLimit{};
     bool m_limits = false;
 };

@@ -59,6 +59,10 @@ IsolatedEnvironment::IsolatedEnvironment()
       m_data("XDG_DATA_HOME", (m_dir.Path() / "data").string()),
       m_runtime("XDG_RUNTIME_DIR", (m_dir.Path() / "run").string()) {
     fs::create_directories(m_dir.Path() / "run");
+    // The desktop's documents folder too, so that nothing lands in the user's own.
+    fs::create_directories(m_dir.Path() / "config");
+    std::ofstream(m_dir.Path() / "config" / "user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"" << DocumentsDir().string() << "\"\n";
 }
 
 }  // namespace test

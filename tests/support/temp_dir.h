@@ -51,6 +51,9 @@ class IsolatedEnvironment {
 
     std::filesystem::path RegistryDir() const { return m_dir.Path() / "registry"; }
 
+    // The desktop's documents folder (XDG_DOCUMENTS_DIR of its user-dirs.dirs); not made.
+    std::filesystem::path DocumentsDir() const { return m_dir.Path() / "Documents"; }
+
   private:
     TempDir m_dir;
     ScopedEnv m_registry;

@@ -4,9 +4,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/com/connection_point.h"
+#include "platform/com/error_info.h"
 #include "platform/com/object.h"
 #include "service/codec/bin_packet.h"
 #include "service/model/base_obj_com.h"
@@ -254,15 +257,25 @@ class EventSink : public com::Object<com::DispatchImpl<_IQVXBaseObjEvents>> {
     std::function<void(ePropertyOrd)> m_onData;
 };
 
-// Connects `sink` to the device's _IQVXBaseObjEvents; returns the cookie.
-inline DWORD Advise(TestDevice* device, IUnknown* sink) {
+// Connects `sink` to the object's _IQVXBaseObjEvents; returns the cookie.
+inline DWORD Advise(IUnknown* object, IUnknown* sink) {
     com::ComPtr<IConnectionPointContainer> container =
-        com::QueryAs<IConnectionPointContainer>(device->GetDispatch().Get());
+        com::QueryAs<IConnectionPointContainer>(object);
     com::ComPtr<IConnectionPoint> point;
     container->FindConnectionPoint(_IQVXBaseObjEvents::kIid, point.ReleaseAndGetAddressOf());
     DWORD cookie = 0;
     point->Advise(sink, &cookie);
     return cookie;
+}
+
+inline DWORD Advise(TestDevice* device, IUnknown* sink) {
+    return Advise(device->GetDispatch().Get(), sink);
+}
+
+// The description of this thread's error info, cleared; empty when none was set.
+inline std::u16string TakeErrorText() {
+    const std::optional<com::ErrorInfo> info = com::TakeErrorInfo();
+    return info ? std::u16string(info->description) : std::u16string();
 }
 
 }  // namespace testdev

@@ -30,6 +30,9 @@ constexpr std::array<MeterPlace, 4> kMeters = {{
 
 constexpr std::array<const char*, 4> kNlpCaptions = {"Off", "Soft", "Medium", "Aggressive"};
 
+// The echo canceller's signal flow, under the controls and meters.
+constexpr int kFlowPicture = 268;
+
 const QString kTag = QStringLiteral("AECConfig:");
 
 bool IsReferenceGroup(eGroup group) {
@@ -68,6 +71,7 @@ TfrmAECConfig::TfrmAECConfig(shell::ConsoleContext& context, QWidget* parent)
     m_pushToTalk->setGeometry(10, 156, 280, 18);
     m_thresholdBox->setGeometry(10, 180, 280, 80);
     m_threshold.Place(QRect(10, 20, 170, 40), QRect(188, 30, 80, 21));
+    MakePicture(*this, context.dllRes, kFlowPicture, QPoint(10, 272), "imgAECFlow");
     for (std::size_t i = 0; i < kMeters.size(); ++i) {
         const MeterPlace& place = kMeters[i];
         auto* box = new QGroupBox(QString::fromLatin1(place.title), this);

@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 
+#include "console/processing/config/page_widgets.h"
 #include "console/shell/console_context.h"
 #include "console/shell/service_error.h"
 #include "service/idl/telco_interfaces.h"
@@ -30,10 +31,14 @@ constexpr std::array<MeterPlace, 7> kMeters = {{
     {" Recv Output ", false, MT_POSTGAIN, -30, 20, {376, 250}},
 }};
 
+// The telephone signal flow, beside the receive meters.
+constexpr int kFlowPicture = 275;
+
 }  // namespace
 
 TfrmTelcoMetersConfig::TfrmTelcoMetersConfig(shell::ConsoleContext& context, QWidget* parent)
     : TfrmBaseConfig(context, QSize(472, 490), parent) {
+    MakePicture(*this, context.dllRes, kFlowPicture, QPoint(8, 250), "imgMeterFlow");
     for (std::size_t i = 0; i < kMeters.size(); ++i) {
         const MeterPlace& place = kMeters[i];
         auto* box = new QGroupBox(QString::fromLatin1(place.title), this);

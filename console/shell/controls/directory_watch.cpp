@@ -21,6 +21,8 @@ constexpr platform::sync::Tick kQuietMs = 10;
 
 constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t kWriteEvents = IN_MODIFY | IN_CLOSE_WRITE;
+// The watched folder itself removed or moved away (a moved folder's watch would follow it).
+constexpr uint32_t kGoneEvents = IN_DELETE_SELF | IN_MOVE_SELF;
 
 bool Any(TNotifyFilters filters, TNotifyFilters of) {
     return (filters & of) != TNotifyFilters();
@@ -95,10 +97,7 @@ void TDirectoryWatch::SetDirectory(const QString& value) {
     }
     m_directory = folder;
     if (Active()) {
-        for (auto watch = m_watches.cbegin(); watch != m_watches.cend(); ++watch) {
-            inotify_rm_watch(m_fd, watch.key());
-        }
-        m_watches.clear();
+        RemoveWatches();
         WatchFolders();
     }
 }
@@ -146,7 +145,8 @@ bool TDirectoryWatch::ChangePending() const {
 void TDirectoryWatch::Start() {
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0) {
-        throw std::system_error(errno, std::generic_category(), "inotify_init1");
+        throw std::system_error(
+            errno, std::generic_category(), ("Cannot watch " + m_directory).toStdString());
     }
     m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
     QObject::connect(
@@ -158,6 +158,7 @@ void TDirectoryWatch::Stop() {
     m_quiet->Stop();
     m_notifier.reset();
     m_watches.clear();
+    m_rootWatch = -1;
     if (m_fd >= 0) {
         close(m_fd);
         m_fd = -1;
@@ -165,25 +166,35 @@ void TDirectoryWatch::Stop() {
 }
 
 void TDirectoryWatch::WatchFolders() {
-    AddWatch(m_directory);
+    m_rootWatch = AddWatch(m_directory, kGoneEvents);
+}
+
+void TDirectoryWatch::RemoveWatches() {
+    for (auto watch = m_watches.cbegin(); watch != m_watches.cend(); ++watch) {
+        inotify_rm_watch(m_fd, watch.key());
+    }
+    m_watches.clear();
+    m_rootWatch = -1;
 }
 
 // A folder that is gone or unreadable gets no watch: the watcher stays on and quiet until it
-// is given another folder.
-void TDirectoryWatch::AddWatch(const QString& folder) {
-    const int wd = inotify_add_watch(
-        m_fd, QFile::encodeName(folder).constData(), KernelMask(m_filters, m_watchSubDirs));
+// is given another folder or switched on again.
+int TDirectoryWatch::AddWatch(const QString& folder, uint32_t extraEvents) {
+    const int wd = inotify_add_watch(m_fd,
+                                     QFile::encodeName(folder).constData(),
+                                     KernelMask(m_filters, m_watchSubDirs) | extraEvents);
     if (wd < 0) {
-        return;
+        return wd;
     }
     m_watches.insert(wd, folder);
     if (!m_watchSubDirs) {
-        return;
+        return wd;
     }
     QDirIterator subFolders(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     while (subFolders.hasNext()) {
         AddWatch(WithSlash(subFolders.next()));
     }
+    return wd;
 }
 
 void TDirectoryWatch::ReadEvents() {
@@ -196,6 +207,11 @@ void TDirectoryWatch::ReadEvents() {
             const auto watch = m_watches.constFind(event.wd);
             if (watch == m_watches.cend() && (event.mask & IN_Q_OVERFLOW) == 0) {
                 continue;  // a folder no longer watched
+            }
+            if (event.wd == m_rootWatch && (event.mask & (kGoneEvents | IN_IGNORED)) != 0) {
+                RemoveWatches();
+                m_quiet->Start(kQuietMs);
+                continue;
             }
             if ((event.mask & IN_IGNORED) != 0) {
                 m_watches.remove(event.wd);

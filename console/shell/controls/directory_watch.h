@@ -3,6 +3,7 @@
 #include <QFlags>
 #include <QHash>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -35,8 +36,10 @@ class InvalidDirectory : public std::runtime_error {
 
 // Watches one folder (and, when asked, its sub-folders, also those made while it runs) and
 // reports each burst of changes once, 10 ms of the timer source's clock after its last change,
-// through OnChange. It reads the kernel's change notices on its owner's thread as they arrive,
-// so it has no worker and nothing to lock. Owner's (GUI) thread only.
+// through OnChange. The folder itself removed or moved away is such a change; the watcher then
+// stays on but watches nothing (Watching) until it is switched on again or given a folder. It
+// reads the kernel's change notices on its owner's thread as they arrive, so it has no worker
+// and nothing to lock. Owner's (GUI) thread only.
 class TDirectoryWatch final {
   public:
     explicit TDirectoryWatch(TimerSource& timers);
@@ -63,8 +66,12 @@ class TDirectoryWatch final {
 
     bool Active() const { return m_notifier != nullptr; }
 
-    // On checks that the folder exists (else stays off and throws InvalidDirectory).
+    // On checks that the folder exists (else stays off and throws InvalidDirectory) and throws
+    // std::system_error ("Cannot watch " and the folder) when the system gives no watch.
     void SetActive(bool value);
+
+    // Whether the folder itself is watched: on, and the folder was there to be watched.
+    bool Watching() const { return m_rootWatch >= 0; }
 
     // Whether a change waits for its quiet time to pass.
     bool ChangePending() const;
@@ -76,7 +83,10 @@ class TDirectoryWatch final {
     void Start();
     void Stop();
     void WatchFolders();
-    void AddWatch(const QString& folder);
+    void RemoveWatches();
+    // The watch of `folder` (and of its sub-folders when they are watched); negative when the
+    // folder cannot be watched.
+    int AddWatch(const QString& folder, uint32_t extraEvents = 0);
     void ReadEvents();
 
     QString m_directory;
@@ -86,6 +96,7 @@ class TDirectoryWatch final {
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QHash<int, QString> m_watches;
+    int m_rootWatch = -1;
     std::unique_ptr<ConsoleTimer> m_quiet;
 };
 

@@ -65,6 +65,14 @@ QString FormatIPv4(std::uint32_t address) {
         .arg((address >> 24) & 0xFF);
 }
 
+std::uint32_t IPv4OrZero(const QString& text) {
+    return ParseIPv4(text).value_or(0);
+}
+
+QString NormalizedIPv4(const QString& text) {
+    return FormatIPv4(IPv4OrZero(text));
+}
+
 TIPAddressEdit::TIPAddressEdit(int octetLimit, QWidget* parent) : QLineEdit(parent) {
     setValidator(new IPv4Validator(octetLimit, this));
     setMaxLength(15);
@@ -72,7 +80,7 @@ TIPAddressEdit::TIPAddressEdit(int octetLimit, QWidget* parent) : QLineEdit(pare
 }
 
 std::uint32_t TIPAddressEdit::Address() const {
-    return ParseIPv4(text()).value_or(0);
+    return IPv4OrZero(text());
 }
 
 void TIPAddressEdit::SetAddress(std::uint32_t address) {

@@ -24,6 +24,9 @@ class IPv4Validator : public QValidator {
 // first octet in the lowest byte. None unless it has four octets of 0 to 255.
 std::optional<std::uint32_t> ParseIPv4(const QString& text);
 QString FormatIPv4(std::uint32_t address);
+// The address of a dotted text, 0 when it is none; and that address as dotted text.
+std::uint32_t IPv4OrZero(const QString& text);
+QString NormalizedIPv4(const QString& text);
 
 // A dotted IPv4 address field with a per-use octet limit (254 or 255), blank while zero where a
 // form asks for it.

@@ -103,6 +103,14 @@ double TvnTickMarks::MajorTickValue(int i) const {
     return i == m_majorTickCount - 1 ? std::min(value, m_levelMax) : value;
 }
 
+QString TvnTickMarks::MajorTickLabel(int i) const {
+    return LabelText(MajorTickValue(i), m_labelPrecision);
+}
+
+QRect TvnTickMarks::MajorTickLabelRect(int i) const {
+    return LabelRect(Pixel(MajorTickValue(i)), MajorTickLabel(i));
+}
+
 int TvnTickMarks::Pixel(double value) const {
     int start = IsVertical() ? height() - m_borderMargin : m_borderMargin;
     int end = IsVertical() ? m_borderMargin : width() - m_borderMargin;
@@ -199,10 +207,10 @@ void TvnTickMarks::paintEvent(QPaintEvent*) {
                 DrawTick(painter, Pixel(minor), offset, offset + m_minorTickLength);
             }
         }
-        const QString text = LabelText(value, m_labelPrecision);
-        painter.drawText(LabelRect(Pixel(value), text), Qt::AlignCenter, text);
+        painter.drawText(MajorTickLabelRect(i), Qt::AlignCenter, MajorTickLabel(i));
     }
-    if (!m_unitsText.isEmpty()) {
+    // Where the scale leaves no room beside its maximum, the unit text is left out, never cut.
+    if (!m_unitsText.isEmpty() && rect().contains(UnitsTextRect())) {
         painter.drawText(UnitsTextRect(), Qt::AlignCenter, m_unitsText);
     }
 }

@@ -19,7 +19,7 @@ enum TtickMinorTickAlignment { tmtaInside = 0, tmtaCenter = 1, tmtaOutside = 2 }
 enum TPositionLabelOrientation { ploHorizontal = 0, ploVertical = 1 };
 
 // A scale of major and minor ticks with value labels beside a meter, and a unit text drawn
-// once beyond the label of the scale's maximum.
+// once beyond the label of the scale's maximum where the control has room for it.
 class TvnTickMarks : public TvnBaseMeterAttachment {
   public:
     explicit TvnTickMarks(QWidget* parent = nullptr);
@@ -49,8 +49,12 @@ class TvnTickMarks : public TvnBaseMeterAttachment {
     void SetLabelMargin(int margin);
     void SetUnitsText(const QString& text);
 
-    // The value of major tick i.
+    int MajorTickCount() const { return m_majorTickCount; }
+
+    // The value of major tick i, its label and where the label is drawn.
     double MajorTickValue(int i) const;
+    QString MajorTickLabel(int i) const;
+    QRect MajorTickLabelRect(int i) const;
     // The pixel of a value along the scale.
     int Pixel(double value) const;
     // Where the unit text is drawn: once, beside the label of the scale's maximum.

@@ -12,8 +12,8 @@ namespace controls {
 
 namespace {
 
-constexpr int kDefaultWidth = 75;
-constexpr int kDefaultHeight = 200;
+constexpr int kSliderWidth = 75;
+constexpr int kSliderHeight = 200;
 // The system's colour value 0x80FFFF (blue 0x80, green and red 0xFF): light yellow.
 const QColor kHintBackground(0xFF, 0xFF, 0x80);
 
@@ -68,7 +68,7 @@ void TvnMinMaxHint::paintEvent(QPaintEvent*) {
 
 TvnMinMaxSlider::TvnMinMaxSlider(TimerSource& timers, QWidget* parent)
     : QWidget(parent), m_timers(timers), m_labelFont(font()) {
-    resize(kDefaultWidth, kDefaultHeight);
+    resize(kSliderWidth, kSliderHeight);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     m_hideTimer = timers.CreateTimer([this] { FreeHint(); }, true);

@@ -44,9 +44,23 @@ class Prompter {
     // kIdNotModal at once otherwise. A carriage return in `text` is a line break.
     virtual int MessageForm(const QString& text, const QString& caption, int flags, bool modal) = 0;
 
-    // Asks for a user name and a password, filled in with `user` and `password`: true with
-    // what was typed; false when cancelled, with `user` empty and `password` "{CANCEL}".
-    virtual bool UserPasswordDialog(const QString& caption, QString& user, QString& password) = 0;
+    // A modal message form whose `details` (codes, the service's own words) are kept apart
+    // from its text, for whoever wants them. Without a form of its own, the details follow
+    // the text after an empty line.
+    virtual int DetailedMessageForm(const QString& text,
+                                    const QString& details,
+                                    const QString& caption,
+                                    int flags) {
+        return MessageForm(text + QStringLiteral("\r\r") + details, caption, flags, true);
+    }
+
+    // Asks for a user name and a password, filled in with `user` and `password`, with
+    // `notice` (why it asks again; empty: nothing) above them: true with what was typed;
+    // false when cancelled, with `user` empty and `password` "{CANCEL}".
+    virtual bool UserPasswordDialog(const QString& caption,
+                                    const QString& notice,
+                                    QString& user,
+                                    QString& password) = 0;
 
     // The file to open; empty when cancelled.
     virtual QString OpenFileDialog(const FileDialogRequest& request) = 0;

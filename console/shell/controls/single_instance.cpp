@@ -52,6 +52,9 @@ QString SingleInstance::InstanceName(const std::filesystem::path& program,
 
 bool SingleInstance::CheckPreviousInstance() {
     auto lock = std::make_unique<platform::sync::InstanceLock>(m_lockFile);
+    if (!lock->Error().empty()) {
+        throw SingleInstanceError("Cannot create the single-instance lock: " + lock->Error());
+    }
     if (!lock->IsHeld()) {
         AskToComeForward();
         return true;
@@ -59,6 +62,15 @@ bool SingleInstance::CheckPreviousInstance() {
     m_lock = std::move(lock);
     Listen();
     return false;
+}
+
+std::optional<int> SingleInstance::Claim(const std::function<void(const QString& why)>& report) {
+    try {
+        return CheckPreviousInstance() ? std::optional<int>(0) : std::nullopt;
+    } catch (const SingleInstanceError& error) {
+        report(QString::fromStdString(error.what()));
+        return 1;
+    }
 }
 
 bool SingleInstance::AskToComeForward() const {

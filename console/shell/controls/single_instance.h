@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 class QLocalServer;
 
@@ -12,6 +14,12 @@ class InstanceLock;
 }
 
 namespace controls {
+
+// The single-instance claim cannot be made: its lock file cannot be opened or locked.
+class SingleInstanceError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 // Keeps one copy of a program running per program file. The claim is an exclusive lock on a
 // file in the runtime folder named after the program's full path, so checking and claiming
@@ -29,8 +37,15 @@ class SingleInstance {
 
     // True when another copy runs: it has been asked to come forward and this copy must end.
     // Otherwise this copy holds the claim and listens (a server left by a crashed copy is
-    // taken over).
+    // taken over). Throws SingleInstanceError, saying why, when no claim can be made (the lock
+    // file is a link, or its folder cannot be made or written): that is never taken for another
+    // copy.
     bool CheckPreviousInstance();
+
+    // The check as a program's start makes it: the exit code when this copy must end, 0 when
+    // another copy runs, 1 after `report` was told why no claim can be made; none when this copy
+    // runs.
+    std::optional<int> Claim(const std::function<void(const QString& why)>& report);
 
     // Called each time a later start asks this copy to come forward.
     void SetOnActivate(std::function<void()> onActivate) { m_onActivate = std::move(onActivate); }

@@ -12,8 +12,8 @@ namespace controls {
 
 namespace {
 
-constexpr int kDefaultWidth = 80;
-constexpr int kDefaultHeight = 21;
+constexpr int kSpinEditWidth = 80;
+constexpr int kSpinEditHeight = 21;
 constexpr int kMaxLength = 15;
 constexpr int kTextGap = 2;
 // The platform's thin border.
@@ -160,7 +160,7 @@ TvnSpinEdit::TvnSpinEdit(Prompter& prompter, TimerSource& timers, QWidget* paren
     m_button->OnUpClick = [this] { UpClick(); };
     m_button->OnDownClick = [this] { DownClick(); };
     KeepMinimumHeight();
-    resize(kDefaultWidth, kDefaultHeight);
+    resize(kSpinEditWidth, kSpinEditHeight);
     setMaxLength(kMaxLength);
     setTextMargins(0, 0, kButtonWidth + kTextGap, 0);
     m_model.OnTextRewritten = [this](const QString& text) { setText(text); };

@@ -14,7 +14,7 @@ constexpr int kExtType = 101;
 constexpr int kFirstUnitValue = 186;
 constexpr int kLastUnitValue = 197;
 // Expansion-bus channels 1 to 12 come from the bus; their output names are channels 13 to 24.
-constexpr int kBusChannels = 12;
+constexpr int kBusOutputOffset = 12;
 
 // Which values of a channel kind a "Write" carries, in their order.
 enum class Field { Name, OutputName, Gain, Mute, AEC, NC, AGC, NOM, Delay, Comp };
@@ -202,7 +202,7 @@ bool UnitMovieState::ApplyChannel(ChannelId id, int propId, const QStringList& v
             const Field field = form.fields[i];
             ChannelId target = id;
             if (field == Field::OutputName) {
-                target.channel += kBusChannels;
+                target.channel += kBusOutputOffset;
             }
             SetField(m_channels[target], field, values[qsizetype(i)]);
         }

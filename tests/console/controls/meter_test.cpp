@@ -10,6 +10,7 @@
 #include "console/shell/controls/meter_attachments.h"
 #include "console/shell/controls/meter_model.h"
 #include "tests/console/support/console_fixture.h"
+#include "tests/console/support/scale_check.h"
 
 namespace controls {
 namespace {
@@ -227,6 +228,48 @@ TEST_F(MeterTest, TickMarksUnitsText_BesideTheMaximumsLabelAwayFromTheMeter) {
               10 + QFontMetrics(ticks->font()).horizontalAdvance(QStringLiteral("20")));
     ticks->SetOrientation(toVerticalLeft);
     EXPECT_LT(ticks->UnitsTextRect().right(), 60 - 10 - 10);
+}
+
+// Each kind of scale the forms show, by its range and direction: every major tick carries its
+// number, drawn whole at the tick's height; a reversed scale has its minimum at the top.
+TEST_F(MeterTest, ScaleOfEachMeterKind_NumbersDrawnAtTheirTicks) {
+    const struct {
+        const char* kind;
+        double levelMin;
+        double levelMax;
+        bool reversed;
+        QStringList numbers;
+    } cases[] = {
+        {"pre gain", -85, -35, false, {"-85", "-60", "-35"}},
+        {"post gain, gate, process, telephone, echo loss", -30, 20, false, {"-30", "-5", "20"}},
+        {"active gain, automatic gain", -18, 18, false, {"-18", "0", "18"}},
+        {"total echo reduction", -50, 50, false, {"-50", "0", "50"}},
+        {"talker echo return", -50, 0, false, {"-50", "-25", "0"}},
+        {"compression", -40, 0, true, {"-40", "-20", "0"}},
+    };
+
+    m_meter->resize(10, 110);
+    for (const auto& c : cases) {
+        auto ticks = std::make_unique<TvnTickMarks>(&m_parent);
+        ticks->setGeometry(m_meter->geometry().right() + 2, 0, 40, 10);
+        ticks->SetBorderMargin(8);
+        ticks->SetReverseScale(c.reversed);
+        ticks->SetMeter(m_meter);
+        m_meter->SetRange(c.levelMin, c.levelMax);
+        ticks->show();
+        ASSERT_EQ(ticks->MajorTickCount(), c.numbers.size()) << c.kind;
+        for (int i = 0; i < ticks->MajorTickCount(); ++i) {
+            EXPECT_EQ(ticks->MajorTickLabel(i), c.numbers[i]) << c.kind;
+            EXPECT_NEAR(ticks->MajorTickLabelRect(i).center().y(),
+                        ticks->Pixel(ticks->MajorTickValue(i)),
+                        1)
+                << c.kind << " " << c.numbers[i].toStdString();
+        }
+        EXPECT_EQ(ticks->MajorTickLabelRect(0).top() < ticks->MajorTickLabelRect(2).top(),
+                  c.reversed)
+            << c.kind;
+        EXPECT_EQ(test::HiddenScaleNumbers(m_parent), std::vector<std::string>()) << c.kind;
+    }
 }
 
 TEST_F(MeterTest, PositionLabel_ShowsThePeakBesideItAndNothingAtTheMinimum) {

@@ -361,6 +361,52 @@ TEST_F(AvDevicesPresenterTest, QuotedAndCaseDifferingNamesAreFoundAsDuplicates) 
     EXPECT_TRUE(Messages().empty()) << "all ignored: no message";
 }
 
+// Two rows of one name (without regard to case) in one file would be two devices the library
+// cannot tell apart: the earlier row is asked about as for a stored one; an identical one is
+// dropped unasked.
+TEST_F(AvDevicesPresenterTest, RowsOfOneNameInOneFileAreAskedAbout) {
+    struct Case {
+        DuplicateAction action;
+        std::vector<std::pair<const char*, const char*>> imported;  // name, manufacturer
+    };
+
+    const Case cases[] = {
+        {DuplicateAction::Overwrite, {{"o dup", "First"}, {"o same", "Other"}}},
+        {DuplicateAction::Rename, {{"r dup b", "First"}, {"R DUP", "Second"}, {"r same", "Other"}}},
+        {DuplicateAction::Ignore, {{"I DUP", "Second"}, {"i same", "Other"}}},
+    };
+    for (const Case& c : cases) {
+        const QString stem = QString::fromLatin1(c.imported.front().first).left(1).toLower();
+        SCOPED_TRACE(stem.toStdString());
+        std::vector<DeviceRow> rows = FiveDevices();
+        rows.resize(4);
+        rows[0][kColName] = stem + QStringLiteral(" dup");
+        rows[0][kColManufacturer] = QStringLiteral("First");
+        rows[1][kColName] = stem.toUpper() + QStringLiteral(" DUP");
+        rows[1][kColManufacturer] = QStringLiteral("Second");
+        rows[2][kColName] = stem + QStringLiteral(" same");
+        rows[3] = rows[2];
+        const fs::path file = m_files.Path() / "twice.qdf";
+        WriteFile(file, WriteDeviceFile(rows));
+        m_questions.asked.clear();
+        m_questions.QueueDuplicate(EncodeDuplicateResult({c.action, false}));
+        if (c.action == DuplicateAction::Rename) {
+            m_questions.QueueRename(stem + QStringLiteral(" dup b"));
+        }
+        const std::size_t before = Count();
+        m_prompter.QueueAnswer(shell::kIdOk);
+        EXPECT_TRUE(Import(file, AvDevicesPresenter::Scope::Whole));
+        EXPECT_EQ(m_questions.asked.front(), QStringLiteral("Record \"%1 dup\" Exists").arg(stem));
+        EXPECT_EQ(Count(), before + c.imported.size());
+        for (const auto& [name, manufacturer] : c.imported) {
+            const auto id = m_store.FindByName(QString::fromLatin1(name));
+            ASSERT_TRUE(id) << name;
+            EXPECT_EQ(Stored(*id)[kColName].toString(), QString::fromLatin1(name));
+            EXPECT_EQ(Stored(*id)[kColManufacturer].toString(), QString::fromLatin1(manufacturer));
+        }
+    }
+}
+
 TEST_F(AvDevicesPresenterTest, CancelledDialogsDoNothing) {
     m_prompter.QueueFileName({});
     m_presenter.Export(std::nullopt);

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+#include <cerrno>
+#include <system_error>
 
 #include "console/diagnostics/database_builder_av_objects.h"
 #include "console/diagnostics/database_builder_channel_objects.h"
@@ -29,6 +31,7 @@
 #include "console/shell/veto_tab_widget.h"
 #include "platform/log/logger.h"
 #include "tests/console/diagnostics/object_library_fixture.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/screenshot.h"
 
 namespace diagnostics {
@@ -61,6 +64,54 @@ TEST_F(DatabaseBuilderTest, ShowingMakesTheAVPageAndObjectsOnlyOnItsTab) {
     test::SaveScreenshot(*m_view, QStringLiteral("database-view-objects"));
     ClickTab(0);
     test::SaveScreenshot(*m_view, QStringLiteral("database-view-av-devices"));
+}
+
+// The Objects tab shown when the process has no descriptor left for a watch (nor for reading
+// the folder): the folder error and an empty list; the first object added starts the watch,
+// and the list follows the folder again.
+TEST_F(DatabaseBuilderTest, ObjectsTabWithoutAWatchSaysSoAndWatchesOnceAnObjectIsAdded) {
+    WriteObject(ObjectFile("Lectern.QMC"), ID_QVXQarUnit, grp_M);
+    // What the tab runs is run once before the limit (see NoFileDescriptorsLeft): the tab, a
+    // box and a caught system error.
+    MakeView();
+    ClickTab(1);
+    m_prompter.QueueAnswer(shell::kIdOk);
+    static_cast<shell::Prompter&>(m_prompter)
+        .MessageForm(QStringLiteral("first"), QStringLiteral("Error"), shell::kMbIconError, true);
+    try {
+        throw std::system_error(EMFILE, std::generic_category(), "first");
+    } catch (const std::system_error& error) {
+        EXPECT_TRUE(QString::fromStdString(error.what()).startsWith("first"));
+    }
+    MakeView();
+    m_prompter.QueueAnswer(shell::kIdOk);
+    {
+        const test::NoFileDescriptorsLeft exhausted;
+        if (!exhausted.Limits()) {
+            GTEST_SKIP() << "the descriptor limit cannot be lowered";
+        }
+        ClickTab(1);
+    }
+    TfrmDatabaseBuilderChannelObjects* page = m_view->ChannelObjects();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(m_prompter.Prompts().size(), 2u);
+    EXPECT_TRUE(m_prompter.Prompts()[1].text.startsWith("Cannot watch " + ObjectsDir() + "/: "))
+        << m_prompter.Prompts()[1].text.toStdString();
+    EXPECT_TRUE(Children(*page, 0).isEmpty());
+    EXPECT_FALSE(page->Watch().Watching());
+
+    ASSERT_TRUE(page->Select(ID_QVXMIC));
+    page->Button(QStringLiteral("actAdd")).click();
+    QTest::keyClicks(&page->NameEdit(), "Podium");
+    page->Button(QStringLiteral("actSave")).click();
+    EXPECT_TRUE(page->Watch().Watching());
+    FolderChanged(*page);
+    EXPECT_EQ(Children(*page, 0), QStringList({"Lectern", "Podium"}));
+    EXPECT_EQ(page->SelectedFile(), "Podium.QMC");
+    QFile::remove(ObjectFile("Lectern.QMC"));
+    FolderChanged(*page);
+    EXPECT_EQ(Children(*page, 0), QStringList{"Podium"});
+    EXPECT_EQ(m_prompter.Prompts().size(), 2u);
 }
 
 TEST_F(DatabaseBuilderTest, UnsavedDeviceWithBlankNameKeepsTheAVDevicesTab) {

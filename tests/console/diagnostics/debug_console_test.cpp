@@ -21,6 +21,7 @@
 #include "console/shell/kw_qvx_listener.h"
 #include "console/shell/veto_tab_widget.h"
 #include "service/idl/input_interfaces.h"
+#include "tests/console/support/scale_check.h"
 #include "tests/console/support/service_site_fixture.h"
 
 namespace diagnostics {
@@ -90,6 +91,30 @@ TEST_F(DebugConsoleTest, LeavingASheetDeletesItsPage) {
     EXPECT_EQ(checks->pos(), QPoint((console->SheetSize().width() - checks->width()) / 2, 0));
     ASSERT_TRUE(console->SelectSheet(Sheet::GateView));
     EXPECT_EQ(m_context.CurrentHelpContext, 20);
+}
+
+// Each sheet's page lies inside its sheet, placed by the sheet's size once the console shows,
+// the meter grid centred both ways.
+TEST_F(DebugConsoleTest, EveryPageLiesInsideItsSheet) {
+    for (const int page : {1, 2, 3, 4, 5}) {
+        Show(page);
+        TfrmDebugConsole* console = Console();
+        ASSERT_NE(console, nullptr);
+        ASSERT_TRUE(console->isVisible());
+        const TfrmBaseDebugConsole* shown = console->CurrentPage();
+        ASSERT_NE(shown, nullptr) << page;
+        const QSize sheet = console->SheetSize();
+        EXPECT_TRUE(QRect(QPoint(0, 0), sheet).contains(shown->geometry()))
+            << "page " << page << " at " << shown->x() << "," << shown->y() << " of "
+            << sheet.width() << "x" << sheet.height();
+        if (page == 1) {
+            EXPECT_EQ(test::HiddenScaleNumbers(*console), std::vector<std::string>());
+            EXPECT_EQ(shown->pos(),
+                      QPoint((sheet.width() - shown->width()) / 2,
+                             (sheet.height() - shown->height()) / 2));
+        }
+        delete console;
+    }
 }
 
 TEST_F(DebugConsoleTest, TheConsoleFollowsTheSelectedSite) {

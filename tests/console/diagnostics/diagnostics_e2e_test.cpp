@@ -268,9 +268,31 @@ TEST_F(DiagnosticsE2eTest, SafetyMuteStopsAStart) {
 }
 
 TEST_F(DiagnosticsE2eTest, EverySheetHasItsPageInBothLayouts) {
+    // Each meter on a microphone of its own, whose level the unit reports.
+    com::ComPtr<IDispatch> view;
+    ASSERT_EQ(m_site->get_QVXMeterView(view.ReleaseAndGetAddressOf()), S_OK);
+    for (short channel = 1; channel <= TfrmMetering::kMeterCount; ++channel) {
+        ASSERT_EQ(view.As<IQVXMeterView>()->SetQVXMeter(
+                      channel, ID_QVXQarUnit, kQar.deviceId, grp_M, channel, MT_INPUT),
+                  S_OK);
+    }
     m_context.entryPoints.ShowDebugConsole(m_site.Get(), m_unit.Get(), 1);
     TfrmDebugConsole* console = Console();
     ASSERT_NE(console, nullptr);
+    auto* meters = dynamic_cast<TfrmMetering*>(console->CurrentPage());
+    ASSERT_NE(meters, nullptr);
+    for (int index = 1; index <= TfrmMetering::kMeterCount; ++index) {
+        const TfrmMeterControl& meter = meters->Meter(index);
+        const double bottom = meter.Bar().Model().LevelMin();
+        const double level =
+            std::round(bottom + (meter.Bar().Model().LevelMax() - bottom) * index / 9);
+        ASSERT_TRUE(m_sim->SetLevel(kQar,
+                                    grp_M,
+                                    static_cast<std::uint8_t>(index),
+                                    MT_INPUT,
+                                    static_cast<std::int32_t>(level * 100)));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return meter.Display().Value() == level; })) << index;
+    }
     const char* names[] = {
         "meter-view", "gate-view", "signal-generator", "system-checks", "system-check-config"};
     for (const bool minimized : {false, true}) {

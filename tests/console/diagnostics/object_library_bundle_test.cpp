@@ -232,6 +232,50 @@ TEST_F(ObjectBundleTest, AnswersPerEntry) {
     }
 }
 
+// Entries of other folders that flatten to one name are asked about as a file that exists
+// would be; a name given by the rename dialog is checked against the earlier entries again.
+TEST_F(ObjectBundleTest, EntriesFlatteningToOneName_AskedAbout) {
+    struct Case {
+        const char* what;
+        std::deque<int> duplicates;
+        std::deque<QString> renames;
+        std::map<QString, QByteArray> files;
+        QStringList asked;
+    };
+
+    const QString askedA = "Duplicate File Resolution|File \"a\" Exists|all";
+    const std::vector<Case> cases{
+        {"overwrite", {1}, {}, {{"a.QMC", "second a"}, {"b.QMC", "b"}}, {askedA}},
+        {"ignore", {3}, {}, {{"a.QMC", "first a"}, {"b.QMC", "b"}}, {askedA}},
+        {"rename",
+         {2},
+         {"a2.QMC"},
+         {{"a.QMC", "first a"}, {"a2.QMC", "second a"}, {"b.QMC", "b"}},
+         {askedA, "rename|a.QMC"}},
+        {"renamed onto an earlier entry",
+         {2, 3},
+         {"b.QMC"},
+         {{"a.QMC", "first a"}, {"b.QMC", "b"}},
+         {askedA, "rename|a.QMC", "Duplicate File Resolution|File \"b\" Exists|all"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(Objects()).removeRecursively();
+        QDir(Root()).mkpath("Objects");
+        MakeZip(Bundle(), {{"x/a.QMC", "first a"}, {"b.QMC", "b"}, {"y\\a.QMC", "second a"}});
+        m_questions.asked.clear();
+        m_questions.duplicates = c.duplicates;
+        m_questions.renames = c.renames;
+        EXPECT_EQ(Unpack().outcome, BundleUnpackResult::Outcome::Unpacked);
+        EXPECT_EQ(m_questions.asked, c.asked);
+        std::map<QString, QByteArray> files;
+        for (const QString& name : ObjectFiles()) {
+            files[name] = ReadAll(Object(name));
+        }
+        EXPECT_EQ(files, c.files);
+    }
+}
+
 TEST_F(ObjectBundleTest, HostileEntries_FlattenedOrSkippedAndNamed) {
     MakeZip(Bundle(),
             {{"../a.QMC", "a"},

@@ -33,8 +33,10 @@ class ObjectLibraryFixture : public AvDeviceFixture {
         m_context.dllRes = nullptr;
     }
 
+    // The view as the program has it: its Objects folder made with the main window.
     void MakeView() {
         ASSERT_TRUE(m_res.IsLoaded()) << "the resource file gives the extensions";
+        m_context.directories.ObjectsDir();
         m_view = std::make_unique<TfrmDatabaseBuilder>(m_context);
         m_view->resize(1000, 680);
         m_view->show();

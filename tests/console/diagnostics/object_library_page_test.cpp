@@ -239,6 +239,24 @@ TEST_F(ObjectLibraryPageTest, FailedSaveKeepsTheOldFileAndTheEdit) {
     EXPECT_FALSE(m_prompter.Prompts().back().text.isEmpty()) << "the service's text";
 }
 
+TEST_F(ObjectLibraryPageTest, AFileThatCannotBeDeletedIsSaidAndStays) {
+    ShowLectern();
+    m_prompter.QueueAnswer(shell::kIdYes);
+    m_prompter.QueueAnswer(shell::kIdOk);
+    {
+        test::BlockedFolder blocked(ObjectsDir().toStdString());
+        if (!blocked.Blocks()) {
+            GTEST_SKIP() << "the folder cannot be blocked here";
+        }
+        Button("actDelete").click();
+    }
+    EXPECT_EQ(m_prompter.Prompts().front().text, "Delete \"Lectern\"?");
+    EXPECT_EQ(m_prompter.Prompts().back().caption, "Error");
+    EXPECT_EQ(m_prompter.Prompts().back().text,
+              "Cannot delete " + ObjectFile("Lectern.QMC") + ": Permission denied");
+    EXPECT_EQ(FilesOf("*.QMC"), QStringList{"Lectern.QMC"});
+}
+
 TEST_F(ObjectLibraryPageTest, NameBoxRefusesTypedAndPastedSeparators) {
     ASSERT_TRUE(Page().Select(ID_QVXMIC));
     Button("actAdd").click();
@@ -345,6 +363,36 @@ TEST_F(ObjectLibraryPageTest, ExportFolderThatCannotBeMadeIsNamed) {
     EXPECT_TRUE(m_prompter.Prompts().back().text.startsWith("Cannot create " + exportDir))
         << m_prompter.Prompts().back().text.toStdString();
     QFile::remove(exportDir);
+}
+
+// The folder removed while the page follows it: the folder error, once, and an empty list; the
+// listing never makes the folder again, a new object saved does, and the list follows it again.
+TEST_F(ObjectLibraryPageTest, RemovedFolderIsSaidAndListedEmptyUntilAnObjectIsAdded) {
+    ShowLectern();
+    const QString folder = QString::fromStdString(m_context.directories.ObjectsPath().string());
+    m_prompter.QueueAnswer(shell::kIdOk);
+    QDir(folder).removeRecursively();
+    FolderChanged(Page());
+    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
+    EXPECT_EQ(m_prompter.Prompts()[0].text, "Invalid Directory: " + folder + "/");
+    EXPECT_EQ(m_prompter.Prompts()[0].caption, "Error");
+    for (int root = 0; root < Page().Tree().topLevelItemCount(); ++root) {
+        EXPECT_TRUE(Children(Page(), root).isEmpty()) << root;
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(Page().Watch().Watching());
+
+    Button("actAdd").click();
+    QTest::keyClicks(&Page().NameEdit(), "Podium");
+    Button("actSave").click();
+    EXPECT_TRUE(QFile::exists(folder + "/Podium.QMC"));
+    FolderChanged(Page());
+    EXPECT_EQ(Children(Page(), 0), QStringList{"Podium"});
+    EXPECT_EQ(Page().SelectedFile(), "Podium.QMC");
+    WriteObject(folder + "/Lectern.QMC", ID_QVXQarUnit, grp_M);
+    FolderChanged(Page());
+    EXPECT_EQ(Children(Page(), 0), QStringList({"Lectern", "Podium"}));
+    EXPECT_EQ(m_prompter.Prompts().size(), 1u);
 }
 
 TEST_F(ObjectLibraryPageTest, TreePicturesComeFromTheResourceFile) {

@@ -42,14 +42,15 @@
 #include "tests/console/support/sim_site_fixture.h"
 #include "tests/console/unit_view/picture_click.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace diagnostics {
 namespace {
 
 using A = shell::MainAction;
 
-constexpr sim::UnitAddress kJyr{1, 0};   // unit type 51, device id 0
-constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50, device id 1
+using ::test::kJyr;
+using ::test::kMerq;
 
 // A PDF's pages' texts and its metadata.
 struct Pdf {

@@ -18,6 +18,7 @@
 #include "console/views/mic_channel.h"
 #include "service/codec/command_numbers.h"
 #include "tests/console/support/sim_site_fixture.h"
+#include "tests/support/sim_units.h"
 
 namespace processing {
 namespace {

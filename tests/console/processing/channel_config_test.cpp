@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <algorithm>
 
@@ -19,9 +20,13 @@
 #include "console/processing/config/page_protocol.h"
 #include "console/processing/config/telco_config.h"
 #include "console/processing/config/telco_meters_config.h"
+#include "console/shell/dll_res.h"
+#include "console/shell/qvx_directories.h"
+#include "platform/log/logger.h"
 #include "service/idl/mixer_interfaces.h"
 #include "service/idl/telco_interfaces.h"
 #include "tests/console/support/recording_listener.h"
+#include "tests/console/support/scale_check.h"
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/support/screenshot.h"
 
@@ -880,7 +885,70 @@ TEST_F(TelcoConfigTest, MetersRestAtTheirBottomsOfflineAndStopWithTheirTab) {
     }
 }
 
+// The shipped resource file, the context's while this lives.
+struct ResourceFile {
+    explicit ResourceFile(shell::ConsoleContext& into)
+        : context(into), resources(shell::TQvxDirectories().ResourceFile(), logger) {
+        context.dllRes = &resources;
+    }
+
+    ~ResourceFile() { context.dllRes = nullptr; }
+
+    ResourceFile(const ResourceFile&) = delete;
+    ResourceFile& operator=(const ResourceFile&) = delete;
+
+    shell::ConsoleContext& context;
+    platform::log::Log log;
+    platform::log::Logger logger{log, "test"};
+    shell::TDLLRes resources;
+};
+
+// The echo canceller's and the telephone meters' signal flows, from the resource file, on the
+// pages' free room.
+TEST_F(ChannelConfigTest, FlowPicturesComeFromTheResourceFile) {
+    const ResourceFile loaded(m_context);
+    const shell::TDLLRes& resources = loaded.resources;
+    ASSERT_TRUE(resources.IsLoaded());
+    const auto sarn = AddUnit(*m_site, ID_DovranceSarnUnit, 2);
+
+    struct Case {
+        IQVXUnitObj* unit;
+        eGroup group;
+        ePropertyOrd propId;
+        std::optional<ConfigTab> tab;
+        const char* picture;
+        int resId;
+    };
+
+    const Case cases[] = {
+        {m_qar.Get(), grp_M, PRP_AEC, std::nullopt, "imgAECFlow", 268},
+        {sarn.Get(), grp_TELCORX, PRP_NCSEL, ConfigTab::TelcoMeters, "imgMeterFlow", 275},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        TfrmChannelConfig dialog({m_context, {}});
+        dialog.SetChannel(*c.unit, c.group, 1, c.propId, shell::mtConfig);
+        if (c.tab) {
+            dialog.Pages().setCurrentIndex(TfrmChannelConfig::SheetIndex(*c.tab));
+        }
+        QWidget* page = dialog.CurrentPage();
+        ASSERT_TRUE(page);
+        const auto* picture = page->findChild<QLabel*>(QLatin1String(c.picture));
+        ASSERT_TRUE(picture);
+        const QPixmap expected = resources.LoadBitmap(c.resId);
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(picture->pixmap().toImage(), expected.toImage());
+        EXPECT_EQ(picture->size(), expected.size());
+        EXPECT_TRUE(page->rect().contains(picture->geometry()));
+        for (const QWidget* other : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            EXPECT_TRUE(other == picture || !other->geometry().intersects(picture->geometry()))
+                << other->metaObject()->className();
+        }
+    }
+}
+
 TEST_F(ChannelConfigTest, EveryPageInItsDialog) {
+    const ResourceFile loaded(m_context);
     const auto sarn = AddUnit(*m_site, ID_DovranceSarnUnit, 2);
 
     struct Shot {
@@ -917,6 +985,8 @@ TEST_F(ChannelConfigTest, EveryPageInItsDialog) {
         dialog.show();
         QCoreApplication::processEvents();
         EXPECT_TRUE(shot.group == grp_O || dialog.CurrentPage()) << shot.name;
+        // Every meter on the page shows its scale's numbers whole.
+        EXPECT_EQ(test::HiddenScaleNumbers(dialog), std::vector<std::string>()) << shot.name;
         test::SaveScreenshot(dialog, QString::fromLatin1(shot.name));
     }
 }

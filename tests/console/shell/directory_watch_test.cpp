@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <exception>
+#include <functional>
+#include <system_error>
 
 #include "tests/console/support/console_fixture.h"
+#include "tests/support/file_faults.h"
 
 namespace controls {
 namespace {
@@ -142,18 +147,72 @@ TEST_F(DirectoryWatchTest, NewFolder_ItsChangesReportedTheOldOnesNot) {
     ExpectOneChange();
 }
 
-TEST_F(DirectoryWatchTest, WatchedFolderRemoved_AtMostOneChangeAndAnotherFolderCanBeSet) {
-    Touch(A() / "x.QMC");
-    Settle();
-    m_timers.Advance(10);
-    m_changes = 0;
-    fs::remove_all(A());
-    Settle();
-    m_timers.Advance(100);
-    EXPECT_LE(m_changes, 1);
+// The folder removed or moved away is one change; the watcher then watches nothing (not the
+// moved folder under its new name) until it is given a folder or switched on again.
+TEST_F(DirectoryWatchTest, WatchedFolderGone_OneChangeThenNothingWatchedUntilStartedAgain) {
+    const std::function<void()> ways[] = {
+        [this] { fs::remove_all(A()); },
+        [this] { fs::rename(A(), m_root.Path() / "moved"); },
+    };
+    for (const auto& away : ways) {
+        m_watch.SetDirectory(Text(B()));
+        fs::remove_all(m_root.Path() / "moved");
+        fs::create_directories(A());
+        Touch(A() / "x.QMC");
+        m_watch.SetDirectory(Text(A()));
+        ASSERT_TRUE(m_watch.Watching());
+        Settle();
+        m_timers.Advance(10);
+        m_changes = 0;
+        away();
+        ExpectOneChange();
+        EXPECT_FALSE(m_watch.Watching());
+        EXPECT_TRUE(m_watch.Active());
+        Touch(m_root.Path() / "moved" / "y.QMC");
+        Settle();
+        m_timers.Advance(100);
+        EXPECT_EQ(m_changes, 1);
+    }
     m_watch.SetDirectory(Text(B()));
+    EXPECT_TRUE(m_watch.Watching());
     Touch(B() / "y.QMC");
     ExpectOneChange();
+    fs::create_directories(A());
+    m_watch.SetDirectory(Text(A()));
+    m_watch.SetActive(false);
+    m_watch.SetActive(true);
+    Touch(A() / "z.QMC");
+    ExpectOneChange();
+}
+
+// With no inotify instance left the watcher says so, naming its folder, and stays off.
+TEST_F(DirectoryWatchTest, NoWatchLeft_RefusedNamingTheFolder) {
+    m_watch.SetActive(false);
+    // Made once before the limit (see NoFileDescriptorsLeft).
+    const std::system_error first(EMFILE, std::generic_category(), "first");
+    std::string refused = first.what();
+    std::exception_ptr failure;
+    {
+        const test::NoFileDescriptorsLeft exhausted;
+        if (!exhausted.Limits()) {
+            GTEST_SKIP() << "the descriptor limit cannot be lowered";
+        }
+        try {
+            m_watch.SetActive(true);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    ASSERT_TRUE(failure) << "switched on";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::system_error& error) {
+        refused = error.what();
+    }
+    EXPECT_EQ(refused.rfind("Cannot watch " + A().string() + "/: ", 0), 0u) << refused;
+    EXPECT_FALSE(m_watch.Active());
+    m_watch.SetActive(true);
+    EXPECT_TRUE(m_watch.Watching());
 }
 
 TEST_F(DirectoryWatchTest, SubFolders_AlsoThoseMadeWhileRunning) {

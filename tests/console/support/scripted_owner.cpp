@@ -125,13 +125,14 @@ QString ScriptedOwner::DeviceNameRequest(int) {
     return {};
 }
 
-void ScriptedOwner::CredentialRequest(TQVXSiteItem& item, IQVXSite& site) {
+bool ScriptedOwner::CredentialRequest(TQVXSiteItem& item, IQVXSite& site, bool refused) {
     credentialThreads.push_back(std::this_thread::get_id());
+    credentialRefusals.push_back(refused);
     if (onCredentials) {
-        onCredentials(item, site);
-    } else {
-        site.put_TCPPass(u"{CANCEL}");
+        return onCredentials(item, site);
     }
+    site.put_TCPPass(u"{CANCEL}");
+    return false;
 }
 
 void ScriptedOwner::RestartOffer(TQVXSiteItem& item) {

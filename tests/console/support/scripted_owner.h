@@ -48,7 +48,7 @@ class ScriptedOwner final : public shell::SiteManagerOwner {
 
     bool UnitChangeQuery() override { return unitChange; }
 
-    void CredentialRequest(shell::TQVXSiteItem& item, IQVXSite& site) override;
+    bool CredentialRequest(shell::TQVXSiteItem& item, IQVXSite& site, bool refused) override;
     void RestartOffer(shell::TQVXSiteItem& item) override;
 
     // The answers.
@@ -59,12 +59,15 @@ class ScriptedOwner final : public shell::SiteManagerOwner {
     bool unitCreate = true;
     bool siteChange = true;
     bool unitChange = true;
-    // Runs inside the credential request (answering it); "{CANCEL}" when not set.
-    std::function<void(shell::TQVXSiteItem&, IQVXSite&)> onCredentials;
+    // Runs inside the credential request (answering it, true when it gave credentials);
+    // "{CANCEL}" when not set.
+    std::function<bool(shell::TQVXSiteItem&, IQVXSite&)> onCredentials;
 
     // What was asked.
     std::vector<QString> queries;
     std::vector<std::thread::id> credentialThreads;
+    // The `refused` of each credential request, in order.
+    std::vector<bool> credentialRefusals;
     std::vector<shell::TQVXSiteItem*> restartOffers;
 
   private:

@@ -10,9 +10,12 @@ int ScriptedPrompter::MessageForm(const QString& text,
                                   const QString& caption,
                                   int flags,
                                   bool modal) {
-    m_prompts.push_back({QStringLiteral("MessageForm"), text, caption, flags, modal});
+    m_prompts.push_back({QStringLiteral("MessageForm"), text, caption, flags, modal, {}});
     if (!modal) {
         return shell::kIdNotModal;
+    }
+    if (m_onBox) {
+        m_onBox();
     }
     if (m_answers.empty()) {
         ADD_FAILURE() << "unexpected box \"" << caption.toStdString()
@@ -24,10 +27,20 @@ int ScriptedPrompter::MessageForm(const QString& text,
     return answer;
 }
 
+int ScriptedPrompter::DetailedMessageForm(const QString& text,
+                                          const QString& details,
+                                          const QString& caption,
+                                          int flags) {
+    const int answer = MessageForm(text, caption, flags, true);
+    m_prompts.back().detail = details;
+    return answer;
+}
+
 bool ScriptedPrompter::UserPasswordDialog(const QString& caption,
+                                          const QString& notice,
                                           QString& user,
                                           QString& password) {
-    m_prompts.push_back({QStringLiteral("UserPasswordDialog"), user, caption, 0, true});
+    m_prompts.push_back({QStringLiteral("UserPasswordDialog"), user, caption, 0, true, notice});
     Credentials answer;
     if (m_credentials.empty()) {
         ADD_FAILURE() << "unexpected credential prompt \"" << caption.toStdString() << '"';
@@ -53,7 +66,7 @@ QString ScriptedPrompter::NextFileName(const QString& kind,
                                        const controls::FileDialogRequest& request) {
     // The text records the folder and the offered name, for tests of where a dialog starts.
     m_prompts.push_back(
-        {kind, request.folder + QLatin1Char('|') + request.fileName, request.caption, 0, true});
+        {kind, request.folder + QLatin1Char('|') + request.fileName, request.caption, 0, true, {}});
     if (m_fileNames.empty()) {
         ADD_FAILURE() << "unexpected file dialog \"" << request.caption.toStdString() << '"';
         return {};
@@ -73,7 +86,7 @@ QString ScriptedPrompter::SaveFileDialog(const controls::FileDialogRequest& requ
 
 std::optional<QString> ScriptedPrompter::PasswordPrompt(const QString& caption,
                                                         const QString& label) {
-    m_prompts.push_back({QStringLiteral("PasswordPrompt"), label, caption, 0, true});
+    m_prompts.push_back({QStringLiteral("PasswordPrompt"), label, caption, 0, true, {}});
     if (m_passwords.empty()) {
         ADD_FAILURE() << "unexpected password prompt \"" << caption.toStdString() << '"';
         return std::nullopt;
@@ -84,12 +97,12 @@ std::optional<QString> ScriptedPrompter::PasswordPrompt(const QString& caption,
 }
 
 bool ScriptedPrompter::PrintText(const QString& caption, const QString& text) {
-    m_prompts.push_back({QStringLiteral("PrintText"), text, caption, 0, true});
+    m_prompts.push_back({QStringLiteral("PrintText"), text, caption, 0, true, {}});
     return true;
 }
 
 bool ScriptedPrompter::PrintDialog(QPrinter& printer, const QString& caption) {
-    m_prompts.push_back({QStringLiteral("PrintDialog"), printer.docName(), caption, 0, true});
+    m_prompts.push_back({QStringLiteral("PrintDialog"), printer.docName(), caption, 0, true, {}});
     if (m_printFiles.empty()) {
         ADD_FAILURE() << "unexpected print dialog \"" << caption.toStdString() << '"';
         return false;

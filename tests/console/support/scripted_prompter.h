@@ -23,6 +23,8 @@ class ScriptedPrompter final : public shell::Prompter {
         QString caption;
         int flags = 0;
         bool modal = true;
+        // The details of a detailed message form; the notice of a credential prompt.
+        QString detail;
     };
 
     struct Credentials {
@@ -48,8 +50,20 @@ class ScriptedPrompter final : public shell::Prompter {
 
     const std::vector<Shown>& Prompts() const { return m_prompts; }
 
+    // Runs while each modal message box is open, before it answers; empty: nothing.
+    void SetOnBox(std::function<void()> onBox) { m_onBox = std::move(onBox); }
+
     int MessageForm(const QString& text, const QString& caption, int flags, bool modal) override;
-    bool UserPasswordDialog(const QString& caption, QString& user, QString& password) override;
+    // Recorded as a "MessageForm" with its details; takes the next queued answer.
+    int DetailedMessageForm(const QString& text,
+                            const QString& details,
+                            const QString& caption,
+                            int flags) override;
+    // Recorded with the user name it offers as its text and the notice as its detail.
+    bool UserPasswordDialog(const QString& caption,
+                            const QString& notice,
+                            QString& user,
+                            QString& password) override;
     QString OpenFileDialog(const controls::FileDialogRequest& request) override;
     QString SaveFileDialog(const controls::FileDialogRequest& request) override;
     std::optional<QString> PasswordPrompt(const QString& caption, const QString& label) override;
@@ -70,6 +84,7 @@ class ScriptedPrompter final : public shell::Prompter {
 
   private:
     std::vector<Shown> m_prompts;
+    std::function<void()> m_onBox;
     std::deque<int> m_answers;
     int m_beeps = 0;
     std::deque<Credentials> m_credentials;

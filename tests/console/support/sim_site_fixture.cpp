@@ -1,5 +1,7 @@
 #include "tests/console/support/sim_site_fixture.h"
 
+#include <unistd.h>
+
 #include "service/objects/site.h"
 
 namespace test {
@@ -12,12 +14,21 @@ SimSiteFixture::~SimSiteFixture() {
 void SimSiteFixture::StartSim(std::vector<sim::UnitSpec> units, const sim::Faults& faults) {
     sim::SiteOptions options;
     options.units = std::move(units);
-    options.login = {"admin", "secret", 'A'};
     options.faults = faults;
+    StartSim(std::move(options));
+}
+
+void SimSiteFixture::StartSim(sim::SiteOptions options) {
+    options.login = {"admin", "secret", 'A'};
     options.clock = &m_siteClock;
     m_sim = std::make_unique<sim::UnitSite>(std::move(options));
     std::string error;
     ASSERT_TRUE(m_sim->Start(&error)) << error;
+}
+
+std::string SimSiteFixture::DiscoveryHost() {
+    const auto pid = static_cast<unsigned>(::getpid());
+    return "127.2." + std::to_string((pid >> 8) % 250 + 1) + "." + std::to_string(pid % 250 + 1);
 }
 
 void SimSiteFixture::PointSite(IQVXSite& site) const {

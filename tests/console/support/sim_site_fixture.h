@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/console/support/service_site_fixture.h"
@@ -17,6 +18,13 @@ class SimSiteFixture : public ServiceSiteFixture {
     // Starts the simulated `units` (login "admin", "secret", administrator); a fatal test
     // failure when it cannot start.
     void StartSim(std::vector<sim::UnitSpec> units, const sim::Faults& faults = {});
+    // The same with the rest of the site's options as given.
+    void StartSim(sim::SiteOptions options);
+
+    // A loopback address of this process's own for discovery, where nobody answers unless a
+    // test starts a responder there. One locator serves the process and reads its settings
+    // once, so the address stays for every test.
+    static std::string DiscoveryHost();
 
     // Points `site` at the simulator: TCPAddress, TCPPort, and the login it takes.
     void PointSite(IQVXSite& site) const;

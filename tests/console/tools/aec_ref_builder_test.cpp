@@ -17,6 +17,7 @@
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/console/views/connected_site_test.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace processing {
 namespace {
@@ -391,7 +392,7 @@ TEST_F(ExpansionRefsTest, AReloadWritesNothing) {
     EXPECT_EQ(Panel().RowOf(1).outputSelector->currentIndex(), 1);
 }
 
-constexpr sim::UnitAddress kJyr{1, 0};  // unit type 51, device id 0
+using ::test::kJyr;
 
 class AECRefBuilderE2eTest : public views::ConnectedSiteTest {
   protected:

@@ -28,6 +28,7 @@
 #include "tests/console/support/tree_pictures.h"
 #include "tests/console/views/connected_site_test.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace tools {
 namespace {
@@ -497,7 +498,7 @@ TEST_F(ControlBuilderTest, InPresetModeTheViewShowsThePresetsPins) {
     ASSERT_EQ(preset->RollBack(), S_OK);
 }
 
-constexpr sim::UnitAddress kJyr{1, 0};
+using ::test::kJyr;
 
 class ControlBuilderE2eTest : public views::ConnectedSiteTest {
   protected:

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <optional>
 
 #include "console/shell/user_interface.h"
 #include "console/tools/dialer_presenter.h"
@@ -17,6 +19,7 @@
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/console/views/connected_site_test.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace tools {
 namespace {
@@ -63,11 +66,45 @@ TEST(EventTimeTest, EncodesWithoutZoneAndDecodesBackInEveryZone) {
             }
             EXPECT_EQ(EncodeEventTime(QDate(1970, 1, 1), QTime(0, 0, 1, 999)), 1u)
                 << "milliseconds dropped";
-            EXPECT_EQ(EventTimeText(EncodeEventTime(QDate(2009, 6, 1), QTime(20, 5, 9))),
+            EXPECT_EQ(EventTimeText(EncodeEventTime(QDate(2009, 6, 1), QTime(20, 5, 9)).value()),
                       QStringLiteral("06/01/2009 08:05:09 PM"));
             EXPECT_EQ(EventTimeText(0), QString());
         });
     }
+}
+
+// The unit's field holds 1970-01-01 00:00:01 (0 is "not set") to 2106-02-07 06:28:15.
+TEST(EventTimeTest, TimesTheUnitCannotHoldAreRefusedNeverWrapped) {
+    struct Case {
+        QDateTime at;
+        std::optional<std::uint32_t> seconds;
+    };
+
+    const Case cases[] = {
+        {At(1969, 12, 31, 23, 59, 59), std::nullopt},
+        {At(1970, 1, 1, 0, 0, 0), std::nullopt},
+        {At(1970, 1, 1, 8, 0, 0), 28800},
+        {At(2106, 2, 7, 6, 28, 15), 4294967295u},
+        {At(2106, 2, 7, 6, 28, 16), std::nullopt},
+        {At(2200, 1, 1, 0, 0, 0), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.toString(Qt::ISODate).toStdString());
+        const std::optional<QString> error =
+            EventTimeRangeError(QStringLiteral("Start Date / Time"), c.at.date(), c.at.time());
+        if (c.seconds) {
+            EXPECT_EQ(EncodeEventTime(c.at.date(), c.at.time()), c.seconds);
+            EXPECT_FALSE(error);
+        } else {
+            EXPECT_EQ(error,
+                      QStringLiteral("Start Date / Time must lie between 01/01/1970 12:00:01 AM "
+                                     "and 02/07/2106 06:28:15 AM."));
+        }
+    }
+    EXPECT_FALSE(EncodeEventTime(QDate(1969, 12, 31), QTime(23, 59, 59)));
+    EXPECT_FALSE(EncodeEventTime(QDate(2200, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(FirstEventTime(), (EventDateTime{QDate(1970, 1, 1), QTime(0, 0, 1)}));
+    EXPECT_EQ(LastEventTime(), (EventDateTime{QDate(2106, 2, 7), QTime(6, 28, 15)}));
 }
 
 TEST(EventTimeTest, DefaultTimeIsTheUnitClockUnlessItLagsTheComputerByAnHour) {
@@ -251,6 +288,43 @@ TEST_F(EventSchedulerViewTest, ApplyWritesARecurringMacroAndMovesToTheNextEvent)
     test::SaveScreenshot(*view, QStringLiteral("event-scheduler_view-8"));
 }
 
+// The pickers go no further than the unit's field: a date before or after it is held at its
+// first or last day, and on those days the time at its first or last second.
+TEST_F(EventSchedulerViewTest, PickersKeepToTheTimesTheUnitHolds) {
+    struct Case {
+        QDateTime asked;
+        QDateTime held;
+    };
+
+    const Case cases[] = {
+        {At(1969, 12, 31, 8, 0, 0), At(1970, 1, 1, 8, 0, 0)},
+        {At(1970, 1, 1, 0, 0, 0), At(1970, 1, 1, 0, 0, 1)},
+        {At(2106, 2, 7, 8, 0, 0), At(2106, 2, 7, 6, 28, 15)},
+        {At(2200, 1, 1, 8, 0, 0), At(2106, 2, 7, 6, 28, 15)},
+    };
+    auto view = MakeView();
+    short number = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked.toString(Qt::ISODate).toStdString());
+        ChooseMacro7(*view);
+        view->rdoRecur->click();
+        view->rdoEndTime->click();
+        SetStart(*view, c.asked);
+        view->txtEndDate->setDate(c.asked.date());
+        view->txtEndTime->setTime(c.asked.time());
+        EXPECT_EQ(view->txtStartDate->date(), c.held.date());
+        EXPECT_EQ(view->txtStartTime->time(), c.held.time());
+        EXPECT_EQ(view->txtEndDate->date(), c.held.date());
+        EXPECT_EQ(view->txtEndTime->time(), c.held.time());
+        view->actApplyEventExecute();
+        const sTimedEv stored = Stored(number++);
+        const std::uint32_t held = EncodeEventTime(c.held.date(), c.held.time()).value();
+        EXPECT_EQ(static_cast<std::uint32_t>(stored.StartTime), held);
+        EXPECT_EQ(static_cast<std::uint32_t>(stored.EndTime), held);
+    }
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(u'\n').toStdString();
+}
+
 TEST_F(EventSchedulerViewTest, ApplyWithNoCommandWritesNothing) {
     auto view = MakeView();
     view->ESEditor->SetCurrentCmd(QStringLiteral("<NONE>"));
@@ -382,7 +456,55 @@ TEST_F(EventSchedulerViewTest, ClearAllWritesOneEventEveryFiftyMillisecondsOnlyO
     EXPECT_TRUE(Errors().isEmpty());
 }
 
-constexpr sim::UnitAddress kSarn{13, 0};
+// A run of Clear All belongs to the unit it began on: the view bound to another unit, or left,
+// within the pauses stops it, and the other unit keeps every event.
+TEST_F(EventSchedulerViewTest, ClearAllStopsWhenTheViewChangesUnitOrIsLeft) {
+    const com::ComPtr<IQVXUnitObj> other = AddUnit(*m_site, ID_DovranceSarnUnit, 1);
+    ASSERT_TRUE(other);
+    com::ComPtr<IQVXTimedEvents> otherEvents;
+    ASSERT_EQ(other->get_QVXTimedEvents(otherEvents.ReleaseAndGetAddressOf()), S_OK);
+    const auto usedOf = [](IQVXTimedEvents& events) {
+        int used = 0;
+        for (short n = 1; n <= kTimedEventCount; ++n) {
+            sTimedEv event;
+            EXPECT_EQ(events.get_TimedEvent(n, &event), S_OK);
+            used += event.InEvent.empty() ? 0 : 1;
+        }
+        return used;
+    };
+
+    struct Case {
+        const char* leaving;
+        std::function<void(TfrmEventScheduler&)> leave;
+    };
+
+    const Case cases[] = {
+        {"another unit bound", [&](TfrmEventScheduler& view) { view.BindUnit(other.Get()); }},
+        {"the view left", [](TfrmEventScheduler& view) { view.Deactivate(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaving);
+        for (short n = 1; n <= kTimedEventCount; ++n) {
+            Put(n, Event(u"#.. MUTE 3 O 1", 1000));
+            ASSERT_EQ(otherEvents->put_TimedEvent(n, Event(u"#.. MUTE 4 O 1", 1000)), S_OK);
+        }
+        auto view = MakeView();
+        m_prompter.QueueAnswer(shell::kIdYes);
+        view->btnClearAll->click();
+        m_timers.Advance(TfrmEventScheduler::kClearAllPauseMs);
+        ASSERT_EQ(usedOf(*m_events), 8);
+        c.leave(*view);
+        EXPECT_TRUE(view->isEnabled());
+        for (int step = 0; step < kTimedEventCount; ++step) {
+            m_timers.Advance(TfrmEventScheduler::kClearAllPauseMs);
+        }
+        EXPECT_EQ(usedOf(*otherEvents), kTimedEventCount);
+        EXPECT_EQ(usedOf(*m_events), 8) << "the run stopped";
+        EXPECT_TRUE(Errors().isEmpty()) << Errors().join(u'\n').toStdString();
+    }
+}
+
+using ::test::kSarn;
 
 class EventSchedulerE2eTest : public views::ConnectedSiteTest {
   protected:

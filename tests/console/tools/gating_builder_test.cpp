@@ -13,6 +13,7 @@
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/console/views/connected_site_test.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace tools {
 namespace {
@@ -240,7 +241,7 @@ TEST_F(GatingBuilderTest, ConfigureOpensTheInputsGatingPage) {
     test::SaveScreenshot(*m_view, QStringLiteral("gating-configuration"));
 }
 
-constexpr sim::UnitAddress kJyr{1, 0};  // unit type 51, device id 0
+using ::test::kJyr;
 
 class GatingBuilderE2eTest : public views::ConnectedSiteTest {
   protected:

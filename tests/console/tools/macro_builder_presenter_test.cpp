@@ -30,7 +30,7 @@ QStringList Written(bool hasConstGroup,
     for (const auto& [argType, text] : writes) {
         presenter.WriteColumn(argType, QString::fromLatin1(text), hasConstGroup, hasChannel);
     }
-    return presenter.Lines().value(0);
+    return presenter.Lines().value(0).fields;
 }
 
 TEST(MacroBuilderPresenterTest, ColumnWriterPlacesFieldsAtFixedPositions) {
@@ -127,6 +127,13 @@ TEST(MacroBuilderPresenterTest, SwitchWhileModifiedAsksAndCancelArmsTheRestoreFl
     EXPECT_EQ(presenter.SwitchAnswer(answer(P::kYes)), P::kCancel) << "answered silently";
     EXPECT_EQ(asked, 3);
     EXPECT_FALSE(presenter.SelectionRestore());
+
+    // The restore of the lists uses the flag up: the next switch asks again.
+    EXPECT_EQ(presenter.SwitchAnswer(answer(P::kCancel)), P::kCancel);
+    presenter.SelectionRestored();
+    EXPECT_FALSE(presenter.SelectionRestore());
+    EXPECT_EQ(presenter.SwitchAnswer(answer(P::kNo)), P::kNo);
+    EXPECT_EQ(asked, 5);
 }
 
 P FourLines() {
@@ -140,8 +147,8 @@ P FourLines() {
 
 QString Order(const P& presenter) {
     QString order;
-    for (const QStringList& fields : presenter.Lines()) {
-        order += fields.value(2);
+    for (const P::Line& line : presenter.Lines()) {
+        order += line.fields.value(2);
     }
     return order;
 }
@@ -169,6 +176,28 @@ TEST(MacroBuilderPresenterTest, DroppedLinesMoveAndBecomeCurrent) {
     EXPECT_FALSE(presenter.DropLine(2, 2));
     EXPECT_FALSE(presenter.DropLine(2, 5));
     EXPECT_EQ(Order(presenter), QStringLiteral("1234"));
+}
+
+// A line the builder's set does not offer keeps its text; writing a parsed line over it makes
+// it an ordinary one again.
+TEST(MacroBuilderPresenterTest, AKeptLineShowsItsWordsAndSavesItsText) {
+    P presenter = FourLines();
+    presenter.SetCurrentLine(2);
+    presenter.KeepText(QStringLiteral("#.. LVLREPORT 1 M A"));
+    EXPECT_EQ(presenter.Lines().value(1).fields, Fields({".", ".", "LVLREPORT", "1", "M", "A"}));
+    EXPECT_EQ(presenter.LineTextOf(2), QStringLiteral("#.. LVLREPORT 1 M A"));
+    EXPECT_TRUE(presenter.IsReadOnly(2));
+    EXPECT_FALSE(presenter.IsReadOnly(1));
+    ASSERT_TRUE(presenter.DropLine(2, 4));
+    EXPECT_TRUE(presenter.IsReadOnly(4)) << "it moves as a whole";
+    EXPECT_EQ(presenter.LineTextOf(4), QStringLiteral("#.. LVLREPORT 1 M A"));
+
+    presenter.SetCurrentLine(4);
+    presenter.WriteColumn(0, QStringLiteral("."), false, true);
+    presenter.WriteColumn(1, QStringLiteral("."), false, true);
+    presenter.WriteColumn(2, QStringLiteral("MUTE"), false, true);
+    EXPECT_FALSE(presenter.IsReadOnly(4));
+    EXPECT_EQ(presenter.LineTextOf(4), QStringLiteral("#.. MUTE"));
 }
 
 TEST(MacroBuilderPresenterTest, DeletingTheLastLineLeavesNoCurrentLineAndDisablesLineButtons) {

@@ -122,6 +122,36 @@ TEST_F(MacroBuilderTest, StoredLinesFillColumnsAndSaveBackUnchanged) {
     EXPECT_EQ(Stored(1), before);
 }
 
+// The service takes LVLREPORT in a macro; the builder's set does not offer it. Such a line is
+// shown and kept as it stands, stays out of the editor, and never blocks a new line.
+TEST_F(MacroBuilderTest, ALineTheBuildersSetLacksIsShownKeptAndSavedBack) {
+    Store(1, {QStringLiteral("#.. GAIN 3 O -10"), QStringLiteral("#.. LVLREPORT 1 M A")});
+    const QStringList before = Stored(1);
+    ASSERT_EQ(before.size(), 2);
+    auto view = MakeView();
+    ASSERT_EQ(view->lvMacroDetail->topLevelItemCount(), 2);
+    QTreeWidgetItem* kept = view->lvMacroDetail->topLevelItem(1);
+    EXPECT_EQ(kept->text(3), QStringLiteral("LVLREPORT"));
+    EXPECT_EQ(kept->text(4), QStringLiteral("1"));
+    EXPECT_EQ(kept->text(5), QStringLiteral("M"));
+
+    ChooseGain(*view, "-20");
+    view->lvMacroDetail->setCurrentItem(kept);
+    view->actLoadMacroCommandExecute();
+    EXPECT_EQ(view->Presenter().CurrentLine(), 2);
+    EXPECT_EQ(view->MacroCmdEditor->CurrentCmd(), QStringLiteral("GAIN")) << "not loaded";
+
+    view->actAddExecute();
+    ASSERT_EQ(view->lvMacroDetail->topLevelItemCount(), 3);
+    ASSERT_TRUE(view->SaveMacro());
+    EXPECT_TRUE(Shown(QStringLiteral("Error")).isEmpty())
+        << Shown(QStringLiteral("Error")).join(u'\n').toStdString();
+    const QStringList stored = Stored(1);
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored.mid(0, 2), before);
+    EXPECT_TRUE(stored[2].contains(QStringLiteral("GAIN"))) << stored[2].toStdString();
+}
+
 TEST_F(MacroBuilderTest, AddThenSaveWritesOneTransactionAndAnnouncesItWithoutReloading) {
     auto view = MakeView();
     ChooseGain(*view);
@@ -266,9 +296,18 @@ TEST_F(MacroBuilderTest, SwitchingWhileModifiedSavesOrDiscardsAsAnswered) {
     view->actSelectMacroExecute(6);
     EXPECT_EQ(view->CurrentMacroNo(), 6);
     EXPECT_EQ(view->lvMacroList->currentRow(), 5) << "reselected";
-    view->actSelectMacroExecute(6);
-    EXPECT_EQ(view->CurrentMacroNo(), 6) << "answered Cancel without a question";
-    EXPECT_EQ(Shown(QStringLiteral("Confirm")).size(), 3);
+    EXPECT_FALSE(view->Presenter().SelectionRestore()) << "the restore used the flag up";
+
+    // The operator's next click on another macro asks again and switches.
+    view->show();
+    QListWidget& list = *view->lvMacroList;
+    list.scrollToItem(list.item(7));
+    m_prompter.QueueAnswer(shell::kIdNo);
+    QTest::mouseClick(
+        list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(7)).center());
+    EXPECT_EQ(view->CurrentMacroNo(), 8);
+    EXPECT_EQ(list.currentRow(), 7);
+    EXPECT_EQ(Shown(QStringLiteral("Confirm")).size(), 4);
 }
 
 TEST_F(MacroBuilderTest, SelfCallIsRefusedAndNamesShowForMacroLines) {

@@ -36,11 +36,12 @@
 #include "tests/console/support/sim_site_fixture.h"
 #include "tests/sim/command_traits.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace tools {
 namespace {
 
-constexpr sim::UnitAddress kJyr{1, 0};  // unit type 51, device id 0
+using ::test::kJyr;
 constexpr short kOutput = 3;
 constexpr short kMacro = 7;
 constexpr platform::sync::Tick kWaitMs = 20'000;

@@ -15,6 +15,7 @@
 #include "tests/console/site_manager_fixture.h"
 #include "tests/sim/command_traits.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace tools {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 using shell::mtConfig;
 using shell::mtMacro;
 
-constexpr sim::UnitAddress kJyr{1, 0};  // unit type 51, device id 0
+using ::test::kJyr;
 constexpr short kOutput = 3;
 constexpr platform::sync::Tick kWaitMs = 20'000;
 

@@ -32,6 +32,8 @@
 #include "tests/sim/command_traits.h"
 #include "tests/sim/wire_frame.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
+#include "tests/support/temp_dir.h"
 
 namespace tools {
 namespace {
@@ -337,6 +339,34 @@ TEST_F(PresetNavigationTest, LoadingAFileAsksOnlyOverAPresetWithData) {
     ExpectOneTransaction();
 }
 
+// A damaged file fails between the roll-back and the new transaction: the preset, rolled back,
+// goes on in a transaction, so the views' edits are still captured and Save and Exit work.
+TEST_F(PresetNavigationTest, ADamagedFileLeavesThePresetInItsEdit) {
+    StorePreset(1, u"Stored");
+    const std::filesystem::path file = m_context.directories.ObjectsDir() / "Broken.QSS";
+    test::WriteBytes(file, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'e', 's', 'e', 't'});
+    m_panel->SetUnitObject(m_unit, QString());
+    EditCurrent(u"Edited");
+    m_prompter.QueueAnswer(shell::kIdYes);
+    m_prompter.QueueAnswer(shell::kIdOk);
+    m_panel->LoadPresetFile(QString::fromStdU16String(file.u16string()));
+    EXPECT_EQ(Boxes(),
+              QStringList({"Comfirm: Overwrite current preset?",
+                           "Error: Failed to copy data from file stream"}));
+    ExpectOneTransaction();
+    EXPECT_EQ(m_panel->Presenter().Current(), 1);
+    EXPECT_TRUE(com::IsSameObject(m_viewContext.Get(), Preset(1).Get()));
+    EXPECT_EQ(m_panel->edtPreset->text(), QStringLiteral("Stored")) << "shown as rolled back";
+    EXPECT_FALSE(m_panel->btnSave->isEnabled());
+
+    EditCurrent(u"Later");
+    EXPECT_TRUE(ProcessEventsUntil([&] { return m_panel->btnSave->isEnabled(); }));
+    m_panel->btnSave->click();
+    EXPECT_EQ(ListText(1), QStringLiteral("*1 Later"));
+    ExpectOneTransaction();
+    EXPECT_EQ(m_exits, 0);
+}
+
 TEST_F(PresetNavigationTest, ADroppedPresetNodeLoadsAndOtherNodesAreRefused) {
     StorePreset(6, u"Dropped");
     const std::filesystem::path file = m_context.directories.ObjectsDir() / "Dropped.QSS";
@@ -556,7 +586,7 @@ TEST_F(PresetModeTest, APresetsMatrixRowAndPinCommandAreSavedAndShownAgain) {
     EXPECT_TRUE(m_prompter.Prompts().empty());
 }
 
-constexpr sim::UnitAddress kJyr{1, 0};
+using ::test::kJyr;
 constexpr std::size_t kPresetRecordSize = 77;
 
 // The panel over a unit connected to the simulated site.

@@ -13,6 +13,7 @@
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/console/views/connected_site_test.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace tools {
 namespace {
@@ -94,7 +95,7 @@ TEST_F(StringBuilderTest, AChangeMadeElsewhereReloadsEveryLine) {
     test::SaveScreenshot(view, QStringLiteral("string-builder"));
 }
 
-constexpr sim::UnitAddress kSarn{13, 0};  // unit type 54, device id 0
+using ::test::kSarn;
 constexpr platform::sync::Tick kWaitMs = 20'000;
 
 class StringBuilderE2eTest : public views::ConnectedSiteTest {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <tuple>
 
 #include "console/shell/user_interface.h"
 #include "console/tools/dialer.h"
@@ -15,6 +16,7 @@
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/console/views/connected_site_test.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace tools {
 namespace {
@@ -248,7 +250,7 @@ TEST_F(PhonebookTest, AChangeByAnotherWriterRebuildsAndKeepsTheChosenEntry) {
     test::SaveScreenshot(*editor, QStringLiteral("dialer_phonebook-edit"));
 }
 
-constexpr sim::UnitAddress kSarn{13, 0};
+using ::test::kSarn;
 
 sim::Frame RxReport(std::uint16_t command, std::int16_t value) {
     sim::Frame frame;
@@ -414,6 +416,37 @@ TEST_F(DialerTest, APhoneBookEntryAddedInTheEditorDialsOnADoubleClick) {
     emit m_dialer->lstVwPhonebook->itemDoubleClicked(row, 1);
     EXPECT_EQ(m_dialer->txtLEDCallStatus->text(), QStringLiteral("Dialing 5551"));
     ASSERT_TRUE(m_sim->WaitForFrame(cmd::kDial, test::kEventWaitMs, 0, dialFrom));
+}
+
+// The phone-book list moves with its keys, each row chosen as a click chooses it; a digit typed
+// there dials nothing.
+TEST_F(DialerTest, ThePhoneBookListMovesWithTheArrowKeys) {
+    TfrmPhonebookEdit editor(m_context, m_ui);
+    editor.setAttribute(Qt::WA_DeleteOnClose, false);
+    editor.BindUnit(*m_unit);
+    for (const auto& [name, number, speedDial] :
+         {std::tuple{"Board", "5551", "2"}, std::tuple{"Lobby", "5552", "3"}}) {
+        const std::uint64_t from = m_sim->NextSequence();
+        editor.btnAddClick();
+        editor.edtName->setText(QLatin1String(name));
+        editor.edtNumber->setText(QLatin1String(number));
+        editor.cmbSpeedDial->setCurrentText(QLatin1String(speedDial));
+        editor.btnAddClick();
+        ASSERT_TRUE(m_sim->WaitForFrame(cmd::kPhoneBookAdd, test::kEventWaitMs, 0, from));
+    }
+    QTreeWidget& list = *m_dialer->lstVwPhonebook;
+    ASSERT_TRUE(ProcessEventsUntil([&] { return list.topLevelItemCount() == 2; }));
+    list.setFocus();
+    list.setCurrentItem(list.topLevelItem(0));
+    EXPECT_EQ(m_dialer->Presenter().Number(), QStringLiteral("5551"));
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.currentItem(), list.topLevelItem(1));
+    EXPECT_EQ(m_dialer->Presenter().Number(), QStringLiteral("5552"));
+    QTest::keyClick(&list, Qt::Key_7);
+    EXPECT_EQ(m_dialer->Presenter().Number(), QStringLiteral("5552")) << "typed in the list";
+    QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(m_dialer->Presenter().Number(), QStringLiteral("5551"));
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join(u'\n').toStdString();
 }
 
 TEST_F(DialerTest, AUnitWithoutCommunicationSendsNothingAndKeepsTheLightsOff) {

@@ -16,11 +16,12 @@
 #include "platform/log/logger.h"
 #include "tests/console/support/sim_site_fixture.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace tools {
 namespace {
 
-constexpr sim::UnitAddress kJyr{1, 0};
+using ::test::kJyr;
 constexpr sim::UnitAddress kSarn{13, 1};
 
 // The web builder offscreen over a site of the real service, with the built Cantorel behind

@@ -12,11 +12,12 @@
 #include "tests/console/support/recording_movie_player.h"
 #include "tests/console/views/connected_site_test.h"
 #include "tests/sim/command_traits.h"
+#include "tests/support/sim_units.h"
 
 namespace views {
 namespace {
 
-constexpr sim::UnitAddress kMerq{3, 1};  // unit type 50, device id 1
+using ::test::kMerq;
 constexpr platform::sync::Tick kWaitMs = 20'000;
 
 class UnitViewE2eTest : public ConnectedSiteTest {

@@ -23,6 +23,7 @@
 #include "service/idl/preset_interfaces.h"
 #include "service/idl/telco_interfaces.h"
 #include "tests/console/support/recording_listener.h"
+#include "tests/console/support/scale_check.h"
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/support/screenshot.h"
 
@@ -615,6 +616,7 @@ TEST_F(ChannelStripsTest, EveryStripKindInOneWindow) {
     rx->move(647, 0);
     tx->move(647, rx->height());
     window.show();
+    EXPECT_EQ(test::HiddenScaleNumbers(window), std::vector<std::string>());
     test::SaveScreenshot(window, "console-channel-strips");
     EXPECT_EQ(output->Gain().slider.Position(), -10);
 }

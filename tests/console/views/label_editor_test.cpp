@@ -14,6 +14,7 @@
 #include "tests/console/views/connected_site_test.h"
 #include "tests/sim/command_traits.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace views {
 namespace {

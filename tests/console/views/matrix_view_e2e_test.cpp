@@ -4,11 +4,12 @@
 
 #include "console/views/matrix_view.h"
 #include "tests/console/views/connected_site_test.h"
+#include "tests/support/sim_units.h"
 
 namespace views {
 namespace {
 
-constexpr sim::UnitAddress kSarn{13, 0};  // unit type 54, device id 0
+using ::test::kSarn;
 
 class MatrixViewE2eTest : public ConnectedSiteTest {
   protected:

@@ -39,6 +39,7 @@
 #include "tests/console/support/sim_site_fixture.h"
 #include "tests/sim/command_traits.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/sim_units.h"
 
 namespace views {
 namespace {
@@ -48,7 +49,7 @@ using shell::TQVXUnitItem;
 
 using Units = std::vector<std::pair<int, int>>;
 
-constexpr sim::UnitAddress kJyr{1, 0};  // unit type 51, device id 0
+using ::test::kJyr;
 constexpr platform::sync::Tick kSimWaitMs = 20'000;
 
 QImage IconImage(const QTreeWidgetItem& node) {
@@ -438,6 +439,35 @@ TEST_F(SiteNavigationTest, SitesInTheSelectorAndTheLastOneClosed) {
     EXPECT_EQ(navigation.Cards().Count(), 0);
     EXPECT_EQ(navigation.Tree().topLevelItemCount(), 0);
     EXPECT_EQ(navigation.ShownSite(), nullptr);
+}
+
+// The navigation stands at the window's left edge, the full height of the area between the tool
+// bar and the status bar, from the first site on, with or without units.
+TEST_F(SiteNavigationTest, FirstSiteIsDockedLeftWithAndWithoutUnits) {
+    shell::TfrmMain& window = m_host.Window();
+    window.show();
+
+    const struct {
+        const char* site;
+        Units units;
+    } cases[] = {{"Empty", {}}, {"Hall", {{51, 0}}}};
+
+    for (const auto& c : cases) {
+        shell::TQVXSiteItem* site = Open(QString::fromLatin1(c.site), c.units);
+        ASSERT_TRUE(site) << c.site;
+        QCoreApplication::processEvents();
+        TfrmSiteNavigation& navigation = Navigation();
+        ASSERT_TRUE(navigation.isVisible()) << c.site;
+        const QRect area = window.centralWidget()->geometry();
+        const QRect place(navigation.mapTo(&window, QPoint(0, 0)), navigation.size());
+        EXPECT_EQ(place.left(), area.left()) << c.site;
+        EXPECT_EQ(place.top(), area.top()) << c.site;
+        EXPECT_EQ(place.height(), area.height()) << c.site;
+        EXPECT_LT(place.width(), area.width() / 2) << c.site;
+        test::SaveScreenshot(window,
+                             QStringLiteral("console-main-window-site-%1").arg(c.units.size()));
+        window.SiteMan().CloseSite(site);
+    }
 }
 
 TEST_F(SiteNavigationTest, MatrixChannelNameOpensTheChannelView) {

@@ -149,14 +149,20 @@ TEST_F(MirrowenModuleTest, UnopenableSource_FalseAndTheEarlierOutputKeptByteForB
 
     const fs::path broken = m_dir.Path() / "in" / "broken.dvn";
     test::WriteBytes(broken, {1, 2, 3, 4, 5});
-    for (const fs::path& source : {broken, m_dir.Path() / "in" / "missing.dvn"}) {
+    const fs::path text = m_dir.Path() / "in" / "notes.txt";
+    test::WriteBytes(text, {'h', 'i', '\n'});
+    const std::pair<fs::path, const char*> cases[] = {
+        {broken, "Not a site document."},
+        {text, "Not a site document."},
+        {m_dir.Path() / "in" / "missing.dvn", "File not found."},
+    };
+    for (const auto& [source, why] : cases) {
         SCOPED_TRACE(source.filename().string());
         EXPECT_FALSE(Convert(source, output));
         EXPECT_EQ(test::FileBytes(output), before);
         const std::string log = Log();
-        EXPECT_NE(
-            log.find(": Object: " + source.filename().string() + " Unable to open document.\n"),
-            std::string::npos)
+        EXPECT_NE(log.find(": Object: " + source.filename().string() + " " + why + "\n"),
+                  std::string::npos)
             << log;
         EXPECT_TRUE(log.ends_with("Conversion completed.\n"));
     }

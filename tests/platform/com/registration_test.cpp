@@ -12,7 +12,7 @@ namespace {
 namespace reg = platform::registry;
 
 constexpr CLSID kClass = com::MakeGuid("{8D018D89-28C9-4955-BD57-73A370AD1AEF}");
-constexpr IID kInterface = com::MakeGuid("{18BC7459-B85D-4C26-A67A-F6B70CD3173F}");
+constexpr IID kBaudRateInterface = com::MakeGuid("{18BC7459-B85D-4C26-A67A-F6B70CD3173F}");
 constexpr GUID kLibrary = com::MakeGuid("{FA83F1EC-3C7D-4BD9-ADF8-2386B835AA86}");
 
 com::ServerRegistration Server() {
@@ -23,7 +23,7 @@ com::ServerRegistration Server() {
         .typeLibId = kLibrary,
         .typeLibVersion = "1.0",
         .typeLibDescription = "Pellitor 1.0 Type Library",
-        .interfaces = {{kInterface, "IQVXBaudRate"}},
+        .interfaces = {{kBaudRateInterface, "IQVXBaudRate"}},
         .classes = {{kClass,
                      "Pellitor.QVXBaudRate.1",
                      "Pellitor.QVXBaudRate",

@@ -21,7 +21,7 @@ class Cat final : public com::Object<com::DispatchImpl<ICat>> {
     HRESULT Purr() override { return S_OK; }
 };
 
-class Fish final : public com::Object<IFish> {
+class Goldfish final : public com::Object<IFish> {
   public:
     HRESULT Swim() override { return S_OK; }
 };
@@ -43,7 +43,7 @@ TEST(Variant_Type, EachConstructor_GivesItsVarType) {
         {Variant(true), VT_BOOL},
         {Variant(u"text"), VT_BSTR},
         {Variant(com::Make<Cat>()), VT_DISPATCH},
-        {Variant(com::Make<Fish>()), VT_UNKNOWN},
+        {Variant(com::Make<Goldfish>()), VT_UNKNOWN},
         {Variant(SafeArray::OfStrings(std::vector<Bstr>{u"a"})), VT_ARRAY | VT_BSTR},
         {Variant::FromBytes(std::vector<std::uint8_t>{1, 2}), VT_ARRAY | VT_UI1},
     };
@@ -152,7 +152,7 @@ TEST(Variant_ChangeType, Interfaces_ConvertThroughQueryInterface) {
     EXPECT_TRUE(com::IsSameObject(unknown->Get(), cat.As<ICat>().Get()));
     EXPECT_TRUE(Variant(*unknown).To<ComPtr<IDispatch>>());
     // An object without IDispatch cannot become VT_DISPATCH.
-    EXPECT_FALSE(Variant(com::Make<Fish>()).To<ComPtr<IDispatch>>());
+    EXPECT_FALSE(Variant(com::Make<Goldfish>()).To<ComPtr<IDispatch>>());
     EXPECT_FALSE(Variant(1).To<ComPtr<IUnknown>>());
 }
 

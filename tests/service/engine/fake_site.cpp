@@ -24,8 +24,8 @@ void FakeSite::FireAsyncUpdate(std::u16string_view text, std::int32_t percent) {
     Add({SiteEvent::Kind::Update, percent, std::u16string(text)});
 }
 
-void FakeSite::FireAsyncFinish(eAsyncFinish code) {
-    Add({SiteEvent::Kind::Finish, code, {}});
+void FakeSite::FireAsyncFinish(eAsyncFinish code, std::u16string_view why) {
+    Add({SiteEvent::Kind::Finish, code, std::u16string(why)});
 }
 
 void FakeSite::FireAsyncError(std::int32_t code, std::u16string_view text) {

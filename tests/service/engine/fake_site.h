@@ -21,7 +21,7 @@ struct SiteEvent {
 
     Kind kind;
     std::int32_t code = 0;  // percent, finish code, error number, or 1/0 for Connected
-    std::u16string text;
+    std::u16string text;    // the update, error or loss, or why a connect failed
 };
 
 // A site that records what the engine tells it and answers from settings the test makes.
@@ -31,7 +31,7 @@ class FakeSite final : public IProtocolSite {
     static constexpr std::chrono::milliseconds kWaitLimit{20000};
 
     void FireAsyncUpdate(std::u16string_view text, std::int32_t percent) override;
-    void FireAsyncFinish(eAsyncFinish code) override;
+    void FireAsyncFinish(eAsyncFinish code, std::u16string_view why) override;
     void FireAsyncError(std::int32_t code, std::u16string_view text) override;
     void FireAnimateComm() override;
     void FireAsyncRequestUserPassword() override;

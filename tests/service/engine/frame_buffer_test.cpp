@@ -60,13 +60,13 @@ Yield Feed(const Bytes& bytes, const std::vector<std::size_t>& cuts = {}) {
     return yield;
 }
 
-const Bytes kGain = Frame(Cmd::kGain, {0x03020000}, {.port = 0x0100});
+const Bytes kGainFrame = Frame(Cmd::kGain, {0x03020000}, {.port = 0x0100});
 const Bytes kUid = Frame(Cmd::kUid, {0x00010300}, {.port = 0x0100});
 const Bytes kMarker5 = {0x80, 0x00, 0x00, 0x05};
 
 TEST(FrameBuffer, Table) {
-    Bytes badChecksum = kGain;
-    badChecksum[kGain.size() - 1] ^= 0xFF;
+    Bytes badChecksum = kGainFrame;
+    badChecksum[kGainFrame.size() - 1] ^= 0xFF;
     // A '@' inside garbage whose "frame" is bad, with a real frame starting inside it.
     Bytes fakeStart = {'@', 0, 0, 0, 3, 0, 0, 18, 0, 1};
 
@@ -78,18 +78,18 @@ TEST(FrameBuffer, Table) {
     };
 
     const Case cases[] = {
-        {"two frames in one chunk", Join({kGain, kUid}), {"F16", "F16"}, 0},
-        {"garbage before a frame", Join({{1, 2, 3}, kGain}), {"F16"}, 0},
-        {"garbage with the error marker", Join({{9, 9}, kMarker5, {7}, kGain}), {"E5", "F16"}, 0},
-        {"marker after the last frame", Join({kGain, kMarker5}), {"F16", "E5"}, 0},
+        {"two frames in one chunk", Join({kGainFrame, kUid}), {"F16", "F16"}, 0},
+        {"garbage before a frame", Join({{1, 2, 3}, kGainFrame}), {"F16"}, 0},
+        {"garbage with the error marker", Join({{9, 9}, kMarker5, {7}, kGainFrame}), {"E5", "F16"}, 0},
+        {"marker after the last frame", Join({kGainFrame, kMarker5}), {"F16", "E5"}, 0},
         {"two markers", Join({kMarker5, {0x80, 0, 0, 7}}), {"E5", "E7"}, 0},
-        {"0x80 that is no marker", Join({{0x80, 0x41, 0, 0, 3}, kGain}), {"F16"}, 0},
+        {"0x80 that is no marker", Join({{0x80, 0x41, 0, 0, 3}, kGainFrame}), {"F16"}, 0},
         {"marker cut off at the end is kept", {1, 2, 0x80, 0}, {}, 2},
         {"0x80 then text is dropped", {0x80, 'a', 'b', 'c', 'd'}, {}, 0},
         {"garbage only", {1, 2, 3, 4}, {}, 0},
         {"bad checksum skipped byte by byte", Join({badChecksum, kUid}), {"F16"}, 0},
-        {"frame inside a bad start", Join({fakeStart, kGain}), {"F16"}, 0},
-        {"frame cut short waits", Bytes(kGain.begin(), kGain.end() - 3), {}, 13},
+        {"frame inside a bad start", Join({fakeStart, kGainFrame}), {"F16"}, 0},
+        {"frame cut short waits", Bytes(kGainFrame.begin(), kGainFrame.end() - 3), {}, 13},
     };
     for (const Case& c : cases) {
         const Yield yield = Feed(c.bytes);
@@ -99,7 +99,7 @@ TEST(FrameBuffer, Table) {
 }
 
 TEST(FrameBuffer, StreamSplitAtEveryBoundary_YieldsTheSame) {
-    const Bytes stream = Join({{5, 5}, kGain, kMarker5, kUid, {0x80, 0, 0, 9}, kGain});
+    const Bytes stream = Join({{5, 5}, kGainFrame, kMarker5, kUid, {0x80, 0, 0, 9}, kGainFrame});
     const std::vector<std::string> expected = {"F16", "E5", "F16", "E9", "F16"};
     EXPECT_EQ(Feed(stream).items, expected);
     for (std::size_t cut = 1; cut < stream.size(); ++cut) {

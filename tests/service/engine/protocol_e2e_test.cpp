@@ -104,40 +104,54 @@ TEST_F(ProtocolE2eTest, Login_Table) {
         std::vector<std::pair<std::u16string, std::u16string>> credentials;
         Finishes finishes;
         int credentialRequests;
+        // Why the connect failed, after "127.0.0.1:<port>: ".
+        std::u16string why;
     };
 
     const Case cases[] = {
-        {"administrator", [](sim::SiteOptions&) {}, {}, {ASYNCFINISH_OPEN}, 0},
+        {"administrator", [](sim::SiteOptions&) {}, {}, {ASYNCFINISH_OPEN}, 0, u""},
         {"manager refused with access denied",
          [](sim::SiteOptions& o) { o.login.level = 'M'; },
          {},
          {ASYNCFINISH_ACCESSDENIED, ASYNCFINISH_CLOSED},
-         0},
+         0,
+         u"the login has no administrator rights."},
         {"silence",
          [](sim::SiteOptions& o) { o.faults.silentAt = sim::Phase::Greeting; },
          {},
          {ASYNCFINISH_NORESPONSE, ASYNCFINISH_CLOSED},
-         0},
+         0,
+         u"no login prompt within 3 s."},
         {"busy",
          [](sim::SiteOptions& o) { o.faults.busy = true; },
          {},
          {ASYNCFINISH_DIFFERENTCONSOLE, ASYNCFINISH_CLOSED},
-         0},
+         0,
+         u"the unit takes no further connection."},
+        {"closed after the user name",
+         [](sim::SiteOptions& o) { o.faults.closeAt = sim::Phase::User; },
+         {},
+         {ASYNCFINISH_LOGINFAILED, ASYNCFINISH_CLOSED},
+         0,
+         u"the unit closed the connection during the login."},
         {"four refusals",
          [](sim::SiteOptions& o) { o.login.password = "other"; },
          {{u"admin", u"wrong1"}, {u"admin", u"wrong2"}, {u"admin", u"wrong3"}},
          {ASYNCFINISH_LOGINFAILED, ASYNCFINISH_CLOSED},
-         3},
+         3,
+         u"the unit refused the user name or password 4 times."},
         {"refused and cancelled",
          [](sim::SiteOptions& o) { o.login.password = "other"; },
          {},
          {ASYNCFINISH_CANCELLED, ASYNCFINISH_CLOSED},
-         1},
+         1,
+         u""},
         {"refused, then the right password",
          [](sim::SiteOptions& o) { o.faults.refuseLogins = 1; },
          {{u"admin", u"secret"}},
          {ASYNCFINISH_OPEN},
-         1},
+         1,
+         u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,6 +165,13 @@ TEST_F(ProtocolE2eTest, Login_Table) {
         }
         EXPECT_EQ(Connect(c.finishes.size()), c.finishes);
         EXPECT_EQ(m_site->CredentialRequests(), c.credentialRequests);
+        const std::vector<SiteEvent> finished = m_site->Events(SiteEvent::Kind::Finish);
+        ASSERT_FALSE(finished.empty());
+        const std::string port = std::to_string(m_sim->Port());
+        EXPECT_EQ(finished.front().text,
+                  c.why.empty()
+                      ? c.why
+                      : u"127.0.0.1:" + std::u16string(port.begin(), port.end()) + u": " + c.why);
         EXPECT_EQ(m_engine->IsConnected(), c.finishes.back() == ASYNCFINISH_OPEN);
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -131,6 +132,18 @@ class CQVXProtocolTest : public ::testing::Test {
             texts.push_back(e.text);
         }
         return texts;
+    }
+
+    // Connected to one unit, a GAIN whose reply never comes keeps the worker waiting.
+    void StartWaitingSend(QualityLog& owner) {
+        m_site->SetUnits({kUnit30});
+        m_engine->StartConnect();
+        ASSERT_TRUE(m_site->WaitForFinishes(1));
+        std::unique_ptr<CQVXBinPacket> gain = Gain(5);
+        gain->SetTimeout(1'000'000);
+        gain->SetOwner(owner.Link());
+        ASSERT_TRUE(m_engine->SendQVX(gain, 2));
+        ASSERT_TRUE(m_site->WaitFor([this] { return m_unit->CountFrames(cmd::kGain) == 1; }));
     }
 
     std::size_t CountLines(const std::string& line) const {
@@ -376,15 +389,8 @@ TEST_F(CQVXProtocolTest, RequestDisconnect_WaitsForSafetyMutesOfUnitsInCommunica
 }
 
 TEST_F(CQVXProtocolTest, RequestDisconnect_DuringAWait_EndsTheSendWithoutRetry) {
-    m_site->SetUnits({kUnit30});
-    m_engine->StartConnect();
-    ASSERT_TRUE(m_site->WaitForFinishes(1));
     QualityLog owner;
-    std::unique_ptr<CQVXBinPacket> gain = Gain(5);
-    gain->SetTimeout(1'000'000);
-    gain->SetOwner(owner.Link());
-    ASSERT_TRUE(m_engine->SendQVX(gain, 2));
-    ASSERT_TRUE(m_site->WaitFor([this] { return m_unit->CountFrames(cmd::kGain) == 1; }));
+    ASSERT_NO_FATAL_FAILURE(StartWaitingSend(owner));
     m_engine->RequestDisconnect();
     ASSERT_TRUE(m_site->WaitForFinishes(2));
     EXPECT_EQ(m_site->Finishes(),
@@ -393,6 +399,34 @@ TEST_F(CQVXProtocolTest, RequestDisconnect_DuringAWait_EndsTheSendWithoutRetry) 
     EXPECT_TRUE(m_site->Errors().empty());
     EXPECT_EQ(owner.Qualities(), std::vector<std::int32_t>{QUALITY_CURRENT_ERROR});
     m_engine.reset();
+}
+
+// Disconnect raises the abort flag, which ends the exchange that keeps the engine busy, and
+// waits for that exchange to end before it closes the connection under it: the send has failed
+// (without retry) by the time the disconnect is done. Time moves only once the send has ended,
+// so the wait's limit cannot be what lets the disconnect go on.
+TEST_F(CQVXProtocolTest, Disconnect_WaitsForTheBusyExchangeToEndBeforeClosing) {
+    QualityLog owner;
+    ASSERT_NO_FATAL_FAILURE(StartWaitingSend(owner));
+    m_clock.SetAutoAdvance(false);
+    std::atomic<bool> closed{false};
+    bool sendEndedFirst = false;
+    std::thread disconnect([&] {
+        m_engine->Disconnect();
+        sendEndedFirst = !owner.Qualities().empty();
+        closed = true;
+    });
+    EXPECT_TRUE(m_site->WaitFor([&owner] { return !owner.Qualities().empty(); }));
+    EXPECT_TRUE(m_site->WaitFor([&] {
+        m_clock.Advance(25);
+        return closed.load();
+    }));
+    disconnect.join();
+    EXPECT_TRUE(sendEndedFirst);
+    EXPECT_EQ(m_site->Finishes(),
+              (std::vector<std::int32_t>{ASYNCFINISH_OPEN, ASYNCFINISH_CLOSED}));
+    EXPECT_EQ(owner.Qualities(), std::vector<std::int32_t>{QUALITY_CURRENT_ERROR});
+    EXPECT_EQ(m_unit->CountFrames(cmd::kGain), 1u);
 }
 
 // --- Receive path ---------------------------------------------------------------------------
@@ -819,7 +853,7 @@ TEST_F(SendTest, SyncSendQVX_BlockReadRefused_FailsWithoutAssembling) {
 
     const Case cases[] = {
         {"more than 16 MB announced", 5000, Bytes(100, 1), 1},
-        {"an empty block", 2, {}, 1},
+        {"an empty second block", 2, Bytes(kPutGetChunkSize, 1), 2},
     };
     for (const Case& c : cases) {
         ConnectTo([&c](const CQVXBinPacket& query) { return BlockReply(query, c.count, c.data); });
@@ -832,6 +866,20 @@ TEST_F(SendTest, SyncSendQVX_BlockReadRefused_FailsWithoutAssembling) {
         EXPECT_EQ(m_owner.Qualities().back(), QUALITY_CURRENT_ERROR) << c.name;
         EXPECT_EQ(read->GetRawLength(), 0u) << c.name;
     }
+}
+
+// A unit that holds no record answers the first block without data: the read is handed on
+// without data, for its owner to ask again when it sees fit.
+TEST_F(SendTest, SyncSendQVX_BlockReadFirstBlockEmpty_HandedOnWithoutData) {
+    ConnectTo([](const CQVXBinPacket& query) { return BlockReply(query, 1, {}); });
+    auto read = CreateBlockQueryPacket(0, packet_test::kGroupO, 1, 1);
+    read->SetDeviceType(3);
+    read->SetOwner(m_owner.Link());
+    EXPECT_TRUE(m_engine->SyncSendQVX(read));
+    EXPECT_EQ(m_unit->CountFrames(cmd::kPutGet), 1u);
+    ASSERT_EQ(CountReceived(cmd::kPutGet), 1u);
+    EXPECT_TRUE(m_site->Received().back().GetRawData().empty());
+    EXPECT_TRUE(m_owner.Qualities().empty());
 }
 
 TEST_F(SendTest, SyncSendQVX_NotConnectedOrAborted_LeavesThePacket) {

@@ -124,7 +124,7 @@ class FakeEngine : public IQueueEngine {
 };
 
 // A GAIN set of an output, the gain in hundredths of a dB.
-std::unique_ptr<CQVXBinPacket> Gain(int deviceId, int channel, int value) {
+std::unique_ptr<CQVXBinPacket> OutputGain(int deviceId, int channel, int value) {
     auto packet = CreateSetPacket(kGain, 0);
     packet->SetAddress(
         static_cast<std::uint8_t>(channel), kGroupO, static_cast<std::int16_t>(value));
@@ -172,7 +172,7 @@ TEST_F(QueueTest, Put_LimitsPerPriority) {
         queue.PurgeAll();
         std::size_t accepted = 0;
         for (int i = 0; i < 100; ++i) {
-            std::unique_ptr<CQVXBinPacket> packet = Gain(1, i, i);
+            std::unique_ptr<CQVXBinPacket> packet = OutputGain(1, i, i);
             if (queue.PutPacket(QueueAction::Send, packet, c.priority) != 0) {
                 EXPECT_EQ(packet, nullptr);
                 ++accepted;
@@ -196,7 +196,7 @@ TEST_F(QueueTest, Put_NinthMeterQueryWhileBusyIsRefused) {
 
 TEST_F(QueueTest, Put_PriorityOutsideTheListsIsRefused) {
     for (std::int32_t priority : {-1, 4}) {
-        std::unique_ptr<CQVXBinPacket> packet = Gain(1, 1, 1);
+        std::unique_ptr<CQVXBinPacket> packet = OutputGain(1, 1, 1);
         EXPECT_EQ(queue.PutPacket(QueueAction::Send, packet, priority), 0);
         EXPECT_NE(packet, nullptr);
         EXPECT_EQ(queue.PutActionUnique(QueueAction::Disconnect, priority), 0);
@@ -211,9 +211,9 @@ TEST_F(QueueTest, Put_StampsTheClockTime) {
 
 TEST_F(QueueTest, Worker_TakesHighestPriorityFirstAndKeepsOrderWithinOne) {
     BlockWorker();
-    std::unique_ptr<CQVXBinPacket> first = Gain(1, 1, 10);
-    std::unique_ptr<CQVXBinPacket> second = Gain(2, 1, 20);
-    std::unique_ptr<CQVXBinPacket> urgent = Gain(3, 1, 30);
+    std::unique_ptr<CQVXBinPacket> first = OutputGain(1, 1, 10);
+    std::unique_ptr<CQVXBinPacket> second = OutputGain(2, 1, 20);
+    std::unique_ptr<CQVXBinPacket> urgent = OutputGain(3, 1, 30);
     ASSERT_NE(queue.PutPacket(QueueAction::Send, first, 0), 0);
     ASSERT_NE(queue.PutPacket(QueueAction::Send, second, 0), 0);
     ASSERT_NE(queue.PutAction(QueueAction::Disconnect, 1), 0);
@@ -237,8 +237,8 @@ TEST_F(QueueTest, Worker_TakesHighestPriorityFirstAndKeepsOrderWithinOne) {
 
 TEST_F(QueueTest, PutPacketUnique_SecondGainSetMergesIntoTheWaitingOne) {
     BlockWorker();
-    std::unique_ptr<CQVXBinPacket> first = Gain(1, 3, 100);
-    std::unique_ptr<CQVXBinPacket> second = Gain(1, 3, 250);
+    std::unique_ptr<CQVXBinPacket> first = OutputGain(1, 3, 100);
+    std::unique_ptr<CQVXBinPacket> second = OutputGain(1, 3, 250);
     ASSERT_NE(queue.PutPacketUnique(QueueAction::Send, first, 1), 0);
     EXPECT_EQ(queue.PutPacketUnique(QueueAction::Send, second, 1), 0);
     EXPECT_NE(second, nullptr);  // merged: still the caller's, who drops it
@@ -253,9 +253,9 @@ TEST_F(QueueTest, PutPacketUnique_SecondGainSetMergesIntoTheWaitingOne) {
 
 TEST_F(QueueTest, PutPacketUnique_OtherChannelOrPriorityIsQueuedApart) {
     BlockWorker();
-    std::unique_ptr<CQVXBinPacket> a = Gain(1, 3, 100);
-    std::unique_ptr<CQVXBinPacket> otherChannel = Gain(1, 4, 100);
-    std::unique_ptr<CQVXBinPacket> otherPriority = Gain(1, 3, 100);
+    std::unique_ptr<CQVXBinPacket> a = OutputGain(1, 3, 100);
+    std::unique_ptr<CQVXBinPacket> otherChannel = OutputGain(1, 4, 100);
+    std::unique_ptr<CQVXBinPacket> otherPriority = OutputGain(1, 3, 100);
     ASSERT_NE(queue.PutPacketUnique(QueueAction::Send, a, 1), 0);
     EXPECT_NE(queue.PutPacketUnique(QueueAction::Send, otherChannel, 1), 0);
     EXPECT_NE(queue.PutPacketUnique(QueueAction::Send, otherPriority, 2), 0);
@@ -277,7 +277,7 @@ TEST_F(QueueTest, PurgeDevice_KeepsOtherDevicesAndActions) {
             ASSERT_NE(queue.PutAction(QueueAction::Disconnect, 1), 0);
             continue;
         }
-        std::unique_ptr<CQVXBinPacket> packet = Gain(w.deviceId, 1, w.deviceId);
+        std::unique_ptr<CQVXBinPacket> packet = OutputGain(w.deviceId, 1, w.deviceId);
         ASSERT_NE(queue.PutPacket(QueueAction::Send, packet, 1), 0);
     }
     ASSERT_NE(queue.PutAction(QueueAction::Connect, 3), 0);
@@ -367,7 +367,7 @@ TEST_F(QueueTest, StartWorker_RightAfterAStopOnTheWorkerLeavesExactlyOneWorker) 
     // The disconnect has asked for the stop and still runs: a start now keeps the worker.
     queue.StartWorker();
     for (int i = 0; i < 5; ++i) {
-        std::unique_ptr<CQVXBinPacket> packet = Gain(1, i, i);
+        std::unique_ptr<CQVXBinPacket> packet = OutputGain(1, i, i);
         ASSERT_NE(queue.PutPacket(QueueAction::Send, packet, 1), 0);
     }
     engine.SetGate(true);
@@ -395,7 +395,7 @@ TEST_F(QueueTest, StopAndStartFromManyThreadsNeverRunTwoActionsAtOnce) {
                 if (i % 10 == 0) {
                     queue.PutActionUnique(QueueAction::Disconnect, 3);
                 }
-                std::unique_ptr<CQVXBinPacket> packet = Gain(t, i, i);
+                std::unique_ptr<CQVXBinPacket> packet = OutputGain(t, i, i);
                 queue.PutPacket(QueueAction::Send, packet, 1 + i % 2);
                 queue.GetTotalCount();
             }
@@ -422,7 +422,7 @@ TEST(CQueueHandler_Destructor, DeletesWaitingPackets) {
         FakeClock clock;
         CQueueHandler queue(engine, clock);
         for (int i = 0; i < 5; ++i) {
-            std::unique_ptr<CQVXBinPacket> packet = Gain(1, i, i);
+            std::unique_ptr<CQVXBinPacket> packet = OutputGain(1, i, i);
             ASSERT_NE(queue.PutPacket(QueueAction::Send, packet, 2), 0);
         }
         EXPECT_EQ(CQVXBinPacket::GetLiveCount(), before + 5);

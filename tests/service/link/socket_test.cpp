@@ -203,21 +203,34 @@ TEST(CVSocket_Open, AddressTextTable) {
         bool opens;
         std::uint16_t error;
         std::vector<CommEvent> events;
+        // GetFailureText afterwards.
+        std::string why;
     };
 
     const std::vector<Case> cases = {
-        {Address("127.0.0.1", port), true, 0, kOpened},
+        {Address("127.0.0.1", port), true, 0, kOpened, ""},
         {Address("localhost", port),
          true,
          0,
-         {kEventOpenBegins, kEventResolving, kEventCreatingSocket, kEventConnecting}},
-        {u"127.0.0.1", false, kErrNoColon, {kEventOpenBegins}},
-        {Address("no such host!", port), false, kErrSocket, {kEventOpenBegins}},
-        {u"127.0.0.1:abc", false, kErrSocket, {kEventOpenBegins}},
-        {u"127.0.0.1:23x", false, kErrSocket, {kEventOpenBegins}},
-        {u"127.0.0.1:70000", false, kErrSocket, {kEventOpenBegins}},
-        {u"127.0.0.1:", false, kErrSocket, {kEventOpenBegins}},
-        {Address("127.0.0.1", ClosedPort()), false, kErrSocket, kOpened},
+         {kEventOpenBegins, kEventResolving, kEventCreatingSocket, kEventConnecting},
+         ""},
+        {u"127.0.0.1", false, kErrNoColon, {kEventOpenBegins}, "no port after the address"},
+        {Address("no such host!", port),
+         false,
+         kErrSocket,
+         {kEventOpenBegins},
+         "not a valid host name"},
+        // Never asked of a name server.
+        {Address("Unit.Invalid", port),
+         false,
+         kErrSocket,
+         {kEventOpenBegins, kEventResolving},
+         "the name does not resolve (names under .invalid never do)"},
+        {u"127.0.0.1:abc", false, kErrSocket, {kEventOpenBegins}, "not a valid address and port"},
+        {u"127.0.0.1:23x", false, kErrSocket, {kEventOpenBegins}, "not a valid address and port"},
+        {u"127.0.0.1:70000", false, kErrSocket, {kEventOpenBegins}, "not a valid address and port"},
+        {u"127.0.0.1:", false, kErrSocket, {kEventOpenBegins}, "not a valid address and port"},
+        {Address("127.0.0.1", ClosedPort()), false, kErrSocket, kOpened, "Connection refused"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
@@ -227,6 +240,7 @@ TEST(CVSocket_Open, AddressTextTable) {
         const std::size_t descriptors = OpenDescriptors();
         EXPECT_EQ(socket.Open(c.text), c.opens);
         EXPECT_EQ(socket.GetLastError(), c.error);
+        EXPECT_EQ(socket.GetFailureText(), c.why);
         EXPECT_EQ(recorder.Events(), c.events);
         if (c.opens) {
             EXPECT_EQ(socket.GetState(), CommState::Open);
@@ -263,11 +277,12 @@ TEST(CVSocket_Open, HostThatNeverAccepts_GivenUpOnTheClock) {
         const char* name;
         Tick abandonAfter;  // of the clock, from the start
         Tick givenUpAfter;
+        const char* why;
     };
 
     const Case cases[] = {
-        {"time-out", timeout * 10, timeout},
-        {"abandoned", 500, 500},
+        {"time-out", timeout * 10, timeout, "no answer within 3 s"},
+        {"abandoned", 500, 500, "the connect was given up"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,6 +293,7 @@ TEST(CVSocket_Open, HostThatNeverAccepts_GivenUpOnTheClock) {
         socket.SetCallback(&recorder);
         EXPECT_FALSE(socket.Open(Address("127.0.0.1", silent.Port())));
         EXPECT_EQ(socket.GetLastError(), kErrSocket);
+        EXPECT_EQ(socket.GetFailureText(), c.why);
         EXPECT_EQ(socket.GetState(), CommState::Closed);
         EXPECT_GE(clock.Now(), c.givenUpAfter);
         EXPECT_LT(clock.Now(), c.givenUpAfter + step);

@@ -31,16 +31,17 @@
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/record_defaults.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/sim_units.h"
 #include "tests/support/test_device.h"
 
 namespace {
 
 using Heard = sitetest::SiteSink::Heard;
 
-constexpr sim::UnitAddress kMerq{3, 1};  // object type 50
-constexpr sim::UnitAddress kJyr{1, 0};   // object type 51
+using ::test::kMerq;
+using ::test::kJyr;
 constexpr short kOutput = 3;
-constexpr platform::sync::Tick kWaitMs = 40000;
+using sitetest::kE2eWaitMs;
 
 using ListenSink = sitetest::ChangeSink;
 
@@ -65,7 +66,7 @@ class ChannelE2eTest : public ::testing::Test {
 
     // Waits on the site's clock for a condition, in steps; false when the time ran out.
     bool WaitFor(const std::function<bool()>& done) {
-        const platform::sync::Tick deadline = m_clock.Now() + kWaitMs;
+        const platform::sync::Tick deadline = m_clock.Now() + kE2eWaitMs;
         while (!done()) {
             if (m_clock.Now() >= deadline) {
                 return false;
@@ -138,7 +139,7 @@ TEST_F(ChannelE2eTest, GainRoad_PutReachesTheUnitAndOneEventTheListener) {
     ASSERT_EQ(output->put_Gain(-10), S_OK);
     // As a channel strip does after its own put.
     ASSERT_EQ(output->FireDataChanged(PRP_GAIN), S_OK);
-    const std::optional<sim::Received> gain = m_sim->WaitForFrame(cmd::kGain, kWaitMs, 0, from);
+    const std::optional<sim::Received> gain = m_sim->WaitForFrame(cmd::kGain, kE2eWaitMs, 0, from);
     ASSERT_TRUE(gain);
     EXPECT_EQ(gain->frame.deviceType, kMerq.deviceType);
     EXPECT_EQ(gain->frame.deviceId, kMerq.deviceId);
@@ -149,7 +150,7 @@ TEST_F(ChannelE2eTest, GainRoad_PutReachesTheUnitAndOneEventTheListener) {
     // The next set is written only once the unit's echo of the gain has been taken as its
     // answer; the echo itself is no change.
     ASSERT_EQ(output->put_Mute(ON), S_OK);
-    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kMute, kWaitMs, 0, gain->sequence));
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kMute, kE2eWaitMs, 0, gain->sequence));
     const auto stored =
         m_sim->Words(kMerq, sim::StoreKey{cmd::kGain, grp_O, static_cast<std::uint8_t>(kOutput)});
     ASSERT_TRUE(stored);
@@ -274,12 +275,12 @@ TEST_F(ChannelE2eTest, Inputs_RecordsAndBandsArriveAndTheAgcRoadWorks) {
     point->Advise(static_cast<IDispatch*>(events.Get()), &cookie);
     const std::uint64_t from = m_sim->NextSequence();
     ASSERT_EQ(lines[0]->put_AGCTarget(-5), S_OK);
-    const std::optional<sim::Received> agc = m_sim->WaitForFrame(cmd::kAgcSet, kWaitMs, 0, from);
+    const std::optional<sim::Received> agc = m_sim->WaitForFrame(cmd::kAgcSet, kE2eWaitMs, 0, from);
     ASSERT_TRUE(agc);
     EXPECT_EQ(agc->frame.Word(0), 0x0907E7FBu);
     EXPECT_EQ(agc->frame.Word(1), 0x00C80258u);
     ASSERT_EQ(lines[0]->put_Mute(ON), S_OK);
-    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kMute, kWaitMs, 0, agc->sequence));
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kMute, kE2eWaitMs, 0, agc->sequence));
     EXPECT_TRUE(events->Get().data.empty());
 
     // A band report from the unit reaches its filter.
@@ -302,7 +303,7 @@ TEST_F(ChannelE2eTest, Inputs_RecordsAndBandsArriveAndTheAgcRoadWorks) {
 }
 
 TEST_F(ChannelE2eTest, MixerKinds_SarnRecordsArriveAndTheCompressorRoadWorks) {
-    constexpr sim::UnitAddress kSarn{13, 0};
+    using ::test::kSarn;
     Connect({{kSarn}});
     CCOMQVXUnitObj* unit = UnitOf(ID_DovranceSarnUnit, kSarn.deviceId);
     ASSERT_NE(unit, nullptr);
@@ -349,7 +350,7 @@ TEST_F(ChannelE2eTest, MixerKinds_SarnRecordsArriveAndTheCompressorRoadWorks) {
     unit->get_QVXProcBlock(2, block.ReleaseAndGetAddressOf());
     const std::uint64_t from = m_sim->NextSequence();
     ASSERT_EQ(block->put_Delay(12.5), S_OK);
-    const std::optional<sim::Received> delay = m_sim->WaitForFrame(cmd::kDelay, kWaitMs, 0, from);
+    const std::optional<sim::Received> delay = m_sim->WaitForFrame(cmd::kDelay, kE2eWaitMs, 0, from);
     ASSERT_TRUE(delay);
     EXPECT_EQ(delay->frame.Word(0), sim::AddressWord(2, grp_P, 1250));
 
@@ -414,7 +415,7 @@ TEST_F(ChannelE2eTest, ExpansionBus_ChannelsArriveAndTheSiteMovesAReferenceBetwe
     ASSERT_EQ(selection->put_DeviceType(1, ID_DovranceSarnUnit), S_OK);
     ASSERT_EQ(selection->put_DeviceID(1, 1), S_OK);
     ASSERT_EQ(selection->put_OutputRef(1, 13), S_OK);
-    const std::optional<sim::Received> eref = m_sim->WaitForFrame(cmd::kEref, kWaitMs, 0, from);
+    const std::optional<sim::Received> eref = m_sim->WaitForFrame(cmd::kEref, kE2eWaitMs, 0, from);
     ASSERT_TRUE(eref);
     EXPECT_EQ(eref->frame.deviceId, kSarn1.deviceId);
     EXPECT_EQ(eref->frame.Word(0), sim::AddressWord(1, grp_A, (13 << 8) | grp_O));
@@ -455,7 +456,7 @@ TEST_F(ChannelE2eTest, ExpansionBus_ChannelsArriveAndTheSiteMovesAReferenceBetwe
 }
 
 TEST_F(ChannelE2eTest, Matrix_SarnTableArrivesAndTheCrosspointRoadWorks) {
-    constexpr sim::UnitAddress kSarn{13, 0};
+    using ::test::kSarn;
     Connect({{kSarn}});
     CCOMQVXUnitObj* unit = UnitOf(ID_DovranceSarnUnit, kSarn.deviceId);
     ASSERT_NE(unit, nullptr);
@@ -469,7 +470,7 @@ TEST_F(ChannelE2eTest, Matrix_SarnTableArrivesAndTheCrosspointRoadWorks) {
     // A put reaches the unit; its echo changes nothing further, and a later read agrees.
     std::uint64_t from = m_sim->NextSequence();
     ASSERT_EQ(matrix->put_Status(1, grp_M, 2, grp_O, MTRX_GATED), S_OK);
-    const std::optional<sim::Received> mtrx = m_sim->WaitForFrame(cmd::kMtrx, kWaitMs, 0, from);
+    const std::optional<sim::Received> mtrx = m_sim->WaitForFrame(cmd::kMtrx, kE2eWaitMs, 0, from);
     ASSERT_TRUE(mtrx);
     EXPECT_EQ(mtrx->frame.Word(0), 0x01030202u);
     EXPECT_EQ(mtrx->frame.Word(1), static_cast<std::uint32_t>(MTRX_GATED));

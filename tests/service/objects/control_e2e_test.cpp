@@ -21,12 +21,13 @@
 #include "tests/service/objects/loopback_site.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/sim_units.h"
 
 namespace {
 
-constexpr sim::UnitAddress kJyr{1, 0};  // object type 51
+using ::test::kJyr;
 constexpr std::uint8_t kMacro = 7;
-constexpr platform::sync::Tick kWaitMs = 40000;
+using sitetest::kE2eWaitMs;
 
 class ControlE2eTest : public ::testing::Test {
   protected:
@@ -78,7 +79,7 @@ class ControlE2eTest : public ::testing::Test {
 
     // Waits on the site's clock, ticking the site as its worker (not running here) would.
     bool WaitFor(const std::function<bool()>& done) {
-        return sitetest::WaitOnClock(m_clock, kWaitMs, 20, done, [this] { m_site->Tick(); });
+        return sitetest::WaitOnClock(m_clock, kE2eWaitMs, 20, done, [this] { m_site->Tick(); });
     }
 
     template <typename Object>
@@ -133,7 +134,7 @@ TEST_F(ControlE2eTest, TablesArriveAtConnect_AndAPinPutReachesTheUnit) {
 
     const std::uint64_t from = m_sim->NextSequence();
     ASSERT_EQ(m_gpio->put_GPIO(6, VARIANT_TRUE, u"#.. MUTE 2 O 1"), S_OK);
-    const std::optional<sim::Received> pin = m_sim->WaitForFrame(cmd::kPgpio, kWaitMs, 0, from);
+    const std::optional<sim::Received> pin = m_sim->WaitForFrame(cmd::kPgpio, kE2eWaitMs, 0, from);
     ASSERT_TRUE(pin);
     EXPECT_EQ(pin->frame.Word(0), 0x00060101u);
     EXPECT_EQ(pin->frame.WordCount(), 5u);
@@ -206,7 +207,7 @@ TEST_F(ControlE2eTest, MacroSetAtTheUnit_PulledAtConnectAndExecutedThere) {
 
     const std::uint64_t from = m_sim->NextSequence();
     ASSERT_EQ(m_macro->Execute(), S_OK);
-    const std::optional<sim::Received> run = m_sim->WaitForFrame(cmd::kMacro, kWaitMs, 0, from);
+    const std::optional<sim::Received> run = m_sim->WaitForFrame(cmd::kMacro, kE2eWaitMs, 0, from);
     ASSERT_TRUE(run);
     EXPECT_EQ(run->frame.Word(0), kMacro);
     short last = 0;
@@ -304,7 +305,7 @@ class MacroRestoreE2eTest : public ControlE2eTest {
                 return r.kind == sim::Received::Kind::Frame && r.frame.command == cmd::kGain &&
                        !r.frame.IsQuery() && r.frame.Channel() == 4;
             },
-            kWaitMs,
+            kE2eWaitMs,
             from);
         EXPECT_TRUE(probed);
         std::vector<sim::Frame> frames;

@@ -6,16 +6,14 @@
 
 #include "platform/com/error_info.h"
 #include "service/codec/cmd_table.h"
+#include "tests/support/test_device.h"
 
 namespace {
 
 constexpr short kAamb = 1;
 constexpr short kGain = 18;
 
-std::u16string TakeErrorText() {
-    const std::optional<com::ErrorInfo> info = com::TakeErrorInfo();
-    return info ? std::u16string(info->description) : std::u16string();
-}
+using testdev::TakeErrorText;
 
 com::ComPtr<IQVXDictionary> Dictionary(short typeId) {
     com::ComPtr<IQVXDictionary> dictionary(com::Make<CCOMQVXDictionary>());

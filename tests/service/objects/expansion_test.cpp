@@ -390,13 +390,17 @@ TEST_F(ExpansionTest, EmptyRecordReplies_AskAgain_AReferenceFails) {
         CQVXBinPacket reply = BlockReply(kJyr, 0, row.channel, row.group, {0});
         reply.ClearRawData();
         EXPECT_TRUE(Deliver(reply));
-        const std::vector<Sent> sent = TakeSent();
+        EXPECT_TRUE(TakeSent().empty()) << "asked again at the tick, not at once";
+        EXPECT_EQ(row.quality(), row.expected);
+        m_site->Tick();
+        std::vector<Sent> sent = TakeSent();
+        std::erase_if(sent, [&row](const Sent& s) {
+            return s.command != cmd::kPutGet || s.group != row.group;
+        });
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0].command, cmd::kPutGet);
         EXPECT_TRUE(sent[0].query);
         EXPECT_EQ(sent[0].group, row.group);
         EXPECT_EQ(sent[0].channel, row.channel);
-        EXPECT_EQ(row.quality(), row.expected);
     }
 }
 

@@ -341,10 +341,16 @@ TEST_F(GpioTest, ReceivedTable_EqualOneLeavesTheDocumentClean) {
     EXPECT_EQ(QualityOf(*gpio), QUALITY_CURRENT);
 }
 
-TEST_F(GpioTest, ReceivedTable_EmptyAsksAgain) {
+TEST_F(GpioTest, ReceivedTable_EmptyAsksAgainAtTheTick) {
     com::ComPtr<IQVXGPIO> gpio = Gpio(kJyr);
+    m_engine->connected = true;
+    m_engine->TakeSent();
     Deliver(BlockFromUnit(kJyr, grp_GPIO, 0, {}));
-    const auto sent = m_engine->TakeSent();
+    EXPECT_TRUE(m_engine->TakeSent().empty());
+    m_site->Tick();
+    auto sent = m_engine->TakeSent();
+    std::erase_if(sent,
+                  [](const auto& s) { return s.command != cmd::kPutGet || s.group != grp_GPIO; });
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_TRUE(sent[0].query);
     EXPECT_EQ(sent[0].group, grp_GPIO);

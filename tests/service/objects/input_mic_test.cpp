@@ -619,24 +619,51 @@ TEST(MicRecord_Reference, ValidityPerDeviceType) {
     EXPECT_FALSE(IsValidMicRecord(coarse, 16));
 }
 
-TEST_F(InputMicTest, Receive_AgcSetRaisesOneOrdinalPerChangedField) {
-    Channels c = Make(ID_QVXQarUnit);
-    CQVXBinPacket attack =
-        Report(ID_QVXQarUnit, 0, cmd::kAgcSet, 9, grp_L, static_cast<std::int16_t>(0xE700));
-    attack.SetArg(1, 0x00640258);  // attack 100, gain 600
-    EXPECT_TRUE(Deliver(attack));
-    EXPECT_EQ(m_changes->Changes(),
-              (std::vector<std::pair<short, ePropertyOrd>>{{9, PRP_AGCATTACK}}));
-    EXPECT_EQ(c.LineRecord().agc.attack, 100);
+// A received AGCSET is one change of the set, whichever of its four values changed.
+TEST_F(InputMicTest, Receive_AgcSetRaisesOneThresholdChangeForAnyChange) {
+    struct Row {
+        const char* name;
+        std::uint16_t value;  // threshold in the high byte, target in the low byte
+        std::uint32_t word1;  // attack in the high half, maximum gain in the low half
+        bool changes;
+    };
 
-    m_changes->Reset();
-    CQVXBinPacket both = Report(ID_QVXQarUnit, 0, cmd::kAgcSet, kMicNumber, grp_M, 0x00F6);
-    both.SetArg(1, 0x00C80064);  // threshold 0, target -10, attack 200, gain 100
-    EXPECT_TRUE(Deliver(both));
-    EXPECT_EQ(m_changes->Changes(),
-              (std::vector<std::pair<short, ePropertyOrd>>{{kMicNumber, PRP_AGCTHRESHOLD},
-                                                           {kMicNumber, PRP_AGCTARGET},
-                                                           {kMicNumber, PRP_AGCGAIN}}));
+    // The defaults: threshold -25 (0xE7), target 0, attack 200 (0xC8), gain 600 (0x258).
+    const Row rows[] = {
+        {"nothing", 0xE700, 0x00C80258, false},
+        {"attack only", 0xE700, 0x00640258, true},
+        {"threshold only", 0xF600, 0x00C80258, true},
+        {"target only", 0xE7F6, 0x00C80258, true},
+        {"gain only", 0xE700, 0x00C80064, true},
+        {"all four", 0xF6F6, 0x00640064, true},
+    };
+    for (const Row& row : rows) {
+        for (const eGroup group : {grp_L, grp_M}) {
+            Channels c = Fresh(ID_QVXQarUnit);
+            const short number = group == grp_L ? c.lineNumber : kMicNumber;
+            CQVXBinPacket report = Report(ID_QVXQarUnit,
+                                          0,
+                                          cmd::kAgcSet,
+                                          number,
+                                          group,
+                                          static_cast<std::int16_t>(row.value));
+            report.SetArg(1, row.word1);
+            EXPECT_TRUE(Deliver(report)) << row.name;
+            const std::vector<std::pair<short, ePropertyOrd>> expected =
+                row.changes
+                    ? std::vector<std::pair<short, ePropertyOrd>>{{number, PRP_AGCTHRESHOLD}}
+                    : std::vector<std::pair<short, ePropertyOrd>>{};
+            EXPECT_EQ(m_changes->Changes(), expected) << row.name << " group " << group;
+            EXPECT_EQ(SiteDirty(), row.changes) << row.name << " group " << group;
+            const sAGCSubRecord agc = group == grp_L ? c.LineRecord().agc : c.MicRecord().line.agc;
+            EXPECT_EQ(agc.threshold, static_cast<std::int8_t>(row.value >> 8)) << row.name;
+            EXPECT_EQ(agc.target, static_cast<std::int8_t>(row.value & 0xFF)) << row.name;
+            const std::uint32_t attack = agc.attack;
+            const std::uint32_t maxGain = agc.maxGain;
+            EXPECT_EQ(attack, row.word1 >> 16) << row.name;
+            EXPECT_EQ(maxGain, row.word1 & 0xFFFF) << row.name;
+        }
+    }
 }
 
 TEST_F(InputMicTest, Receive_FilterByNodeAndWildcard) {

@@ -17,6 +17,9 @@
 
 namespace sitetest {
 
+// How long an end-to-end test waits, on its clock, for what the units must answer.
+inline constexpr platform::sync::Tick kE2eWaitMs = 40000;
+
 // Starts the simulated `units` over loopback (login admin/secret) on `clock`, then makes a site
 // from `options` on the same clock with the real connection engine and no tick thread, `sink`
 // advised and the site pointed at the simulator with that login; it does not connect. A failure

@@ -17,21 +17,12 @@ namespace {
 using level_query::LevelEntry;
 using objtest::FakeSite;
 using objtest::FakeUnit;
+using testdev::Advise;
 using testdev::EventSink;
 
 constexpr std::uint8_t kMerqDeviceType = 3;
 constexpr std::uint8_t kDeviceId = 1;
 constexpr std::uint32_t kOutput = 3;
-
-DWORD Advise(IUnknown* object, IUnknown* sink) {
-    com::ComPtr<IConnectionPointContainer> container =
-        com::QueryAs<IConnectionPointContainer>(object);
-    com::ComPtr<IConnectionPoint> point;
-    container->FindConnectionPoint(_IQVXBaseObjEvents::kIid, point.ReleaseAndGetAddressOf());
-    DWORD cookie = 0;
-    point->Advise(sink, &cookie);
-    return cookie;
-}
 
 std::unique_ptr<CQVXBinPacket> LevelReply(const std::vector<LevelEntry>& entries) {
     auto packet = std::make_unique<CQVXBinPacket>();

@@ -16,25 +16,16 @@ namespace {
 
 using objtest::FakeSite;
 using objtest::FakeUnit;
+using testdev::Advise;
 using testdev::EventSink;
 
-constexpr std::uint8_t kDeviceId = 1;
-
-DWORD Advise(IUnknown* object, IUnknown* sink) {
-    com::ComPtr<IConnectionPointContainer> container =
-        com::QueryAs<IConnectionPointContainer>(object);
-    com::ComPtr<IConnectionPoint> point;
-    container->FindConnectionPoint(_IQVXBaseObjEvents::kIid, point.ReleaseAndGetAddressOf());
-    DWORD cookie = 0;
-    point->Advise(sink, &cookie);
-    return cookie;
-}
+constexpr std::uint8_t kViewUnitId = 1;
 
 class MeterViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
         m_site = FakeSite::Create(m_clock);
-        m_unit = FakeUnit::Create(*m_site, ID_QVXTykUnit, kDeviceId);
+        m_unit = FakeUnit::Create(*m_site, ID_QVXTykUnit, kViewUnitId);
         for (std::uint32_t number = 1; number <= 5; ++number) {
             com::ComPtr<CCOMQVXOutput> output = CCOMQVXOutput::CreateObject();
             m_unit->Adopt(*output, number);
@@ -115,15 +106,15 @@ TEST_F(MeterViewTest, Index_PutAndGetThroughTheSite) {
     com::ComPtr<IQVXMeter> found;
     ASSERT_EQ(
         m_view->get_GetQVXMeter(
-            ID_QVXTykUnit, kDeviceId, grp_ALL, 3, MT_POSTGAIN, found.ReleaseAndGetAddressOf()),
+            ID_QVXTykUnit, kViewUnitId, grp_ALL, 3, MT_POSTGAIN, found.ReleaseAndGetAddressOf()),
         S_OK);
     EXPECT_TRUE(com::IsSameObject(found.Get(), postGain.Get()));
     ASSERT_EQ(m_view->get_GetQVXMeter(
-                  ID_QVXTykUnit, kDeviceId, grp_O, 3, MT_INPUT, found.ReleaseAndGetAddressOf()),
+                  ID_QVXTykUnit, kViewUnitId, grp_O, 3, MT_INPUT, found.ReleaseAndGetAddressOf()),
               S_OK);
     EXPECT_FALSE(found);
     VARIANT_BOOL has = VARIANT_FALSE;
-    m_view->get_HasQVXMeter(ID_QVXTykUnit, kDeviceId, grp_O, 3, MT_POSTGAIN, &has);
+    m_view->get_HasQVXMeter(ID_QVXTykUnit, kViewUnitId, grp_O, 3, MT_POSTGAIN, &has);
     EXPECT_EQ(has, VARIANT_TRUE);
 }
 
@@ -155,15 +146,15 @@ TEST_F(MeterViewTest, Index_Refusals) {
          kErrNotFound,
          u"No Valid Meter Supplied."},
         {"set unknown meter",
-         [](auto& v) { return v.SetQVXMeter(1, ID_QVXTykUnit, kDeviceId, grp_O, 9, MT_INPUT); },
+         [](auto& v) { return v.SetQVXMeter(1, ID_QVXTykUnit, kViewUnitId, grp_O, 9, MT_INPUT); },
          kErrNotFound,
          u"Specified meter is not found in collection."},
         {"set unknown unit",
-         [](auto& v) { return v.SetQVXMeter(1, ID_QVXQarUnit, kDeviceId, grp_O, 1, MT_INPUT); },
+         [](auto& v) { return v.SetQVXMeter(1, ID_QVXQarUnit, kViewUnitId, grp_O, 1, MT_INPUT); },
          kErrNotFound,
          u"Specified meter is not found in collection."},
         {"set index 65",
-         [](auto& v) { return v.SetQVXMeter(65, ID_QVXTykUnit, kDeviceId, grp_O, 1, MT_INPUT); },
+         [](auto& v) { return v.SetQVXMeter(65, ID_QVXTykUnit, kViewUnitId, grp_O, 1, MT_INPUT); },
          kErrRange,
          u"Invalid Index."},
     };
@@ -181,7 +172,7 @@ TEST_F(MeterViewTest, Parent_MustBeTheSite) {
     com::ClearErrorInfo();
     EXPECT_EQ(orphan->get_QVXMeterIndex(1, meter.ReleaseAndGetAddressOf()), kErrNotFound);
     EXPECT_EQ(ErrorText(), u"No Unit parent to get meters from.");
-    EXPECT_EQ(orphan->SetQVXMeter(1, ID_QVXTykUnit, kDeviceId, grp_O, 1, MT_INPUT), kErrNotFound);
+    EXPECT_EQ(orphan->SetQVXMeter(1, ID_QVXTykUnit, kViewUnitId, grp_O, 1, MT_INPUT), kErrNotFound);
     EXPECT_EQ(ErrorText(), u"No Unit parent to get meters from.");
 
     com::ComPtr<CCOMQVXMeterView> misplaced = CCOMQVXMeterView::CreateObject();
@@ -191,7 +182,7 @@ TEST_F(MeterViewTest, Parent_MustBeTheSite) {
     }
     EXPECT_EQ(misplaced->get_QVXMeterIndex(1, meter.ReleaseAndGetAddressOf()), kErrNotFound);
     EXPECT_EQ(ErrorText(), u"Parent is not a QVX Site.");
-    EXPECT_EQ(misplaced->SetQVXMeter(1, ID_QVXTykUnit, kDeviceId, grp_O, 1, MT_INPUT),
+    EXPECT_EQ(misplaced->SetQVXMeter(1, ID_QVXTykUnit, kViewUnitId, grp_O, 1, MT_INPUT),
               kErrNotFound);
     EXPECT_EQ(ErrorText(), u"Parent is not a QVXSite.");
     CQVXBaseObj::Guard guard(*m_unit);
@@ -201,7 +192,7 @@ TEST_F(MeterViewTest, Parent_MustBeTheSite) {
 TEST_F(MeterViewTest, RemoveMeter_CompactsAndRemoveUnitLeavesHoles) {
     for (int i = 1; i <= 5; ++i) {
         ASSERT_EQ(m_view->SetQVXMeter(
-                      i, ID_QVXTykUnit, kDeviceId, grp_O, static_cast<short>(i), MT_INPUT),
+                      i, ID_QVXTykUnit, kViewUnitId, grp_O, static_cast<short>(i), MT_INPUT),
                   S_OK);
     }
     {
@@ -217,15 +208,15 @@ TEST_F(MeterViewTest, RemoveMeter_CompactsAndRemoveUnitLeavesHoles) {
 
     {
         CQVXBaseObj::Guard guard(*m_site);
-        m_view->RemoveUnitMeters(ID_QVXQarUnit, kDeviceId);  // none of it
-        m_view->RemoveUnitMeters(ID_QVXTykUnit, kDeviceId);
+        m_view->RemoveUnitMeters(ID_QVXQarUnit, kViewUnitId);  // none of it
+        m_view->RemoveUnitMeters(ID_QVXTykUnit, kViewUnitId);
     }
     EXPECT_FALSE(InUse(1));
     EXPECT_EQ(m_sink->Get().data.size(), 2u);
 }
 
 TEST_F(MeterViewTest, Document_RoundTripAndCountAbove64Refused) {
-    m_view->SetQVXMeter(2, ID_QVXTykUnit, kDeviceId, grp_O, 4, MT_POSTGAIN);
+    m_view->SetQVXMeter(2, ID_QVXTykUnit, kViewUnitId, grp_O, 4, MT_POSTGAIN);
     mem::CMemObj saved;
     {
         CQVXBaseObj::Guard guard(*m_view);

@@ -96,6 +96,12 @@ class FakeSite final : public TQVXBaseObj<FakeSite, IFakeNode, CLSID_FakeSite>,
 
     RecordingHub& Hub() { return *m_hub; }
 
+    // What the site's tick does for the records asked for again.
+    void ServeRetries() {
+        Guard guard(*this);
+        ServeRecordRetries();
+    }
+
     // Receives a packet as from the connection: down the tree.
     bool Deliver(CQVXBinPacket& packet) {
         Guard guard(*this);

@@ -19,14 +19,15 @@ namespace {
 
 using objtest::FakeSite;
 using objtest::FakeUnit;
+using testdev::Advise;
 using testdev::EventSink;
 
-constexpr std::uint8_t kMerqDeviceType = 3;
-constexpr std::uint8_t kDeviceId = 1;
-constexpr std::uint32_t kOutput = 3;
+constexpr std::uint8_t kOutputUnitType = 3;
+constexpr std::uint8_t kOutputUnitId = 1;
+constexpr std::uint32_t kOutputChannel = 3;
 
 // What one sent packet said.
-struct Sent {
+struct SentPacket {
     std::uint16_t command = 0;
     std::int16_t value = 0;
     std::uint32_t word1 = 0;
@@ -39,38 +40,28 @@ std::u16string Repeat(std::size_t n) {
 }
 
 // A received packet of a channel-addressed command for (group, channel).
-std::unique_ptr<CQVXBinPacket> Report(std::uint16_t command,
+std::unique_ptr<CQVXBinPacket> OutputReport(std::uint16_t command,
                                       std::uint8_t channel,
                                       std::int16_t value,
                                       bool absolute = true) {
     auto packet = std::make_unique<CQVXBinPacket>();
     EXPECT_TRUE(packet->SetCommand(command));
-    packet->SetDeviceType(kMerqDeviceType);
-    packet->SetDeviceId(kDeviceId);
+    packet->SetDeviceType(kOutputUnitType);
+    packet->SetDeviceId(kOutputUnitId);
     packet->SetAbsolute(absolute);
     packet->SetAddress(channel, grp_O, value);
     return packet;
 }
 
-DWORD Advise(IUnknown* object, IUnknown* sink) {
-    com::ComPtr<IConnectionPointContainer> container =
-        com::QueryAs<IConnectionPointContainer>(object);
-    com::ComPtr<IConnectionPoint> point;
-    container->FindConnectionPoint(_IQVXBaseObjEvents::kIid, point.ReleaseAndGetAddressOf());
-    DWORD cookie = 0;
-    point->Advise(sink, &cookie);
-    return cookie;
-}
-
 class OutputTest : public ::testing::Test {
   protected:
-    void SetUp() override { Build(ID_QVXTykUnit, {kOutput}); }
+    void SetUp() override { Build(ID_QVXTykUnit, {kOutputChannel}); }
 
     void TearDown() override { TakeDown(); }
 
     void Build(eObjectType unitType, const std::vector<std::uint32_t>& numbers) {
         m_site = FakeSite::Create(m_clock);
-        m_unit = FakeUnit::Create(*m_site, unitType, kDeviceId);
+        m_unit = FakeUnit::Create(*m_site, unitType, kOutputUnitId);
         for (const std::uint32_t number : numbers) {
             com::ComPtr<CCOMQVXOutput> output = CCOMQVXOutput::CreateObject();
             m_unit->Adopt(*output, number);
@@ -93,16 +84,16 @@ class OutputTest : public ::testing::Test {
         m_outputs.clear();
     }
 
-    std::vector<Sent> SentPackets() {
-        std::vector<Sent> sent;
+    std::vector<SentPacket> SentPackets() {
+        std::vector<SentPacket> sent;
         for (const auto& packet : m_site->TakePackets()) {
             sent.push_back({packet->GetCommand(),
                             packet->GetValue(),
                             packet->GetArg(1),
                             packet->GetChannel(),
                             packet->GetGroup()});
-            EXPECT_EQ(packet->GetDeviceType(), kMerqDeviceType);
-            EXPECT_EQ(packet->GetDeviceId(), kDeviceId);
+            EXPECT_EQ(packet->GetDeviceType(), kOutputUnitType);
+            EXPECT_EQ(packet->GetDeviceId(), kOutputUnitId);
         }
         return sent;
     }
@@ -201,7 +192,7 @@ struct PutCase {
     std::function<void(CCOMQVXOutput&)> prepare;
     std::function<HRESULT(CCOMQVXOutput&)> put;
     std::u16string error;  // empty: the put succeeds
-    std::vector<Sent> sent;
+    std::vector<SentPacket> sent;
 };
 
 TEST_F(OutputTest, Puts_RangesTextsAndPackets) {
@@ -333,14 +324,14 @@ TEST_F(OutputTest, Puts_RangesTextsAndPackets) {
     };
     for (const PutCase& c : cases) {
         TakeDown();
-        Build(ID_QVXTykUnit, {kOutput});
+        Build(ID_QVXTykUnit, {kOutputChannel});
         c.prepare(*m_output);
         m_site->TakePackets();
         ClearDirty();
         const sOutput before = Record();
         com::ClearErrorInfo();
         const HRESULT hr = c.put(*m_output);
-        const std::vector<Sent> sent = SentPackets();
+        const std::vector<SentPacket> sent = SentPackets();
         if (c.error.empty()) {
             EXPECT_EQ(hr, S_OK) << c.name;
             EXPECT_EQ(Dirty(), !c.sent.empty()) << c.name;
@@ -358,7 +349,7 @@ TEST_F(OutputTest, Puts_RangesTextsAndPackets) {
         for (std::size_t i = 0; i < sent.size(); ++i) {
             EXPECT_EQ(sent[i].command, c.sent[i].command) << c.name;
             EXPECT_EQ(sent[i].value, c.sent[i].value) << c.name;
-            EXPECT_EQ(sent[i].channel, kOutput) << c.name;
+            EXPECT_EQ(sent[i].channel, kOutputChannel) << c.name;
             EXPECT_EQ(sent[i].group, grp_O) << c.name;
             if (c.sent[i].word1 != 0) {
                 EXPECT_EQ(sent[i].word1, c.sent[i].word1) << c.name;
@@ -418,7 +409,7 @@ TEST_F(OutputTest, GetMeter_OnlyTheTwoTypes) {
     EXPECT_EQ(unitType, ID_QVXTykUnit);
     int deviceId = -1;
     meter->get_ParentUnitDeviceID(&deviceId);
-    EXPECT_EQ(deviceId, kDeviceId);
+    EXPECT_EQ(deviceId, kOutputUnitId);
     com::ComPtr<IDispatch> parent;
     meter->get_Parent(parent.ReleaseAndGetAddressOf());
     EXPECT_TRUE(com::IsSameObject(parent.Get(), m_output->GetDispatch().Get()));
@@ -429,7 +420,7 @@ TEST_F(OutputTest, Receive_MuteToggleFlipsAndRewritesThePacket) {
     m_site->TakePackets();
     auto sink = com::Make<EventSink>();
     Advise(m_output->GetDispatch().Get(), sink.Get());
-    auto packet = Report(cmd::kMute, kOutput, 2);
+    auto packet = OutputReport(cmd::kMute, kOutputChannel, 2);
     EXPECT_TRUE(m_site->Deliver(*packet));
     EXPECT_EQ(+Record().head.mute, 0);
     EXPECT_EQ(packet->GetValue(), 0);
@@ -460,7 +451,7 @@ TEST_F(OutputTest, Receive_GainRules) {
         }
         m_site->TakePackets();
         m_site->Hub().Reset();
-        auto packet = Report(cmd::kGain, kOutput, c.value, c.absolute);
+        auto packet = OutputReport(cmd::kGain, kOutputChannel, c.value, c.absolute);
         EXPECT_TRUE(m_site->Deliver(*packet)) << c.name;
         EXPECT_EQ(+Record().head.gain, c.expected) << c.name;
         const auto changes = m_site->Hub().Changes();
@@ -468,7 +459,7 @@ TEST_F(OutputTest, Receive_GainRules) {
         if (!changes.empty()) {
             EXPECT_EQ(changes[0].propertyOrd, PRP_GAIN);
             EXPECT_EQ(changes[0].address.typeId, ID_QVXTykUnit);
-            EXPECT_EQ(changes[0].address.deviceId, kDeviceId);
+            EXPECT_EQ(changes[0].address.deviceId, kOutputUnitId);
             EXPECT_EQ(changes[0].address.group, grp_O);
             EXPECT_EQ(changes[0].address.channel, 3);
         }
@@ -478,7 +469,7 @@ TEST_F(OutputTest, Receive_GainRules) {
 TEST_F(OutputTest, Receive_WildcardChannelReachesEveryOutputAndIsNotTaken) {
     TakeDown();
     Build(ID_QVXTykUnit, {1, 2, 3});
-    auto packet = Report(cmd::kGain, kAnyChannel, -600);
+    auto packet = OutputReport(cmd::kGain, kAnyChannel, -600);
     EXPECT_FALSE(m_site->Deliver(*packet));
     for (const auto& output : m_outputs) {
         CQVXBaseObj::Guard guard(*output);
@@ -488,10 +479,10 @@ TEST_F(OutputTest, Receive_WildcardChannelReachesEveryOutputAndIsNotTaken) {
 }
 
 TEST_F(OutputTest, Receive_OtherChannelOrGroupNotTaken) {
-    auto other = Report(cmd::kGain, 4, -600);
+    auto other = OutputReport(cmd::kGain, 4, -600);
     EXPECT_FALSE(m_site->Deliver(*other));
-    auto mic = Report(cmd::kGain, kOutput, -600);
-    mic->SetAddress(kOutput, grp_M, -600);
+    auto mic = OutputReport(cmd::kGain, kOutputChannel, -600);
+    mic->SetAddress(kOutputChannel, grp_M, -600);
     EXPECT_FALSE(m_site->Deliver(*mic));
     EXPECT_EQ(+Record().head.gain, 0);
 }
@@ -507,43 +498,43 @@ TEST_F(OutputTest, Receive_FieldsAndOrdinals) {
     const Case cases[] = {
         {"label",
          [] {
-             auto p = Report(cmd::kLabel, kOutput, 0);
+             auto p = OutputReport(cmd::kLabel, kOutputChannel, 0);
              p->SetArgWideString(1, u"Stage", 16);
              return p;
          },
          PRP_NAME,
          [](const sOutput& o) { return channel_record::GetText(o.head.name, 17) == u"Stage"; }},
         {"NOM off",
-         [] { return Report(cmd::kNom, kOutput, 0); },
+         [] { return OutputReport(cmd::kNom, kOutputChannel, 0); },
          PRP_NOM,
          [](const sOutput& o) { return o.nom == 0; }},
         {"min",
-         [] { return Report(cmd::kMin, kOutput, -3000); },
+         [] { return OutputReport(cmd::kMin, kOutputChannel, -3000); },
          PRP_MIN,
          [](const sOutput& o) { return o.head.minGain == -3000; }},
         {"max",
-         [] { return Report(cmd::kMax, kOutput, 1000); },
+         [] { return OutputReport(cmd::kMax, kOutputChannel, 1000); },
          PRP_MAX,
          [](const sOutput& o) { return o.head.maxGain == 1000; }},
         {"min max",
          [] {
-             auto p = Report(cmd::kMinMax, kOutput, -2000);
+             auto p = OutputReport(cmd::kMinMax, kOutputChannel, -2000);
              p->SetArg(1, 500);
              return p;
          },
          PRP_MINMAX,
          [](const sOutput& o) { return o.head.minGain == -2000 && o.head.maxGain == 500; }},
         {"device type",
-         [] { return Report(cmd::kDeviceType, kOutput, 7); },
+         [] { return OutputReport(cmd::kDeviceType, kOutputChannel, 7); },
          PRP_EXTTYPE,
          [](const sOutput& o) { return o.io.extType == 7; }},
         {"device subtype",
-         [] { return Report(cmd::kDeviceSubType, kOutput, 9); },
+         [] { return OutputReport(cmd::kDeviceSubType, kOutputChannel, 9); },
          PRP_EXTSUBTYPE,
          [](const sOutput& o) { return o.io.extSubType == 9; }},
         {"serial",
          [] {
-             auto p = Report(cmd::kDeviceSerial, kOutput, 0);
+             auto p = OutputReport(cmd::kDeviceSerial, kOutputChannel, 0);
              p->SetArgWideString(1, u"ABCDEFGHIJKLMNOPQRS", 19);
              return p;
          },
@@ -553,7 +544,7 @@ TEST_F(OutputTest, Receive_FieldsAndOrdinals) {
          }},
         {"device name",
          [] {
-             auto p = Report(cmd::kDeviceName, kOutput, 0);
+             auto p = OutputReport(cmd::kDeviceName, kOutputChannel, 0);
              p->SetArgWideString(1, u"Amp", 16);
              return p;
          },
@@ -604,7 +595,7 @@ TEST_F(OutputTest, Record_SentWholeAndReadBackThroughTheWire) {
     CQVXBinPacket reply;
     ASSERT_TRUE(reply.Parse(wire.data(), wire.size(), true, false));
     TakeDown();
-    Build(ID_QVXTykUnit, {kOutput});
+    Build(ID_QVXTykUnit, {kOutputChannel});
     m_site->SetComm(true);
     auto sink = com::Make<EventSink>();
     Advise(m_output->GetDispatch().Get(), sink.Get());
@@ -631,7 +622,7 @@ TEST_F(OutputTest, Record_QueryAsksForTheWholeRecord) {
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0]->GetCommand(), cmd::kPutGet);
     EXPECT_TRUE(packets[0]->IsQuery());
-    EXPECT_EQ(packets[0]->GetChannel(), kOutput);
+    EXPECT_EQ(packets[0]->GetChannel(), kOutputChannel);
     EXPECT_EQ(packets[0]->GetGroup(), grp_O);
     EXPECT_EQ(Quality(), QUALITY_PENDING_DOWN);
 }
@@ -640,9 +631,9 @@ TEST_F(OutputTest, Record_QueryAsksForTheWholeRecord) {
 std::unique_ptr<CQVXBinPacket> RecordReply(sOutput record, std::size_t length = sizeof(sOutput)) {
     SwapOutputRecord(record);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
-    auto packet = CreateBlockSetPacket(kOutput, grp_O, 1, bytes, length, kPutGetChunkSize);
-    packet->SetDeviceType(kMerqDeviceType);
-    packet->SetDeviceId(kDeviceId);
+    auto packet = CreateBlockSetPacket(kOutputChannel, grp_O, 1, bytes, length, kPutGetChunkSize);
+    packet->SetDeviceType(kOutputUnitType);
+    packet->SetDeviceId(kOutputUnitId);
     return packet;
 }
 
@@ -687,21 +678,36 @@ TEST_F(OutputTest, Record_InvalidOrShortReplyKeepsTheRecordWithQualityFive) {
     EXPECT_EQ(m_site->Complaints().size(), 2u);
 }
 
-TEST_F(OutputTest, Record_EmptyReplyAsksAgainAFewTimes) {
+// An empty reply is asked again at the site's tick, not at once; a reply with data starts the
+// count anew; the empty reply after the last retry gives up with quality 5 and a complaint.
+TEST_F(OutputTest, Record_EmptyReplyAskedAgainOnTheTickAFewTimes) {
     m_site->SetComm(true);
-    for (int i = 1; i <= 4; ++i) {
-        auto empty = RecordReply(Record(), 0);
-        EXPECT_TRUE(m_site->Deliver(*empty));
-        const auto packets = m_site->TakePackets();
-        if (i <= 3) {
-            ASSERT_EQ(packets.size(), 1u) << i;
-            EXPECT_TRUE(packets[0]->IsQuery());
-            EXPECT_EQ(Quality(), QUALITY_PENDING_DOWN);
-        } else {
-            EXPECT_TRUE(packets.empty());
-            EXPECT_EQ(Quality(), QUALITY_CURRENT_ERROR);
+    auto empty = RecordReply(Record(), 0);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i <= 4; ++i) {
+            EXPECT_TRUE(m_site->Deliver(*empty));
+            EXPECT_TRUE(m_site->Deliver(*empty)) << "a second empty reply asks no more";
+            EXPECT_TRUE(m_site->TakePackets().empty()) << i << ": not at once";
+            m_site->ServeRetries();
+            const auto packets = m_site->TakePackets();
+            if (i <= 3) {
+                ASSERT_EQ(packets.size(), 1u) << i;
+                EXPECT_TRUE(packets[0]->IsQuery());
+                EXPECT_EQ(packets[0]->GetCommand(), cmd::kPutGet);
+                EXPECT_EQ(Quality(), QUALITY_PENDING_DOWN);
+            } else {
+                EXPECT_TRUE(packets.empty());
+                EXPECT_EQ(Quality(), QUALITY_CURRENT_ERROR);
+            }
+            if (round == 0 && i == 2) {
+                EXPECT_TRUE(m_site->Deliver(*RecordReply(Record())));
+                EXPECT_EQ(Quality(), QUALITY_CURRENT);
+                break;
+            }
         }
     }
+    ASSERT_EQ(m_site->Complaints().size(), 1u);
+    EXPECT_NE(m_site->Complaints()[0].find(u"No record data received"), std::u16string::npos);
 }
 
 TEST_F(OutputTest, Document_SerializeRoundTripAndOlderRecord) {
@@ -720,7 +726,7 @@ TEST_F(OutputTest, Document_SerializeRoundTripAndOlderRecord) {
     older[24] = 0;                                                                // NOM
     byte_order::StoreLe16(older.data() + 27, 1500);                               // maximum
     byte_order::StoreLe16(older.data() + 29, static_cast<std::uint16_t>(-4000));  // minimum
-    mem::CMemObj record(11, kDeviceId, kOutput, 0, 0);
+    mem::CMemObj record(11, kOutputUnitId, kOutputChannel, 0, 0);
     record.SetData(older);
     std::unique_ptr<CQfsBase> importer = m_output->CreateImporter(record);
     ASSERT_TRUE(importer);
@@ -737,11 +743,11 @@ TEST_F(OutputTest, Document_SerializeRoundTripAndOlderRecord) {
 
 TEST_F(OutputTest, SendFor_OnlyItsOwnAddress) {
     CQVXBaseObj::Guard guard(*m_site);
-    EXPECT_FALSE(m_output->SendFor(ID_QVXTykUnit, kDeviceId, grp_O, 4, 0));
-    EXPECT_FALSE(m_output->SendFor(ID_QVXTykUnit, kDeviceId, grp_M, 3, 0));
+    EXPECT_FALSE(m_output->SendFor(ID_QVXTykUnit, kOutputUnitId, grp_O, 4, 0));
+    EXPECT_FALSE(m_output->SendFor(ID_QVXTykUnit, kOutputUnitId, grp_M, 3, 0));
     EXPECT_TRUE(m_site->TakePackets().empty());
-    EXPECT_TRUE(m_output->SendFor(ID_QVXTykUnit, kDeviceId, grp_O, 3, 0));
-    EXPECT_TRUE(m_output->QueryFor(ID_QVXTykUnit, kDeviceId, grp_O, 3, 0));
+    EXPECT_TRUE(m_output->SendFor(ID_QVXTykUnit, kOutputUnitId, grp_O, 3, 0));
+    EXPECT_TRUE(m_output->QueryFor(ID_QVXTykUnit, kOutputUnitId, grp_O, 3, 0));
     const auto packets = m_site->TakePackets();
     ASSERT_EQ(packets.size(), 2u);
     EXPECT_FALSE(packets[0]->IsQuery());

@@ -20,13 +20,14 @@
 #include "tests/service/objects/loopback_site.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/sim_units.h"
 
 namespace {
 
-constexpr sim::UnitAddress kJyr{1, 0};  // object type 51
+using ::test::kJyr;
 constexpr short kPreset = 5;
 constexpr std::size_t kStoredContent = 8164;  // with the record, one byte past a chunk
-constexpr platform::sync::Tick kWaitMs = 40000;
+using sitetest::kE2eWaitMs;
 
 // A content of `bytes` bytes: a MACRO 9 frame, then frames of command 0.
 std::vector<std::uint8_t> ContentOf(std::size_t bytes) {
@@ -79,7 +80,7 @@ class PresetE2eTest : public ::testing::Test {
     }
 
     bool WaitFor(const std::function<bool()>& done) {
-        return sitetest::WaitOnClock(m_clock, kWaitMs, 20, done, [this] { m_site->Tick(); });
+        return sitetest::WaitOnClock(m_clock, kE2eWaitMs, 20, done, [this] { m_site->Tick(); });
     }
 
     std::vector<std::uint8_t> Content() {
@@ -122,7 +123,7 @@ TEST_F(PresetE2eTest, Execute_SendsPresetToTheUnit) {
     ASSERT_TRUE(WaitFor([&] { return PresetCurrent(); }));
     const std::uint64_t from = m_sim->NextSequence();
     ASSERT_EQ(m_preset->Execute(), S_OK);
-    const std::optional<sim::Received> recall = m_sim->WaitForFrame(cmd::kPreset, kWaitMs, 0, from);
+    const std::optional<sim::Received> recall = m_sim->WaitForFrame(cmd::kPreset, kE2eWaitMs, 0, from);
     ASSERT_TRUE(recall);
     EXPECT_EQ(recall->frame.Word(0), 0x050D0002u);
     short last = 0;

@@ -18,8 +18,8 @@ namespace {
 using level_query::LevelEntry;
 using sitetest::CapturingEngine;
 
-constexpr std::uint8_t kMerqDeviceType = 3;
-constexpr short kDeviceId = 1;
+constexpr std::uint8_t kTykDeviceType = 3;
+constexpr short kTykDeviceId = 1;
 
 using ListenSink = sitetest::ChangeSink;
 
@@ -39,7 +39,7 @@ class SiteChannelsTest : public ::testing::Test {
         };
         m_site = CCOMQVXSite::Create(std::move(options));
         com::ComPtr<IDispatch> unit;
-        ASSERT_EQ(m_site->get_AddUnit(ID_QVXTykUnit, kDeviceId, unit.ReleaseAndGetAddressOf()),
+        ASSERT_EQ(m_site->get_AddUnit(ID_QVXTykUnit, kTykDeviceId, unit.ReleaseAndGetAddressOf()),
                   S_OK);
         m_unit = static_cast<CCOMQVXUnitObj*>(core::LiveObjects::FindByDispatch(unit.Get()));
         ASSERT_NE(m_unit, nullptr);
@@ -53,8 +53,8 @@ class SiteChannelsTest : public ::testing::Test {
         CQVXBinPacket packet;
         packet.SetCommand(command);
         packet.SetDirection(PacketDirection::Received);
-        packet.SetDeviceType(kMerqDeviceType);
-        packet.SetDeviceId(kDeviceId);
+        packet.SetDeviceType(kTykDeviceType);
+        packet.SetDeviceId(kTykDeviceId);
         packet.SetArg(0, arg0);
         return packet;
     }
@@ -95,8 +95,8 @@ TEST_F(SiteChannelsTest, GainPut_ReachesTheEngineAddressed) {
     const auto sent = m_engine->TakeSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].command, cmd::kGain);
-    EXPECT_EQ(sent[0].deviceType, kMerqDeviceType);
-    EXPECT_EQ(sent[0].deviceId, kDeviceId);
+    EXPECT_EQ(sent[0].deviceType, kTykDeviceType);
+    EXPECT_EQ(sent[0].deviceId, kTykDeviceId);
     EXPECT_EQ(sent[0].group, grp_O);
     EXPECT_EQ(sent[0].channel, 3);
     EXPECT_EQ(static_cast<std::int16_t>(sent[0].args[0] & 0xFFFF), -1000);
@@ -106,7 +106,7 @@ TEST_F(SiteChannelsTest, GainPut_ReachesTheEngineAddressed) {
 TEST_F(SiteChannelsTest, GainReport_ReachesAFilteredListener) {
     com::ComPtr<IQVXListener> listener;
     ASSERT_EQ(m_site->get_GetListener(listener.ReleaseAndGetAddressOf()), S_OK);
-    ASSERT_EQ(listener->AddDataFilterS(ID_QVXTykUnit, kDeviceId, grp_O, 3, 0, PRP_GAIN, u"gain"),
+    ASSERT_EQ(listener->AddDataFilterS(ID_QVXTykUnit, kTykDeviceId, grp_O, 3, 0, PRP_GAIN, u"gain"),
               S_OK);
     auto sink = com::Make<ListenSink>();
     com::ComPtr<IConnectionPoint> point;
@@ -136,7 +136,7 @@ TEST_F(SiteChannelsTest, Meters_PolledThroughTheEngineAndFedByReplies) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].command, cmd::kLvlQuery);
     EXPECT_EQ(sent[0].priority, 0);
-    EXPECT_EQ(sent[0].deviceType, kMerqDeviceType);
+    EXPECT_EQ(sent[0].deviceType, kTykDeviceType);
 
     CQVXBinPacket reply = FromUnit(cmd::kLvlQuery, 0);
     const auto data = level_query::Encode(std::vector<LevelEntry>{{3, grp_O, 2, -2000}});
@@ -160,7 +160,7 @@ TEST_F(SiteChannelsTest, Meters_NotRecordedIntoAMacro) {
     m_output->get_GetMeter(MT_INPUT, meter.ReleaseAndGetAddressOf());
     meter->put_Status(ON);
     ASSERT_EQ(m_site->put_MacroDeviceType(ID_QVXTykUnit), S_OK);
-    ASSERT_EQ(m_site->put_MacroUnit(kDeviceId), S_OK);
+    ASSERT_EQ(m_site->put_MacroUnit(kTykDeviceId), S_OK);
     ASSERT_EQ(m_site->put_MacroRecord(1), S_OK);
     Poller().OnTimer();
     const auto sent = m_engine->TakeSent();
@@ -195,8 +195,8 @@ TEST_F(SiteChannelsTest, SilentOrGivenUpUnitWithChildren_CurrentErrorOnTheNextTi
 
     // The unit that answered is given up after its retries: it too.
     EXPECT_NE(QualityOf(*m_unit), QUALITY_CURRENT_ERROR);
-    m_engine->Site().SetUnitComm({ID_QVXTykUnit, kDeviceId}, false);
-    m_engine->Site().SetUnitConnectedFlag({ID_QVXTykUnit, kDeviceId}, false);
+    m_engine->Site().SetUnitComm({ID_QVXTykUnit, kTykDeviceId}, false);
+    m_engine->Site().SetUnitConnectedFlag({ID_QVXTykUnit, kTykDeviceId}, false);
     m_clock.Advance(1000);
     m_site->Tick();
     EXPECT_EQ(QualityOf(*m_unit), QUALITY_CURRENT_ERROR);
@@ -205,9 +205,10 @@ TEST_F(SiteChannelsTest, SilentOrGivenUpUnitWithChildren_CurrentErrorOnTheNextTi
 TEST_F(SiteChannelsTest, MeterView_FindsMetersAndForgetsARemovedUnit) {
     com::ComPtr<IQVXMeterView> view = MeterView();
     ASSERT_TRUE(view);
-    ASSERT_EQ(view->SetQVXMeter(1, ID_QVXTykUnit, kDeviceId, grp_O, 3, MT_POSTGAIN), S_OK);
+    ASSERT_EQ(view->SetQVXMeter(1, ID_QVXTykUnit, kTykDeviceId, grp_O, 3, MT_POSTGAIN), S_OK);
     com::ClearErrorInfo();
-    EXPECT_EQ(view->SetQVXMeter(2, ID_QVXTykUnit, kDeviceId, grp_O, 30, MT_POSTGAIN), kErrNotFound);
+    EXPECT_EQ(view->SetQVXMeter(2, ID_QVXTykUnit, kTykDeviceId, grp_O, 30, MT_POSTGAIN),
+              kErrNotFound);
     com::ComPtr<IQVXMeter> meter;
     ASSERT_EQ(view->get_QVXMeterIndex(1, meter.ReleaseAndGetAddressOf()), S_OK);
     com::ComPtr<IQVXMeter> expected;
@@ -218,7 +219,7 @@ TEST_F(SiteChannelsTest, MeterView_FindsMetersAndForgetsARemovedUnit) {
     expected->put_Status(ON);
     EXPECT_EQ(Poller().GetMeterCount(), 1u);
     m_output = nullptr;
-    ASSERT_EQ(m_site->RemoveUnit(ID_QVXTykUnit, kDeviceId), S_OK);
+    ASSERT_EQ(m_site->RemoveUnit(ID_QVXTykUnit, kTykDeviceId), S_OK);
     VARIANT_BOOL used = VARIANT_TRUE;
     view->get_HasQVXMeterIndex(1, &used);
     EXPECT_EQ(used, VARIANT_FALSE);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "service/objects/site.h"
@@ -277,6 +278,56 @@ TEST_F(SiteDocumentTest, Open_ShortEmptyHugeOrMissingFiles_SiteUnchanged) {
     BSTR name;
     m_site->get_Name(&name);
     EXPECT_EQ(name, u"Main hall");
+}
+
+// A FIFO, a folder or a device given as a document is refused at once as a file that cannot be
+// opened, by the site and by a single object alike; nothing waits on it or reads it.
+TEST_F(SiteDocumentTest, Open_SpecialFiles_RefusedAtOnce) {
+    Fill();
+    com::ComPtr<IQVXBaseObj> unit = com::QueryAs<IQVXBaseObj>(Add(ID_QVXQarUnit, 3).Get());
+    ASSERT_TRUE(unit);
+
+    struct Call {
+        const char* name;
+        std::function<HRESULT(const BSTR&)> open;
+    };
+
+    const Call calls[] = {
+        {"site open",
+         [&](const BSTR& n) { return m_site->OpenDocument(n, VARIANT_TRUE, VARIANT_FALSE); }},
+        {"site IsConvertedQfs",
+         [&](const BSTR& n) {
+             VARIANT_BOOL converted = VARIANT_FALSE;
+             return m_site->get_IsConvertedQfs(n, &converted);
+         }},
+        {"unit open",
+         [&](const BSTR& n) { return unit->OpenDocument(n, VARIANT_TRUE, VARIANT_FALSE); }},
+        {"unit IsConvertedQfs",
+         [&](const BSTR& n) {
+             VARIANT_BOOL converted = VARIANT_FALSE;
+             return unit->get_IsConvertedQfs(n, &converted);
+         }},
+    };
+    for (const test::SpecialFile& special : test::SpecialFiles(m_dir.Path())) {
+        for (const Call& call : calls) {
+            HRESULT hr = S_OK;
+            std::u16string text;
+            EXPECT_TRUE(test::ReturnsWithin(
+                [&] {
+                    hr = call.open(Wide(special.path));
+                    text = ErrorText();
+                },
+                m_dir.Path() / "fifo",
+                5000))
+                << special.kind << ", " << call.name;
+            EXPECT_EQ(hr, kErrNotFound) << special.kind << ", " << call.name;
+            EXPECT_EQ(text, u"Failed to open file for reading.")
+                << special.kind << ", " << call.name;
+        }
+    }
+    int count = 0;
+    m_site->get_GetUnitCount(ID_QVXAll, &count);
+    EXPECT_EQ(count, 4);
 }
 
 TEST_F(SiteDocumentTest, NoName_SaveAndOpenRefused) {

@@ -160,7 +160,9 @@ TEST_F(SiteEndToEndTest, ThreeModels_FoundAndCurrentWithSettingsPulled) {
     CCOMQVXUnitObj* plux = Unit(ID_QVXPluxUnit, 12);
     {
         CQVXBaseObj::Guard guard(*plux);
-        EXPECT_EQ(plux->GetSettings().unitId, 0x0001020Cu);
+        // Copied out of the packed record before it is compared.
+        const std::uint32_t unitId = plux->GetSettings().unitId;
+        EXPECT_EQ(unitId, 0x0001020Cu);
     }
     EXPECT_TRUE(WaitFor([&] {
         eQuality quality = QUALITY_UNKNOWN;

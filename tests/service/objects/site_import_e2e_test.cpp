@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr platform::sync::Tick kWaitMs = 40000;
+using sitetest::kE2eWaitMs;
 constexpr std::uint8_t kUnitGroup = 9;
 
 class SiteImportE2eTest : public ::testing::Test {
@@ -34,7 +34,7 @@ class SiteImportE2eTest : public ::testing::Test {
     }
 
     bool WaitFor(const std::function<bool()>& done) {
-        return sitetest::WaitOnClock(m_clock, kWaitMs, 50, done, [this] { m_site->Tick(); });
+        return sitetest::WaitOnClock(m_clock, kE2eWaitMs, 50, done, [this] { m_site->Tick(); });
     }
 
     // The name in the settings record the simulated unit holds.

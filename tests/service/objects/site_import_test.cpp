@@ -373,6 +373,28 @@ TEST_F(SiteImportTest, DescriptionAndProgramStrings_TakenWithTheIndexAtTheLastSt
     EXPECT_EQ(index, 6);
 }
 
+// An older string may use the 81st byte of its field; it ends at 80 characters as a string read
+// from a current document does, so a save of the converted site writes what reopening reads.
+TEST_F(SiteImportTest, ProgramStringFillingItsField_EndsAt80CharactersAndSavesAsItReads) {
+    Open(OldDocument().Site(OldSite{}).Unit(
+        ID_QVXQarUnit,
+        1,
+        OldUnit(ID_QVXQarUnit).Name("Jyr").ProgramString(3, std::string(81, 'x'))));
+    CCOMQVXUnitObj* unit = Unit(ID_QVXQarUnit, 1);
+    EXPECT_EQ(unit->GetProgramStrings()[2].back(), '\0');
+    BSTR text;
+    unit->get_ProgramString(3, &text);
+    EXPECT_EQ(text, std::u16string(80, u'x'));
+
+    const fs::path saved = m_dir.Path() / "converted.dvn";
+    ASSERT_EQ(m_site->SaveDocument(Wide(saved), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+    com::ComPtr<CCOMQVXSite> reopened = NewSite();
+    ASSERT_EQ(reopened->OpenDocument(Wide(saved), VARIANT_TRUE, VARIANT_FALSE), S_OK);
+    const fs::path again = m_dir.Path() / "again.dvn";
+    ASSERT_EQ(reopened->SaveDocument(Wide(again), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+    EXPECT_EQ(test::FileBytes(saved), test::FileBytes(again));
+}
+
 TEST_F(SiteImportTest, InvalidImportedRecord_ReportedOnceAndKept) {
     Open(OldDocument()
              .Site(OldSite{})

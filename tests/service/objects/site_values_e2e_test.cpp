@@ -18,13 +18,14 @@
 #include "service/records/site_values_record.h"
 #include "tests/service/objects/loopback_site.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/sim_units.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-constexpr sim::UnitAddress kJyr{1, 0};
-constexpr sim::UnitAddress kSarn{13, 1};
-constexpr platform::sync::Tick kWaitMs = 40000;
+using ::test::kJyr;
+constexpr sim::UnitAddress kSarnOne{13, 1};
+using sitetest::kE2eWaitMs;
 
 class SiteValuesE2eTest : public ::testing::Test {
   protected:
@@ -39,12 +40,12 @@ class SiteValuesE2eTest : public ::testing::Test {
         SiteOptions options;
         options.timing.quietMs = 300;
         ASSERT_NO_FATAL_FAILURE(sitetest::StartLoopbackSite(
-            {{kJyr}, {kSarn}}, m_clock, std::move(options), m_sim, m_site, m_sink));
+            {{kJyr}, {kSarnOne}}, m_clock, std::move(options), m_sim, m_site, m_sink));
     }
 
     // Waits on the site's clock, ticking the site as its worker (not running here) would.
     bool WaitFor(const std::function<bool()>& done) {
-        return sitetest::WaitOnClock(m_clock, kWaitMs, 50, done, [this] { m_site->Tick(); });
+        return sitetest::WaitOnClock(m_clock, kE2eWaitMs, 50, done, [this] { m_site->Tick(); });
     }
 
     template <typename Itf>
@@ -85,7 +86,7 @@ TEST_F(SiteValuesE2eTest, SiteFromADocument_PushesBothRecordsToEveryUnit) {
         com::ComPtr<CCOMQVXSite> saved = CCOMQVXSite::Create(std::move(options));
         com::ComPtr<IDispatch> unit;
         saved->get_AddUnit(ID_QVXQarUnit, kJyr.deviceId, unit.ReleaseAndGetAddressOf());
-        saved->get_AddUnit(ID_DovranceSarnUnit, kSarn.deviceId, unit.ReleaseAndGetAddressOf());
+        saved->get_AddUnit(ID_DovranceSarnUnit, kSarnOne.deviceId, unit.ReleaseAndGetAddressOf());
         Child<IQVXSiteValues>(*saved, &IQVXSite::get_QVXSiteValues)->put_City(u"Nelson");
         auto designer = Child<IQVXWebDesigner>(*saved, &IQVXSite::get_QVXWebDesigner);
         com::ComPtr<IQVXPageModifier> page;
@@ -104,7 +105,7 @@ TEST_F(SiteValuesE2eTest, SiteFromADocument_PushesBothRecordsToEveryUnit) {
     m_site->put_TCPPass(u"secret");
     ASSERT_EQ(m_site->put_DefaultDownload(VARIANT_FALSE), S_OK);
     ASSERT_EQ(m_site->AsyncConnect(), S_OK);
-    for (const sim::UnitAddress unit : {kJyr, kSarn}) {
+    for (const sim::UnitAddress unit : {kJyr, kSarnOne}) {
         ASSERT_TRUE(WaitFor([&] {
             const auto web = m_sim->Record(unit, 22, 0);
             // The block travels in whole words.

@@ -16,11 +16,12 @@
 #include "tests/service/objects/loopback_site.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/sim_units.h"
 
 namespace {
 
-constexpr sim::UnitAddress kSarn{13, 0};  // object type 54
-constexpr platform::sync::Tick kWaitMs = 40000;
+using ::test::kSarn;
+using sitetest::kE2eWaitMs;
 
 class TelcoE2eTest : public ::testing::Test {
   protected:
@@ -50,7 +51,7 @@ class TelcoE2eTest : public ::testing::Test {
     }
 
     bool WaitFor(const std::function<bool()>& done) {
-        return sitetest::WaitOnClock(m_clock, kWaitMs, 20, done, [this] { m_site->Tick(); });
+        return sitetest::WaitOnClock(m_clock, kE2eWaitMs, 20, done, [this] { m_site->Tick(); });
     }
 
     template <typename Object>
@@ -86,13 +87,13 @@ TEST_F(TelcoE2eTest, ChannelsAndBookArrive_DialAndEntryReachTheUnit) {
 
     std::uint64_t from = m_sim->NextSequence();
     ASSERT_EQ(m_rx->Dial(u"555"), S_OK);
-    const std::optional<sim::Received> dial = m_sim->WaitForFrame(cmd::kDial, kWaitMs, 0, from);
+    const std::optional<sim::Received> dial = m_sim->WaitForFrame(cmd::kDial, kE2eWaitMs, 0, from);
     ASSERT_TRUE(dial);
     EXPECT_EQ(dial->frame.Word(1), 0x35353500u);
 
     from = m_sim->NextSequence();
     ASSERT_EQ(m_book->AddEntry(1, u"Board", u"1234"), S_OK);
-    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kPhoneBookAdd, kWaitMs, 0, from));
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kPhoneBookAdd, kE2eWaitMs, 0, from));
     EXPECT_TRUE(m_sink->Get().asyncErrors.empty());
 }
 

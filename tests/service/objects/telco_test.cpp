@@ -132,12 +132,8 @@ TEST_F(TelcoTest, Puts_RefusedOutsideWhatTheRecordHolds) {
          u"Too many characters."},
         {"ta 2", [&] { return m_rx->put_TAMode(static_cast<eTAMode>(2)); }, {}},
         {"ad 4", [&] { return m_rx->put_AutoDisconnect(static_cast<eAutoDiscType>(4)); }, {}},
-        {"boost 5",
-         [&] { return m_rx->put_RXBoostLevel(5); },
-         u"Value must be 0, 3, 6, 9 or 12 dB."},
-        {"boost 15",
-         [&] { return m_rx->put_RXBoostLevel(15); },
-         u"Value must be 0, 3, 6, 9 or 12 dB."},
+        {"boost 16", [&] { return m_rx->put_RXBoostLevel(16); }, u"Value must be 0 - 15 dB."},
+        {"boost -1", [&] { return m_rx->put_RXBoostLevel(-1); }, u"Value must be 0 - 15 dB."},
         {"hook 49", [&] { return m_rx->put_HookLength(49); }, {}},
         {"speed 21", [&] { return m_rx->SpeedDial(21); }, {}},
         {"tx nom 3",
@@ -155,11 +151,18 @@ TEST_F(TelcoTest, Puts_RefusedOutsideWhatTheRecordHolds) {
     EXPECT_FALSE(DirtyOf(*Unit(kSarn)));
     EXPECT_EQ(m_rx->put_RXBoostLevel(12), S_OK);
     EXPECT_EQ(m_rx->Dial(u"a1"), S_OK);
+    // Levels between the steps a record is checked for are the unit's to take.
+    EXPECT_EQ(m_rx->put_RXBoostLevel(5), S_OK);
+    EXPECT_EQ(m_rx->put_RXBoostLevel(15), S_OK);
     const auto sent = m_engine->TakeSent();
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0].command, 131);
     EXPECT_EQ(sent[1].command, 104);
     EXPECT_EQ(sent[1].args.at(1), 0x41310000u) << "\"A1\"";
+    EXPECT_EQ(sent[3].command, 131);
+    short boost = 0;
+    ASSERT_EQ(m_rx->get_RXBoostLevel(&boost), S_OK);
+    EXPECT_EQ(boost, 15);
 }
 
 // The unit reads these values from the address word and reports them there, so a value sent

@@ -259,19 +259,24 @@ TEST_F(TimedEventsTest, ReceivedTable_InvalidEventKeepsTheStoredOne) {
     EXPECT_TRUE(Valid());
 }
 
-TEST_F(TimedEventsTest, ReceivedTable_UnpaddedEmptiesAndEmptyAsksAgain) {
+TEST_F(TimedEventsTest, ReceivedTable_UnpaddedEmptiesAndEmptyAsksAgainAtTheTick) {
     ASSERT_EQ(m_events->put_TimedEvent(4, Event(u"#.. MUTE 3 O 1", 1, 2)), S_OK);
     Deliver(BlockFromUnit(kJyr, grp_Q, 0, WireTable(Table(), false)));
     EXPECT_TRUE(Same(Table(), timed_event::Table{}));
     EXPECT_EQ(QualityOf(*m_events), QUALITY_CURRENT);
 
+    m_engine->connected = true;
     m_engine->TakeSent();
     Deliver(BlockFromUnit(kJyr, grp_Q, 0, {}));
-    const auto sent = m_engine->TakeSent();
+    EXPECT_TRUE(m_engine->TakeSent().empty());
+    EXPECT_EQ(QualityOf(*m_events), QUALITY_CURRENT_ERROR);
+    m_site->Tick();
+    auto sent = m_engine->TakeSent();
+    std::erase_if(sent,
+                  [](const auto& s) { return s.command != cmd::kPutGet || s.group != grp_Q; });
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_TRUE(sent[0].query);
     EXPECT_EQ(sent[0].group, grp_Q);
-    EXPECT_EQ(QualityOf(*m_events), QUALITY_CURRENT_ERROR);
 }
 
 TEST_F(TimedEventsTest, ReceivedTep_ChangesOneEvent) {

@@ -8,8 +8,12 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "platform/com/bstr.h"
+#include "service/codec/bin_packet.h"
+#include "service/codec/command_numbers.h"
 #include "service/model/tree_lock.h"
 #include "service/objects/site.h"
 #include "tests/service/objects/site_fixture.h"
@@ -42,7 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-BSTR Wide(const fs::path& path) {
+BSTR PathText(const fs::path& path) {
     const std::string text = path.string();
     return BSTR(text.begin(), text.end());
 }
@@ -70,7 +74,7 @@ TEST_F(TreeLockDiskTest, SiteDocument_WrittenOutsideTheLock) {
     m_site->put_Name(u"Main hall");
     Add(ID_QVXTykUnit, 0);
     const fs::path path = m_dir.Path() / "site.dvn";
-    ASSERT_EQ(m_site->SaveDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+    ASSERT_EQ(m_site->SaveDocument(PathText(path), VARIANT_TRUE, VARIANT_TRUE), S_OK);
     EXPECT_TRUE(fs::exists(path));
     EXPECT_GT(g_syncs.load(), 0);
     EXPECT_EQ(g_syncsUnderLock.load(), 0);
@@ -88,12 +92,49 @@ TEST_F(TreeLockDiskTest, SiteDocument_ChangedWhileWritten_StaysDirty) {
         }
     };
     const fs::path path = m_dir.Path() / "site.dvn";
-    ASSERT_EQ(m_site->SaveDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+    ASSERT_EQ(m_site->SaveDocument(PathText(path), VARIANT_TRUE, VARIANT_TRUE), S_OK);
     EXPECT_TRUE(changed);
     EXPECT_TRUE(Dirty());
     g_onSync = nullptr;
-    ASSERT_EQ(m_site->SaveDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+    ASSERT_EQ(m_site->SaveDocument(PathText(path), VARIANT_TRUE, VARIANT_TRUE), S_OK);
     EXPECT_FALSE(Dirty());
+}
+
+// A unit's own document on a slow disk: a report that reaches the site while the file is being
+// flushed is handled then, not after the save.
+TEST_F(TreeLockDiskTest, UnitDocument_ReportHandledWhileTheFileIsWritten) {
+    com::ComPtr<IQVXBaseObj> unit = com::QueryAs<IQVXBaseObj>(Add(ID_QVXTykUnit, 0).Get());
+    ASSERT_TRUE(unit);
+    bool handled = false;
+    std::thread receiver;
+    std::future<void> received;
+    g_onSync = [&] {
+        if (receiver.joinable()) {
+            return;
+        }
+        // As the receive thread delivers a unit's report while the save's flush still runs.
+        std::packaged_task<void()> deliver([this] {
+            CQVXBinPacket report;
+            report.SetCommand(cmd::kGain);
+            report.SetDirection(PacketDirection::Received);
+            report.SetDeviceType(3);
+            report.SetDeviceId(0);
+            report.SetAddress(1, grp_O, -500);
+            CQVXBaseObj::Guard guard(*m_site);
+            m_site->ReceivePacket(report);
+        });
+        received = deliver.get_future();
+        receiver = std::thread(std::move(deliver));
+        handled = received.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    };
+    const fs::path path = m_dir.Path() / "unit.dvu";
+    EXPECT_EQ(unit->SaveDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+    g_onSync = nullptr;
+    ASSERT_TRUE(receiver.joinable());
+    receiver.join();
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(g_syncsUnderLock.load(), 0);
+    EXPECT_TRUE(fs::exists(path));
 }
 
 TEST_F(TreeLockDiskTest, UnitLog_WrittenOutsideTheLock) {

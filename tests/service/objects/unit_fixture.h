@@ -1,5 +1,6 @@
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -224,11 +225,23 @@ void AdviseUnit(CCOMQVXUnitObj& unit, IUnknown* sink) {
     ASSERT_EQ(point->Advise(sink, &cookie), S_OK);
 }
 
-// The description of this thread's error info, cleared; empty when none was set.
-inline std::u16string TakeErrorText() {
-    const std::optional<com::ErrorInfo> info = com::TakeErrorInfo();
-    return info ? std::u16string(info->description) : std::u16string();
+template <typename T>
+std::string Num(T value) {
+    return std::to_string(static_cast<long long>(value));
 }
+
+// A record address field (network byte order) as a dotted quad.
+inline std::string Dotted(std::uint32_t address) {
+    in_addr value{};
+    value.s_addr = address;
+    return inet_ntoa(value);
+}
+
+inline std::string Utf8(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+using testdev::TakeErrorText;
 
 // Which fake kinds a fixture registers.
 enum class With { Children, PresetsOnly };

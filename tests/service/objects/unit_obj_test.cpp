@@ -220,8 +220,19 @@ TEST(UnitObj, MacroMask_BitsMapToMacrosAndPresets) {
     EXPECT_EQ(has, VARIANT_FALSE);
 }
 
-TEST(UnitObj, EmptyRecordReplies_AreRetriedThreeTimesThenError) {
+// Asked again at the site's tick, three times, then given up.
+TEST(UnitObj, EmptyRecordReplies_AskedAgainOnTheTickThreeTimesThenGivenUp) {
     Fixture f(ID_QVXQarUnit);
+    f.site->comm = true;
+    auto recordQueries = [&f] {
+        std::size_t count = 0;
+        for (const Sent& s : f.site->sent) {
+            count += s.packet->GetCommand() == cmd::kPutGet ? 1 : 0;
+        }
+        f.site->sent.clear();
+        return count;
+    };
+    recordQueries();
     for (int i = 0; i < 5; ++i) {
         auto reply = CreateBlockSetPacket(0, grp_U, 1, nullptr, 0, kPutGetChunkSize);
         reply->ClearRawData();
@@ -229,12 +240,13 @@ TEST(UnitObj, EmptyRecordReplies_AreRetriedThreeTimesThenError) {
         reply->SetDeviceId(2);
         reply->SetDirection(PacketDirection::Received);
         f.Receive(*reply);
+        EXPECT_EQ(recordQueries(), 0u) << i << ": not at once";
+        {
+            CQVXBaseObj::Guard guard(*f.site);
+            f.site->ServeRecordRetries();
+        }
+        EXPECT_EQ(recordQueries(), i < 3 ? 1u : 0u) << i;
     }
-    std::size_t recordQueries = 0;
-    for (const Sent& s : f.site->sent) {
-        recordQueries += s.packet->GetCommand() == cmd::kPutGet ? 1 : 0;
-    }
-    EXPECT_EQ(recordQueries, 3u);
 }
 
 TEST(UnitObj, RecordReply_TakenWithDefaultPasscodeAndNameToSite) {

@@ -18,7 +18,10 @@
 
 namespace {
 
+using unittest::Dotted;
 using unittest::Fixture;
+using unittest::Num;
+using unittest::Utf8;
 using unittest::With;
 
 // The unit's clock is local time; UTC keeps the conversions free of daylight saving.
@@ -31,22 +34,6 @@ class UtcZone {
   private:
     test::ScopedEnv m_tz;
 };
-
-template <typename T>
-std::string Num(T value) {
-    return std::to_string(static_cast<long long>(value));
-}
-
-// A record address field (network byte order) as a dotted quad.
-std::string Dotted(std::uint32_t address) {
-    in_addr value{};
-    value.s_addr = address;
-    return inet_ntoa(value);
-}
-
-std::string Utf8(const std::u16string& text) {
-    return std::string(text.begin(), text.end());
-}
 
 // Word 0 of a CLOCK report: day, month, year; word 1: hour, minute, second.
 std::uint32_t ClockDate(int day, int month, int year) {

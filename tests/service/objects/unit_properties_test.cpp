@@ -20,32 +20,19 @@
 
 namespace {
 
+using unittest::Dotted;
 using unittest::Fixture;
+using unittest::Num;
 using unittest::Sent;
 using unittest::TakeErrorText;
+using unittest::Utf8;
 using unittest::With;
 using S = unit_settings::sUnitSettings;
-
-template <typename T>
-std::string Num(T value) {
-    return std::to_string(static_cast<long long>(value));
-}
 
 std::string Hex(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%08X", value);
     return text;
-}
-
-// A record address field (network byte order) as a dotted quad.
-std::string Dotted(std::uint32_t address) {
-    in_addr value{};
-    value.s_addr = address;
-    return inet_ntoa(value);
-}
-
-std::string Utf8(const std::u16string& text) {
-    return std::string(text.begin(), text.end());
 }
 
 // The record a PUTGET write carries, back in host order.
@@ -57,11 +44,11 @@ using Put = std::function<HRESULT(CCOMQVXUnitObj&)>;
 using Stored = std::function<std::string(Fixture&)>;
 using Payload = std::function<std::string(const CQVXBinPacket&)>;
 
-Stored Field(std::function<std::string(const S&)> read) {
+Stored SettingsField(std::function<std::string(const S&)> read) {
     return [read](Fixture& f) { return read(f.unit->GetSettings()); };
 }
 
-Stored Nothing() {
+Stored NothingStored() {
     return [](Fixture&) { return std::string(); };
 }
 
@@ -138,11 +125,11 @@ std::u16string Range(long long lo, long long hi) {
 }
 
 Stored Name() {
-    return Field([](const S& s) { return std::string(unit_settings::FieldText(s.name)); });
+    return SettingsField([](const S& s) { return std::string(unit_settings::FieldText(s.name)); });
 }
 
 Stored Ip(std::uint32_t (*read)(const unit_settings::sNetworkSettings&)) {
-    return Field([read](const S& s) { return Dotted(read(s.network)); });
+    return SettingsField([read](const S& s) { return Dotted(read(s.network)); });
 }
 
 // The address fields of the network settings (packed: read by value).
@@ -203,7 +190,7 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_DHCP(VARIANT_FALSE); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.network.dhcp); }),
+         SettingsField([](const S& s) { return Num(s.network.dhcp); }),
          "0",
          cmd::kEnetDhcp,
          2,
@@ -214,7 +201,7 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_DHCP(5); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.network.dhcp); }),
+         SettingsField([](const S& s) { return Num(s.network.dhcp); }),
          "0",
          cmd::kEnetDhcp,
          2,
@@ -225,7 +212,7 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_DHCP(VARIANT_TRUE); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.network.dhcp); }),
+         SettingsField([](const S& s) { return Num(s.network.dhcp); }),
          "1"},
         {"IPAddr",
          [](U& u) { return u.put_IPAddr(u"10.0.0.5"); },
@@ -335,7 +322,7 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_DNS(VARIANT_TRUE); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.network.dns); }),
+         SettingsField([](const S& s) { return Num(s.network.dns); }),
          "1",
          cmd::kEnetDns,
          2,
@@ -368,7 +355,7 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_DomainName(u"example.org"); },
          S_OK,
          u"",
-         Field([](const S& s) { return std::string(FieldText(s.network.domainName)); }),
+         SettingsField([](const S& s) { return std::string(FieldText(s.network.domainName)); }),
          "example.org",
          cmd::kEnetDomain,
          2,
@@ -379,13 +366,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_DomainName(std::u16string(64, u'd')); },
          kErrRange,
          kTooMany,
-         Field([](const S& s) { return std::string(FieldText(s.network.domainName)); }),
+         SettingsField([](const S& s) { return std::string(FieldText(s.network.domainName)); }),
          ""},
         {"BaudRate",
          [](U& u) { return u.put_BaudRate(9600); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.baudRate); }),
+         SettingsField([](const S& s) { return Num(s.baudRate); }),
          "9600",
          cmd::kBaud,
          2,
@@ -396,13 +383,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_BaudRate(12345); },
          kErrRange,
          std::u16string(unit_text::kBaudRate),
-         Field([](const S& s) { return Num(s.baudRate); }),
+         SettingsField([](const S& s) { return Num(s.baudRate); }),
          "57600"},
         {"FlowControl",
          [](U& u) { return u.put_FlowControl(0); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.flowControl); }),
+         SettingsField([](const S& s) { return Num(s.flowControl); }),
          "0",
          cmd::kFlow,
          2,
@@ -413,13 +400,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_FlowControl(256); },
          kErrRange,
          Range(0, 1),
-         Field([](const S& s) { return Num(s.flowControl); }),
+         SettingsField([](const S& s) { return Num(s.flowControl); }),
          "1"},
         {"Room",
          [](U& u) { return u.put_Room(u"Board room"); },
          S_OK,
          u"",
-         Field([](const S& s) { return std::string(FieldText(s.room)); }),
+         SettingsField([](const S& s) { return std::string(FieldText(s.room)); }),
          "Board room",
          cmd::kLocRoom,
          2,
@@ -430,13 +417,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_Room(std::u16string(64, u'r')); },
          kErrRange,
          kTooMany,
-         Field([](const S& s) { return std::string(FieldText(s.room)); }),
+         SettingsField([](const S& s) { return std::string(FieldText(s.room)); }),
          ""},
         {"AudioMaster",
          [](U& u) { return u.put_AudioMaster(1); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.audioMaster); }),
+         SettingsField([](const S& s) { return Num(s.audioMaster); }),
          "1",
          cmd::kAudioMaster,
          2,
@@ -447,13 +434,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_AudioMaster(257); },
          kErrRange,
          Range(1, 2),
-         Field([](const S& s) { return Num(s.audioMaster); }),
+         SettingsField([](const S& s) { return Num(s.audioMaster); }),
          "2"},
         {"TimeoutMeterChannel",
          [](U& u) { return u.put_TimeoutMeterChannel(4); },
          S_OK,
          u"",
-         Field(TimeoutMeter),
+         SettingsField(TimeoutMeter),
          "2/4/2",
          cmd::kDfltm,
          2,
@@ -464,13 +451,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_TimeoutMeterChannel(256); },
          kErrRange,
          Range(0, 255),
-         Field(TimeoutMeter),
+         SettingsField(TimeoutMeter),
          "2/12/2"},
         {"TimeoutMeterGroup",
          [](U& u) { return u.put_TimeoutMeterGroup(grp_L); },
          S_OK,
          u"",
-         Field(TimeoutMeter),
+         SettingsField(TimeoutMeter),
          "7/12/2",
          cmd::kDfltm,
          2,
@@ -481,7 +468,7 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_TimeoutMeterPosition(1); },
          S_OK,
          u"",
-         Field(TimeoutMeter),
+         SettingsField(TimeoutMeter),
          "2/12/1",
          cmd::kDfltm,
          2,
@@ -492,13 +479,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_TimeoutMeterPosition(5); },
          kErrRange,
          std::u16string(unit_text::kPosition),
-         Field(TimeoutMeter),
+         SettingsField(TimeoutMeter),
          "2/12/2"},
         {"TimeoutMeter",
          [](U& u) { return u.TimeoutMeter(grp_M, 4, 1); },
          S_OK,
          u"",
-         Field(TimeoutMeter),
+         SettingsField(TimeoutMeter),
          "3/4/1",
          cmd::kDfltm,
          2,
@@ -509,19 +496,19 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.TimeoutMeter(grp_M, 4, 5); },
          kErrRange,
          std::u16string(unit_text::kPosition),
-         Field(TimeoutMeter),
+         SettingsField(TimeoutMeter),
          "2/12/2"},
         {"TimeoutMeter unchanged",
          [](U& u) { return u.TimeoutMeter(grp_O, 12, 2); },
          S_OK,
          u"",
-         Field(TimeoutMeter),
+         SettingsField(TimeoutMeter),
          "2/12/2"},
         {"FrontPanelTimeOut",
          [](U& u) { return u.put_FrontPanelTimeOut(7); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.frontPanelTimeout); }),
+         SettingsField([](const S& s) { return Num(s.frontPanelTimeout); }),
          "7",
          cmd::kTout,
          2,
@@ -532,13 +519,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_FrontPanelTimeOut(16); },
          kErrRange,
          Range(0, 15),
-         Field([](const S& s) { return Num(s.frontPanelTimeout); }),
+         SettingsField([](const S& s) { return Num(s.frontPanelTimeout); }),
          "3"},
         {"LockFrontPanel",
          [](U& u) { return u.put_LockFrontPanel(2); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.lockFrontPanel); }),
+         SettingsField([](const S& s) { return Num(s.lockFrontPanel); }),
          "2",
          cmd::kFpLock,
          2,
@@ -549,13 +536,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_LockFrontPanel(3); },
          kErrRange,
          Range(0, 2),
-         Field([](const S& s) { return Num(s.lockFrontPanel); }),
+         SettingsField([](const S& s) { return Num(s.lockFrontPanel); }),
          "0"},
         {"SignalGeneratorTimeout",
          [](U& u) { return u.put_SignalGeneratorTimeout(30); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.signalGeneratorTimeout); }),
+         SettingsField([](const S& s) { return Num(s.signalGeneratorTimeout); }),
          "30",
          cmd::kSigTout,
          2,
@@ -566,13 +553,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_SignalGeneratorTimeout(31); },
          kErrRange,
          Range(0, 30),
-         Field([](const S& s) { return Num(s.signalGeneratorTimeout); }),
+         SettingsField([](const S& s) { return Num(s.signalGeneratorTimeout); }),
          "0"},
         {"SetLastPreset sent",
          [](U& u) { return u.SetLastPreset(5, VARIANT_TRUE); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.lastPreset); }),
+         SettingsField([](const S& s) { return Num(s.lastPreset); }),
          "5",
          cmd::kPreset,
          2,
@@ -583,7 +570,7 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.SetLastPreset(5, VARIANT_FALSE); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.lastPreset); }),
+         SettingsField([](const S& s) { return Num(s.lastPreset); }),
          "5",
          0,
          0,
@@ -594,13 +581,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.SetLastPreset(33, VARIANT_TRUE); },
          kErrRange,
          Range(0, 32),
-         Field([](const S& s) { return Num(s.lastPreset); }),
+         SettingsField([](const S& s) { return Num(s.lastPreset); }),
          "0"},
         {"LastMacro",
          [](U& u) { return u.put_LastMacro(7); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.lastMacro); }),
+         SettingsField([](const S& s) { return Num(s.lastMacro); }),
          "7",
          cmd::kMacro,
          2,
@@ -611,7 +598,7 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_LastMacro(0); },
          kErrRange,
          Range(1, 255),
-         Field([](const S& s) { return Num(s.lastMacro); }),
+         SettingsField([](const S& s) { return Num(s.lastMacro); }),
          "0"},
         {"ProgramString",
          [](U& u) { return u.put_ProgramString(3, u"Hello"); },
@@ -651,19 +638,19 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_LogMask(0xFF); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.logMask); }),
+         SettingsField([](const S& s) { return Num(s.logMask); }),
          "255",
          cmd::kLogMask,
          2,
          Word0(),
          "255",
          true},
-        // Nothing is stored: the unit's report of its clock brings the new time.
+        // NothingStored is stored: the unit's report of its clock brings the new time.
         {"Clock",
          [](U& u) { return u.put_Clock(u"7/3/2009 14:05:09 2"); },
          S_OK,
          u"",
-         Nothing(),
+         NothingStored(),
          "",
          cmd::kClock,
          2,
@@ -673,13 +660,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_Clock(std::u16string(32, u'1')); },
          kErrRange,
          std::u16string(unit_text::kClockLength),
-         Nothing(),
+         NothingStored(),
          ""},
         {"CtrlMaster",
          [](U& u) { return u.put_CtrlMaster(1); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.ctrlMaster); }),
+         SettingsField([](const S& s) { return Num(s.ctrlMaster); }),
          "1",
          cmd::kCtrlMaster,
          2,
@@ -690,14 +677,14 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_CtrlMaster(0); },
          kErrRange,
          Range(1, 2),
-         Field([](const S& s) { return Num(s.ctrlMaster); }),
+         SettingsField([](const S& s) { return Num(s.ctrlMaster); }),
          "2"},
         // 2 asks the unit to toggle; its report brings the new state.
         {"AMXDuet toggle",
          [](U& u) { return u.put_AMXDuet(2); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.amxDuet); }),
+         SettingsField([](const S& s) { return Num(s.amxDuet); }),
          "2",
          cmd::kAmxDuet,
          2,
@@ -708,13 +695,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_AMXDuet(3); },
          kErrRange,
          std::u16string(unit_text::kOffToggle),
-         Field([](const S& s) { return Num(s.amxDuet); }),
+         SettingsField([](const S& s) { return Num(s.amxDuet); }),
          "0"},
         {"SerEcho",
          [](U& u) { return u.put_SerEcho(0); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.serEcho); }),
+         SettingsField([](const S& s) { return Num(s.serEcho); }),
          "0",
          cmd::kSerEcho,
          2,
@@ -725,13 +712,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_SerEcho(-1); },
          kErrRange,
          std::u16string(unit_text::kOffToggle),
-         Field([](const S& s) { return Num(s.serEcho); }),
+         SettingsField([](const S& s) { return Num(s.serEcho); }),
          "1"},
         {"CountryCode",
          [](U& u) { return u.put_CountryCode(16); },
          S_OK,
          u"",
-         Field([](const S& s) { return Num(s.countryCode); }),
+         SettingsField([](const S& s) { return Num(s.countryCode); }),
          "16",
          cmd::kCountry,
          2,
@@ -742,14 +729,14 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_CountryCode(17); },
          kErrRange,
          Range(1, 16),
-         Field([](const S& s) { return Num(s.countryCode); }),
+         SettingsField([](const S& s) { return Num(s.countryCode); }),
          "1"},
         // Connected: the entry goes as stored; the other arguments are not used.
         {"SysConfig",
          [](U& u) { return u.SysConfig(4, 1, 3, 2, 5); },
          S_OK,
          u"",
-         Field([](const S& s) { return Entry(s, 4); }),
+         SettingsField([](const S& s) { return Entry(s, 4); }),
          "0/0/0/0",
          cmd::kSysConfig,
          2,
@@ -759,13 +746,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.SysConfig(11, 1, 3, 2, 5); },
          kErrRange,
          Range(1, 10),
-         Nothing(),
+         NothingStored(),
          ""},
         {"SysConfigTestState first",
          [](U& u) { return u.put_SysConfigTestState(1, 1); },
          S_OK,
          u"",
-         Field([](const S& s) { return Entry(s, 1); }),
+         SettingsField([](const S& s) { return Entry(s, 1); }),
          "1/0/0/0",
          cmd::kSysConfig,
          2,
@@ -776,7 +763,7 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_SysConfigDevID(3, 7); },
          S_OK,
          u"",
-         Field([](const S& s) { return Entry(s, 3); }),
+         SettingsField([](const S& s) { return Entry(s, 3); }),
          "0/3/7/0",
          0,
          0,
@@ -788,7 +775,7 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_SysConfigChannel(3, 5); },
          S_OK,
          u"",
-         Field([](const S& s) { return Entry(s, 3); }),
+         SettingsField([](const S& s) { return Entry(s, 3); }),
          "0/3/0/5",
          cmd::kSysConfig,
          2,
@@ -800,7 +787,7 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_SysConfigDevType(3, 0); },
          S_OK,
          u"",
-         Field([](const S& s) { return Entry(s, 3); }),
+         SettingsField([](const S& s) { return Entry(s, 3); }),
          "0/0/0/0",
          cmd::kSysConfig,
          2,
@@ -815,14 +802,14 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_SysConfigChannel(11, 1); },
          kErrRange,
          Range(1, 10),
-         Nothing(),
+         NothingStored(),
          ""},
         // The filters travel in the record.
         {"IPFilter",
          [](U& u) { return u.put_IPFilter(1, u"10.0.0.0"); },
          S_OK,
          u"",
-         Field([](const S& s) { return Dotted(s.ipFilter[0]); }),
+         SettingsField([](const S& s) { return Dotted(s.ipFilter[0]); }),
          "10.0.0.0",
          cmd::kPutGet,
          2,
@@ -836,13 +823,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_IPFilter(9, u"10.0.0.0"); },
          kErrRange,
          Range(1, 8),
-         Nothing(),
+         NothingStored(),
          ""},
         {"IPFilter last 255",
          [](U& u) { return u.put_IPFilter(1, u"10.0.0.255"); },
          kErrRange,
          kBadIp,
-         Field([](const S& s) { return Dotted(s.ipFilter[0]); }),
+         SettingsField([](const S& s) { return Dotted(s.ipFilter[0]); }),
          "0.0.0.0"},
         {"SafetyMute on",
          [](U& u) { return u.put_SafetyMute(VARIANT_TRUE); },
@@ -879,7 +866,7 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_FrontPanelPasscode(u"1234"); },
          S_OK,
          u"",
-         Field([](const S& s) { return std::string(FieldText(s.frontPanelPasscode)); }),
+         SettingsField([](const S& s) { return std::string(FieldText(s.frontPanelPasscode)); }),
          "1234",
          cmd::kFpPin,
          2,
@@ -890,13 +877,13 @@ std::vector<PutRow> PutRows() {
          [](U& u) { return u.put_FrontPanelPasscode(u"123"); },
          kErrRange,
          std::u16string(unit_text::kPasscode),
-         Field([](const S& s) { return std::string(FieldText(s.frontPanelPasscode)); }),
+         SettingsField([](const S& s) { return std::string(FieldText(s.frontPanelPasscode)); }),
          "6382"},
         {"FrontPanelPasscode letters",
          [](U& u) { return u.put_FrontPanelPasscode(u"12a4"); },
          kErrRange,
          std::u16string(unit_text::kPasscodeDigits),
-         Field([](const S& s) { return std::string(FieldText(s.frontPanelPasscode)); }),
+         SettingsField([](const S& s) { return std::string(FieldText(s.frontPanelPasscode)); }),
          "6382"},
         // While connected the device id stays; the site swaps ids only offline.
         {"DeviceID connected",
@@ -1018,7 +1005,7 @@ TEST(UnitProperties, Gets_ShowTheRecordOfTheModel) {
     EXPECT_EQ(text(&CCOMQVXUnitObj::get_UnitID), "FFFFFFFF");
     EXPECT_EQ(text(&CCOMQVXUnitObj::get_MacAddress), "FF-FF-FF-FF-FF-FF");
     EXPECT_EQ(text(&CCOMQVXUnitObj::get_FrontPanelPasscode), "6382");
-    EXPECT_EQ(Field(TimeoutMeter)(f), "2/8/2");
+    EXPECT_EQ(SettingsField(TimeoutMeter)(f), "2/8/2");
     LONG baud = 0;
     f.unit->get_BaudRate(&baud);
     EXPECT_EQ(baud, 57600);
@@ -1310,29 +1297,29 @@ TEST(UnitProperties, PutsWhilePresetRecords_UncapturedOnesAreRefused) {
 
     using U = CCOMQVXUnitObj;
     const Row rows[] = {
-        {"BaudRate", [](U& u) { return u.put_BaudRate(9600); }, Field([](const S& s) {
+        {"BaudRate", [](U& u) { return u.put_BaudRate(9600); }, SettingsField([](const S& s) {
              return Num(s.baudRate);
          })},
         {"Name", [](U& u) { return u.put_Name(u"Lobby-2"); }, Name()},
         {"IPAddr", [](U& u) { return u.put_IPAddr(u"10.0.0.5"); }, Ip(IpAddress)},
-        {"DHCP", [](U& u) { return u.put_DHCP(VARIANT_FALSE); }, Field([](const S& s) {
+        {"DHCP", [](U& u) { return u.put_DHCP(VARIANT_FALSE); }, SettingsField([](const S& s) {
              return Num(s.network.dhcp);
          })},
-        {"TimeoutMeter", [](U& u) { return u.TimeoutMeter(grp_M, 4, 1); }, Field(TimeoutMeter)},
+        {"TimeoutMeter", [](U& u) { return u.TimeoutMeter(grp_M, 4, 1); }, SettingsField(TimeoutMeter)},
         {"SetLastPreset",
          [](U& u) { return u.SetLastPreset(5, VARIANT_TRUE); },
-         Field([](const S& s) { return Num(s.lastPreset); })},
-        {"LastMacro", [](U& u) { return u.put_LastMacro(7); }, Field([](const S& s) {
+         SettingsField([](const S& s) { return Num(s.lastPreset); })},
+        {"LastMacro", [](U& u) { return u.put_LastMacro(7); }, SettingsField([](const S& s) {
              return Num(s.lastMacro);
          })},
         {"ProgramString",
          [](U& u) { return u.put_ProgramString(3, u"Hello"); },
          [](Fixture& f) { return ProgramString(f, 3); }},
-        {"Clock", [](U& u) { return u.put_Clock(u"7/3/2009 14:05:09 2"); }, Nothing()},
-        {"SysConfig", [](U& u) { return u.SysConfig(4, 0, 0, 0, 0); }, Nothing()},
+        {"Clock", [](U& u) { return u.put_Clock(u"7/3/2009 14:05:09 2"); }, NothingStored()},
+        {"SysConfig", [](U& u) { return u.SysConfig(4, 0, 0, 0, 0); }, NothingStored()},
         {"SysConfigTestState",
          [](U& u) { return u.put_SysConfigTestState(1, 1); },
-         Field([](const S& s) { return Entry(s, 1); })},
+         SettingsField([](const S& s) { return Entry(s, 1); })},
         {"SafetyMute",
          [](U& u) { return u.put_SafetyMute(VARIANT_TRUE); },
          [](Fixture& f) {
@@ -1342,7 +1329,7 @@ TEST(UnitProperties, PutsWhilePresetRecords_UncapturedOnesAreRefused) {
          }},
         {"FrontPanelPasscode",
          [](U& u) { return u.put_FrontPanelPasscode(u"1234"); },
-         Field([](const S& s) {
+         SettingsField([](const S& s) {
              return std::string(unit_settings::FieldText(s.frontPanelPasscode));
          })},
     };

@@ -20,18 +20,19 @@
 #include "tests/service/objects/site_fixture.h"
 #include "tests/service/objects/unit_fixture.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/sim_units.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-constexpr sim::UnitAddress kJyr{1, 0};  // object type 51
+using ::test::kJyr;
 constexpr std::uint8_t kOsGroup = 15;
 constexpr std::uint8_t kFirmwareChannel = 3;
 constexpr std::uint8_t kLogChannel = 1;
 // A chunk whose reply never comes is sent four times, 20 s each: fast enough a clock keeps the
 // test short.
 constexpr int kSpeed = 16;
-constexpr platform::sync::Tick kWaitMs = 120000;
+constexpr platform::sync::Tick kUploadWaitMs = 120000;
 
 class UnitUploadsE2eTest : public ::testing::Test {
   protected:
@@ -57,7 +58,7 @@ class UnitUploadsE2eTest : public ::testing::Test {
     }
 
     bool WaitFor(const std::function<bool()>& done) {
-        const platform::sync::Tick deadline = m_clock.Now() + kWaitMs;
+        const platform::sync::Tick deadline = m_clock.Now() + kUploadWaitMs;
         while (!done()) {
             if (m_clock.Now() >= deadline) {
                 return false;
@@ -209,7 +210,7 @@ TEST_F(UnitUploadsE2eTest, ConnectionClosed_EndsAsFailed) {
     m_sim->SetFaults(faults);
     const std::uint64_t from = m_sim->NextSequence();
     ExpectFailedUpload([&] {
-        ASSERT_TRUE(m_sim->WaitForFrame(cmd::kPutGet, kWaitMs, 0, from));
+        ASSERT_TRUE(m_sim->WaitForFrame(cmd::kPutGet, kUploadWaitMs, 0, from));
         m_sim->CloseConnections();
         // The site's tick closes the lost connection.
         ASSERT_TRUE(WaitFor([&] { return !m_sink->Get().asyncErrors.empty(); }));
@@ -224,7 +225,7 @@ TEST_F(UnitUploadsE2eTest, UnitRemovedDuringAnUpload_TheTransferEndsWithoutIt) {
     m_sim->SetFaults(faults);
     const std::uint64_t from = m_sim->NextSequence();
     ASSERT_EQ(m_unit->AsyncUploadHTMLSkin(WriteImage()), S_OK);
-    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kPutGet, kWaitMs, 0, from));
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kPutGet, kUploadWaitMs, 0, from));
     m_unit = nullptr;
     ASSERT_EQ(m_site->RemoveUnit(ID_QVXQarUnit, kJyr.deviceId), S_OK);
 

@@ -265,6 +265,18 @@ TEST_F(UnitUploadsTest, SysChecks_SendsTheMaskAndResultsBecomeEvents) {
     EXPECT_EQ(m_unitEvents->results[0].text, u"Mic 2 OK");
 }
 
+// The texts of progress and system-check reports are the unit's, in its 8-bit code page.
+TEST_F(UnitUploadsTest, ReportTexts_ReadThroughTheUnitsCodePage) {
+    Deliver(Progress(5, 0, 0, std::string("\x93") + "D\xE9j\xE0 vu\x94"));
+    EXPECT_EQ(Upload().msg, u"\u201CD\u00E9j\u00E0 vu\u201D");
+
+    CQVXBinPacket result = FromUnit(kJyr, cmd::kSysResult, 2u << 16 | 1);
+    result.SetArgString(1, "Ligne \xE9tablie", 40);
+    Deliver(result);
+    ASSERT_EQ(m_unitEvents->results.size(), 1u);
+    EXPECT_EQ(m_unitEvents->results[0].text, u"Ligne \u00E9tablie");
+}
+
 TEST_F(UnitUploadsTest, Reset_SentOnlyWhileConnected) {
     ASSERT_EQ(m_unit->AsyncReset(), S_OK);
     EXPECT_TRUE(m_engine->TakeSent().empty());

@@ -8,6 +8,7 @@
 
 #include "platform/com/activation.h"
 #include "platform/com/bstr.h"
+#include "platform/com/class_factory.h"
 #include "platform/log/logger.h"
 #include "platform/registry/registry.h"
 #include "service/codec/bin_packet.h"
@@ -171,6 +172,32 @@ TEST_F(InProcessServerTest, RunEndsAfterTheLastReleaseAndALaterActivationStartsA
     EXPECT_TRUE(m_server.IsRunning());
     EXPECT_EQ(m_server.RunCount(), 2u);
     listener = nullptr;
+    EXPECT_TRUE(RunEnds());
+}
+
+// A client that keeps a class object keeps the run, and the module its objects are made with,
+// until it lets the class object go.
+TEST_F(InProcessServerTest, HeldClassObject_KeepsTheRunUntilReleased) {
+    com::ComPtr<IClassFactory> factory;
+    void* raw = nullptr;
+    ASSERT_EQ(
+        CoGetClassObject(CLSID_kwQVXSite, CLSCTX_LOCAL_SERVER, nullptr, IID_IClassFactory, &raw),
+        S_OK);
+    factory = com::ComPtr<IClassFactory>::Adopt(static_cast<IClassFactory*>(raw));
+    ASSERT_TRUE(m_server.IsRunning());
+    m_clock.Advance(10 * kBoundMs);
+    m_clock.SetAutoAdvance(true);
+    EXPECT_FALSE(m_server.WaitForRunEnd(m_real, 200));
+    m_clock.SetAutoAdvance(false);
+
+    com::ComPtr<IQVXSite> site;
+    raw = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IQVXSite::kIid, &raw), S_OK);
+    site = com::ComPtr<IQVXSite>::Adopt(static_cast<IQVXSite*>(raw));
+    ASSERT_EQ(site->put_Name(u"Hall"), S_OK);
+    EXPECT_EQ(m_server.RunCount(), 1u);
+    site = nullptr;
+    factory = nullptr;
     EXPECT_TRUE(RunEnds());
 }
 

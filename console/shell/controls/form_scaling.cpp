@@ -1,0 +1,79 @@
+#include "console/shell/controls/form_scaling.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QWidget>
+#include <cmath>
+
+namespace controls {
+
+namespace {
+
+constexpr double kDrawnDpi = 96.0;
+constexpr const char* kScaledProperty = "tessarynFormScaled";
+
+int Scaled(int pixels, double ratio) {
+    return static_cast<int>(std::lround(pixels * ratio));
+}
+
+QSize Scaled(const QSize& size, double ratio, int unlimited) {
+    const auto one = [&](int pixels) {
+        return pixels <= 0 || pixels >= unlimited ? pixels : Scaled(pixels, ratio);
+    };
+    return QSize(one(size.width()), one(size.height()));
+}
+
+bool Places(const QLayout& layout, const QWidget& widget) {
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem* item = layout.itemAt(i);
+        if (item->widget() == &widget || (item->layout() && Places(*item->layout(), widget))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LaidOut(const QWidget& widget) {
+    const QWidget* parent = widget.parentWidget();
+    return parent && parent->layout() && Places(*parent->layout(), widget);
+}
+
+void Scale(QWidget& widget, double ratio) {
+    widget.setMinimumSize(Scaled(widget.minimumSize(), ratio, QWIDGETSIZE_MAX));
+    widget.setMaximumSize(Scaled(widget.maximumSize(), ratio, QWIDGETSIZE_MAX));
+    if (widget.isWindow()) {
+        widget.resize(Scaled(widget.size(), ratio, QWIDGETSIZE_MAX));
+    } else if (!LaidOut(widget)) {
+        const QRect place = widget.geometry();
+        widget.setGeometry(Scaled(place.x(), ratio),
+                           Scaled(place.y(), ratio),
+                           Scaled(place.width(), ratio),
+                           Scaled(place.height(), ratio));
+    }
+    if (widget.testAttribute(Qt::WA_SetFont) && widget.font().pixelSize() > 0) {
+        QFont font = widget.font();
+        font.setPixelSize(Scaled(font.pixelSize(), ratio));
+        widget.setFont(font);
+    }
+}
+
+}  // namespace
+
+double FormScaling::Ratio(const QWidget& widget) {
+    return widget.logicalDpiY() / kDrawnDpi;
+}
+
+bool FormScaling::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Polish && watched->isWidgetType() &&
+        !watched->property(kScaledProperty).toBool()) {
+        auto& widget = static_cast<QWidget&>(*watched);
+        widget.setProperty(kScaledProperty, true);
+        const double ratio = Ratio(widget);
+        if (std::abs(ratio - 1.0) > 0.01) {
+            Scale(widget, ratio);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace controls

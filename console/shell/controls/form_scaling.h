@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+namespace controls {
+
+// The forms are placed in pixels for fonts drawn at 96 dots per inch. Where fonts are drawn at
+// another resolution (a user's larger text with the display's own scaling off), each widget
+// that no layout places is scaled by the same ratio when it is first polished: its place and
+// size, its size limits and a font given in pixels, so that its text keeps the room it was
+// drawn with. At 96 dots per inch (and wherever the display scales whole windows) nothing
+// changes. Installed on the application by PrepareApplication; GUI thread.
+class FormScaling final : public QObject {
+  public:
+    using QObject::QObject;
+
+    // The ratio of the resolution `widget`'s fonts are drawn at to the forms' 96.
+    static double Ratio(const QWidget& widget);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace controls

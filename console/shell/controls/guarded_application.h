@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QApplication>
+#include <QSet>
+#include <QString>
+#include <functional>
+
+namespace controls {
+
+// Where the guard sends a failure: `write` puts its text in the program's log (standard error
+// when empty), `show` puts it in a box (none when empty). Both run on the GUI thread.
+struct FailureReport {
+    std::function<void(const QString& text)> write{};
+    std::function<void(const QString& text)> show{};
+};
+
+// The application object of the console, Pannora and the manager, and the one guard where their
+// events are delivered: an exception that escapes a handler (a slot, a timer, a queued call)
+// ends here instead of ending the program. Its text names the action and the error; it is
+// written every time and shown once (a failure met again, or while the guard's box is up, is
+// only written); the program goes on. A failure on another thread only goes to standard error.
+class GuardedApplication final : public QApplication {
+  public:
+    GuardedApplication(int& argc, char** argv);
+
+    // The application object when it is a GuardedApplication; else null.
+    static GuardedApplication* Instance();
+
+    // Replaces the report; returns the one it replaces.
+    FailureReport SetReport(FailureReport report);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // What `receiver` stood for when it failed: the text of the action, menu entry or button
+    // (without its '&' marks), else the object's name, else its class.
+    static QString ActionName(const QObject* receiver);
+
+  private:
+    void Report(const QObject* receiver, const QString& error);
+
+    FailureReport m_report;
+    QSet<QString> m_shown;
+    bool m_showing = false;
+};
+
+// Installs a report for its lifetime and puts the earlier one back when it ends; does nothing
+// without a GuardedApplication.
+class ScopedFailureReport {
+  public:
+    explicit ScopedFailureReport(FailureReport report);
+    ~ScopedFailureReport();
+    ScopedFailureReport(const ScopedFailureReport&) = delete;
+    ScopedFailureReport& operator=(const ScopedFailureReport&) = delete;
+
+  private:
+    FailureReport m_earlier;
+};
+
+}  // namespace controls

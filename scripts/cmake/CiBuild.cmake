@@ -1,0 +1,17 @@
+# CI builds each tree once, from scratch, on what may be a two-core machine, and keeps nothing.
+if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
+    set(TESSARYN_CI ON)
+    # Two sanitizer trees on one small disk: line tables are all a sanitizer report needs, and
+    # full debug information would triple the size of every object, library and test binary.
+    set(CMAKE_CXX_FLAGS_DEBUG "-g1" CACHE STRING "" FORCE)
+    # The files of a target are compiled in batches, so the headers they share (Qt's, the
+    # service's interfaces, GoogleTest's) are parsed once a batch rather than once a file.
+    # A developer's tree keeps one file a unit, so an edit rebuilds only that file
+    # (-DCMAKE_UNITY_BUILD=OFF does the same with CI set).
+    if(NOT DEFINED CMAKE_UNITY_BUILD)
+        set(CMAKE_UNITY_BUILD ON)
+    endif()
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+else()
+    set(TESSARYN_CI OFF)
+endif()

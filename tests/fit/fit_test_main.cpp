@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "console/shell/console_program.h"
+#include "keypad/keypad_program.h"
+
+// One application object for the windows of the console, Pannora and the manager, set up as
+// the programs set it up (style, C locale, the forms' font; Pannora's pictures). Offscreen
+// unless a display was chosen.
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    keypad::PrepareApplication();
+    shell::PrepareApplication();
+    return RUN_ALL_TESTS();
+}

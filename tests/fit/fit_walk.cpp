@@ -1,0 +1,112 @@
+#include "tests/fit/fit_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <sstream>
+
+namespace test {
+
+namespace {
+
+QSet<QWidget*> ShownWindows() {
+    QSet<QWidget*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible()) {
+            shown.insert(widget);
+        }
+    }
+    return shown;
+}
+
+void Dismiss(QWidget& window) {
+    if (auto* dialog = qobject_cast<QDialog*>(&window)) {
+        dialog->reject();
+    } else {
+        window.close();
+    }
+}
+
+}  // namespace
+
+void FitWalk::CheckOpened(const QString& name,
+                          const std::function<void()>& open,
+                          bool mayOpenNone) {
+    const QSet<QWidget*> before = ShownWindows();
+    int checked = 0;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || before.contains(modal)) {
+            return;
+        }
+        poll.stop();
+        m_fit.Check(*modal, name);
+        ++checked;
+        Dismiss(*modal);
+    });
+    poll.start();
+    try {
+        open();
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << name.toStdString() << " threw: " << error.what();
+    }
+    poll.stop();
+    QApplication::processEvents();
+    for (QWidget* window : ShownWindows()) {
+        if (!before.contains(window)) {
+            QPointer<QWidget> guard(window);
+            m_fit.Check(*window, name);
+            ++checked;
+            if (guard) {
+                Dismiss(*guard);
+            }
+        }
+    }
+    QApplication::processEvents();
+    if (checked == 0) {
+        if (!mayOpenNone) {
+            ADD_FAILURE() << name.toStdString() << " opened no window";
+        }
+        m_notOpened.push_back(name);
+    }
+}
+
+void FitWalk::ExpectOnlyKnownFindings() const {
+    QSet<QString> known;
+    QFile file(QStringLiteral(TESSARYN_FIT_KNOWN_FINDINGS));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.isEmpty() && !line.startsWith('#')) {
+                known.insert(QString::fromUtf8(line).trimmed());
+            }
+        }
+    }
+    std::ostringstream unknown;
+    for (const FitFinding& finding : m_fit.Findings()) {
+        const QString key = finding.widget + QStringLiteral(" | ") + finding.text;
+        if (!known.contains(key)) {
+            unknown << finding.window.toStdString() << " | " << key.toStdString() << " | "
+                    << finding.problem.toStdString() << "\n";
+        }
+    }
+    EXPECT_TRUE(unknown.str().empty()) << unknown.str();
+}
+
+std::string FitWalk::Summary() const {
+    std::ostringstream out;
+    out << "Fit check: " << m_fit.WindowsChecked() << " windows and states checked, "
+        << m_fit.Findings().size() << " findings\n";
+    for (const QString& name : m_notOpened) {
+        out << "  not opened: " << name.toStdString() << "\n";
+    }
+    return out.str();
+}
+
+}  // namespace test

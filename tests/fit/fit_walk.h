@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/fit_check.h"
+
+namespace test {
+
+// Opens windows as an operator would and runs the fit check over each: a modal one inside its
+// own event loop (then rejected), the others once the command returned (then closed). Keeps
+// the windows a walk could not open, for its summary. GUI thread.
+class FitWalk {
+  public:
+    FitCheck& Fit() { return m_fit; }
+
+    // Runs `open` and checks every window it brought up; a failure when none came up, unless
+    // `mayOpenNone` (a kind of channel some models lack).
+    void CheckOpened(const QString& name,
+                     const std::function<void()>& open,
+                     bool mayOpenNone = false);
+
+    void NotOpened(const QString& name) { m_notOpened.push_back(name); }
+
+    // How many windows were checked, and which could not be opened.
+    std::string Summary() const;
+
+    // A failure for every finding whose widget and text the list of known findings
+    // (tests/fit/known_findings.txt, "widget | text" a line) does not hold.
+    void ExpectOnlyKnownFindings() const;
+
+  private:
+    FitCheck m_fit;
+    std::vector<QString> m_notOpened;
+};
+
+}  // namespace test

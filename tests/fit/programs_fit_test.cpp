@@ -1,0 +1,86 @@
+// Pannora's and the release manager's windows: no text cut or drawn over another, at the
+// forms' font and a quarter larger.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTabBar>
+#include <iostream>
+
+#include "console/cmdedit/cantorel_activation.h"
+#include "keypad/controller_form.h"
+#include "keypad/link_dialogs.h"
+#include "platform/com/object.h"
+#include "serial/controller_packet.h"
+#include "tests/fit/fit_walk.h"
+#include "tests/keypad/keypad_fixture.h"
+#include "tests/manager/window_fixture.h"
+
+namespace {
+
+class PannoraFitTest : public test::KeypadFixture {
+  protected:
+    com::ComPtr<serial::QVXControllerPacket> m_packet = com::Make<serial::QVXControllerPacket>();
+    keypad::TfrmQVXController m_form{
+        {.prompter = m_prompter,
+         .timers = m_timers,
+         .trace = m_trace,
+         .packet = m_packet,
+         .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
+         .documentFolder = m_env.Root(),
+         .helpFile = m_env.Root() / "missing.html",
+         .openHelp = [](const auto&) {}}};
+    test::FitWalk m_walk;
+};
+
+TEST_F(PannoraFitTest, EveryWindowShowsItsTextsWhole) {
+    m_form.show();
+    // Each view, and in the key views each key, whose editors show other arguments.
+    for (int view = 0; view < m_form.Views()->count(); ++view) {
+        m_form.Views()->setCurrentIndex(view);
+        QComboBox& keys = *m_form.KeyList();
+        const int count = view == 0 ? 1 : keys.count();
+        for (int key = 0; key < count; ++key) {
+            if (view != 0) {
+                keys.setCurrentIndex(key);
+                emit keys.activated(key);
+            }
+            m_walk.Fit().Check(m_form,
+                               QStringLiteral("Pannora, %1, %2")
+                                   .arg(m_form.Views()->tabText(view), keys.currentText()));
+        }
+    }
+    m_walk.CheckOpened(QStringLiteral("Pannora's About box"), [this] { m_form.ShowAbout(); });
+    m_walk.CheckOpened(QStringLiteral("Pannora's connect dialog"), [this] {
+        keypad::TConnectDlg dialog({"/dev/ttyS0", "/dev/serial/by-id/usb-Tessaryn_Fennick-if00"},
+                                   &m_form);
+        dialog.exec();
+    });
+    for (const bool factory : {false, true}) {
+        m_walk.CheckOpened(QStringLiteral("Pannora's synchronise dialog"), [this, factory] {
+            keypad::TSyncDlg dialog(factory, &m_form);
+            dialog.exec();
+        });
+    }
+    std::cout << m_walk.Summary();
+    std::cout << m_walk.Fit().Report();
+    m_walk.ExpectOnlyKnownFindings();
+}
+
+class ManagerFitTest : public manager::testing::ManagerWindowFixture {
+  protected:
+    test::FitWalk m_walk;
+};
+
+TEST_F(ManagerFitTest, TheWindowShowsItsTextsWhole) {
+    m_root.Install(1);
+    m_root.Install(3);
+    SetActive("3");
+    ASSERT_TRUE(Form().FormCreate({}));
+    m_walk.Fit().Check(Form(), QStringLiteral("Dovrance Manager"));
+    std::cout << m_walk.Summary();
+    std::cout << m_walk.Fit().Report();
+    m_walk.ExpectOnlyKnownFindings();
+}
+
+}  // namespace

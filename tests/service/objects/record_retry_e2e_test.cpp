@@ -1,0 +1,171 @@
+// Records that a unit answers without data, against the simulated units over loopback: the
+// objects ask again on the site's tick, a bounded number of times.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sync/clock.h"
+#include "service/codec/command_numbers.h"
+#include "service/objects/input.h"
+#include "service/objects/mic.h"
+#include "service/objects/object_kinds.h"
+#include "service/objects/site.h"
+#include "service/objects/timed_events.h"
+#include "service/objects/unit_obj.h"
+#include "service/objects/web_designer.h"
+#include "tests/service/objects/loopback_site.h"
+#include "tests/service/objects/site_fixture.h"
+#include "tests/sim/record_defaults.h"
+#include "tests/sim/unit_site.h"
+#include "tests/support/sim_units.h"
+
+namespace {
+
+using ::test::kJyr;
+constexpr platform::sync::Tick kWaitMs = 40000;
+
+// A record of the unit by its address on the unit.
+struct RecordAddress {
+    const char* name;
+    std::uint8_t group;
+    std::uint8_t channel;
+};
+
+class RecordRetryE2eTest : public ::testing::Test {
+  protected:
+    ~RecordRetryE2eTest() override {
+        m_site.Reset();
+        EXPECT_TRUE(CCOMQVXSite::WaitForEndedSites(platform::sync::RealClock(), 10'000));
+        m_sim.reset();
+    }
+
+    void SetUp() override {
+        RegisterServerObjectKinds();
+        ASSERT_NO_FATAL_FAILURE(
+            sitetest::StartLoopbackSite({{kJyr}}, m_clock, SiteOptions{}, m_sim, m_site, m_sink));
+    }
+
+    // The line input, microphone 1 and the timed events of the Jyr, which its records feed.
+    std::vector<RecordAddress> Records() const {
+        return {{"line input", sim::kGroupLineInput, m_firstLine},
+                {"microphone", sim::kGroupMic, 1},
+                {"timed events", sim::kGroupTimedEvents, 0}};
+    }
+
+    // Connects with the first reads of each record answered without data `emptyReads` times.
+    void Connect(int emptyReads) {
+        com::ComPtr<IDispatch> dispatch;
+        ASSERT_EQ(
+            m_site->get_AddUnit(ID_QVXQarUnit, kJyr.deviceId, dispatch.ReleaseAndGetAddressOf()),
+            S_OK);
+        auto* unit =
+            static_cast<CCOMQVXUnitObj*>(core::LiveObjects::FindByDispatch(dispatch.Get()));
+        ASSERT_NE(unit, nullptr);
+        m_firstLine = static_cast<std::uint8_t>(unit->GetModelCounts().firstLine);
+        ASSERT_EQ(unit->get_QVXInput(m_firstLine, m_line.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(unit->get_QVXMIC(1, m_mic.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(unit->get_QVXTimedEvents(m_events.ReleaseAndGetAddressOf()), S_OK);
+        for (const RecordAddress& record : Records()) {
+            ASSERT_TRUE(m_sim->SetEmptyReads(kJyr, record.group, record.channel, emptyReads));
+        }
+        ASSERT_EQ(m_site->AsyncConnect(), S_OK);
+        ASSERT_TRUE(WaitFor([&] { return !m_sink->Get().found.empty(); }));
+    }
+
+    std::vector<eQuality> Qualities() {
+        return {QualityOf(m_line.Get()), QualityOf(m_mic.Get()), QualityOf(m_events.Get())};
+    }
+
+    // Waits on the site's clock, ticking the site as its worker (not running here) would.
+    bool WaitFor(const std::function<bool()>& done) {
+        return sitetest::WaitOnClock(m_clock, kWaitMs, 20, done, [this] { m_site->Tick(); });
+    }
+
+    // Ticks the site `ticks` more times, as a second and more of its worker.
+    void Tick(int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            m_site->Tick();
+            m_clock.SleepFor(20);
+        }
+    }
+
+    // The reads of a record the simulator was asked for.
+    std::size_t Reads(std::uint8_t group, std::uint8_t channel) const {
+        const std::vector<sim::Received> log = m_sim->ReceivedLog();
+        return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [&](const auto& r) {
+            return r.kind == sim::Received::Kind::Frame && r.frame.command == cmd::kPutGet &&
+                   r.frame.IsQuery() && r.frame.Group() == group && r.frame.Channel() == channel;
+        }));
+    }
+
+    std::size_t MissingRecordErrors() {
+        const auto errors = m_sink->Get().asyncErrors;
+        return static_cast<std::size_t>(std::count_if(errors.begin(), errors.end(), [](auto& e) {
+            return e.second.find(u"No record data received") != std::u16string::npos;
+        }));
+    }
+
+    template <typename Object>
+    static eQuality QualityOf(Object* object) {
+        eQuality quality = QUALITY_UNKNOWN;
+        object->get_Quality(&quality);
+        return quality;
+    }
+
+    platform::sync::ScaledClock m_clock{2};
+    std::unique_ptr<sim::UnitSite> m_sim;
+    com::ComPtr<CCOMQVXSite> m_site;
+    com::ComPtr<sitetest::SiteSink> m_sink;
+    std::uint8_t m_firstLine = 0;
+    com::ComPtr<IQVXInput> m_line;
+    com::ComPtr<IQVXMIC> m_mic;
+    com::ComPtr<IQVXTimedEvents> m_events;
+};
+
+TEST_F(RecordRetryE2eTest, EmptyReplies_AskedAgainUntilTheUnitHoldsTheRecord) {
+    ASSERT_NO_FATAL_FAILURE(Connect(2));
+    const std::vector<eQuality> current(3, QUALITY_CURRENT);
+    ASSERT_TRUE(WaitFor([&] { return Qualities() == current; }));
+    for (const RecordAddress& record : Records()) {
+        EXPECT_EQ(Reads(record.group, record.channel), 3u) << record.name;
+    }
+    Tick(10);
+    for (const RecordAddress& record : Records()) {
+        EXPECT_EQ(Reads(record.group, record.channel), 3u) << record.name << ": asked once taken";
+    }
+    EXPECT_EQ(MissingRecordErrors(), 0u);
+}
+
+TEST_F(RecordRetryE2eTest, EmptyReplies_GivenUpAfterTheBound) {
+    ASSERT_NO_FATAL_FAILURE(Connect(1000));
+    const std::vector<eQuality> failed(3, QUALITY_CURRENT_ERROR);
+    ASSERT_TRUE(WaitFor([&] { return Qualities() == failed && MissingRecordErrors() == 3; }));
+    Tick(10);
+    const std::size_t reads = 1 + CQVXBaseObj::kMaxRecordRetries;
+    for (const RecordAddress& record : Records()) {
+        EXPECT_EQ(Reads(record.group, record.channel), reads) << record.name;
+    }
+    EXPECT_EQ(Qualities(), failed);
+    EXPECT_EQ(MissingRecordErrors(), 3u);
+}
+
+// A unit without a web image answers the designer's read without data, for ever.
+TEST_F(RecordRetryE2eTest, WebDesignerOfAUnitWithoutAWebImage_AskedABoundedNumberOfTimes) {
+    ASSERT_TRUE(m_sim->SetRecord(kJyr, sim::kGroupWeb, 0, {}));
+    ASSERT_NO_FATAL_FAILURE(Connect(0));
+    com::ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(m_site->get_QVXWebDesigner(dispatch.ReleaseAndGetAddressOf()), S_OK);
+    com::ComPtr<IQVXBaseObj> designer = com::QueryAs<IQVXBaseObj>(dispatch.Get());
+    ASSERT_TRUE(designer);
+    ASSERT_TRUE(WaitFor([&] { return QualityOf(designer.Get()) == QUALITY_CURRENT_ERROR; }));
+    Tick(20);
+    EXPECT_EQ(Reads(sim::kGroupWeb, 0), std::size_t{1 + CQVXBaseObj::kMaxRecordRetries});
+    EXPECT_EQ(QualityOf(designer.Get()), QUALITY_CURRENT_ERROR);
+}
+
+}  // namespace

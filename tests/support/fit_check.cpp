@@ -1,0 +1,522 @@
+#include "tests/support/fit_check.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "console/shell/controls/numeric_display.h"
+#include "tests/support/screenshot.h"
+
+namespace test {
+
+namespace {
+
+// Where one text is drawn: the room its widget gives it and the size it needs there, in the
+// widget's coordinates.
+struct TextItem {
+    QWidget* widget = nullptr;
+    QString text;
+    QRect room;
+    QSize need;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool multiLine = false;
+    bool shown = true;     // false for a combo box item that is not the current one
+    bool clipped = true;   // false where the widget scrolls its texts (tab bars with arrows)
+    bool isTitle = false;  // a group box's title, which its own children must not cover
+};
+
+constexpr int kOverlapPixels = 2;
+
+TextItem Item(QWidget& widget, const QString& text) {
+    TextItem item;
+    item.widget = &widget;
+    item.text = text;
+    return item;
+}
+
+QRect DrawnRect(const TextItem& item) {
+    return QStyle::alignedRect(Qt::LeftToRight, item.alignment, item.need, item.room);
+}
+
+// The rows of the text where it is drawn, without the leading above and below, so that rows
+// placed one under the other do not count as overlapping.
+QRect InkRect(const TextItem& item) {
+    const QFontMetrics metrics(item.widget->font());
+    const QRect drawn = DrawnRect(item);
+    const int trim = std::min(drawn.height() / 4, std::max(0, metrics.height() - metrics.ascent()));
+    return drawn.adjusted(0, trim, 0, -trim);
+}
+
+QSize PlainTextSize(const QFontMetrics& metrics, const QString& text, int flags, int width) {
+    if (flags & Qt::TextWordWrap) {
+        return metrics.boundingRect(QRect(0, 0, std::max(width, 1), 100000), flags, text).size();
+    }
+    return metrics.size(flags, text);
+}
+
+void LabelItems(QLabel& label, std::vector<TextItem>& items) {
+    const QString text = label.text();
+    if (text.isEmpty()) {
+        return;
+    }
+    TextItem item = Item(label, text);
+    const int margin = label.margin();
+    QRect room = label.contentsRect().adjusted(margin, margin, -margin, -margin);
+    const QFontMetrics metrics(label.font());
+    int indent = label.indent();
+    if (indent < 0 && label.frameWidth() > 0) {
+        indent = metrics.horizontalAdvance(QLatin1Char('x')) / 2 - margin;
+    }
+    const Qt::Alignment alignment = label.alignment();
+    if (indent > 0) {
+        if (alignment & Qt::AlignLeft) {
+            room.setLeft(room.left() + indent);
+        }
+        if (alignment & Qt::AlignRight) {
+            room.setRight(room.right() - indent);
+        }
+        if (alignment & Qt::AlignTop) {
+            room.setTop(room.top() + indent);
+        }
+        if (alignment & Qt::AlignBottom) {
+            room.setBottom(room.bottom() - indent);
+        }
+    }
+    const bool rich = label.textFormat() == Qt::RichText ||
+                      (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (rich) {
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setDefaultFont(label.font());
+        document.setHtml(text);
+        if (label.wordWrap()) {
+            document.setTextWidth(room.width());
+        }
+        item.need = QSize(static_cast<int>(std::ceil(document.idealWidth())),
+                          static_cast<int>(std::ceil(document.size().height())));
+        item.text = document.toPlainText();
+    } else {
+        int flags = static_cast<int>(alignment);
+        if (label.wordWrap()) {
+            flags |= Qt::TextWordWrap;
+        }
+        if (label.buddy()) {
+            flags |= Qt::TextShowMnemonic;
+        }
+        item.need = PlainTextSize(metrics, text, flags, room.width());
+    }
+    item.room = room;
+    item.alignment = alignment;
+    item.multiLine = item.need.height() > metrics.height() + metrics.leading() + 1;
+    items.push_back(item);
+}
+
+QStyleOptionButton ButtonOption(QAbstractButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    return option;
+}
+
+int IconRoom(const QAbstractButton& button) {
+    return button.icon().isNull() ? 0 : button.iconSize().width() + 4;
+}
+
+void ButtonItems(QAbstractButton& button, std::vector<TextItem>& items) {
+    if (button.text().isEmpty()) {
+        return;
+    }
+    const QFontMetrics metrics(button.font());
+    TextItem item = Item(button, button.text());
+    item.need = metrics.size(Qt::TextShowMnemonic, button.text());
+    const QStyleOptionButton option = ButtonOption(button);
+    QStyle& style = *button.style();
+    if (qobject_cast<QCheckBox*>(&button)) {
+        item.room = style.subElementRect(QStyle::SE_CheckBoxContents, &option, &button);
+        item.room.setLeft(item.room.left() + IconRoom(button));
+    } else if (qobject_cast<QRadioButton*>(&button)) {
+        item.room = style.subElementRect(QStyle::SE_RadioButtonContents, &option, &button);
+        item.room.setLeft(item.room.left() + IconRoom(button));
+    } else if (auto* tool = qobject_cast<QToolButton*>(&button)) {
+        const Qt::ToolButtonStyle look = tool->toolButtonStyle();
+        if (look == Qt::ToolButtonIconOnly && !tool->icon().isNull()) {
+            return;
+        }
+        // The label lies inside the button's frame.
+        QStyleOptionToolButton toolOption;
+        toolOption.initFrom(tool);
+        const int frame = style.pixelMetric(QStyle::PM_DefaultFrameWidth, &toolOption, tool);
+        item.room = button.rect().adjusted(frame, frame, -frame, -frame);
+        item.alignment = Qt::AlignCenter;
+        if (look == Qt::ToolButtonTextBesideIcon) {
+            item.room.setLeft(item.room.left() + IconRoom(button));
+        } else if (look == Qt::ToolButtonTextUnderIcon && !tool->icon().isNull()) {
+            item.room.setTop(item.room.top() + tool->iconSize().height());
+        }
+    } else if (qobject_cast<QPushButton*>(&button)) {
+        item.room = style.subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+        item.room.setLeft(item.room.left() + IconRoom(button));
+        item.alignment = Qt::AlignCenter;
+    } else {
+        item.room = button.rect().adjusted(2, 2, -2, -2);
+        item.alignment = Qt::AlignCenter;
+    }
+    items.push_back(item);
+}
+
+void GroupBoxItems(QGroupBox& box, std::vector<TextItem>& items) {
+    if (box.title().isEmpty()) {
+        return;
+    }
+    QStyleOptionGroupBox option;
+    option.initFrom(&box);
+    option.text = box.title();
+    option.lineWidth = 1;
+    option.textAlignment = box.alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (box.isCheckable()) {
+        option.subControls |= QStyle::SC_GroupBoxCheckBox;
+    }
+    if (box.isFlat()) {
+        option.features |= QStyleOptionFrame::Flat;
+    }
+    const QRect label =
+        box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box);
+    const QFontMetrics metrics(box.font());
+    TextItem item = Item(box, box.title());
+    item.need = metrics.size(Qt::TextShowMnemonic, box.title());
+    item.room = QRect(label.left(), label.top(), box.width() - label.left(), label.height());
+    item.isTitle = true;
+    items.push_back(item);
+}
+
+void TabBarItems(QTabBar& bar, std::vector<TextItem>& items) {
+    const QFontMetrics metrics(bar.font());
+    const bool vertical =
+        bar.shape() == QTabBar::RoundedWest || bar.shape() == QTabBar::RoundedEast ||
+        bar.shape() == QTabBar::TriangularWest || bar.shape() == QTabBar::TriangularEast;
+    for (int tab = 0; tab < bar.count(); ++tab) {
+        if (!bar.isTabVisible(tab) || bar.tabText(tab).isEmpty()) {
+            continue;
+        }
+        QStyleOptionTab option;
+        option.initFrom(&bar);
+        option.rect = bar.tabRect(tab);
+        option.text = bar.tabText(tab);
+        option.icon = bar.tabIcon(tab);
+        option.iconSize = bar.iconSize();
+        option.shape = bar.shape();
+        option.documentMode = bar.documentMode();
+        TextItem item = Item(bar, bar.tabText(tab));
+        item.room = bar.style()->subElementRect(QStyle::SE_TabBarTabText, &option, &bar);
+        item.need = metrics.size(Qt::TextShowMnemonic, option.text);
+        if (vertical) {
+            item.need.transpose();
+        }
+        item.alignment = Qt::AlignCenter;
+        item.clipped = !bar.usesScrollButtons();
+        items.push_back(item);
+    }
+}
+
+void ComboBoxItems(QComboBox& combo, std::vector<TextItem>& items) {
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = combo.isEditable();
+    option.frame = combo.hasFrame();
+    option.iconSize = combo.iconSize();
+    option.subControls = QStyle::SC_All;
+    QRect room =
+        combo.style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo)
+            .adjusted(1, 0, -1, 0);
+    if (combo.isEditable()) {
+        room.adjust(1, 0, -1, 0);
+    }
+    const QFontMetrics metrics(combo.font());
+    for (int row = 0; row < combo.count(); ++row) {
+        const QString text = combo.itemText(row);
+        if (text.isEmpty()) {
+            continue;
+        }
+        TextItem item = Item(combo, text);
+        item.room = room;
+        if (!combo.itemIcon(row).isNull()) {
+            item.room.setLeft(item.room.left() + combo.iconSize().width() + 4);
+        }
+        item.need = QSize(metrics.horizontalAdvance(text), metrics.height());
+        item.shown = row == combo.currentIndex();
+        items.push_back(item);
+    }
+}
+
+// The program's number display: its value and unit, right-aligned inside a 2-pixel margin.
+void NumericDisplayItems(controls::TNumericDisplay& display, std::vector<TextItem>& items) {
+    TextItem item = Item(display, display.Text());
+    item.room = display.rect().adjusted(2, 0, -2, 0);
+    item.need = QFontMetrics(display.font()).size(0, item.text);
+    item.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    items.push_back(item);
+}
+
+void TextItems(QWidget& widget, std::vector<TextItem>& items) {
+    if (auto* label = qobject_cast<QLabel*>(&widget)) {
+        LabelItems(*label, items);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
+        ButtonItems(*button, items);
+    } else if (auto* box = qobject_cast<QGroupBox*>(&widget)) {
+        GroupBoxItems(*box, items);
+    } else if (auto* bar = qobject_cast<QTabBar*>(&widget)) {
+        TabBarItems(*bar, items);
+    } else if (auto* combo = qobject_cast<QComboBox*>(&widget)) {
+        ComboBoxItems(*combo, items);
+    } else if (auto* display = dynamic_cast<controls::TNumericDisplay*>(&widget)) {
+        NumericDisplayItems(*display, items);
+    }
+}
+
+bool IsControl(const QWidget& widget) {
+    return qobject_cast<const QLineEdit*>(&widget) ||
+           qobject_cast<const QAbstractSpinBox*>(&widget) ||
+           qobject_cast<const QComboBox*>(&widget) ||
+           qobject_cast<const QAbstractSlider*>(&widget) ||
+           qobject_cast<const QAbstractButton*>(&widget) ||
+           qobject_cast<const QTextEdit*>(&widget) ||
+           qobject_cast<const QPlainTextEdit*>(&widget) ||
+           qobject_cast<const QAbstractItemView*>(&widget) ||
+           qobject_cast<const QProgressBar*>(&widget);
+}
+
+// A control that texts must not be drawn over: a standard input control, or one of the
+// program's own drawn controls; not its inner parts, and not a panel that holds others.
+bool IsOverlapTarget(const QWidget& widget, const QWidget& scope) {
+    for (const QWidget* up = widget.parentWidget(); up && up != &scope; up = up->parentWidget()) {
+        if (IsControl(*up) || qobject_cast<const QAbstractScrollArea*>(up)) {
+            return false;
+        }
+    }
+    if (IsControl(widget)) {
+        return true;
+    }
+    if (qobject_cast<const QLabel*>(&widget) || qobject_cast<const QAbstractScrollArea*>(&widget)) {
+        return false;
+    }
+    const char* name = widget.metaObject()->className();
+    if (name[0] == 'Q') {
+        return false;
+    }
+    for (const QObject* child : widget.children()) {
+        if (child->isWidgetType()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ScrollsItsContents(const QWidget& widget) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget.parentWidget());
+    return area && area->viewport() == &widget;
+}
+
+QString Describe(const QWidget& widget) {
+    QString text = QString::fromLatin1(widget.metaObject()->className());
+    if (!widget.objectName().isEmpty()) {
+        text += QLatin1Char('#') + widget.objectName();
+    }
+    for (const QWidget* up = widget.parentWidget(); up; up = up->parentWidget()) {
+        if (const auto* box = qobject_cast<const QGroupBox*>(up); box && !box->title().isEmpty()) {
+            return text + QStringLiteral(" in box \"%1\"").arg(box->title().trimmed());
+        }
+        if (!up->objectName().isEmpty() && !up->isWindow()) {
+            return text + QStringLiteral(" in %1").arg(up->objectName());
+        }
+    }
+    return text;
+}
+
+// The first widget between `widget` and the window whose edge cuts `drawn` (in `widget`'s
+// coordinates), or none; a scrolling area's contents are not cut, they scroll.
+const QWidget* CuttingEdge(const QWidget& widget, const QWidget& window, QRect drawn) {
+    const QWidget* at = &widget;
+    while (true) {
+        if (ScrollsItsContents(*at)) {
+            return nullptr;
+        }
+        if (!at->rect().contains(drawn)) {
+            return at;
+        }
+        if (at == &window || !at->parentWidget()) {
+            return nullptr;
+        }
+        drawn.translate(at->pos());
+        at = at->parentWidget();
+    }
+}
+
+}  // namespace
+
+void FitCheck::Check(QWidget& window, const QString& name) {
+    ++m_windows;
+    QApplication::processEvents();
+    CheckPages(window, window, name);
+    QString file = QStringLiteral("fit-") + name.toLower();
+    file.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+    SaveScreenshot(window, file);
+}
+
+void FitCheck::CheckSteps(QWidget& window,
+                          const QString& name,
+                          const std::vector<std::pair<QString, std::function<void()>>>& steps) {
+    Check(window, name);
+    for (const auto& [step, run] : steps) {
+        run();
+        Check(window, name + QStringLiteral(": ") + step);
+    }
+}
+
+void FitCheck::CheckPages(QWidget& window, QWidget& scope, const QString& name) {
+    // The stacks of this scope that no other stack of it holds.
+    std::vector<QStackedWidget*> stacks;
+    for (QStackedWidget* stack : scope.findChildren<QStackedWidget*>()) {
+        bool nested = false;
+        for (QWidget* up = stack->parentWidget(); up && up != &scope; up = up->parentWidget()) {
+            nested = nested || qobject_cast<QStackedWidget*>(up);
+        }
+        if (!nested && stack->isVisible()) {
+            stacks.push_back(stack);
+        }
+    }
+    for (QStackedWidget* stack : stacks) {
+        auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget());
+        const int kept = stack->currentIndex();
+        for (int page = 0; page < stack->count(); ++page) {
+            if (tabs && (!tabs->isTabVisible(page) || !tabs->isTabEnabled(page))) {
+                continue;
+            }
+            const QString pageName =
+                tabs ? tabs->tabText(page) : QStringLiteral("page %1").arg(page + 1);
+            if (page != kept) {
+                tabs ? tabs->setCurrentIndex(page) : stack->setCurrentIndex(page);
+                QApplication::processEvents();
+                CheckShown(window, *stack->widget(page), name + QStringLiteral(" / ") + pageName);
+            }
+            CheckPages(window, *stack->widget(page), name + QStringLiteral(" / ") + pageName);
+        }
+        if (stack->currentIndex() != kept) {
+            tabs ? tabs->setCurrentIndex(kept) : stack->setCurrentIndex(kept);
+            QApplication::processEvents();
+        }
+    }
+    if (&scope == &window) {
+        CheckShown(window, scope, name);
+    }
+}
+
+void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) {
+    std::vector<TextItem> items;
+    std::vector<QWidget*> targets;
+    QList<QWidget*> widgets = scope.findChildren<QWidget*>();
+    widgets.prepend(&scope);
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisible() || widget->isWindow() != (widget == &window)) {
+            continue;
+        }
+        TextItems(*widget, items);
+        if (IsOverlapTarget(*widget, scope)) {
+            targets.push_back(widget);
+        }
+    }
+    const auto add = [&](const TextItem& item, const QString& problem) {
+        m_findings.push_back({name, Describe(*item.widget), item.text, problem});
+    };
+    std::vector<std::pair<const TextItem*, QRect>> inks;
+    for (const TextItem& item : items) {
+        const QFontMetrics metrics(item.widget->font());
+        const int height =
+            item.multiLine ? item.need.height() - metrics.descent() : metrics.ascent();
+        if (item.need.width() > item.room.width() || height > item.room.height()) {
+            add(item,
+                QStringLiteral("cut: needs %1x%2 px, has %3x%4")
+                    .arg(item.need.width())
+                    .arg(height)
+                    .arg(item.room.width())
+                    .arg(item.room.height()));
+            continue;
+        }
+        if (!item.shown) {
+            continue;
+        }
+        if (item.clipped) {
+            if (const QWidget* edge = CuttingEdge(*item.widget, window, InkRect(item))) {
+                add(item, QStringLiteral("cut by the edge of ") + Describe(*edge));
+                continue;
+            }
+        }
+        inks.emplace_back(&item, QRect(item.widget->mapTo(&window, QPoint()), QSize()));
+        inks.back().second = InkRect(item).translated(inks.back().second.topLeft());
+    }
+    const auto overlaps = [](const QRect& a, const QRect& b) {
+        const QRect both = a.intersected(b);
+        return both.width() >= kOverlapPixels && both.height() >= kOverlapPixels;
+    };
+    for (std::size_t i = 0; i < inks.size(); ++i) {
+        const auto& [item, ink] = inks[i];
+        for (std::size_t j = i + 1; j < inks.size(); ++j) {
+            const auto& [other, otherInk] = inks[j];
+            const bool related = item->widget == other->widget ||
+                                 (item->widget->isAncestorOf(other->widget) && !item->isTitle) ||
+                                 (other->widget->isAncestorOf(item->widget) && !other->isTitle);
+            if (!related && overlaps(ink, otherInk)) {
+                add(*other,
+                    QStringLiteral("overlaps %1 \"%2\"").arg(Describe(*item->widget), item->text));
+            }
+        }
+        for (QWidget* target : targets) {
+            if (target == item->widget || target->isAncestorOf(item->widget) ||
+                (item->widget->isAncestorOf(target) && !item->isTitle)) {
+                continue;
+            }
+            const QRect area(target->mapTo(&window, QPoint()), target->size());
+            if (overlaps(ink, area)) {
+                add(*item, QStringLiteral("overlaps ") + Describe(*target));
+            }
+        }
+    }
+}
+
+std::string FitCheck::Report() const {
+    std::ostringstream out;
+    for (const FitFinding& finding : m_findings) {
+        out << finding.window.toStdString() << " | " << finding.widget.toStdString() << " | \""
+            << finding.text.toStdString() << "\" | " << finding.problem.toStdString() << "\n";
+    }
+    return out.str();
+}
+
+}  // namespace test

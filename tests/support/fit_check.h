@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace test {
+
+// One text a window does not show whole: cut by its own widget, by a widget it lies in, or
+// drawn over another text or control.
+struct FitFinding {
+    QString window;
+    QString widget;
+    QString text;
+    QString problem;
+};
+
+// Compares every text a window shows (labels, buttons, check boxes, radio buttons, group box
+// titles, tabs and every item of a combo box) with the room its widget gives it under the
+// widget's font, and with the texts and controls around it. Check walks every page of the
+// window's tab and stacked widgets, each as a person would open it. GUI thread; the window is
+// shown.
+class FitCheck {
+  public:
+    void Check(QWidget& window, const QString& name);
+
+    // Checks the window as it stands, then runs each step and checks again after it (a
+    // unit model, a mode, a row chosen), under "name: step".
+    void CheckSteps(QWidget& window,
+                    const QString& name,
+                    const std::vector<std::pair<QString, std::function<void()>>>& steps);
+
+    const std::vector<FitFinding>& Findings() const { return m_findings; }
+
+    int WindowsChecked() const { return m_windows; }
+
+    // One line per finding: window, widget, text and problem.
+    std::string Report() const;
+
+  private:
+    void CheckPages(QWidget& window, QWidget& scope, const QString& name);
+    void CheckShown(QWidget& window, QWidget& scope, const QString& name);
+
+    std::vector<FitFinding> m_findings;
+    int m_windows = 0;
+};
+
+}  // namespace test
