@@ -433,6 +433,7 @@ TEST_F(MeterCollectionTest, Slices_FewestThatDivideThePeriodAndHoldEightRequests
         std::int32_t units;
         int slices;
     };
+
     // Three slices would not divide 100 ms; 41 units or more take all ten slices.
     const Case cases[] = {{0, 1},
                           {1, 1},
