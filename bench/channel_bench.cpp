@@ -1,8 +1,10 @@
 // Channels and meters of a site connected through the engine to the simulated units on
 // loopback: a client's gain put until the listener's event and the unit's receipt of the GAIN,
-// beside the same GAIN frame and its echo over a plain socket in the same run; and the poller
-// with every meter of 32 units switched on (outputs only, then outputs, microphones and line
-// inputs): the service's CPU time per second of polling and the level events it delivers.
+// in turns with the same GAIN frame and its echo over a plain socket to the same simulated site,
+// with the ratio of the two; and the poller with every meter of 32 units switched on (outputs
+// only, then outputs, microphones and line inputs): the service's CPU time per second of polling
+// and the level events it delivers. Run all with repetitions and compare medians:
+//   build/bench/bin/channel_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
 
 #include <benchmark/benchmark.h>
 #include <sys/types.h>
@@ -83,20 +85,22 @@ class ListenCounter : public com::Object<com::DispatchImpl<_IQVXListenEvents>> {
     Counter events;
 };
 
+// Counts level events as cheaply as a sink can, since it runs on the service's thread and its
+// time would count as the service's.
 class MeterCounter : public com::Object<com::DispatchImpl<_IQVXBaseObjEvents>> {
   public:
     HRESULT QualityChanged(eQuality) override { return S_OK; }
 
     HRESULT DataChanged(ePropertyOrd propertyOrd) override {
         if (propertyOrd == PRP_LEVEL) {
-            events.Add();
+            levels.fetch_add(1, std::memory_order_relaxed);
         }
         return S_OK;
     }
 
     HRESULT DirtyChanged(short) override { return S_OK; }
 
-    Counter events;
+    std::atomic<std::uint64_t> levels{0};
 };
 
 template <typename Sink>
@@ -143,13 +147,15 @@ std::int64_t CpuNs(clockid_t clock) {
 }
 
 // A site of the service's objects connected to a running simulated site; the simulator's own
-// thread is known, so that its CPU time can be told apart from the service's.
+// thread is known, so that its CPU time can be told apart from the service's. The simulated site
+// takes `connections` connections, the service's first.
 struct Connected {
-    explicit Connected(std::vector<sim::UnitSpec> units) {
+    explicit Connected(std::vector<sim::UnitSpec> units, int connections = 1) {
         RegisterServerObjectKinds();
         sim::SiteOptions options;
         options.units = std::move(units);
         options.login = {"admin", "secret", 'A'};
+        options.maxConnections = connections;
         simulator = std::make_unique<sim::UnitSite>(std::move(options));
         const std::set<pid_t> before = Threads();
         if (!simulator->Start()) {
@@ -221,52 +227,36 @@ struct Connected {
     bool ok = false;
 };
 
-double g_rawTcpNs = 0;
-
-// The GAIN frame the service writes for output 3 of the Merq, and its echo, over a plain socket.
-void BM_RawTcpGainEcho(benchmark::State& state) {
-    sim::SiteOptions options;
-    options.units = {{kMerq}};
-    options.login = {"admin", "secret", 'A'};
-    sim::UnitSite simulator(std::move(options));
-    if (!simulator.Start()) {
-        state.SkipWithError("no site");
-        return;
-    }
-    sim::test::RawClient client(simulator.Port());
-    if (!client.Login()) {
-        state.SkipWithError("cannot log in");
-        return;
-    }
-    std::int16_t value = -1000;
-    const auto start = SteadyClock::now();
-    for (auto _ : state) {
-        std::unique_ptr<CQVXBinPacket> packet = CreateSetPacket(cmd::kGain, 0);
-        packet->SetAddress(kOutput, grp_O, value);
-        packet->SetDeviceType(kMerq.deviceType);
-        packet->SetDeviceId(kMerq.deviceId);
-        value = value == -1000 ? -1100 : -1000;
-        client.SendBytes(packet->Serialize());
-        if (!client.ReadFrame()) {
-            state.SkipWithError("no echo");
-            break;
-        }
-    }
-    if (state.iterations() > 0) {
-        g_rawTcpNs = std::chrono::duration<double, std::nano>(SteadyClock::now() - start).count() /
-                     static_cast<double>(state.iterations());
-    }
+double Microseconds(SteadyClock::duration duration) {
+    return std::chrono::duration<double, std::micro>(duration).count();
 }
 
-BENCHMARK(BM_RawTcpGainEcho)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// The GAIN frame the service writes for output 3 of the Merq, over a plain socket, until its echo
+// has come back.
+bool RawGainEcho(sim::test::RawClient& client, std::int16_t value) {
+    std::unique_ptr<CQVXBinPacket> packet = CreateSetPacket(cmd::kGain, 0);
+    packet->SetAddress(kOutput, grp_O, value);
+    packet->SetDeviceType(kMerq.deviceType);
+    packet->SetDeviceId(kMerq.deviceId);
+    client.SendBytes(packet->Serialize());
+    return client.ReadFrame().has_value();
+}
 
 // A client's put of output 3's gain and its FireDataChanged, as a channel strip does, until the
-// listener filtered on that gain has the event and the unit has the GAIN. Each put is written
-// once the unit has echoed the one before, so a put costs one round trip through the service.
+// listener filtered on that gain has the event and the unit has the GAIN; in turns with the raw
+// echo above to the same simulated site, on a second connection, so that both see the same load.
+// Each put starts from an idle service: the unit's echo of the put before is taken by the
+// service while the raw echo runs (a put that still finds it busy only waits longer). The time
+// is the put's; the counters give both means and their ratio.
 void BM_OutputGainPutToListener(benchmark::State& state) {
-    Connected connected({{kMerq}});
+    Connected connected({{kMerq}}, 2);
     if (!connected.ok) {
         state.SkipWithError("cannot connect");
+        return;
+    }
+    sim::test::RawClient raw(connected.simulator->Port());
+    if (!raw.Login()) {
+        state.SkipWithError("cannot log in beside the service");
         return;
     }
     com::ComPtr<IQVXOutput> output = connected.Outputs()[kOutput - 1];
@@ -278,28 +268,40 @@ void BM_OutputGainPutToListener(benchmark::State& state) {
 
     double gain = -10;
     std::uint64_t events = 0;
-    const auto start = SteadyClock::now();
+    double rawUs = 0;
+    double putUs = 0;
     for (auto _ : state) {
+        const auto rawStart = SteadyClock::now();
+        if (!RawGainEcho(raw, static_cast<std::int16_t>(gain * 100))) {
+            state.SkipWithError("no echo");
+            break;
+        }
+        rawUs += Microseconds(SteadyClock::now() - rawStart);
+
         const std::uint64_t from = connected.simulator->NextSequence();
+        const auto start = SteadyClock::now();
         output->put_Gain(gain);
         output->FireDataChanged(PRP_GAIN);
-        gain = gain == -10 ? -11 : -10;
         ++events;
         if (!sink->events.WaitFor(events) ||
             !connected.simulator->WaitForFrame(cmd::kGain, kWaitMs, 0, from)) {
             state.SkipWithError("put not delivered");
             break;
         }
+        const double us = Microseconds(SteadyClock::now() - start);
+        putUs += us;
+        state.SetIterationTime(us / 1e6);
+        gain = gain == -10 ? -11 : -10;
     }
-    if (g_rawTcpNs > 0 && state.iterations() > 0) {
-        const double ns =
-            std::chrono::duration<double, std::nano>(SteadyClock::now() - start).count() /
-            static_cast<double>(state.iterations());
-        state.counters["ratio_to_raw_tcp"] = ns / g_rawTcpNs;
+    if (state.iterations() > 0 && rawUs > 0) {
+        const auto n = static_cast<double>(state.iterations());
+        state.counters["put_us"] = putUs / n;
+        state.counters["raw_echo_us"] = rawUs / n;
+        state.counters["put_to_raw_echo"] = putUs / rawUs;
     }
 }
 
-BENCHMARK(BM_OutputGainPutToListener)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutputGainPutToListener)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Meter types run from MT_INPUT to MT_ROOMLOSS; each channel class has some of them.
 constexpr int kLastMeterType = MT_ROOMLOSS;
@@ -373,7 +375,7 @@ void PollMeters(benchmark::State& state, Connected& connected, const std::vector
 
     constexpr auto kWindow = std::chrono::seconds(5);
     for (auto _ : state) {
-        const std::uint64_t eventsBefore = sink->events.Get();
+        const std::uint64_t eventsBefore = sink->levels.load();
         const std::uint64_t requestsBefore = connected.simulator->NextSequence();
         const std::int64_t processBefore = CpuNs(CLOCK_PROCESS_CPUTIME_ID);
         const std::int64_t simBefore = ThreadCpuNs(connected.simThread);
@@ -397,7 +399,7 @@ void PollMeters(benchmark::State& state, Connected& connected, const std::vector
         state.counters["service_cpu_ms_per_s"] = serviceNs / 1e6 / seconds;
         state.counters["requests_per_s"] = static_cast<double>(requests) / seconds;
         state.counters["level_events_per_s"] =
-            static_cast<double>(sink->events.Get() - eventsBefore) / seconds;
+            static_cast<double>(sink->levels.load() - eventsBefore) / seconds;
         state.counters["meters_on"] = static_cast<double>(meters.size());
     }
     for (const com::ComPtr<IQVXMeter>& meter : meters) {
@@ -422,6 +424,7 @@ void BM_MeterPolling32Units(benchmark::State& state) {
         state.SkipWithError("cannot connect");
         return;
     }
+    state.SetLabel("16 Plux, 8 Merq, 8 Jyr: every output meter");
     PollMeters(state, connected, {grp_O});
 }
 
@@ -435,6 +438,7 @@ void BM_MeterPolling32UnitsAllInputs(benchmark::State& state) {
         state.SkipWithError("cannot connect");
         return;
     }
+    state.SetLabel("8 Jyr, 8 Sarn, 8 Mork, 8 Merq: every output, microphone and line-input meter");
     PollMeters(state, connected, {grp_O, grp_M, grp_L});
 }
 

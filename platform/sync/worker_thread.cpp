@@ -109,8 +109,11 @@ void WorkerThread::Join() {
 }
 
 void WorkerThread::Notify() {
-    std::lock_guard lock(m_mutex);
-    m_pending = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending = true;
+    }
+    // Woken after the lock is free, the worker does not wake only to wait for it.
     m_cv.notify_all();
 }
 

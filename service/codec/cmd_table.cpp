@@ -250,7 +250,10 @@ void DeriveGroupArg(const Model& model, std::string_view groups, ArgDictEntry& e
     std::string letters;
     for (char group : groups) {
         if (HasGroup(model, group)) {
-            letters += (letters.empty() ? "" : ",") + std::string(1, group);
+            if (!letters.empty()) {
+                letters += ',';
+            }
+            letters += group;
         }
     }
     entry.possibleValues = letters;

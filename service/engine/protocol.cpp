@@ -70,6 +70,8 @@ class CQVXProtocol::QueueClient final : public IQueueEngine {
     // Only the engine queues actions, and only the three it knows.
     void ReportQueueWarning(std::string_view, std::string_view) override {}
 
+    void QueueDrained() override { m_engine.FlushHeldWrites(); }
+
   private:
     CQVXProtocol& m_engine;
 };
@@ -232,6 +234,7 @@ bool CQVXProtocol::Connect() {
         NotifyFinish(ASYNCFINISH_ALREADYCONNECTED);
         return false;
     }
+    m_heldWrites.clear();  // the packets of a connection that is gone
     m_socketOpen = false;
     m_accessLevel = AUTH_NONE;
     if (!m_channel) {
@@ -468,6 +471,7 @@ bool CQVXProtocol::Disconnect() {
         SendRaw(kReportsOffOnClose);
     }
     m_accessLevel = AUTH_NONE;
+    FlushHeldWrites();
     if (m_channel) {
         m_channel->Close();
         m_channel.reset();
@@ -512,6 +516,7 @@ bool CQVXProtocol::SendText(std::string_view text) {
 }
 
 bool CQVXProtocol::SendRaw(std::string_view bytes) {
+    FlushHeldWrites();
     if (!m_socketOpen || !m_channel || bytes.empty()) {
         return false;
     }

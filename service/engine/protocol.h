@@ -191,7 +191,12 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
                            std::uint32_t unitError);
     SendResult SendBlock(std::unique_ptr<CQVXBinPacket>& packet);
     SendResult ReadBlock(std::unique_ptr<CQVXBinPacket>& packet);
-    bool WritePacket(CQVXBinPacket& packet);
+    // A packet that awaits no answer joins the bytes held for the socket. They are written
+    // when nothing more waits in the queue, before any other write and before any wait, so the
+    // units get the packets in the order the queue gave them, a burst of them in one write.
+    void HoldWrite(CQVXBinPacket& packet);
+    void FlushHeldWrites();
+    bool WriteWire(const std::vector<std::uint8_t>& wire);
     // Appends the unit error's text to `text` and reports it (-108) unless it is an argument
     // error.
     void FormatUnitError(std::uint32_t code, std::u16string& text);
@@ -264,7 +269,8 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
     RecentPackets m_received;
     RecentPackets m_sent;
 
-    std::unique_ptr<vt::CVComm> m_channel;  // worker only
+    std::unique_ptr<vt::CVComm> m_channel;   // worker only
+    std::vector<std::uint8_t> m_heldWrites;  // worker only
     std::unique_ptr<QueueClient> m_queueClient;
     std::once_flag m_queueOnce;
     std::unique_ptr<CQueueHandler> m_queue;

@@ -17,6 +17,8 @@ namespace {
 // A transfer of this address goes to every unit at once (firmware), each unit answering.
 constexpr std::uint8_t kGroupFirmware = 15;
 constexpr std::uint8_t kChannelAllUnits = 3;
+// Held packets are written at the latest once they fill this much.
+constexpr std::size_t kHeldWriteLimit = 16384;
 
 bool IsAddressed(const CQVXBinPacket& packet, std::uint8_t group, std::uint8_t channel) {
     return packet.GetCommand() == cmd::kPutGet && packet.GetGroup() == group &&
@@ -55,15 +57,25 @@ bool CQVXProtocol::SyncSendQVX(std::unique_ptr<CQVXBinPacket>& packet) {
     if (m_abort || !packet || !packet->IsValid() || !m_connected) {
         return false;
     }
+    const bool plain = packet->GetCommand() != cmd::kPutGet && !packet->GetWaitForReply();
+    if (plain) {
+        HoldWrite(*packet);
+        packet.reset();
+        // More items waiting for this worker may join the write; the queue running dry ends
+        // the burst (QueueDrained).
+        const CQueueHandler* queue = Queue();
+        if (queue == nullptr || !queue->OnWorker() || queue->GetTotalCount() == 0) {
+            FlushHeldWrites();
+        }
+        return true;
+    }
+    // What was held goes out before this send waits for quiet or for its answer.
+    FlushHeldWrites();
     SendResult result;
     if (packet->GetCommand() == cmd::kPutGet) {
         result = packet->IsQuery() ? ReadBlock(packet) : SendBlock(packet);
-    } else if (packet->GetWaitForReply()) {
-        result = RetryOrFail(packet, nullptr, packet->GetTimeout(), 0, nullptr);
     } else {
-        WritePacket(*packet);
-        packet.reset();
-        return true;
+        result = RetryOrFail(packet, nullptr, packet->GetTimeout(), 0, nullptr);
     }
     if (result == SendResult::Skipped) {
         packet.reset();  // dropped untouched: its unit is offline
@@ -72,8 +84,30 @@ bool CQVXProtocol::SyncSendQVX(std::unique_ptr<CQVXBinPacket>& packet) {
     return result == SendResult::Delivered;
 }
 
-bool CQVXProtocol::WritePacket(CQVXBinPacket& packet) {
-    const std::vector<std::uint8_t> wire = packet.Serialize();
+void CQVXProtocol::HoldWrite(CQVXBinPacket& packet) {
+    const std::size_t size = packet.GetWireSize(false);
+    const std::size_t at = m_heldWrites.size();
+    m_heldWrites.resize(at + size);
+    if (!packet.Serialize(m_heldWrites.data() + at, size)) {
+        m_heldWrites.resize(at);
+    }
+    if (m_heldWrites.size() >= kHeldWriteLimit) {
+        FlushHeldWrites();
+    }
+}
+
+void CQVXProtocol::FlushHeldWrites() {
+    if (m_heldWrites.empty()) {
+        return;
+    }
+    if (m_socketOpen && m_channel) {
+        m_channel->Write(m_heldWrites.data(), static_cast<std::uint32_t>(m_heldWrites.size()));
+    }
+    m_heldWrites.clear();  // keeps its room for the next burst
+}
+
+bool CQVXProtocol::WriteWire(const std::vector<std::uint8_t>& wire) {
+    FlushHeldWrites();
     if (wire.empty() || !m_socketOpen || !m_channel) {
         return false;
     }
@@ -142,7 +176,7 @@ CQVXProtocol::SendResult CQVXProtocol::RetryOrFail(std::unique_ptr<CQVXBinPacket
             m_awaitingReply = true;
         }
         const Tick sentAt = Now();
-        WritePacket(p);
+        WriteWire(wire);
         sends.emplace_back();
         WaitResult wait =
             WaitForReply(p, reply, sentAt, timeoutMs, missing, expectedUnits, answered);

@@ -250,6 +250,8 @@ void CQueueHandler::ProcessNextItem() {
         item.reset();
         std::lock_guard lock(m_mutex);
         m_currentAction = QueueAction::None;
+    } else {
+        m_engine.QueueDrained();
     }
     FinishStep();
     t_stepQueue = nullptr;

@@ -36,6 +36,10 @@ class IQueueEngine {
     virtual void SyncSendQVX(std::unique_ptr<CQVXBinPacket> packet) = 0;
     // A programming error, for the engine to show as a warning.
     virtual void ReportQueueWarning(std::string_view caption, std::string_view text) = 0;
+
+    // The worker found nothing more waiting: what the engine held back while more items
+    // followed goes out now.
+    virtual void QueueDrained() {}
 };
 
 // The send queue of one connection: four first-in first-out lists by priority, and one worker
@@ -102,6 +106,9 @@ class CQueueHandler {
 
     bool IsWorkerRunning() const;
 
+    // Whether the calling thread is this queue's worker.
+    bool OnWorker() const;
+
   private:
     using List = std::deque<std::unique_ptr<CQVXQueueItem>>;
 
@@ -110,7 +117,6 @@ class CQueueHandler {
     void ProcessNextItem();
     void CarryOut(CQVXQueueItem& item);
     void FinishStep();
-    bool OnWorker() const;
     bool WaitsLocked(QueueAction action, std::int32_t priority) const;
 
     IQueueEngine& m_engine;

@@ -11,14 +11,12 @@
 namespace {
 
 constexpr double kHundredthsPerDb = 100.0;
-constexpr platform::sync::Tick kSliceMs =
-    CQVXMeterCollection::kPollPeriodMs / CQVXMeterCollection::kSlices;
 
 }  // namespace
 
 CQVXMeterCollection::CQVXMeterCollection(MeterPollerSite& site, platform::sync::Clock& clock)
-    : m_site(site), m_clock(clock), m_start(clock.Now()), m_worker(clock) {
-    m_worker.AddTimer(kSliceMs, [this] { OnSliceTimer(); });
+    : m_site(site), m_clock(clock), m_worker(clock) {
+    StartSlices(1);
     m_worker.Start();
 }
 
@@ -152,6 +150,7 @@ std::shared_ptr<const CQVXMeterCollection::Plan> CQVXMeterCollection::CurrentPla
         return m_plan;
     }
     auto plan = std::make_shared<Plan>();
+    std::vector<UnitRequest>& units = plan->units;
     // Groups already asked for per (unit, channel, kind): a twin address is asked for once and
     // its level reaches every meter that matches it.
     std::unordered_map<std::uint64_t, std::vector<std::int32_t>> listed;
@@ -164,31 +163,68 @@ std::shared_ptr<const CQVXMeterCollection::Plan> CQVXMeterCollection::CurrentPla
             continue;
         }
         groups.push_back(a.group);
-        auto unit = std::find_if(plan->begin(), plan->end(), [&a](const UnitRequest& r) {
+        auto unit = std::find_if(units.begin(), units.end(), [&a](const UnitRequest& r) {
             return r.unitType == a.unitType && (r.deviceId & 0xFFFF) == (a.deviceId & 0xFFFF);
         });
-        if (unit == plan->end()) {
-            unit = plan->insert(plan->end(), UnitRequest{a.unitType, a.deviceId, {}});
+        if (unit == units.end()) {
+            unit = units.insert(units.end(), UnitRequest{a.unitType, a.deviceId, {}});
         }
         unit->entries.push_back(
             {static_cast<std::uint8_t>(a.channel), static_cast<std::uint8_t>(a.group), a.kind, 0});
     }
+    std::size_t requests = 0;
+    for (const UnitRequest& unit : units) {
+        requests += (unit.entries.size() + level_query::kMaxEntries - 1) / level_query::kMaxEntries;
+    }
+    plan->slices = SlicesFor(requests);
     m_plan = std::move(plan);
     return m_plan;
 }
 
+int CQVXMeterCollection::SlicesFor(std::size_t requests) {
+    for (int slices = 1; slices < kSlices; ++slices) {
+        if (kPollPeriodMs % slices == 0 &&
+            requests <= static_cast<std::size_t>(slices) * kQueriesPerSlice) {
+            return slices;
+        }
+    }
+    return kSlices;
+}
+
+int CQVXMeterCollection::GetSliceCount() {
+    return CurrentPlan()->slices;
+}
+
 void CQVXMeterCollection::OnTimer() {
-    for (int slice = 0; slice < kSlices; ++slice) {
+    const std::shared_ptr<const Plan> plan = CurrentPlan();
+    for (int slice = 0; slice < plan->slices; ++slice) {
         PollSlice(slice);
     }
 }
 
+void CQVXMeterCollection::StartSlices(int slices) {
+    if (m_timer != 0) {
+        m_worker.Remove(m_timer);
+    }
+    m_slices = slices;
+    m_start = m_clock.Now();
+    m_slicesDone = 0;
+    m_timer = m_worker.AddTimer(kPollPeriodMs / slices, [this] { OnSliceTimer(); });
+}
+
 void CQVXMeterCollection::OnSliceTimer() {
-    const std::int64_t due = (m_clock.Now() - m_start) / kSliceMs;
+    const int slices = GetSliceCount();
+    if (slices != m_slices) {
+        // The new rhythm starts with its first slice now, so that no unit waits a period longer.
+        StartSlices(slices);
+        PollSlice(0);
+        return;
+    }
+    const std::int64_t due = (m_clock.Now() - m_start) / (kPollPeriodMs / slices);
     // A timer that fell behind catches up on at most one period.
-    std::int64_t next = std::max(m_slicesDone + 1, due - kSlices + 1);
+    std::int64_t next = std::max(m_slicesDone + 1, due - slices + 1);
     for (; next <= due; ++next) {
-        PollSlice(static_cast<int>(next % kSlices));
+        PollSlice(static_cast<int>(next % slices));
     }
     m_slicesDone = std::max(m_slicesDone, due);
 }
@@ -198,8 +234,12 @@ void CQVXMeterCollection::PollSlice(int slice) {
         return;
     }
     const std::shared_ptr<const Plan> plan = CurrentPlan();
-    for (std::size_t i = static_cast<std::size_t>(slice); i < plan->size(); i += kSlices) {
-        const UnitRequest& request = (*plan)[i];
+    if (slice >= plan->slices) {
+        return;
+    }
+    const auto step = static_cast<std::size_t>(plan->slices);
+    for (std::size_t i = static_cast<std::size_t>(slice); i < plan->units.size(); i += step) {
+        const UnitRequest& request = plan->units[i];
         if (m_site.UnitComm(request.unitType, request.deviceId)) {
             SendRequests(request);
         }

@@ -40,8 +40,9 @@ class MeterPollerOwner {
 // The meter poller of one site. Every 100 ms of its clock it sends each communicating unit that
 // has switched-on meters one LVLQUERY naming each distinct meter address (more than 255 split
 // over several requests), and hands the levels of every reply to the meters they address. The
-// units' requests are spread over ten slices of the period, so that a site of many units does
-// not overrun the send queue, which keeps at most eight meter queries waiting.
+// units' requests are spread over as few slices of the period as keep each slice within the
+// eight meter queries the send queue keeps waiting, so that a site of many units does not
+// overrun the queue and a site of few does not wake the worker more often than it asks.
 //
 // Threads: the poll runs on the poller's own worker; replies come on the connection's receive
 // thread; meters register from client calls. One lock guards the registrations; the site is
@@ -51,7 +52,11 @@ class MeterPollerOwner {
 class CQVXMeterCollection : public std::enable_shared_from_this<CQVXMeterCollection> {
   public:
     static constexpr platform::sync::Tick kPollPeriodMs = 100;
+    // Most slices a period is cut into.
     static constexpr int kSlices = 10;
+    // Meter queries the send queue keeps waiting: no slice asks for more while fewer slices than
+    // kSlices would do.
+    static constexpr std::size_t kQueriesPerSlice = 8;
 
     // Starts the worker and its timer. `site` must outlive the worker (see Stop), `clock` the
     // poller.
@@ -76,11 +81,15 @@ class CQVXMeterCollection : public std::enable_shared_from_this<CQVXMeterCollect
 
     // One whole poll: every slice.
     void OnTimer();
-    // The requests of one slice (0 to kSlices - 1): those of the units whose place among the
-    // units with meters is the slice modulo kSlices. The worker runs slice 1, 2, ... 9, 0, 1, ...
-    // by the clock, one every kPollPeriodMs / kSlices (slices a late timer passed over are run
-    // at once), so the first unit is asked kPollPeriodMs after the start.
+    // The requests of one slice (0 to GetSliceCount() - 1): those of the units whose place among
+    // the units with meters is the slice modulo the slice count. The worker runs slice 1, 2, ...,
+    // n - 1, 0, 1, ... by the clock, one every kPollPeriodMs / n (slices a late timer passed over
+    // are run at once), so the first unit is asked kPollPeriodMs after the start. A tick that
+    // finds the slice count changed runs slice 0 and starts the new rhythm from there.
     void PollSlice(int slice);
+    // The slices a period is cut into now: the fewest that divide the period and keep every
+    // slice within kQueriesPerSlice requests, at most kSlices.
+    int GetSliceCount();
     // A LVLQUERY reply from the unit: its levels go to the matching meters. A reply whose data
     // is short of the entries it counts is ignored.
     void OnReply(const CQVXBinPacket& packet);
@@ -116,7 +125,10 @@ class CQVXMeterCollection : public std::enable_shared_from_this<CQVXMeterCollect
         std::vector<level_query::LevelEntry> entries;
     };
 
-    using Plan = std::vector<UnitRequest>;
+    struct Plan {
+        std::vector<UnitRequest> units;
+        int slices = 1;
+    };
 
     friend class CQVXMeterListener;
 
@@ -134,9 +146,12 @@ class CQVXMeterCollection : public std::enable_shared_from_this<CQVXMeterCollect
     void RemoveFromIndex(const Registration& registration);
     std::shared_ptr<const Plan> CurrentPlan();
 
+    static int SlicesFor(std::size_t requests);
     void SendRequests(const UnitRequest& request);
     // The worker's timer: the slices whose time has come.
     void OnSliceTimer();
+    // Sets the worker's timer to `slices` a period, starting the count of slices again.
+    void StartSlices(int slices);
 
     MeterPollerSite& m_site;
     std::atomic<bool> m_enabled{true};
@@ -151,7 +166,10 @@ class CQVXMeterCollection : public std::enable_shared_from_this<CQVXMeterCollect
     std::shared_ptr<const Plan> m_plan;
 
     platform::sync::Clock& m_clock;
-    const platform::sync::Tick m_start;
-    std::int64_t m_slicesDone = 0;  // on the worker only
     platform::sync::WorkerThread m_worker;
+    // On the worker only, after the constructor: the timer, its slices and when it started.
+    platform::sync::WorkerThread::Id m_timer = 0;
+    int m_slices = 0;
+    platform::sync::Tick m_start = 0;
+    std::int64_t m_slicesDone = 0;
 };

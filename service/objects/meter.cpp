@@ -188,10 +188,17 @@ void CCOMQVXMeter::SetLevel(double level) {
 }
 
 void CCOMQVXMeter::FireDataChanged(ePropertyOrd propertyOrd) {
-    core::DeferEvent([self = com::ComPtr<CCOMQVXMeter>(this), propertyOrd] {
-        self->Fire<_IQVXBaseObjEvents>(
+    const auto fire = [propertyOrd](CCOMQVXMeter& meter) {
+        meter.Fire<_IQVXBaseObjEvents>(
             [propertyOrd](_IQVXBaseObjEvents* sink) { return sink->DataChanged(propertyOrd); });
-    });
+    };
+    // Levels arrive outside every tree lock, many thousands a second: they are fired at once,
+    // without a deferred call to build.
+    if (!core::HoldsTreeLock()) {
+        fire(*this);
+        return;
+    }
+    core::DeferEvent([self = com::ComPtr<CCOMQVXMeter>(this), fire] { fire(*self); });
 }
 
 HRESULT CCOMQVXMeter::get_ParentName(BSTR* value) {

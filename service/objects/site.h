@@ -277,6 +277,9 @@ class CCOMQVXSite final : public TQVXBaseObj<CCOMQVXSite, IQVXSite, CLSID_kwQVXS
     HRESULT CreateUnit(eObjectType unitType, std::int32_t deviceId, SiteUnit** created);
     void IdentifyUnit(const CQVXBinPacket& packet);
     void OnSafetyMuteReport(CQVXBinPacket& packet);
+    // Without the tree lock: a LVLQUERY reply from the connection. Its levels reach the poller
+    // after the lock is left, so each meter fires its event at once instead of queuing it.
+    void ReceiveLevels(const CQVXBinPacket& packet);
     bool SendQuery(std::uint16_t command,
                    std::uint8_t deviceType,
                    std::uint8_t deviceId,

@@ -175,6 +175,10 @@ class CCOMQVXSite::EngineLink final : public IProtocolSite {
 
     void ReceivePacket(CQVXBinPacket& packet) override {
         With([&](CCOMQVXSite& site) {
+            if (packet.GetCommand() == cmd::kLvlQuery) {
+                site.ReceiveLevels(packet);
+                return;
+            }
             Guard guard(site);
             site.ReceivePacket(packet);
         });

@@ -106,6 +106,18 @@ bool CCOMQVXSite::ReceivePacket(CQVXBinPacket& packet) {
     return ReceivePacketChildren(packet);
 }
 
+void CCOMQVXSite::ReceiveLevels(const CQVXBinPacket& packet) {
+    std::shared_ptr<CQVXMeterCollection> meters;
+    {
+        Guard guard(*this);
+        SetUnitComm(DeviceTypeToObjectType(packet.GetDeviceType()), packet.GetDeviceId(), true);
+        meters = m_meters;
+    }
+    if (meters) {
+        meters->OnReply(packet);
+    }
+}
+
 void CCOMQVXSite::IdentifyUnit(const CQVXBinPacket& packet) {
     const auto unitType = static_cast<eObjectType>(DeviceTypeToObjectType(packet.GetDeviceType()));
     const std::int32_t deviceId = packet.GetDeviceId();

@@ -28,7 +28,10 @@ CommandTraits TraitsOf(std::uint16_t command) {
 std::string CommandName(std::uint16_t command) {
     std::string_view name;
     if (FAILED(CommandTable().GetName(command, name))) {
-        return "[" + std::to_string(command) + "]";
+        std::string unknown = "[";
+        unknown += std::to_string(command);
+        unknown += ']';
+        return unknown;
     }
     return std::string(name);
 }

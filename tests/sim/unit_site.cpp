@@ -380,13 +380,18 @@ void UnitSite::PollOnce() {
     // Connections first: a client that closes and connects again is gone before it returns.
     for (std::size_t i = 1 + listeners; i < fds.size(); ++i) {
         if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
-            std::lock_guard lock(m_mutex);
-            const auto it = std::find_if(m_connections.begin(),
-                                         m_connections.end(),
-                                         [&](const auto& c) { return c->fd == fds[i].fd; });
-            if (it != m_connections.end()) {
-                ReadFrom(**it);
+            {
+                std::lock_guard lock(m_mutex);
+                const auto it = std::find_if(m_connections.begin(),
+                                             m_connections.end(),
+                                             [&](const auto& c) { return c->fd == fds[i].fd; });
+                if (it != m_connections.end()) {
+                    ReadFrom(**it);
+                }
             }
+            // Waiters for what was read are woken once the lock is free, so that they do not
+            // wake only to wait for it.
+            m_received.notify_all();
         }
     }
     {
@@ -465,7 +470,6 @@ void UnitSite::Note(Connection& conn, Received entry) {
     if (m_log.size() > kMaxLogEntries) {
         m_log.pop_front();
     }
-    m_received.notify_all();
 }
 
 void UnitSite::Process(Connection& conn, const InputItem& item) {
@@ -1194,13 +1198,16 @@ std::optional<Received> UnitSite::WaitForReceived(const std::function<bool(const
     std::unique_lock lock(m_mutex);
     std::optional<Received> found;
     platform::sync::WaitUntil(m_clock, lock, m_received, timeoutMs, [&] {
-        for (const Received& entry : m_log) {
-            if (entry.sequence >= from && match(entry)) {
-                found = entry;
-                return true;
-            }
+        // The log is in sequence order: the search starts at `from` rather than at the oldest
+        // entry, so a long run of traffic does not hold the site's lock on every wake.
+        const auto first = std::partition_point(
+            m_log.begin(), m_log.end(), [from](const Received& r) { return r.sequence < from; });
+        const auto it = std::find_if(first, m_log.end(), match);
+        if (it == m_log.end()) {
+            return false;
         }
-        return false;
+        found = *it;
+        return true;
     });
     return found;
 }

@@ -1,5 +1,6 @@
 #include "tests/service/engine/fake_unit.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -104,13 +105,20 @@ void FakeUnit::OnWrite(const std::uint8_t* bytes, std::size_t length) {
     {
         std::lock_guard lock(m_mutex);
         m_written.append(reinterpret_cast<const char*>(bytes), length);
+        ++m_writes;
         if (length >= kPacketHeaderSize && bytes[0] == kPacketStart) {
-            CQVXBinPacket frame;
-            frame.Parse(bytes, length, true, false);
-            m_frames.push_back(frame);
-            if (m_script.onFrame) {
-                const std::vector<std::uint8_t> reply = m_script.onFrame(frame);
-                answer.assign(reply.begin(), reply.end());
+            // One write may carry several frames, each as long as its word count says.
+            for (std::size_t at = 0; length - at >= kPacketHeaderSize;) {
+                const std::size_t words = (std::size_t{bytes[at + 8]} << 8) | bytes[at + 9];
+                const std::size_t size = std::min((words + 3) * 4, length - at);
+                CQVXBinPacket frame;
+                frame.Parse(bytes + at, size, true, false);
+                m_frames.push_back(frame);
+                if (m_script.onFrame) {
+                    const std::vector<std::uint8_t> reply = m_script.onFrame(frame);
+                    answer.append(reply.begin(), reply.end());
+                }
+                at += size;
             }
         } else {
             for (std::size_t i = 0; i < length; ++i) {
@@ -198,6 +206,11 @@ std::size_t FakeUnit::CountFrames(std::uint16_t command) const {
         n += frame.GetCommand() == command ? 1 : 0;
     }
     return n;
+}
+
+std::size_t FakeUnit::Writes() const {
+    std::lock_guard lock(m_mutex);
+    return m_writes;
 }
 
 std::string FakeUnit::Written() const {

@@ -56,6 +56,8 @@ class FakeUnit {
     std::vector<CQVXBinPacket> Frames() const;
     std::size_t CountFrames(std::uint16_t command) const;
     std::string Written() const;
+    // Writes the engine made, text and frames.
+    std::size_t Writes() const;
 
   private:
     friend class FakeChannel;
@@ -71,6 +73,7 @@ class FakeUnit {
     FakeChannel* m_channel = nullptr;
     std::vector<std::u16string> m_openTexts;
     std::string m_written;
+    std::size_t m_writes = 0;
     std::string m_partialLine;
     std::vector<std::string> m_lines;
     std::vector<CQVXBinPacket> m_frames;

@@ -898,4 +898,27 @@ TEST_F(SendTest, SyncSendQVX_WithoutReply_IsWrittenAndDone) {
     EXPECT_TRUE(m_owner.Qualities().empty());
 }
 
+TEST_F(SendTest, SendQVX_QueuedWithoutReply_OneWriteInQueueOrderBeforeTheNextWait) {
+    QualityLog owner;
+    StartWaitingSend(owner);
+    // Behind the GAIN that waits: two packets that await no answer, then a set that does.
+    for (const std::uint8_t device : {1, 2}) {
+        std::unique_ptr<CQVXBinPacket> plain = Gain(6, device);
+        plain->SetWaitForReply(false);
+        ASSERT_TRUE(m_engine->SendQVX(plain, 2));
+    }
+    std::unique_ptr<CQVXBinPacket> last = Gain(6, 3);
+    last->SetTimeout(1'000'000);
+    ASSERT_TRUE(m_engine->SendQVX(last, 2));
+    const std::size_t writes = m_unit->Writes();
+    m_unit->Send(engine_test::Echo(*Gain(5)));
+    ASSERT_TRUE(m_site->WaitFor([this] { return m_unit->CountFrames(cmd::kGain) == 4; }));
+    EXPECT_EQ(m_unit->Writes(), writes + 2);
+    std::vector<int> devices;
+    for (const CQVXBinPacket& frame : m_unit->Frames()) {
+        devices.push_back(frame.GetDeviceId());
+    }
+    EXPECT_EQ(devices, (std::vector<int>{0, 1, 2, 3}));
+}
+
 }  // namespace

@@ -56,6 +56,22 @@ class FakeEngine : public IQueueEngine {
         m_cv.notify_all();
     }
 
+    // Records how many actions had ended each time the queue ran dry.
+    void QueueDrained() override {
+        std::lock_guard lock(m_mutex);
+        m_drains.push_back(m_done.size());
+        m_cv.notify_all();
+    }
+
+    bool WaitForDrains(std::size_t count) {
+        return WaitUntil([&] { return m_drains.size() >= count; });
+    }
+
+    std::vector<std::size_t> Drains() const {
+        std::lock_guard lock(m_mutex);
+        return m_drains;
+    }
+
     void SetGate(bool open) {
         std::lock_guard lock(m_mutex);
         m_open = open;
@@ -119,6 +135,7 @@ class FakeEngine : public IQueueEngine {
     bool m_open = true;
     std::size_t m_started = 0;
     std::vector<Done> m_done;
+    std::vector<std::size_t> m_drains;
     std::atomic<int> m_active{0};
     std::atomic<int> m_maxActive{0};
 };
@@ -233,6 +250,19 @@ TEST_F(QueueTest, Worker_TakesHighestPriorityFirstAndKeepsOrderWithinOne) {
     EXPECT_EQ(done[4].deviceId, 1);
     EXPECT_EQ(done[5].deviceId, 2);
     EXPECT_EQ(engine.MaxActive(), 1);
+}
+
+TEST_F(QueueTest, Worker_TellsTheEngineOnceNothingMoreWaits) {
+    BlockWorker();
+    for (int device = 1; device <= 3; ++device) {
+        std::unique_ptr<CQVXBinPacket> packet = OutputGain(device, 1, 10);
+        ASSERT_NE(queue.PutPacket(QueueAction::Send, packet, 0), 0);
+    }
+    EXPECT_TRUE(engine.Drains().empty());
+    engine.SetGate(true);
+    ASSERT_TRUE(engine.WaitForDrains(1));
+    // Not between the items: only after the last of the four.
+    EXPECT_EQ(engine.Drains(), std::vector<std::size_t>{4});
 }
 
 TEST_F(QueueTest, PutPacketUnique_SecondGainSetMergesIntoTheWaitingOne) {

@@ -406,7 +406,7 @@ TEST_F(MeterCollectionTest, Delivery_OutsideThePollersLock) {
 }
 
 TEST_F(MeterCollectionTest, Slices_ManyUnitsSpreadOverThePeriod) {
-    // 24 units: no slice holds more than the eight meter queries the send queue keeps.
+    // 24 units: four slices of six, none above the eight meter queries the send queue keeps.
     std::vector<std::unique_ptr<TestMeter>> meters;
     for (std::int32_t id = 0; id < 8; ++id) {
         for (const std::int32_t type : {kMerq, kJyr, 54}) {
@@ -415,16 +415,62 @@ TEST_F(MeterCollectionTest, Slices_ManyUnitsSpreadOverThePeriod) {
             meters.back()->SetEnabled(true);
         }
     }
+    EXPECT_EQ(m_poller->GetSliceCount(), 4);
     std::set<std::pair<int, int>> asked;
     for (int slice = 0; slice < CQVXMeterCollection::kSlices; ++slice) {
         m_poller->PollSlice(slice);
         const auto sent = m_site.TakeSent();
-        EXPECT_LE(sent.size(), 3u) << slice;
+        EXPECT_EQ(sent.size(), slice < 4 ? 6u : 0u) << slice;
         for (const auto& packet : sent) {
             EXPECT_TRUE(asked.insert({packet->GetDeviceType(), packet->GetDeviceId()}).second);
         }
     }
     EXPECT_EQ(asked.size(), 24u);
+}
+
+TEST_F(MeterCollectionTest, Slices_FewestThatDivideThePeriodAndHoldEightRequests) {
+    struct Case {
+        std::int32_t units;
+        int slices;
+    };
+
+    // Three slices would not divide 100 ms; 41 units or more take all ten slices.
+    const Case cases[] = {{0, 1},
+                          {1, 1},
+                          {8, 1},
+                          {9, 2},
+                          {16, 2},
+                          {17, 4},
+                          {32, 4},
+                          {33, 5},
+                          {40, 5},
+                          {41, 10},
+                          {56, 10}};
+    for (const Case& c : cases) {
+        auto poller = std::make_shared<CQVXMeterCollection>(m_site, m_clock);
+        std::vector<std::unique_ptr<TestMeter>> meters;
+        for (std::int32_t id = 0; id < c.units; ++id) {
+            meters.push_back(std::make_unique<TestMeter>(poller, kMerq, id, kOutputs, 1, 1));
+            meters.back()->SetEnabled(true);
+        }
+        EXPECT_EQ(poller->GetSliceCount(), c.slices) << c.units;
+    }
+    // A unit of 300 meters sends two requests, and counts twice.
+    std::vector<std::unique_ptr<TestMeter>> meters;
+    for (std::int32_t id = 0; id < 7; ++id) {
+        meters.push_back(Meter(kMerq, id, kOutputs, 1, 1));
+        meters.back()->SetEnabled(true);
+    }
+    EXPECT_EQ(m_poller->GetSliceCount(), 1);
+    for (std::uint16_t i = 0; i < 300; ++i) {
+        meters.push_back(Meter(kJyr,
+                               0,
+                               kMics,
+                               static_cast<std::uint16_t>(1 + i / 13),
+                               static_cast<std::uint16_t>(1 + i % 13)));
+        meters.back()->SetEnabled(true);
+    }
+    EXPECT_EQ(m_poller->GetSliceCount(), 2);
 }
 
 TEST_F(MeterCollectionTest, Timer_EveryHundredMillisecondsOfTheClock) {
@@ -444,6 +490,39 @@ TEST_F(MeterCollectionTest, Timer_EveryHundredMillisecondsOfTheClock) {
         EXPECT_TRUE(m_site.SentEvent().Wait(real, 5000)) << tick;
     }
     EXPECT_EQ(m_site.TakeSent().size(), 3u);
+}
+
+TEST_F(MeterCollectionTest, Timer_SixteenUnitsInTwoSlicesEveryFiftyMilliseconds) {
+    std::vector<std::unique_ptr<TestMeter>> meters;
+    for (std::int32_t id = 0; id < 16; ++id) {
+        m_site.SetComm(kMerq, id);
+        meters.push_back(Meter(kMerq, id, kOutputs, 1, 1));
+        meters.back()->SetEnabled(true);
+    }
+    platform::sync::Clock& real = platform::sync::RealClock();
+    // Eight requests of the slice whose time has come, the device ids of one slice apart.
+    const auto takeSlice = [&](int slice) {
+        std::vector<std::unique_ptr<CQVXBinPacket>> sent;
+        while (sent.size() < 8 && m_site.SentEvent().Wait(real, 5000)) {
+            for (auto& packet : m_site.TakeSent()) {
+                sent.push_back(std::move(packet));
+            }
+        }
+        ASSERT_EQ(sent.size(), 8u) << slice;
+        for (const auto& packet : sent) {
+            EXPECT_EQ(packet->GetDeviceId() % 2, slice) << slice;
+        }
+    };
+    // The first tick, a period after the start, finds two slices and asks the first at once.
+    for (int step = 0; step < 10; ++step) {
+        m_clock.Advance(CQVXMeterCollection::kPollPeriodMs / 10);
+    }
+    takeSlice(0);
+    for (int half = 1; half <= 4; ++half) {
+        m_clock.Advance(CQVXMeterCollection::kPollPeriodMs / 2);
+        takeSlice(half % 2);
+    }
+    EXPECT_FALSE(m_site.SentEvent().Wait(real, 50));
 }
 
 }  // namespace
