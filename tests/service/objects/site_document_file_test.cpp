@@ -15,11 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using sitetest::ErrorText;
-
-BSTR Wide(const fs::path& path) {
-    const std::string text = path.string();
-    return BSTR(text.begin(), text.end());
-}
+using sitetest::Wide;
 
 using test::FileBytes;
 using test::WriteBytes;

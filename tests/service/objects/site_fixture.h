@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -463,6 +464,12 @@ inline bool Advise(CCOMQVXSite& site, SiteSink& sink) {
     }
     DWORD cookie = 0;
     return SUCCEEDED(point->Advise(static_cast<IDispatch*>(&sink), &cookie));
+}
+
+// A path as the service's document calls take it.
+inline BSTR Wide(const std::filesystem::path& path) {
+    const std::string text = path.string();
+    return BSTR(text.begin(), text.end());
 }
 
 inline std::u16string ErrorText() {

@@ -32,12 +32,8 @@ namespace fs = std::filesystem;
 using oldertest::OldDocument;
 using oldertest::OldSite;
 using oldertest::OldUnit;
+using sitetest::Wide;
 using unit_settings::sUnitSettings;
-
-BSTR Wide(const fs::path& path) {
-    const std::string text = path.string();
-    return BSTR(text.begin(), text.end());
-}
 
 class SiteImportTest : public ::testing::Test {
   protected:

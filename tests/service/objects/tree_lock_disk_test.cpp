@@ -45,6 +45,7 @@ extern "C" int fsync(int fd) {
 namespace {
 
 namespace fs = std::filesystem;
+using sitetest::Wide;
 
 BSTR PathText(const fs::path& path) {
     const std::string text = path.string();
