@@ -29,7 +29,7 @@ class PannoraFitTest : public test::KeypadFixture {
          .createDictionary = [] { return cmdedit::CreateCmdDictionary(); },
          .documentFolder = m_env.Root(),
          .helpFile = m_env.Root() / "missing.html",
-         .openHelp = [](const auto&) {}}};
+         .openHelp = [](const auto&) { return true; }}};
     test::FitWalk m_walk;
 };
 
