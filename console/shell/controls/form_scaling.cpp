@@ -11,6 +11,7 @@ namespace {
 
 constexpr double kDrawnDpi = 96.0;
 constexpr const char* kScaledProperty = "tessarynFormScaled";
+constexpr const char* kPlacesOwnProperty = "tessarynPlacesOwnChildren";
 
 int Scaled(int pixels, double ratio) {
     return static_cast<int>(std::lround(pixels * ratio));
@@ -27,6 +28,15 @@ bool Places(const QLayout& layout, const QWidget& widget) {
     for (int i = 0; i < layout.count(); ++i) {
         QLayoutItem* item = layout.itemAt(i);
         if (item->widget() == &widget || (item->layout() && Places(*item->layout(), widget))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PlacedByAncestor(const QWidget& widget) {
+    for (const QWidget* up = widget.parentWidget(); up; up = up->parentWidget()) {
+        if (up->property(kPlacesOwnProperty).toBool()) {
             return true;
         }
     }
@@ -63,13 +73,17 @@ double FormScaling::Ratio(const QWidget& widget) {
     return widget.logicalDpiY() / kDrawnDpi;
 }
 
+void FormScaling::PlacesOwnChildren(QWidget& widget) {
+    widget.setProperty(kPlacesOwnProperty, true);
+}
+
 bool FormScaling::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Polish && watched->isWidgetType() &&
         !watched->property(kScaledProperty).toBool()) {
         auto& widget = static_cast<QWidget&>(*watched);
         widget.setProperty(kScaledProperty, true);
         const double ratio = Ratio(widget);
-        if (std::abs(ratio - 1.0) > 0.01) {
+        if (std::abs(ratio - 1.0) > 0.01 && !PlacedByAncestor(widget)) {
             Scale(widget, ratio);
         }
     }

@@ -19,6 +19,10 @@ class FormScaling final : public QObject {
     // The ratio of the resolution `widget`'s fonts are drawn at to the forms' 96.
     static double Ratio(const QWidget& widget);
 
+    // Marks `widget` as one that places its children itself from the fonts they are drawn
+    // with: its children (and theirs) are left as it places them.
+    static void PlacesOwnChildren(QWidget& widget);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
