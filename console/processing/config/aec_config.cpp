@@ -1,6 +1,7 @@
 #include "console/processing/config/aec_config.h"
 
 #include <QGroupBox>
+#include <algorithm>
 
 #include "console/processing/config/page_widgets.h"
 #include "console/shell/console_context.h"
@@ -56,9 +57,14 @@ TfrmAECConfig::TfrmAECConfig(shell::ConsoleContext& context, QWidget* parent)
     m_enable->setChecked(true);
     auto* nlpBox = new QGroupBox(QStringLiteral("Non-linear Processing (NLP)"), this);
     nlpBox->setGeometry(10, 36, 280, 60);
+    // Each choice as wide as its caption, one after the other: "Aggressive" needs more than
+    // an equal share.
+    int left = 10;
     for (std::size_t value = 0; value < m_nlp.size(); ++value) {
         m_nlp[value] = new QRadioButton(QString::fromLatin1(kNlpCaptions[value]), nlpBox);
-        m_nlp[value]->setGeometry(10 + 66 * static_cast<int>(value), 26, 66, 18);
+        const int width = std::max(m_nlp[value]->sizeHint().width(), 50);
+        m_nlp[value]->setGeometry(left, 26, width, 18);
+        left += width + 8;
         connect(m_nlp[value], &QRadioButton::clicked, this, [this, value] {
             Write(m_mic.Get(), PRP_NLP, [&] {
                 shell::Check(m_mic->put_NLP(static_cast<eNLPType>(value)));
