@@ -34,7 +34,7 @@ constexpr std::array<const char*, 4> kNlpCaptions = {"Off", "Soft", "Medium", "A
 // The echo canceller's signal flow, under the controls and meters.
 constexpr int kFlowPicture = 268;
 
-const QString kTag = QStringLiteral("AECConfig:");
+const QString kAecTag = QStringLiteral("AECConfig:");
 
 bool IsReferenceGroup(eGroup group) {
     return group == grp_O || group == grp_A || group == grp_V;
@@ -112,11 +112,11 @@ void TfrmAECConfig::RegisterFilters() {
     shell::Check(Unit()->get_QVXMIC(Channel(), m_mic.ReleaseAndGetAddressOf()));
     for (const ePropertyOrd propId :
          {PRP_AEC, PRP_PAADAPTIVEREF, PRP_NLP, PRP_PUSHTOTALK, PRP_PTTTHRESHOLD, PRP_COARSEGAIN}) {
-        AddDataFilter(Group(), Channel(), propId, kTag);
+        AddDataFilter(Group(), Channel(), propId, kAecTag);
     }
     for (const ePropertyOrd propId : {PRP_NAME, PRP_CHILDNAME}) {
         for (const eGroup group : {grp_O, grp_V, grp_A}) {
-            AddDataFilter(group, 255, propId, kTag);
+            AddDataFilter(group, 255, propId, kAecTag);
         }
     }
     AddQualityFilter(QStringLiteral("AECConfig: Qty"));

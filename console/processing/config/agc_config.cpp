@@ -11,7 +11,7 @@ namespace processing {
 
 namespace {
 
-const QString kTag = QStringLiteral("AGCCfg:");
+const QString kAgcTag = QStringLiteral("AGCCfg:");
 
 }  // namespace
 
@@ -89,7 +89,7 @@ TfrmAGCConfig::TfrmAGCConfig(shell::ConsoleContext& context, QWidget* parent)
 void TfrmAGCConfig::RegisterFilters() {
     for (const ePropertyOrd propId :
          {PRP_AGC, PRP_SLVL, PRP_AGCGAIN, PRP_AGCTARGET, PRP_AGCATTACK, PRP_AGCTHRESHOLD}) {
-        AddDataFilter(Group(), Channel(), propId, kTag);
+        AddDataFilter(Group(), Channel(), propId, kAgcTag);
     }
     AddQualityFilter(QStringLiteral("AGCCfg: Qty"));
     if (Group() == grp_L) {

@@ -13,7 +13,7 @@ namespace processing {
 
 namespace {
 
-const QString kTag = QStringLiteral("Compress:");
+const QString kCompressorTag = QStringLiteral("Compress:");
 
 PairSpec Spec(double minValue,
               double maxValue,
@@ -132,7 +132,7 @@ void TfrmCompressorConfig::RegisterFilters() {
                                       PRP_ATTACK,
                                       PRP_RATIO,
                                       PRP_RELEASE}) {
-        AddDataFilter(Group(), Channel(), propId, kTag);
+        AddDataFilter(Group(), Channel(), propId, kCompressorTag);
     }
     AddQualityFilter(QStringLiteral("Compress: Qty"));
     if (m_block) {

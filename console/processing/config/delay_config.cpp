@@ -11,7 +11,7 @@ namespace processing {
 
 namespace {
 
-const QString kTag = QStringLiteral("Delay:");
+const QString kDelayTag = QStringLiteral("Delay:");
 
 // A type-55 unit's processing channels take twice the delay of the others.
 constexpr double kMaxDelayMs = 250;
@@ -108,7 +108,7 @@ void TfrmDelayConfig::RegisterFilters() {
     m_maxDelay = UnitType() == ID_DovranceMorkUnit ? kMaxDelayMsType55 : kMaxDelayMs;
     m_length->Model().Configure(DelayDecimals(m_unit), 1, 0, MaxDisplayValue(), 0);
     for (const ePropertyOrd propId : {PRP_DELAYSELECT, PRP_DELAY}) {
-        AddDataFilter(Group(), Channel(), propId, kTag);
+        AddDataFilter(Group(), Channel(), propId, kDelayTag);
     }
 }
 

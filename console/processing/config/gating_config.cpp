@@ -13,7 +13,7 @@ namespace processing {
 
 namespace {
 
-const QString kTag = QStringLiteral("GateCfg:");
+const QString kGatingTag = QStringLiteral("GateCfg:");
 
 QLabel* Caption(QWidget& parent, const char* text, const QRect& rect) {
     auto* label = new QLabel(QString::fromLatin1(text), &parent);
@@ -236,12 +236,12 @@ void TfrmGatingConfig::RegisterFilters() {
                                       PRP_GATINGMODE,
                                       PRP_GATEOVERRIDE,
                                       PRP_MIXERSELECT}) {
-        AddDataFilter(Group(), Channel(), propId, kTag);
+        AddDataFilter(Group(), Channel(), propId, kGatingTag);
     }
-    AddDataFilter(grp_UNKNOWN, 255, PRP_GATESTATUS, kTag);
+    AddDataFilter(grp_UNKNOWN, 255, PRP_GATESTATUS, kGatingTag);
     for (const ePropertyOrd propId : {PRP_NAME, PRP_CHILDNAME}) {
         for (const eGroup group : {grp_O, grp_V, grp_A}) {
-            AddDataFilter(group, 255, propId, kTag);
+            AddDataFilter(group, 255, propId, kGatingTag);
         }
     }
     // The lamp and the meter follow the link as the other pages' meters do.

@@ -11,7 +11,7 @@ namespace processing {
 
 namespace {
 
-const QString kTag = QStringLiteral("TelcCfg:");
+const QString kTelcoTag = QStringLiteral("TelcCfg:");
 
 constexpr PairSpec kLevel{-12, 12, 1, 1, 5, 0, false, " dB", Qt::Horizontal};
 
@@ -151,7 +151,7 @@ void TfrmTelcoConfig::RegisterFilters() {
                                       PRP_ACONN,
                                       PRP_RINGER,
                                       PRP_ACONNLVL}) {
-        AddDataFilter(Group(), Channel(), propId, kTag);
+        AddDataFilter(Group(), Channel(), propId, kTelcoTag);
     }
     // "Test" follows the link.
     AddQualityFilter(QStringLiteral("TelcCfg: Qty"));
