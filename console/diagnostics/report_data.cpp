@@ -44,7 +44,7 @@ int Count(IQVXUnitObj& unit, eGroup group) {
     return count;
 }
 
-QString ChildName(IQVXUnitObj& unit, int group, int channel) {
+QString ReportChildName(IQVXUnitObj& unit, int group, int channel) {
     BSTR name;
     Check(unit.get_ChildLookup(group, static_cast<short>(channel), &name));
     return QString::fromStdU16String(name);
@@ -78,9 +78,9 @@ UnitMicRow FillMic(IQVXUnitObj& unit, int type, IQVXMIC& mic) {
         .gainFine = Read(mic, &IQVXMIC::get_Gain),
         .aecState = Flag(mic, &IQVXMIC::get_AEC),
         .aecNlp = NCLevelText(Read(mic, &IQVXMIC::get_NLP)),
-        .aecReference = ChildName(unit,
-                                  Read(mic, &IQVXMIC::get_PAAdaptiveRefGroup),
-                                  Read(mic, &IQVXMIC::get_PAAdaptiveRefChannel)),
+        .aecReference = ReportChildName(unit,
+                                        Read(mic, &IQVXMIC::get_PAAdaptiveRefGroup),
+                                        Read(mic, &IQVXMIC::get_PAAdaptiveRefChannel)),
         .noiseCancellation = Flag(mic, &IQVXMIC::get_NCSel),
         .noiseCancellationDistance = static_cast<double>(Read(mic, &IQVXMIC::get_NC)),
         .automaticGainType = QStringLiteral("Off"),

@@ -38,7 +38,7 @@ namespace tools {
 namespace {
 
 const QString kNone = QStringLiteral("<NONE>");
-constexpr LONG kArgDeviceId = 1;
+constexpr LONG kDeviceIdArgument = 1;
 constexpr LONG kArg0 = 5;
 constexpr LONG kArg1 = 6;
 constexpr int kCmdSetControlBuilder = 27;
@@ -759,7 +759,7 @@ void TfrmControlBuilder::DeleteObject() {
 }
 
 void TfrmControlBuilder::EditorArgumentSet(LONG argType) {
-    if (argType == kArgDeviceId) {
+    if (argType == kDeviceIdArgument) {
         ShowMacroPresetName();
     } else if (argType == kArg0) {
         CheckRampArgument();

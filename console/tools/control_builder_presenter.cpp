@@ -8,7 +8,7 @@ namespace {
 
 using shell::Check;
 
-const QString kNone = QStringLiteral("<NONE>");
+const QString kPresenterNone = QStringLiteral("<NONE>");
 
 VARIANT_BOOL Ole(bool value) {
     return value ? VARIANT_TRUE : VARIANT_FALSE;
@@ -176,7 +176,7 @@ QString ControlBuilderPresenter::ShownCommand() {
 }
 
 PinCommandTexts ControlBuilderPresenter::CommandTexts() {
-    PinCommandTexts texts{kNone, kNone};
+    PinCommandTexts texts{kPresenterNone, kPresenterNone};
     if (!m_gpio) {
         return texts;
     }
@@ -184,7 +184,7 @@ PinCommandTexts ControlBuilderPresenter::CommandTexts() {
     for (bool state : {!active, active}) {
         SetPinState(state);
         const QString command = GetPinCommand();
-        (state ? texts.active : texts.inactive) = command.isEmpty() ? kNone : command;
+        (state ? texts.active : texts.inactive) = command.isEmpty() ? kPresenterNone : command;
     }
     return texts;
 }

@@ -40,9 +40,9 @@ constexpr short kMacroGroup = 14;
 constexpr short kPresetGroup = 13;
 constexpr int kDetailColumns = 11;
 constexpr long kUnitTypeLocal = 12;
-const QString kNone = QStringLiteral("<NONE>");
+const QString kMacroNone = QStringLiteral("<NONE>");
 
-int ParsedOrOne(const QString& text) {
+int MacroNumberOrOne(const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);
     return ok ? value : 1;
@@ -154,7 +154,7 @@ void TfrmMacroBuilder::BuildForm(const shell::TUserInterface& ui) {
         [this](const std::function<void()>& body) { Run(body); },
         editorBox);
     MacroCmdEditor->setMinimumHeight(48);
-    txtCmdString = new QLineEdit(kNone, editorBox);
+    txtCmdString = new QLineEdit(kMacroNone, editorBox);
     txtCmdString->setReadOnly(true);
     txtCommandDescription = new QPlainTextEdit(editorBox);
     txtArgDescription = new QPlainTextEdit(editorBox);
@@ -487,7 +487,7 @@ void TfrmMacroBuilder::SetupCommandEditor() {
     MacroCmdEditor->SetCurrentProductLine(kProdLineDovrance);
     MacroCmdEditor->SetUseLocal(true);
     MacroCmdEditor->SetCurrentUnitType(kUnitTypeLocal);
-    MacroCmdEditor->SetCurrentCmd(kNone);
+    MacroCmdEditor->SetCurrentCmd(kMacroNone);
     MacroCmdEditor->SetLocalUnitType(shell::UnitTypeToEditorDevice(static_cast<int>(typeId)));
     MacroCmdEditor->LoadCmdSet(cmdSetMB_ID);
     // The editor's fields start disabled; the quality gate works on the editor as a whole.
@@ -658,7 +658,8 @@ void TfrmMacroBuilder::UpdateEditorState(int quality) {
     if (Unit()) {
         Run([&] { command = MacroCmdEditor->CurrentCmd(); });
     }
-    const auto state = m_presenter.EditorStateFor(quality, !command.isEmpty() && command != kNone);
+    const auto state =
+        m_presenter.EditorStateFor(quality, !command.isEmpty() && command != kMacroNone);
     MacroCmdEditor->setEnabled(state.editor);
     btnAdd->setEnabled(state.add);
     btnInsert->setEnabled(state.insert);
@@ -719,7 +720,7 @@ void TfrmMacroBuilder::SelectMacro(int number) {
     ReloadCommandList();
     m_presenter.SetCurrentLine(m_presenter.LineCount() > 0 ? 1 : 0);
     if (m_presenter.CurrentLine() == 0) {
-        MacroCmdEditor->SetCurrentCmd(kNone);
+        MacroCmdEditor->SetCurrentCmd(kMacroNone);
     }
     ShowLineNumber();
     SetModified(true);
@@ -750,7 +751,7 @@ bool TfrmMacroBuilder::CheckMacroSpace(const QString& line) {
 
 std::optional<QString> TfrmMacroBuilder::EditorLine() {
     const QString command = MacroCmdEditor->CurrentCmd();
-    if (command.isEmpty() || command == kNone) {
+    if (command.isEmpty() || command == kMacroNone) {
         return std::nullopt;
     }
     const QString line = MacroCmdEditor->CmdString();
@@ -1026,7 +1027,7 @@ void TfrmMacroBuilder::ImportMacroObject(const QString& name) {
     ReloadCommandList();
     m_presenter.SetCurrentLine(m_presenter.LineCount() > 0 ? 1 : 0);
     if (m_presenter.CurrentLine() == 0) {
-        MacroCmdEditor->SetCurrentCmd(kNone);
+        MacroCmdEditor->SetCurrentCmd(kMacroNone);
     }
     ShowLineNumber();
     SetModified(false);
@@ -1131,7 +1132,7 @@ void TfrmMacroBuilder::ShowPresetMacroName() {
     const int unitType = shell::EditorDeviceToUnitType(MacroCmdEditor->CurrentUnitType());
     const int deviceId = shell::ParseTargetIndex(MacroCmdEditor->CurrentDID());
     const int index =
-        ParsedOrOne(isMacro ? MacroCmdEditor->Arg0() : MacroCmdEditor->CurrentChannel());
+        MacroNumberOrOne(isMacro ? MacroCmdEditor->Arg0() : MacroCmdEditor->CurrentChannel());
     QString name;
     auto* main = dynamic_cast<shell::TfrmMain*>(window());
     const shell::TQVXSiteItem* site = main ? main->SiteMan().SelectedSite() : nullptr;
@@ -1149,8 +1150,8 @@ void TfrmMacroBuilder::ShowPresetMacroName() {
 
 void TfrmMacroBuilder::ShowCommandPreview() {
     const QString command = MacroCmdEditor->CurrentCmd();
-    txtCmdString->setText(command.isEmpty() || command == kNone ? kNone
-                                                                : MacroCmdEditor->CmdString());
+    txtCmdString->setText(command.isEmpty() || command == kMacroNone ? kMacroNone
+                                                                     : MacroCmdEditor->CmdString());
 }
 
 void TfrmMacroBuilder::DataChanged(const shell::ListenerNotice& notice, ePropertyOrd propertyOrd) {
