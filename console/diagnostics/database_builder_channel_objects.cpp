@@ -913,9 +913,8 @@ void TfrmDatabaseBuilderChannelObjects::actDownloadExecute() {
     {
         controls::BusyCursor busy;
         m_watch->SetActive(false);
-        result = UnpackObjectBundle(source, made, *this, [this](int done, int total) {
-            ShowProgress(done, total);
-        });
+        result = UnpackObjectBundle(
+            source, made, *this, [this](int done, int total) { ShowProgress(done, total); });
         ShowProgress(1, 1);
         m_progress->hide();
         WatchObjectsFolder();
