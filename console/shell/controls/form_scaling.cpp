@@ -55,10 +55,15 @@ void Scale(QWidget& widget, double ratio) {
         widget.resize(Scaled(widget.size(), ratio, QWIDGETSIZE_MAX));
     } else if (!LaidOut(widget)) {
         const QRect place = widget.geometry();
-        widget.setGeometry(Scaled(place.x(), ratio),
-                           Scaled(place.y(), ratio),
-                           Scaled(place.width(), ratio),
-                           Scaled(place.height(), ratio));
+        if (widget.testAttribute(Qt::WA_Resized)) {
+            widget.setGeometry(Scaled(place.x(), ratio),
+                               Scaled(place.y(), ratio),
+                               Scaled(place.width(), ratio),
+                               Scaled(place.height(), ratio));
+        } else {
+            // Only placed: it takes the size of its contents when it is shown.
+            widget.move(Scaled(place.x(), ratio), Scaled(place.y(), ratio));
+        }
     }
     if (widget.testAttribute(Qt::WA_SetFont) && widget.font().pixelSize() > 0) {
         QFont font = widget.font();
@@ -71,6 +76,19 @@ void Scale(QWidget& widget, double ratio) {
 
 double FormScaling::Ratio(const QWidget& widget) {
     return widget.logicalDpiY() / kDrawnDpi;
+}
+
+double FormScaling::AppliedRatio(const QWidget& widget) {
+    const bool scaled = widget.property(kScaledProperty).toBool() && !PlacedByAncestor(widget);
+    return scaled ? Ratio(widget) : 1.0;
+}
+
+QSize FormScaling::ForWidget(const QWidget& widget, QSize designSize) {
+    return Scaled(designSize, AppliedRatio(widget), QWIDGETSIZE_MAX);
+}
+
+void FormScaling::Resize(QWidget& widget, QSize designSize) {
+    widget.resize(ForWidget(widget, designSize));
 }
 
 void FormScaling::PlacesOwnChildren(QWidget& widget) {
