@@ -37,7 +37,8 @@ TfrmSysCheckConfig::TfrmSysCheckConfig(shell::ConsoleContext& context, QWidget* 
       m_ckbTelco(new QCheckBox(QStringLiteral("Telephone"), m_gbxConfig)) {
     auto* unitLabel = new QLabel(QStringLiteral("Unit"), m_gbxConfig);
     m_cmbConfigUnit->setGeometry(60, 20, 200, 22);
-    // Each caption as tall as its text, so that it stays clear of the rows under it.
+    // Each caption as tall as its text, so that it stays clear of the rows under it. Sizing
+    // polishes it first, so that it is placed in the same pixels as the check boxes and rows.
     const auto place = [](QLabel& label, int left, int top) {
         label.adjustSize();
         label.move(left, top);
