@@ -1,6 +1,7 @@
 #include "console/processing/config/aec_config.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <algorithm>
 
 #include "console/processing/config/page_widgets.h"
@@ -80,11 +81,17 @@ TfrmAECConfig::TfrmAECConfig(shell::ConsoleContext& context, QWidget* parent)
     MakePicture(*this, context.dllRes, kFlowPicture, QPoint(10, 272), "imgAECFlow");
     for (std::size_t i = 0; i < kMeters.size(); ++i) {
         const MeterPlace& place = kMeters[i];
-        auto* box = new QGroupBox(QString::fromLatin1(place.title), this);
+        // The titles are longer than the boxes are wide: each is a heading in its box, wrapped
+        // over as many lines as it needs, with the meter below it.
+        auto* box = new QGroupBox(this);
         box->setGeometry(place.left, 10, 96, 250);
+        auto* heading = new QLabel(QString::fromLatin1(place.title).trimmed(), box);
+        heading->setWordWrap(true);
+        heading->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        heading->setGeometry(4, 4, 88, 44);
         m_meters[i] = std::make_unique<views::StripMeter>(context.timers,
                                                           *box,
-                                                          QRect(40, 30, 12, 170),
+                                                          QRect(40, 50, 12, 166),
                                                           place.levelMin,
                                                           place.levelMax,
                                                           QString::fromLatin1(place.unitText));

@@ -169,6 +169,11 @@ void TfrmExpansionRefs::Reload() {
 
 void TfrmExpansionRefs::FitWidth() {
     const int design = qRound(kWidth * controls::FormScaling::Ratio(*this));
+    // A hidden panel's lists do not tell their layouts that they grew.
+    for (QGroupBox* box : m_boxes) {
+        box->layout()->invalidate();
+    }
+    layout()->invalidate();
     const int wanted = std::max(design, sizeHint().width());
     if (wanted != width()) {
         setFixedWidth(wanted);
