@@ -76,7 +76,8 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
         });
     }
     m_groups[0]->setChecked(true);
-    m_gain.Place(QRect(10, 20, 30, 170), QRect(16, 196, 84, 21));
+    // Wide enough for its scale's numbers beside the ticks.
+    m_gain.Place(QRect(10, 20, 50, 170), QRect(16, 196, 84, 21));
     for (SliderEditPair* pair : {&m_threshold, &m_ratio, &m_attack, &m_release}) {
         pair->Place(QRect(10, 20, 280, 40), QRect(300, 28, 90, 21));
     }
