@@ -169,12 +169,20 @@ void TfrmExpansionRefs::Reload() {
 
 void TfrmExpansionRefs::FitWidth() {
     const int design = qRound(kWidth * controls::FormScaling::Ratio(*this));
-    // A hidden panel's lists do not tell their layouts that they grew.
-    for (QGroupBox* box : m_boxes) {
-        box->layout()->invalidate();
+    // From the lists' own hints: a hidden panel's lists do not tell its layouts that they grew.
+    int widestList = 0;
+    for (const Row& row : m_rows) {
+        widestList = std::max({widestList,
+                               row.unitSelector->sizeHint().width(),
+                               row.outputSelector->sizeHint().width()});
     }
-    layout()->invalidate();
-    const int wanted = std::max(design, sizeHint().width());
+    const QGroupBox& box = *m_boxes[0];
+    const QMargins outer = layout()->contentsMargins();
+    const QMargins inner = box.layout()->contentsMargins();
+    const QMargins frame = box.contentsMargins();
+    const int wanted = std::max(design,
+                                widestList + outer.left() + outer.right() + inner.left() +
+                                    inner.right() + frame.left() + frame.right());
     if (wanted != width()) {
         setFixedWidth(wanted);
         if (OnWidthChanged) {
