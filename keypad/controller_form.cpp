@@ -36,8 +36,6 @@ namespace {
 
 constexpr int kLCDTextLength = 16;
 constexpr int kDialDeviceIdsShown = 17;
-// The command editors' field widths were chosen for a font 13 pixels high.
-constexpr double kEditorFontHeight = 13.0;
 // Value fields a row shows at most side by side.
 constexpr int kValuesShown = 3;
 constexpr QSize kKeypadSize(240, 440);
@@ -118,43 +116,30 @@ int WidestUnitType(ICmdDictionary& dictionary, const QFontMetrics& metrics) {
     return widest;
 }
 
-// A row's fields as wide as the window's font needs: each at least as wide as its caption and
-// the unit type as wide as its widest entry; the captions above the fields, the row's name
-// before them.
+// A row's fields: the unit type as wide as its widest entry, the row's name before them. The
+// row scales the rest with its font and fits each list to its caption and entries.
 cmdedit::FieldSettings RowSettings(cmdedit::TvnSingleCommandEditor& row,
                                    ICmdDictionary* dictionary) {
     const QFontMetrics metrics(row.font());
-    const double scale = metrics.height() / kEditorFontHeight;
-    const auto fit = [&](int width, const char* caption) {
-        return std::max(static_cast<int>(width * scale),
-                        metrics.horizontalAdvance(QString::fromLatin1(caption)) + 4);
-    };
     cmdedit::FieldSettings settings;
-    settings.marginTop = metrics.height() + 4;
     settings.widthLabels = 0;
     for (const char* label : kEditorLabels) {
         settings.widthLabels =
             std::max(settings.widthLabels, metrics.horizontalAdvance(QString::fromLatin1(label)));
     }
     settings.widthLabels += metrics.averageCharWidth();
-    settings.widthUnitType = fit(settings.widthUnitType, "Type");
     if (dictionary) {
         settings.widthUnitType =
             std::max(settings.widthUnitType,
                      ComboWidth(row.Model().Combo(1), WidestUnitType(*dictionary, metrics)));
     }
-    settings.widthDeviceId = fit(settings.widthDeviceId, "DID");
-    settings.widthCommand = fit(settings.widthCommand, "Command");
-    settings.widthChannel = fit(settings.widthChannel, "Channel");
-    settings.widthGroup = fit(settings.widthGroup, "Group");
-    settings.widthArgument = fit(settings.widthArgument, "");
     return settings;
 }
 
 // The row laid out with those settings, and as large as its fields.
 void FitRow(cmdedit::TvnSingleCommandEditor& row, ICmdDictionary* dictionary) {
-    const cmdedit::FieldSettings settings = RowSettings(row, dictionary);
-    row.SetSettings(settings);
+    row.SetSettings(RowSettings(row, dictionary));
+    const cmdedit::FieldSettings settings = row.FittedSettings();
     row.setMinimumSize(settings.widthLabels + settings.widthUnitType + settings.widthDeviceId +
                            settings.widthCommand + settings.widthChannel + settings.widthGroup +
                            kValuesShown * settings.widthArgument +

@@ -1,12 +1,15 @@
 #include "console/cmdedit/single_command_editor.h"
 
 #include <QFontMetrics>
+#include <QStyle>
+#include <QStyleOption>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/cmdedit/command_editor_error.h"
+#include "console/shell/controls/form_scaling.h"
 #include "dictionary/enums.h"
 #include "platform/com/connection_point.h"
 #include "platform/com/dispatch.h"
@@ -65,6 +68,24 @@ class CmdEditorSink final : public com::BasicObject<com::ModuleLocking::NotCount
 };
 
 namespace {
+
+// The width of a list box whose widest entry is `textWidth` wide.
+int ComboWidthFor(const QComboBox& combo, int textWidth) {
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    return combo.style()
+        ->sizeFromContents(
+            QStyle::CT_ComboBox, &option, QSize(textWidth, combo.fontMetrics().height()), &combo)
+        .width();
+}
+
+int WidestEntry(const QComboBox& combo) {
+    int widest = 0;
+    for (int row = 0; row < combo.count(); ++row) {
+        widest = std::max(widest, combo.fontMetrics().horizontalAdvance(combo.itemText(row)));
+    }
+    return widest;
+}
 
 constexpr int kMaxRows = 12;
 constexpr int kUnitTypePosition = 1;
@@ -649,6 +670,8 @@ TvnSingleCommandEditor::TvnSingleCommandEditor(const CommandEditorPolicy& policy
                                                QWidget* parent)
     : QWidget(parent), m_policy(policy), m_guard(std::move(guard)) {
     m_model = std::make_unique<TvnCommandEditorCommand>(*this, policy, prompter, timers);
+    // Arrange places the fields for the font they are drawn with.
+    controls::FormScaling::PlacesOwnChildren(*this);
     SetEditorEnabled(false);
     resize(750, height());
     Arrange(0);
@@ -890,9 +913,32 @@ bool TvnSingleCommandEditor::FieldVisible(int position) {
     return Field(position).isVisibleTo(this);
 }
 
+FieldSettings TvnSingleCommandEditor::FittedSettings() {
+    const QFontMetrics metrics(font());
+    const double ratio = controls::FormScaling::Ratio(*this);
+    const auto scaled = [ratio](int pixels) {
+        return static_cast<int>(std::lround(pixels * ratio));
+    };
+    FieldSettings s = m_settings;
+    s.marginLeft = scaled(s.marginLeft);
+    s.widthLabels = scaled(s.widthLabels);
+    s.widthArgument = scaled(s.widthArgument);
+    int* const widths[] = {
+        &s.widthUnitType, &s.widthDeviceId, &s.widthCommand, &s.widthChannel, &s.widthGroup};
+    for (int p = kUnitTypePosition; p <= kGroupPosition; ++p) {
+        int& width = *widths[p - kUnitTypePosition];
+        const QComboBox& combo = m_model->Combo(p);
+        width = std::max({scaled(width),
+                          metrics.horizontalAdvance(m_model->Label(p).text()) + 2,
+                          ComboWidthFor(combo, WidestEntry(combo))});
+    }
+    s.marginTop = std::max(scaled(s.marginTop), metrics.height() + 2 + s.controlSpacing);
+    return s;
+}
+
 void TvnSingleCommandEditor::Arrange(int position) {
     FieldLayoutInput input;
-    input.settings = m_settings;
+    input.settings = FittedSettings();
     input.fontHeight = QFontMetrics(font()).height();
     input.comboHeight = m_model->Combo(1).sizeHint().height();
     for (int p = 0; p < kFieldCount; ++p) {
@@ -906,9 +952,18 @@ void TvnSingleCommandEditor::Arrange(int position) {
         input.textWidths[static_cast<std::size_t>(item)] = editor.PropertiesText().GetWidth();
     }
     const FieldLayout layout = ArrangeFields(input);
-    for (int p = std::max(position, 0); p < kFieldCount; ++p) {
+    // A list that grew with its entries moves the fields after it, wherever the change began.
+    int first = std::max(position, 0);
+    for (int p = kUnitTypePosition; p < first && p <= kGroupPosition; ++p) {
+        if (Field(p).width() != layout.fields[static_cast<std::size_t>(p)].width()) {
+            first = p;
+        }
+    }
+    for (int p = first; p < kFieldCount; ++p) {
         const auto i = static_cast<std::size_t>(p);
         if (p == 0) {
+            // Without room for it, the row has no caption of its own.
+            m_model->Label(0).setVisible(input.settings.widthLabels > 0);
             m_model->Label(0).setGeometry(layout.fields[0]);
             continue;
         }

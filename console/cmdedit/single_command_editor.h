@@ -196,6 +196,10 @@ class TvnSingleCommandEditor : public QWidget {
 
     const FieldSettings& Settings() const { return m_settings; }
 
+    // The settings for the font the fields are drawn with: their pixels scaled with it, each
+    // list at least as wide as its caption and its widest entry, the row below its captions.
+    FieldSettings FittedSettings();
+
     void SetSettings(const FieldSettings& settings);
     void SetEditorEnabled(bool enabled);
     void SetFieldEnabled(int position, bool enabled);

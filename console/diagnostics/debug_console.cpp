@@ -13,6 +13,7 @@
 #include "console/diagnostics/sys_check_config.h"
 #include "console/diagnostics/system_checks.h"
 #include "console/shell/console_context.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/image_selector.h"
 #include "console/shell/service_error.h"
 #include "console/shell/user_interface.h"
@@ -174,6 +175,9 @@ void TfrmDebugConsole::BindPage(TfrmBaseDebugConsole& page, Sheet sheet) {
 }
 
 void TfrmDebugConsole::PlacePage(TfrmBaseDebugConsole& page, Sheet sheet) {
+    // Placed as polished: a larger font scales a page's size when it is polished, and would
+    // scale a place given before it again.
+    page.ensurePolished();
     const QPoint at = PagePosition(sheet, Minimized(), SheetSize(), page.size());
     page.SetPageTop(at.y());
     page.SetPageLeft(at.x());
@@ -188,7 +192,7 @@ void TfrmDebugConsole::Rebind(IQVXSite& site) {
 
 void TfrmDebugConsole::ApplyLayout() {
     const bool minimized = Minimized();
-    const QSize client = ConsoleClientSize(minimized);
+    const QSize client = controls::FormScaling::ForWidget(*this, ConsoleClientSize(minimized));
     setFixedSize(client);
     const QSize tabsSize(client.width() - 2 * kMargin, client.height() - kFooterHeight - kMargin);
     const QSize oldTabsSize = m_tabs->size();

@@ -32,7 +32,7 @@ const Measures& For(bool minimized) {
 
 QSize GateLayout::PageClientSize(int rowCount) const {
     const Measures& m = For(m_minimized);
-    return {m.pageWidth, rowCount * m.rowPitch + m.pageExtraHeight};
+    return {m.pageWidth + Extra(), rowCount * m.rowPitch + m.pageExtraHeight};
 }
 
 int GateLayout::GroupBoxTop() const {
@@ -42,27 +42,28 @@ int GateLayout::GroupBoxTop() const {
 QRect GateLayout::Heading(int labelHeight) const {
     const Measures& m = For(m_minimized);
     const int top = m_minimized ? 12 : 30 - labelHeight;
-    return {m.labelLeft, top, kLabelWidth, labelHeight};
+    return {m.labelLeft, top, m_labelWidth, labelHeight};
 }
 
 int GateLayout::ColumnLabelLeft(int n, int labelWidth) const {
     const Measures& m = For(m_minimized);
-    return (n - 1) * m.columnPitch + (m.columnCellWidth - labelWidth) / 2 + m.columnOrigin;
+    return (n - 1) * m.columnPitch + (m.columnCellWidth - labelWidth) / 2 + m.columnOrigin +
+           Extra();
 }
 
 QRect GateLayout::Row(int r) const {
     const Measures& m = For(m_minimized);
-    return {2, r * m.rowPitch + m.rowOrigin, m.rowWidth, m.rowPitch};
+    return {2, r * m.rowPitch + m.rowOrigin, m.rowWidth + Extra(), m.rowPitch};
 }
 
 QRect GateLayout::RowLabel(int labelHeight) const {
     const Measures& m = For(m_minimized);
-    return {m.labelLeft, (m.rowPitch - labelHeight) / 2, kLabelWidth, labelHeight};
+    return {m.labelLeft, (m.rowPitch - labelHeight) / 2, m_labelWidth, labelHeight};
 }
 
 QRect GateLayout::Lamp(int k) const {
     const Measures& m = For(m_minimized);
-    const int left = m.labelLeft + kLabelWidth + k * m.columnPitch + m.lampOffset;
+    const int left = m.labelLeft + m_labelWidth + k * m.columnPitch + m.lampOffset;
     return {left, m.lampTop, m.lampSize, m.lampSize};
 }
 

@@ -2,14 +2,17 @@
 
 #include <QRect>
 #include <QSize>
+#include <algorithm>
 
 namespace diagnostics {
 
 // The pixel layout of the gate view in one of its two layouts: the page, its heading and
-// column labels, and each row of lamps.
+// column labels, and each row of lamps. The unit column is `labelWidth` wide, never narrower
+// than kLabelWidth; what it takes beyond that moves the lamps and widens the page.
 class GateLayout {
   public:
-    explicit GateLayout(bool minimized) : m_minimized(minimized) {}
+    explicit GateLayout(bool minimized, int labelWidth = kLabelWidth)
+        : m_minimized(minimized), m_labelWidth(std::max(labelWidth, kLabelWidth)) {}
 
     QSize PageClientSize(int rowCount) const;
     int GroupBoxTop() const;
@@ -32,7 +35,10 @@ class GateLayout {
     static constexpr int kLabelWidth = 130;
 
   private:
+    int Extra() const { return m_labelWidth - kLabelWidth; }
+
     bool m_minimized;
+    int m_labelWidth;
 };
 
 }  // namespace diagnostics

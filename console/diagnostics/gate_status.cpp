@@ -66,13 +66,18 @@ void TfrmGateControl::Bind(IQVXUnitObj& unit, bool minimized) {
                               QStringLiteral("GCntrl: GSTATUS"));
 }
 
-void TfrmGateControl::SetCompact(bool minimized) {
+void TfrmGateControl::SetCompact(bool minimized, int labelWidth) {
     m_minimized = minimized;
+    m_labelWidth = labelWidth;
     PlaceRow();
 }
 
+int TfrmGateControl::CaptionWidth() const {
+    return m_lblUnit->sizeHint().width();
+}
+
 void TfrmGateControl::PlaceRow() {
-    const GateLayout layout(m_minimized);
+    const GateLayout layout(m_minimized, m_labelWidth);
     m_lblUnit->setGeometry(layout.RowLabel(m_lblUnit->sizeHint().height()));
     for (std::size_t k = 0; k < m_lamps.size(); ++k) {
         const QRect at = layout.Lamp(static_cast<int>(k));
@@ -130,24 +135,26 @@ void TfrmGateStatus::SiteAssigned(bool minimized) {
         label->show();
         m_headerLabels.push_back(label);
     }
+    m_labelWidth = GateLayout::kLabelWidth;
     for (const auto& unit : UnitsOf(*Site(), kGatedUnitTypes)) {
         auto* row = new TfrmGateControl(m_context, m_gbxGateStatus);
         m_rows.push_back(row);
         row->Bind(*unit, minimized);
         row->show();
+        m_labelWidth = std::max(m_labelWidth, row->CaptionWidth());
     }
-    PlacePage(minimized);
+    SetMinimized(minimized);
 }
 
 void TfrmGateStatus::SetMinimized(bool minimized) {
     PlacePage(minimized);
     for (TfrmGateControl* row : m_rows) {
-        row->SetCompact(minimized);
+        row->SetCompact(minimized, m_labelWidth);
     }
 }
 
 void TfrmGateStatus::PlacePage(bool minimized) {
-    const GateLayout layout(minimized);
+    const GateLayout layout(minimized, m_labelWidth);
     const QSize client = layout.PageClientSize(static_cast<int>(m_rows.size()));
     resize(client);
     const int top = layout.GroupBoxTop();

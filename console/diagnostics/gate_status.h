@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/diagnostics/base_debug_console.h"
+#include "console/diagnostics/gate_layout.h"
 #include "console/shell/kw_qvx_listener.h"
 
 class QGroupBox;
@@ -23,7 +24,11 @@ class TfrmGateControl : public QWidget {
 
     // Throws ServiceError.
     void Bind(IQVXUnitObj& unit, bool minimized);
-    void SetCompact(bool minimized);
+    // Places the row in the compact or normal layout with a unit column `labelWidth` wide.
+    void SetCompact(bool minimized, int labelWidth = GateLayout::kLabelWidth);
+
+    // The width the unit's caption needs under the row's font.
+    int CaptionWidth() const;
 
     const std::vector<controls::Lamp*>& Lamps() const { return m_lamps; }
 
@@ -39,6 +44,7 @@ class TfrmGateControl : public QWidget {
     std::vector<controls::Lamp*> m_lamps;
     shell::TkwQVXListener m_listener;
     bool m_minimized = false;
+    int m_labelWidth = GateLayout::kLabelWidth;
 };
 
 // The "Gate View" page: a row of gate lamps for every unit of the site with microphones,
@@ -67,6 +73,8 @@ class TfrmGateStatus : public TfrmBaseDebugConsole {
     QLabel* m_lblUnit;
     std::vector<TfrmGateControl*> m_rows;
     std::vector<QLabel*> m_headerLabels;
+    // The unit column's width: the widest caption of the rows, at least the layout's own.
+    int m_labelWidth = GateLayout::kLabelWidth;
 };
 
 }  // namespace diagnostics

@@ -6,6 +6,7 @@
 
 #include "console/diagnostics/site_units.h"
 #include "console/shell/console_context.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/form_bases.h"
 #include "console/shell/service_error.h"
 #include "console/shell/user_interface.h"
@@ -374,13 +375,13 @@ void TfrmMeterControl::SetCompact(bool minimized) {
         m_dspMeter.move(kCompactDisplayRight - m_dspMeter.width(),
                         (kCompactRowHeight - m_dspMeter.height()) / 2);
         m_dspMeter.show();
-        resize(kCompactSize);
+        controls::FormScaling::Resize(*this, kCompactSize);
         m_lblMinimizedLabel->adjustSize();
         m_lblMinimizedLabel->move(4, (kCompactRowHeight - m_lblMinimizedLabel->height()) / 2);
         m_lblMinimizedLabel->show();
     } else {
         m_lblMinimizedLabel->hide();
-        resize(kSize);
+        controls::FormScaling::Resize(*this, kSize);
         m_dspMeter.setParent(m_gbxMeter);
         m_dspMeter.move(m_displayPos);
         m_dspMeter.show();

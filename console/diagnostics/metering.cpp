@@ -1,6 +1,9 @@
 #include "console/diagnostics/metering.h"
 
+#include <cmath>
+
 #include "console/diagnostics/meter_control.h"
+#include "console/shell/controls/form_scaling.h"
 
 namespace diagnostics {
 
@@ -8,9 +11,12 @@ namespace {
 
 constexpr int kColumns = 4;
 
-QPoint GridCell(int i) {
-    return {(i % kColumns) * TfrmMeterControl::kSize.width(),
-            (i / kColumns) * TfrmMeterControl::kSize.height()};
+// Cell i of the grid of meters, in the forms' pixels scaled as `meter` is (a larger font's).
+QPoint GridCell(int i, const QWidget& meter) {
+    const double ratio = controls::FormScaling::AppliedRatio(meter);
+    const QSize cell = TfrmMeterControl::kSize;
+    return {static_cast<int>(std::lround((i % kColumns) * cell.width() * ratio)),
+            static_cast<int>(std::lround((i / kColumns) * cell.height() * ratio))};
 }
 
 }  // namespace
@@ -20,7 +26,7 @@ TfrmMetering::TfrmMetering(shell::ConsoleContext& context, QWidget* parent)
     resize(828, 528);
     for (int i = 0; i < kMeterCount; ++i) {
         auto* meter = new TfrmMeterControl(context, this);
-        meter->move(GridCell(i));
+        meter->move(GridCell(i, *meter));
         meter->show();
         m_meters[static_cast<std::size_t>(i)] = meter;
     }
@@ -42,7 +48,7 @@ void TfrmMetering::SetMinimized(bool minimized) {
     for (int i = 0; i < kMeterCount; ++i) {
         TfrmMeterControl& meter = *m_meters[static_cast<std::size_t>(i)];
         meter.SetCompact(minimized);
-        meter.move(minimized ? QPoint(0, i * meter.height()) : GridCell(i));
+        meter.move(minimized ? QPoint(0, i * meter.height()) : GridCell(i, meter));
     }
     for (TfrmMeterControl* meter : m_meters) {
         meter->show();

@@ -91,12 +91,13 @@ TfrmSignalGenerator::TfrmSignalGenerator(shell::ConsoleContext& context, QWidget
     btnSignalOn.setText(QStringLiteral("Signal On"));
     btnSignalOn.setToolTip(QStringLiteral("Turn Signal On/Off"));
     btnSignalOn.setGeometry(16, 56, 110, 24);
-    m_lblAmp->adjustSize();
     nedtGain.setParent(box);
     SetUpEdit(nedtGain, 1, 0.5, kAmplitudeMin, kAmplitudeMax, 0, QStringLiteral(" dB"));
     nedtGain.setGeometry(470, 42, 90, 22);
     nedtGain.installEventFilter(new StepKeysOnly(&nedtGain));
-    m_lblAmp->move(nedtGain.x() + (nedtGain.width() - m_lblAmp->width()) / 2, 24);
+    // As wide as the edit under it, its caption centred.
+    m_lblAmp->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    m_lblAmp->setGeometry(nedtGain.x(), 24, nedtGain.width(), 16);
     sldAmp.setParent(box);
     SetUpSlider(sldAmp, kAmplitudeMin, kAmplitudeMax);
     sldAmp.setGeometry(16, 90, 544, 36);
@@ -239,6 +240,8 @@ void TfrmSignalGenerator::SaveNormalLayout() {
 
 void TfrmSignalGenerator::UnitAssigned(IQVXUnitObj* unit, bool minimized) {
     if (!minimized) {
+        // Kept as polished: a larger font has scaled the page's places by then.
+        ensurePolished();
         SaveNormalLayout();
     }
     m_givenUnit = unit;

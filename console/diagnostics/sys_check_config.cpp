@@ -36,11 +36,17 @@ TfrmSysCheckConfig::TfrmSysCheckConfig(shell::ConsoleContext& context, QWidget* 
       m_ckbNetwork(new QCheckBox(QStringLiteral("Network"), m_gbxConfig)),
       m_ckbTelco(new QCheckBox(QStringLiteral("Telephone"), m_gbxConfig)) {
     auto* unitLabel = new QLabel(QStringLiteral("Unit"), m_gbxConfig);
-    unitLabel->move(16, 24);
     m_cmbConfigUnit->setGeometry(60, 20, 200, 22);
-    m_lblUseInTest->move(16, 52);
-    m_lblMicUnit->move(172, 52);
-    m_lblChannel->move(346, 52);
+    // Each caption as tall as its text, so that it stays clear of the rows under it. Sizing
+    // polishes it first, so that it is placed in the same pixels as the check boxes and rows.
+    const auto place = [](QLabel& label, int left, int top) {
+        label.adjustSize();
+        label.move(left, top);
+    };
+    place(*unitLabel, 16, 24);
+    place(*m_lblUseInTest, 16, 52);
+    place(*m_lblMicUnit, 172, 52);
+    place(*m_lblChannel, 346, 52);
     m_ckbNetwork->setGeometry(16, 70, 100, m_ckbNetwork->sizeHint().height());
     m_ckbTelco->setGeometry(16, 97, 100, m_ckbTelco->sizeHint().height());
     resize(kPageWidth, kRowsTop);
@@ -122,9 +128,10 @@ void TfrmSysCheckConfig::BuildRows(int top) {
         row.check->setGeometry(16, top + (m - 1) * (height + kRowPitchExtra), 76, height);
         row.unitList = new QComboBox(m_gbxConfig);
         const int listHeight = row.unitList->sizeHint().height();
-        row.unitList->setGeometry(172, row.check->y() + (height - listHeight) / 2, 156, listHeight);
+        // As wide as the room up to the channel list: a unit's caption reads whole.
+        row.unitList->setGeometry(172, row.check->y() + (height - listHeight) / 2, 170, listHeight);
         row.channelList = new QComboBox(m_gbxConfig);
-        row.channelList->setGeometry(346, row.unitList->y(), 70, listHeight);
+        row.channelList->setGeometry(346, row.unitList->y(), 76, listHeight);
         FillRowUnits(*row.unitList);
         FillRowChannels(*row.channelList, nullptr);
         for (QWidget* part : {static_cast<QWidget*>(row.check),

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QValidator>
+#include <algorithm>
 
 #include "console/shell/console_context.h"
 #include "console/shell/dll_res.h"
@@ -177,7 +178,15 @@ void TfrmLabelEditorForm::Build() {
         });
         m_edits[{group, channel}] = edit;
     }
-    m_box->resize(columns[3] + width + s, m_layout.bottom + s);
+    // The box as large as what it holds once each child has its place for the font (a larger
+    // font scales the new rows when they are polished).
+    m_box->ensurePolished();
+    for (QWidget* child : m_box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->ensurePolished();
+    }
+    const QRect held = m_box->childrenRect();
+    m_box->resize(std::max(columns[3] + width, held.right() + 1) + s,
+                  std::max(m_layout.bottom, held.bottom() + 1) + s);
     m_scroll->setGeometry(rect());
 }
 

@@ -177,7 +177,7 @@ TEST_F(ConsoleFitTest, EveryWindowShowsItsTextsWhole) {
     }
     std::cout << m_walk.Summary();
     std::cout << m_walk.Fit().Report();
-    m_walk.ExpectOnlyKnownFindings();
+    m_walk.ExpectNoFindings();
 }
 
 }  // namespace

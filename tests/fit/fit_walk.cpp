@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -78,25 +77,8 @@ void FitWalk::CheckOpened(const QString& name,
     }
 }
 
-void FitWalk::ExpectOnlyKnownFindings() const {
-    QSet<QString> known;
-    QFile file(QStringLiteral(TESSARYN_FIT_KNOWN_FINDINGS));
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (!line.isEmpty() && !line.startsWith('#')) {
-                known.insert(QString::fromUtf8(line).trimmed());
-            }
-        }
-    }
-    std::ostringstream unknown;
-    for (const FitFinding& finding : m_fit.Findings()) {
-        const QString key = finding.widget + QStringLiteral(" | ") + finding.text;
-        if (!known.contains(key)) {
-            unknown << finding.window.toStdString() << " | " << key.toStdString() << " | "
-                    << finding.problem.toStdString() << "\n";
-        }
-    }
-    EXPECT_TRUE(unknown.str().empty()) << unknown.str();
+void FitWalk::ExpectNoFindings() const {
+    EXPECT_TRUE(m_fit.Findings().empty()) << m_fit.Report();
 }
 
 std::string FitWalk::Summary() const {

@@ -27,9 +27,8 @@ class FitWalk {
     // How many windows were checked, and which could not be opened.
     std::string Summary() const;
 
-    // A failure for every finding whose widget and text the list of known findings
-    // (tests/fit/known_findings.txt, "widget | text" a line) does not hold.
-    void ExpectOnlyKnownFindings() const;
+    // A failure listing every finding, by window, widget, text and problem.
+    void ExpectNoFindings() const;
 
   private:
     FitCheck m_fit;

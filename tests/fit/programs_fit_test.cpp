@@ -55,7 +55,7 @@ TEST_F(PannoraFitTest, EveryWindowShowsItsTextsWhole) {
     }
     std::cout << m_walk.Summary();
     std::cout << m_walk.Fit().Report();
-    m_walk.ExpectOnlyKnownFindings();
+    m_walk.ExpectNoFindings();
 }
 
 class ManagerFitTest : public manager::testing::ManagerWindowFixture {
@@ -71,7 +71,7 @@ TEST_F(ManagerFitTest, TheWindowShowsItsTextsWhole) {
     m_walk.Fit().Check(Form(), QStringLiteral("Dovrance Manager"));
     std::cout << m_walk.Summary();
     std::cout << m_walk.Fit().Report();
-    m_walk.ExpectOnlyKnownFindings();
+    m_walk.ExpectNoFindings();
 }
 
 }  // namespace

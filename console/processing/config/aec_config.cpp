@@ -1,6 +1,8 @@
 #include "console/processing/config/aec_config.h"
 
 #include <QGroupBox>
+#include <QLabel>
+#include <algorithm>
 
 #include "console/processing/config/page_widgets.h"
 #include "console/shell/console_context.h"
@@ -56,9 +58,14 @@ TfrmAECConfig::TfrmAECConfig(shell::ConsoleContext& context, QWidget* parent)
     m_enable->setChecked(true);
     auto* nlpBox = new QGroupBox(QStringLiteral("Non-linear Processing (NLP)"), this);
     nlpBox->setGeometry(10, 36, 280, 60);
+    // Each choice as wide as its caption, one after the other: "Aggressive" needs more than
+    // an equal share.
+    int left = 10;
     for (std::size_t value = 0; value < m_nlp.size(); ++value) {
         m_nlp[value] = new QRadioButton(QString::fromLatin1(kNlpCaptions[value]), nlpBox);
-        m_nlp[value]->setGeometry(10 + 66 * static_cast<int>(value), 26, 66, 18);
+        const int width = std::max(m_nlp[value]->sizeHint().width(), 50);
+        m_nlp[value]->setGeometry(left, 26, width, 18);
+        left += width + 8;
         connect(m_nlp[value], &QRadioButton::clicked, this, [this, value] {
             Write(m_mic.Get(), PRP_NLP, [&] {
                 shell::Check(m_mic->put_NLP(static_cast<eNLPType>(value)));
@@ -74,11 +81,17 @@ TfrmAECConfig::TfrmAECConfig(shell::ConsoleContext& context, QWidget* parent)
     MakePicture(*this, context.dllRes, kFlowPicture, QPoint(10, 272), "imgAECFlow");
     for (std::size_t i = 0; i < kMeters.size(); ++i) {
         const MeterPlace& place = kMeters[i];
-        auto* box = new QGroupBox(QString::fromLatin1(place.title), this);
+        // The titles are longer than the boxes are wide: each is a heading in its box, wrapped
+        // over as many lines as it needs, with the meter below it.
+        auto* box = new QGroupBox(this);
         box->setGeometry(place.left, 10, 96, 250);
+        auto* heading = new QLabel(QString::fromLatin1(place.title).trimmed(), box);
+        heading->setWordWrap(true);
+        heading->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        heading->setGeometry(4, 4, 88, 44);
         m_meters[i] = std::make_unique<views::StripMeter>(context.timers,
                                                           *box,
-                                                          QRect(40, 30, 12, 170),
+                                                          QRect(40, 50, 12, 166),
                                                           place.levelMin,
                                                           place.levelMax,
                                                           QString::fromLatin1(place.unitText));

@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <algorithm>
 #include <cmath>
 
 #include "console/processing/config/page_widgets.h"
@@ -75,7 +76,8 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
         });
     }
     m_groups[0]->setChecked(true);
-    m_gain.Place(QRect(10, 20, 30, 170), QRect(16, 196, 84, 21));
+    // Wide enough for its scale's numbers beside the ticks.
+    m_gain.Place(QRect(10, 20, 50, 170), QRect(16, 196, 84, 21));
     for (SliderEditPair* pair : {&m_threshold, &m_ratio, &m_attack, &m_release}) {
         pair->Place(QRect(10, 20, 280, 40), QRect(300, 28, 90, 21));
     }
@@ -85,14 +87,21 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
     m_attack.edit.Model().SetIncrement(0.5);
     m_attack.Show(1);
     m_release.Show(100);
-    m_curve->setGeometry(126, 340, 400, 215);
+    // "Compression" needs a wider box than the pair was drawn with; the curve gives the room.
+    m_curve->setGeometry(142, 340, 384, 215);
     auto& inputBox = *MakeBox(*this, " Input ", QRect(8, 272, 54, 283));
-    auto& compressionBox = *MakeBox(*this, "Compression", QRect(66, 272, 54, 283));
+    auto& compressionBox = *MakeBox(*this, "Compression", QRect(66, 272, 72, 283));
     m_input = std::make_unique<views::StripMeter>(
         context.timers, inputBox, QRect(22, 24, 10, 210), -30, 20, QStringLiteral(" dB"));
     m_compression = std::make_unique<views::StripMeter>(
         context.timers, compressionBox, QRect(22, 24, 10, 210), -40, 0, QStringLiteral(" dB"));
     m_compression->bar.SetOrientation(controls::morDown);
+    // Each level under its bar stays inside its narrow box.
+    for (views::StripMeter* meter : {m_input.get(), m_compression.get()}) {
+        QWidget& level = meter->display;
+        const int right = level.parentWidget()->width() - 2;
+        level.move(std::min(level.x(), right - level.width()), level.y());
+    }
 
     connect(m_enable, &QCheckBox::clicked, this, [this](bool on) {
         WriteSuspended(m_block.Get(), PRP_COMPSELECT, [&] {

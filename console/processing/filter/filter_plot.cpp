@@ -25,6 +25,9 @@ Qt::CursorShape CursorShape(PlotCursor cursor) {
     return Qt::ArrowCursor;
 }
 
+// The margins (left, right, top, bottom) the plot was drawn with.
+constexpr int kDrawnMargins[] = {35, 35, 10, 32};
+
 QRect ToQRect(const IntRect& r) {
     return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
 }
@@ -38,6 +41,43 @@ TQVX2Filter::TQVX2Filter(shell::Prompter& prompter, QWidget* parent)
     QPalette p = palette();
     p.setColor(QPalette::WindowText, Qt::white);
     setPalette(p);
+    FitMarginsToLabels();
+}
+
+void TQVX2Filter::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        FitMarginsToLabels();
+    }
+}
+
+void TQVX2Filter::FitMarginsToLabels() {
+    const QFontMetrics metrics(font());
+    const int r = m_model.NodeRadius();
+    int widestDb = 0;
+    for (const AxisLabel& label : DbLabels(m_model.DbMin(), m_model.DbMax())) {
+        widestDb =
+            std::max(widestDb, metrics.horizontalAdvance(QString::fromStdString(label.text)));
+    }
+    int widestPhase = 0;
+    int narrowestPhase = 20;
+    for (int p = -180; p <= 180; p += 20) {
+        const int width = metrics.horizontalAdvance(QString::number(p));
+        widestPhase = std::max(widestPhase, width);
+        narrowestPhase = std::min(narrowestPhase, width);
+    }
+    // As DrawLabels places them: the dB labels, then "dB" left of the widest; the phase labels,
+    // then "deg." beyond the narrowest; the frequency labels and "Hz" under the plot.
+    const int left = r + 1 + widestDb + 2 + metrics.horizontalAdvance(QStringLiteral("dB")) + 2;
+    const int right =
+        std::max(r + 1 + widestPhase,
+                 r + 3 + narrowestPhase + metrics.horizontalAdvance(QStringLiteral("deg."))) +
+        2;
+    const int bottom = r + 1 + 2 * metrics.height();
+    m_model.SetMargins(std::max(kDrawnMargins[0], left),
+                       std::max(kDrawnMargins[1], right),
+                       kDrawnMargins[2],
+                       std::max(kDrawnMargins[3], bottom));
 }
 
 TQVX2Filter::~TQVX2Filter() = default;

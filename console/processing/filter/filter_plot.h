@@ -32,6 +32,7 @@ class TQVX2Filter : public QWidget, private FilterPlotEvents {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -43,6 +44,9 @@ class TQVX2Filter : public QWidget, private FilterPlotEvents {
     void Repaint() override;
     void Warning(const QString& text) override;
 
+    // Margins wide enough for the axis labels and captions in the control's font, never
+    // narrower than the ones the plot was drawn with.
+    void FitMarginsToLabels();
     void DrawGrid();
     void DrawLabels(QPainter& painter);
     void DrawCurves(QPainter& painter);

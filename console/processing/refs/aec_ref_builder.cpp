@@ -108,6 +108,7 @@ TfrmAECRefBuilder::TfrmAECRefBuilder(shell::ConsoleContext& context,
         });
     }
     m_expansionRefs = new TfrmExpansionRefs(context.prompter, this);
+    m_expansionRefs->OnWidthChanged = [this] { Arrange(); };
     connect(&QVXListener,
             &shell::TkwQVXListener::DataChanged,
             this,
@@ -159,9 +160,9 @@ void TfrmAECRefBuilder::ArrangeRows() {
 void TfrmAECRefBuilder::Arrange() {
     const int left = m_leftSection->isHidden() ? 0 : kLeftSectionWidth;
     m_leftSection->setGeometry(0, 0, kLeftSectionWidth, height());
-    m_expansionRefs->setGeometry(
-        width() - TfrmExpansionRefs::kWidth, 0, TfrmExpansionRefs::kWidth, height());
-    m_grid.setGeometry(left, 0, std::max(width() - left - TfrmExpansionRefs::kWidth, 0), height());
+    const int refsWidth = m_expansionRefs->width();
+    m_expansionRefs->setGeometry(width() - refsWidth, 0, refsWidth, height());
+    m_grid.setGeometry(left, 0, std::max(width() - left - refsWidth, 0), height());
 }
 
 void TfrmAECRefBuilder::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "console/processing/refs/expansion_refs_presenter.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 
@@ -46,7 +47,9 @@ TfrmExpansionRefs::TfrmExpansionRefs(shell::Prompter& prompter, QWidget* parent)
         Row& row = m_rows[k];
         row.unitSelector = new QComboBox(box);
         row.unitSelector->setObjectName(QStringLiteral("cmbDevice%1").arg(n));
+        row.unitSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         row.outputSelector = new QComboBox(box);
+        row.outputSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         row.outputSelector->setObjectName(QStringLiteral("cmbOutput%1").arg(n));
         auto* clear = new QPushButton(QStringLiteral("Clear"), box);
         clear->setObjectName(QStringLiteral("btnClearRef%1").arg(n));
@@ -161,6 +164,31 @@ void TfrmExpansionRefs::Reload() {
             ExpansionRefsPresenter::ItemOfOutputRef(row.unitType, outputRef);
         row.outputSelector->setCurrentIndex(item.value_or(-1));
     }
+    FitWidth();
+}
+
+void TfrmExpansionRefs::FitWidth() {
+    const int design = qRound(kWidth * controls::FormScaling::Ratio(*this));
+    // From the lists' own hints: a hidden panel's lists do not tell its layouts that they grew.
+    int widestList = 0;
+    for (const Row& row : m_rows) {
+        widestList = std::max({widestList,
+                               row.unitSelector->sizeHint().width(),
+                               row.outputSelector->sizeHint().width()});
+    }
+    const QGroupBox& box = *m_boxes[0];
+    const QMargins outer = layout()->contentsMargins();
+    const QMargins inner = box.layout()->contentsMargins();
+    const QMargins frame = box.contentsMargins();
+    const int wanted = std::max(design,
+                                widestList + outer.left() + outer.right() + inner.left() +
+                                    inner.right() + frame.left() + frame.right());
+    if (wanted != width()) {
+        setFixedWidth(wanted);
+        if (OnWidthChanged) {
+            OnWidthChanged();
+        }
+    }
 }
 
 void TfrmExpansionRefs::FillUnitLists() {
@@ -239,6 +267,7 @@ void TfrmExpansionRefs::FillOutputs(Row& row, IQVXUnitObj& unit) {
     row.outputSelector->clear();
     row.outputSelector->addItems(ExpansionRefsPresenter::OutputItems(outputs, virtualRefs));
     row.outputSelector->setCurrentIndex(selected);
+    FitWidth();
 }
 
 void TfrmExpansionRefs::OutputChange(int index) {

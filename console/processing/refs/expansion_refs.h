@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "console/shell/kw_qvx_listener.h"
@@ -25,6 +26,7 @@ namespace processing {
 class TfrmExpansionRefs : public QWidget, private shell::BaseObjEventHandler {
   public:
     static constexpr int kRefCount = 4;
+    // The design width; the panel grows beyond it where its lists' texts need more.
     static constexpr int kWidth = 169;
 
     struct Row {
@@ -43,6 +45,9 @@ class TfrmExpansionRefs : public QWidget, private shell::BaseObjEventHandler {
 
     void ClearListenerFilters() { m_listener.Clear(); }
 
+    // Called when the panel took another width to show its lists' texts whole.
+    std::function<void()> OnWidthChanged;
+
     // Reference `index` (1-4).
     Row RowOf(int index) const { return m_rows.at(static_cast<std::size_t>(index - 1)); }
 
@@ -56,6 +61,8 @@ class TfrmExpansionRefs : public QWidget, private shell::BaseObjEventHandler {
     void DataChanged(ePropertyOrd propertyOrd) override;
     void Reload();
     void FillUnitLists();
+    // The panel's design width, or more where the unit and output names need it.
+    void FitWidth();
     void UnitChange(int index);
     void FillOutputs(Row& row, IQVXUnitObj& unit);
     void OutputChange(int index);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
 
 class QWidget;
 
@@ -18,6 +19,21 @@ class FormScaling final : public QObject {
 
     // The ratio of the resolution `widget`'s fonts are drawn at to the forms' 96.
     static double Ratio(const QWidget& widget);
+
+    // Marks `widget` as one that places its children itself from the fonts they are drawn
+    // with: its children (and theirs) are left as it places them.
+    static void PlacesOwnChildren(QWidget& widget);
+
+    // The ratio `widget`'s place and size have been scaled by: 1 before it is polished (and
+    // where it is not scaled), Ratio after.
+    static double AppliedRatio(const QWidget& widget);
+
+    // A size of the forms' pixels for `widget` as it stands: unchanged before it is polished
+    // (the polish scales it), scaled once it has been.
+    static QSize ForWidget(const QWidget& widget, QSize designSize);
+
+    // Resizes `widget` to ForWidget(`designSize`).
+    static void Resize(QWidget& widget, QSize designSize);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -386,8 +386,9 @@ void TvnMinMaxSlider::PaintTicks(QPainter& painter, const SliderGeometry& g) con
     for (const SliderTick& tick : g.majorTicks) {
         const QString text = QString::number(tick.value, 'f', m_model.Look().labelPrecision);
         const QSize size(metrics.horizontalAdvance(text), metrics.height());
-        painter.drawText(
-            SliderLabelRect(m_model.Look(), tick.labelAnchor, size), Qt::AlignCenter, text);
+        painter.drawText(SliderLabelRect(m_model.Look(), tick.labelAnchor, size, this->size()),
+                         Qt::AlignCenter,
+                         text);
     }
 }
 

@@ -193,14 +193,19 @@ SliderGeometry ArrangeSlider(const SliderLook& look,
     return g;
 }
 
-QRect SliderLabelRect(const SliderLook& look, QPoint anchor, QSize size) {
+QRect SliderLabelRect(const SliderLook& look, QPoint anchor, QSize size, QSize client) {
     const bool nearSideFirst = look.tickSide == votBottomRight;
+    const auto inside = [](int start, int length, int room) {
+        return std::max(0, std::min(start, room - length));
+    };
     if (look.orientation == vorHorizontal) {
         const int top = nearSideFirst ? anchor.y() : anchor.y() - size.height() + 1;
-        return {anchor.x() - size.width() / 2, top, size.width(), size.height()};
+        const int left = inside(anchor.x() - size.width() / 2, size.width(), client.width());
+        return {left, top, size.width(), size.height()};
     }
     const int left = nearSideFirst ? anchor.x() : anchor.x() - size.width() + 1;
-    return {left, anchor.y() - size.height() / 2, size.width(), size.height()};
+    const int top = inside(anchor.y() - size.height() / 2, size.height(), client.height());
+    return {left, top, size.width(), size.height()};
 }
 
 QString SliderHintText(const QString& label, double value) {

@@ -97,8 +97,9 @@ SliderGeometry ArrangeSlider(const SliderLook& look,
                              double minMaxMin,
                              double minMaxMax);
 
-// Where a label of `size` stands for a major tick whose anchor is `anchor`.
-QRect SliderLabelRect(const SliderLook& look, QPoint anchor, QSize size);
+// Where a label of `size` stands for a major tick whose anchor is `anchor`, kept inside a
+// slider of `client` size along its length (the end ticks' numbers read whole).
+QRect SliderLabelRect(const SliderLook& look, QPoint anchor, QSize size, QSize client);
 
 // The text of a range pointer's hint: its label and its value with one decimal.
 QString SliderHintText(const QString& label, double value);

@@ -160,6 +160,27 @@ TEST(SliderGeometryTest, ReverseAndTopLeftMirror) {
     EXPECT_EQ(g.majorTicks[0].line, QLine(44, 8, 39, 8));
 }
 
+TEST(SliderGeometryTest, EndLabels_StayInsideTheSlider) {
+    SliderLook horizontal;
+    horizontal.orientation = vorHorizontal;
+    const QSize label(24, 13);
+    const QSize client(280, 40);
+
+    // Each anchor with where the label's near edge lands along the slider.
+    const struct {
+        QPoint anchor;
+        int start;
+    } cases[] = {{{4, 20}, 0}, {{140, 20}, 128}, {{276, 20}, 256}};
+
+    for (const auto& c : cases) {
+        EXPECT_EQ(SliderLabelRect(horizontal, c.anchor, label, client).left(), c.start)
+            << c.anchor.x();
+    }
+    const SliderLook vertical;
+    EXPECT_EQ(SliderLabelRect(vertical, {30, 2}, label, QSize(75, 200)).top(), 0);
+    EXPECT_EQ(SliderLabelRect(vertical, {30, 198}, label, QSize(75, 200)).bottom(), 199);
+}
+
 class SliderTest : public test::ConsoleFixture {
   protected:
     SliderTest() {
