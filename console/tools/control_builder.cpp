@@ -751,7 +751,7 @@ void TfrmControlBuilder::DeleteObject() {
 }
 
 void TfrmControlBuilder::EditorArgumentSet(LONG argType) {
-    if (argType == kDeviceIdArgument) {
+    if (argType == kArgDeviceId) {
         ShowMacroPresetName();
     } else if (argType == kArg0) {
         CheckRampArgument();

@@ -1125,7 +1125,7 @@ void TfrmMacroBuilder::ShowPresetMacroName() {
     const int unitType = shell::EditorDeviceToUnitType(MacroCmdEditor->CurrentUnitType());
     const int deviceId = shell::ParseTargetIndex(MacroCmdEditor->CurrentDID());
     const int index =
-        MacroNumberOrOne(isMacro ? MacroCmdEditor->Arg0() : MacroCmdEditor->CurrentChannel());
+        ParsedOrOne(isMacro ? MacroCmdEditor->Arg0() : MacroCmdEditor->CurrentChannel());
     QString name;
     auto* main = dynamic_cast<shell::TfrmMain*>(window());
     const shell::TQVXSiteItem* site = main ? main->SiteMan().SelectedSite() : nullptr;
