@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "console/shell/about.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/prompter.h"
 #include "console/shell/controls/theme_icon.h"
 #include "keypad/connection_lamp.h"
@@ -93,16 +94,6 @@ QPixmap Picture(const QString& resource, QSize size) {
     return pixmap;
 }
 
-// The width of a list box whose widest entry is `textWidth` wide.
-int ComboWidth(const QComboBox& combo, int textWidth) {
-    QStyleOptionComboBox option;
-    option.initFrom(&combo);
-    return combo.style()
-        ->sizeFromContents(
-            QStyle::CT_ComboBox, &option, QSize(textWidth, combo.fontMetrics().height()), &combo)
-        .width();
-}
-
 // The widest of the unit-type entries ("3 - Dovrance Merq") the editors list.
 int WidestUnitType(ICmdDictionary& dictionary, const QFontMetrics& metrics) {
     BSTR all;
@@ -129,9 +120,9 @@ cmdedit::FieldSettings RowSettings(cmdedit::TvnSingleCommandEditor& row,
     }
     settings.widthLabels += metrics.averageCharWidth();
     if (dictionary) {
-        settings.widthUnitType =
-            std::max(settings.widthUnitType,
-                     ComboWidth(row.Model().Combo(1), WidestUnitType(*dictionary, metrics)));
+        settings.widthUnitType = std::max(
+            settings.widthUnitType,
+            controls::ComboWidthFor(row.Model().Combo(1), WidestUnitType(*dictionary, metrics)));
     }
     return settings;
 }

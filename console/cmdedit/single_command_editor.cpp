@@ -69,16 +69,6 @@ class CmdEditorSink final : public com::BasicObject<com::ModuleLocking::NotCount
 
 namespace {
 
-// The width of a list box whose widest entry is `textWidth` wide.
-int ComboWidthFor(const QComboBox& combo, int textWidth) {
-    QStyleOptionComboBox option;
-    option.initFrom(&combo);
-    return combo.style()
-        ->sizeFromContents(
-            QStyle::CT_ComboBox, &option, QSize(textWidth, combo.fontMetrics().height()), &combo)
-        .width();
-}
-
 int WidestEntry(const QComboBox& combo) {
     int widest = 0;
     for (int row = 0; row < combo.count(); ++row) {
@@ -930,7 +920,7 @@ FieldSettings TvnSingleCommandEditor::FittedSettings() {
         const QComboBox& combo = m_model->Combo(p);
         width = std::max({scaled(width),
                           metrics.horizontalAdvance(m_model->Label(p).text()) + 2,
-                          ComboWidthFor(combo, WidestEntry(combo))});
+                          controls::ComboWidthFor(combo, WidestEntry(combo))});
     }
     s.marginTop = std::max(scaled(s.marginTop), metrics.height() + 2 + s.controlSpacing);
     return s;

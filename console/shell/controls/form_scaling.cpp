@@ -1,7 +1,10 @@
 #include "console/shell/controls/form_scaling.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QLayout>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWidget>
 #include <cmath>
 
@@ -106,6 +109,15 @@ bool FormScaling::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+int ComboWidthFor(const QComboBox& combo, int textWidth) {
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    return combo.style()
+        ->sizeFromContents(
+            QStyle::CT_ComboBox, &option, QSize(textWidth, combo.fontMetrics().height()), &combo)
+        .width();
 }
 
 }  // namespace controls

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSize>
 
+class QComboBox;
 class QWidget;
 
 namespace controls {
@@ -38,5 +39,8 @@ class FormScaling final : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+// The width a list box takes under its style to show an entry `textWidth` wide.
+int ComboWidthFor(const QComboBox& combo, int textWidth);
 
 }  // namespace controls
