@@ -29,19 +29,10 @@ using ::test::kJyr;
 constexpr std::uint8_t kMacro = 7;
 using sitetest::kE2eWaitMs;
 
-class ControlE2eTest : public ::testing::Test {
+class ControlE2eTest : public sitetest::LoopbackSiteTest {
   protected:
-    ~ControlE2eTest() override {
-        m_listener = nullptr;
-        m_site.Reset();
-        EXPECT_TRUE(CCOMQVXSite::WaitForEndedSites(platform::sync::RealClock(), 10'000));
-        m_sim.reset();
-    }
-
     void SetUp() override {
-        RegisterServerObjectKinds();
-        ASSERT_NO_FATAL_FAILURE(
-            sitetest::StartLoopbackSite({{kJyr}}, m_clock, SiteOptions{}, m_sim, m_site, m_sink));
+        ASSERT_NO_FATAL_FAILURE(StartSite({{kJyr}}));
         // Macro 7 is set at the unit: its mask says so (word 8, bit 6) and its block is there.
         std::vector<std::uint32_t> mask(9, 0);
         mask[8] = 1u << 6;
@@ -77,11 +68,6 @@ class ControlE2eTest : public ::testing::Test {
         return block;
     }
 
-    // Waits on the site's clock, ticking the site as its worker (not running here) would.
-    bool WaitFor(const std::function<bool()>& done) {
-        return sitetest::WaitOnClock(m_clock, kE2eWaitMs, 20, done, [this] { m_site->Tick(); });
-    }
-
     template <typename Object>
     static eQuality QualityOf(Object* object) {
         eQuality quality = QUALITY_UNKNOWN;
@@ -112,10 +98,6 @@ class ControlE2eTest : public ::testing::Test {
         return false;
     }
 
-    platform::sync::ScaledClock m_clock{2};
-    std::unique_ptr<sim::UnitSite> m_sim;
-    com::ComPtr<CCOMQVXSite> m_site;
-    com::ComPtr<sitetest::SiteSink> m_sink;
     com::ComPtr<IQVXListener> m_listener;
     com::ComPtr<IQVXGPIO> m_gpio;
     com::ComPtr<IQVXTimedEvents> m_events;

@@ -11,6 +11,7 @@
 #include "platform/com/object.h"
 #include "platform/sync/clock.h"
 #include "service/engine/protocol.h"
+#include "service/objects/object_kinds.h"
 #include "service/objects/site.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/unit_site.h"
@@ -72,5 +73,33 @@ inline bool WaitOnClock(platform::sync::Clock& clock,
     }
     return true;
 }
+
+// A site of the service's objects on simulated units over loopback, on a clock twice as fast.
+// The test's own objects go first, then the site, which is waited for before the simulator goes.
+class LoopbackSiteTest : public ::testing::Test {
+  protected:
+    ~LoopbackSiteTest() override {
+        m_site.Reset();
+        EXPECT_TRUE(CCOMQVXSite::WaitForEndedSites(platform::sync::RealClock(), 10'000));
+        m_sim.reset();
+    }
+
+    // Starts the simulator and the site pointed at it; does not connect.
+    void StartSite(std::vector<sim::UnitSpec> units) {
+        RegisterServerObjectKinds();
+        ASSERT_NO_FATAL_FAILURE(
+            StartLoopbackSite(std::move(units), m_clock, SiteOptions{}, m_sim, m_site, m_sink));
+    }
+
+    // Waits on the site's clock, ticking the site as its worker (not running here) would.
+    bool WaitFor(const std::function<bool()>& done) {
+        return WaitOnClock(m_clock, kE2eWaitMs, 20, done, [this] { m_site->Tick(); });
+    }
+
+    platform::sync::ScaledClock m_clock{2};
+    std::unique_ptr<sim::UnitSite> m_sim;
+    com::ComPtr<CCOMQVXSite> m_site;
+    com::ComPtr<SiteSink> m_sink;
+};
 
 }  // namespace sitetest

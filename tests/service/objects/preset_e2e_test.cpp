@@ -52,18 +52,10 @@ std::vector<std::uint8_t> BlockOf(const std::vector<std::uint8_t>& content) {
     return block;
 }
 
-class PresetE2eTest : public ::testing::Test {
+class PresetE2eTest : public sitetest::LoopbackSiteTest {
   protected:
-    ~PresetE2eTest() override {
-        m_site.Reset();
-        EXPECT_TRUE(CCOMQVXSite::WaitForEndedSites(platform::sync::RealClock(), 10'000));
-        m_sim.reset();
-    }
-
     void SetUp() override {
-        RegisterServerObjectKinds();
-        ASSERT_NO_FATAL_FAILURE(
-            sitetest::StartLoopbackSite({{kJyr}}, m_clock, SiteOptions{}, m_sim, m_site, m_sink));
+        ASSERT_NO_FATAL_FAILURE(StartSite({{kJyr}}));
         // Preset 5 is set at the unit: word 0, bit 4 of its mask, and its block is there.
         std::vector<std::uint32_t> mask(9, 0);
         mask[0] = 1u << (kPreset - 1);
@@ -79,10 +71,6 @@ class PresetE2eTest : public ::testing::Test {
         ASSERT_TRUE(m_preset);
     }
 
-    bool WaitFor(const std::function<bool()>& done) {
-        return sitetest::WaitOnClock(m_clock, kE2eWaitMs, 20, done, [this] { m_site->Tick(); });
-    }
-
     std::vector<std::uint8_t> Content() {
         auto& object = *static_cast<CCOMQVXPreset*>(m_preset.Get());
         CQVXBaseObj::Guard guard(object);
@@ -96,10 +84,6 @@ class PresetE2eTest : public ::testing::Test {
         return quality == QUALITY_CURRENT;
     }
 
-    platform::sync::ScaledClock m_clock{2};
-    std::unique_ptr<sim::UnitSite> m_sim;
-    com::ComPtr<CCOMQVXSite> m_site;
-    com::ComPtr<sitetest::SiteSink> m_sink;
     com::ComPtr<IQVXPreset> m_preset;
     CCOMQVXUnitObj* m_unit = nullptr;
 };

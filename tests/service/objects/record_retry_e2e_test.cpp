@@ -27,7 +27,6 @@
 namespace {
 
 using ::test::kJyr;
-constexpr platform::sync::Tick kWaitMs = 40000;
 
 // A record of the unit by its address on the unit.
 struct RecordAddress {
@@ -36,19 +35,9 @@ struct RecordAddress {
     std::uint8_t channel;
 };
 
-class RecordRetryE2eTest : public ::testing::Test {
+class RecordRetryE2eTest : public sitetest::LoopbackSiteTest {
   protected:
-    ~RecordRetryE2eTest() override {
-        m_site.Reset();
-        EXPECT_TRUE(CCOMQVXSite::WaitForEndedSites(platform::sync::RealClock(), 10'000));
-        m_sim.reset();
-    }
-
-    void SetUp() override {
-        RegisterServerObjectKinds();
-        ASSERT_NO_FATAL_FAILURE(
-            sitetest::StartLoopbackSite({{kJyr}}, m_clock, SiteOptions{}, m_sim, m_site, m_sink));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartSite({{kJyr}})); }
 
     // The line input, microphone 1 and the timed events of the Jyr, which its records feed.
     std::vector<RecordAddress> Records() const {
@@ -79,11 +68,6 @@ class RecordRetryE2eTest : public ::testing::Test {
 
     std::vector<eQuality> Qualities() {
         return {QualityOf(m_line.Get()), QualityOf(m_mic.Get()), QualityOf(m_events.Get())};
-    }
-
-    // Waits on the site's clock, ticking the site as its worker (not running here) would.
-    bool WaitFor(const std::function<bool()>& done) {
-        return sitetest::WaitOnClock(m_clock, kWaitMs, 20, done, [this] { m_site->Tick(); });
     }
 
     // Ticks the site `ticks` more times, as a second and more of its worker.
@@ -117,10 +101,6 @@ class RecordRetryE2eTest : public ::testing::Test {
         return quality;
     }
 
-    platform::sync::ScaledClock m_clock{2};
-    std::unique_ptr<sim::UnitSite> m_sim;
-    com::ComPtr<CCOMQVXSite> m_site;
-    com::ComPtr<sitetest::SiteSink> m_sink;
     std::uint8_t m_firstLine = 0;
     com::ComPtr<IQVXInput> m_line;
     com::ComPtr<IQVXMIC> m_mic;

@@ -23,21 +23,10 @@ namespace {
 using sitetest::kE2eWaitMs;
 using ::test::kSarn;
 
-class TelcoE2eTest : public ::testing::Test {
+class TelcoE2eTest : public sitetest::LoopbackSiteTest {
   protected:
-    ~TelcoE2eTest() override {
-        m_rx = nullptr;
-        m_tx = nullptr;
-        m_book = nullptr;
-        m_site.Reset();
-        EXPECT_TRUE(CCOMQVXSite::WaitForEndedSites(platform::sync::RealClock(), 10'000));
-        m_sim.reset();
-    }
-
     void SetUp() override {
-        RegisterServerObjectKinds();
-        ASSERT_NO_FATAL_FAILURE(
-            sitetest::StartLoopbackSite({{kSarn}}, m_clock, SiteOptions{}, m_sim, m_site, m_sink));
+        ASSERT_NO_FATAL_FAILURE(StartSite({{kSarn}}));
         ASSERT_EQ(m_site->AsyncConnect(), S_OK);
         ASSERT_TRUE(WaitFor([&] { return !m_sink->Get().found.empty(); }));
         com::ComPtr<IDispatch> unit;
@@ -48,10 +37,6 @@ class TelcoE2eTest : public ::testing::Test {
         object->get_QVXTelcoTX(m_tx.ReleaseAndGetAddressOf());
         object->get_QVXPhoneBook(m_book.ReleaseAndGetAddressOf());
         ASSERT_TRUE(m_rx && m_tx && m_book);
-    }
-
-    bool WaitFor(const std::function<bool()>& done) {
-        return sitetest::WaitOnClock(m_clock, kE2eWaitMs, 20, done, [this] { m_site->Tick(); });
     }
 
     template <typename Object>
@@ -69,10 +54,6 @@ class TelcoE2eTest : public ::testing::Test {
         return frame;
     }
 
-    platform::sync::ScaledClock m_clock{2};
-    std::unique_ptr<sim::UnitSite> m_sim;
-    com::ComPtr<CCOMQVXSite> m_site;
-    com::ComPtr<sitetest::SiteSink> m_sink;
     com::ComPtr<IQVXTelcoRX> m_rx;
     com::ComPtr<IQVXTelcoTX> m_tx;
     com::ComPtr<IQVXPhoneBook> m_book;
