@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -222,6 +223,10 @@ void TfrmSiteNavigation::CreateControls() {
     layout->addWidget(unitLabel);
     layout->addWidget(m_currentUnit);
     layout->addWidget(m_pages, 1);
+    // Both page tabs whole, also when the user's font is larger than the form was drawn for.
+    const QMargins margins = layout->contentsMargins();
+    setFixedWidth(std::max(
+        kWidth, m_pages->tabBar()->sizeHint().width() + margins.left() + margins.right() + 4));
 }
 
 void TfrmSiteNavigation::ApplyColors() {
