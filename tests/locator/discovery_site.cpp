@@ -40,12 +40,16 @@ std::size_t DiscoverySite::Requests() const {
 }
 
 bool DiscoverySite::Pump(platform::sync::FakeClock& clock, std::size_t requests) {
+    return PumpUntil(clock, [&] { return Requests() >= requests; });
+}
+
+bool DiscoverySite::PumpUntil(platform::sync::FakeClock& clock, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (Requests() < requests && std::chrono::steady_clock::now() < deadline) {
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
         clock.Advance(CQVXLocatorUDP::kRequestPeriodMs);
         std::this_thread::sleep_for(kPumpStep);
     }
-    return Requests() >= requests;
+    return done();
 }
 
 }  // namespace locator::test

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,9 @@ class DiscoverySite {
     // moves) until `requests` requests have been answered in all; false when they were not
     // within kWaitMs of real time.
     bool Pump(platform::sync::FakeClock& clock, std::size_t requests);
+
+    // The same until `done` holds.
+    static bool PumpUntil(platform::sync::FakeClock& clock, const std::function<bool()>& done);
 
   private:
     std::unique_ptr<sim::UnitSite> m_site;

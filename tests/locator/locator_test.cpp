@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "locator/locator_udp.h"
@@ -90,8 +91,10 @@ class LocatorTest : public ::testing::Test {
         m_responder = &m_discovery->Responder();
     }
 
-    void StartLocator(std::vector<std::uint32_t> local = {kLoopback1}) {
-        m_list = CQVXLocator::Create(&m_owner, m_discovery->Settings(std::move(local)), m_clock);
+    void StartLocator(std::vector<std::uint32_t> local = {kLoopback1},
+                      std::shared_ptr<void> keepAlive = nullptr) {
+        m_list = CQVXLocator::Create(
+            &m_owner, m_discovery->Settings(std::move(local)), m_clock, std::move(keepAlive));
         m_list->SetActive(1);
         EXPECT_EQ(m_list->IsActive(), 1);
     }
@@ -298,17 +301,20 @@ TEST_F(LocatorTest, Stop_NoRecordAndNoEventFollow) {
 
 TEST_F(LocatorTest, Sink_MayReadTheListAndSwitchDiscoveryOffFromInsideTheEvent) {
     StartSite({{kJyr}, {kMerq}});
-    StartLocator();
+    // Released with the list, after its worker has ended.
+    std::promise<void> released;
+    StartLocator({kLoopback1},
+                 std::shared_ptr<void>(nullptr, [&](void*) { released.set_value(); }));
     std::atomic<int> counted{0};
     m_owner.SetHook([&] { counted = m_list->Count(CONN_NONE); });
     Period(1, 2);
     EXPECT_EQ(counted.load(), 2);
 
     std::shared_ptr<CQVXLocator> list = m_list;
-    const std::weak_ptr<CQVXLocator> watch = list;
     m_owner.SetHook([list] { list->SetActive(0); });
     list->Clear();
-    Pump(m_responder->RequestTimes().size() + 1);
+    // A late reply to an earlier request may raise the event before a new request leaves.
+    ASSERT_TRUE(test::DiscoverySite::PumpUntil(m_clock, [&] { return m_owner.Events() >= 3; }));
     ASSERT_TRUE(m_owner.WaitForEvents(3));
     m_owner.SetHook(nullptr);
     EXPECT_EQ(list->IsActive(), 0);
@@ -317,11 +323,8 @@ TEST_F(LocatorTest, Sink_MayReadTheListAndSwitchDiscoveryOffFromInsideTheEvent) 
     // until it has ended.
     list.reset();
     m_list.reset();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (!watch.expired() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(released.get_future().wait_for(std::chrono::milliseconds(kWaitMs)),
+              std::future_status::ready);
 }
 
 TEST_F(LocatorTest, UsbDatagrams_AreAddedAndRemovedByAddress) {

@@ -43,8 +43,8 @@ class FakeSite : public MeterPollerSite {
                 return false;
             }
             m_sent.push_back(std::move(packet));
+            m_sentEvent.Set();
         }
-        m_sentEvent.Set();
         return true;
     }
 
@@ -58,8 +58,10 @@ class FakeSite : public MeterPollerSite {
         m_accept = accept;
     }
 
+    // Set and reset with the list, so that a set event always means packets not taken yet.
     std::vector<std::unique_ptr<CQVXBinPacket>> TakeSent() {
         std::lock_guard lock(m_mutex);
+        m_sentEvent.Reset();
         return std::exchange(m_sent, {});
     }
 
