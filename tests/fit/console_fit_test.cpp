@@ -1,6 +1,7 @@
 // Every window of the console as an operator opens it, with each of its pages and tabs, for a
 // unit of every model: no text is cut or drawn over another. Run at the forms' font and at a
-// font a quarter larger (QT_FONT_DPI), as a user who asks for larger text gets it.
+// font a quarter larger (QT_FONT_DPI), as a user who asks for larger text gets it. Then, on a
+// site connected to the simulated units, the windows that open only while connected.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QDialog>
 #include <QSet>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -28,8 +30,9 @@
 #include "console/tools/web_builder.h"
 #include "console/views/register_views.h"
 #include "platform/com/activation.h"
+#include "service/codec/command_numbers.h"
 #include "tests/console/support/main_window_host.h"
-#include "tests/console/support/service_site_fixture.h"
+#include "tests/console/support/sim_site_fixture.h"
 #include "tests/fit/fit_walk.h"
 
 namespace {
@@ -62,6 +65,14 @@ constexpr A kWindowCommands[] = {A::SiteProperties,
                                  A::ConnectToSite,
                                  A::About};
 
+// Commands that open a window only while the site is connected.
+constexpr A kConnectedCommands[] = {
+    A::UnitProperties, A::ExecutePreset, A::RunMacro, A::Dialer, A::Routing, A::FirmwareLoader};
+
+// A unit of every model the simulated site knows, at device ids 0 to 5.
+const std::vector<sim::UnitSpec> kEveryModel = {
+    {{1, 0}}, {{2, 1}}, {{3, 2}}, {{10, 3}}, {{13, 4}}, {{16, 5}}};
+
 // Commands whose window is the same for every model: checked with the first one only.
 bool SameForEveryModel(A command) {
     return command == A::SiteProperties || command == A::DeviceLog || command == A::EventLog ||
@@ -69,7 +80,7 @@ bool SameForEveryModel(A command) {
            command == A::SitePrint || command == A::FirmwareLoader;
 }
 
-class ConsoleFitTest : public test::ServiceSiteFixture {
+class ConsoleFitTest : public test::SimSiteFixture {
   protected:
     ConsoleFitTest() {
         EXPECT_TRUE(
@@ -130,9 +141,9 @@ class ConsoleFitTest : public test::ServiceSiteFixture {
         }
     }
 
-    void CheckCommands(int model, const QString& name) {
+    void CheckCommands(const QString& name, const std::function<bool(A)>& wanted) {
         for (const A command : kWindowCommands) {
-            if (model != kFirstModel && SameForEveryModel(command)) {
+            if (!wanted(command)) {
                 continue;
             }
             QAction* action = m_host.Window().Action(command);
@@ -172,12 +183,69 @@ TEST_F(ConsoleFitTest, EveryWindowShowsItsTextsWhole) {
         ASSERT_TRUE(unit) << model;
         const QString name = QStringLiteral("Unit type %1").arg(model);
         CheckViews(name);
-        CheckCommands(model, name);
+        CheckCommands(name, [model](A command) {
+            return model == kFirstModel || !SameForEveryModel(command);
+        });
         CheckChannelConfigs(*unit, name);
     }
     std::cout << m_walk.Summary();
     std::cout << m_walk.Fit().Report();
     m_walk.ExpectNoFindings();
+}
+
+TEST_F(ConsoleFitTest, ConnectedWindowsShowTheirTextsWhole) {
+    ASSERT_NO_FATAL_FAILURE(StartSim(kEveryModel));
+    shell::TQVXSiteItem* site = m_host.Window().SiteMan().Sites().AddForDocument();
+    ASSERT_TRUE(site);
+    PointSite(site->Site());
+    site->Connect(shell::stDevice);
+    const auto online = [&] {
+        if (site->Units().Count() != static_cast<int>(kEveryModel.size())) {
+            return false;
+        }
+        for (int i = 0; i < site->Units().Count(); ++i) {
+            if (site->Units().GetItem(i)->State() != 2) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(ProcessEventsUntil(online));
+    // The success notice floats over the views until it runs out.
+    for (int done = 0; done < 3000; done += 100) {
+        m_timers.Advance(100);
+    }
+    bool firstUnit = true;
+    for (int i = 0; i < site->Units().Count(); ++i) {
+        shell::TQVXUnitItem* unit = site->Units().GetItem(i);
+        site->SelectUnit(unit);
+        QApplication::processEvents();
+        // The routing of the unit's first channel, as a click on it in the unit's picture asks.
+        for (const eGroup group : {grp_O, grp_M, grp_L}) {
+            short channels = 0;
+            if (SUCCEEDED(unit->Unit()->get_ChannelCount(group, &channels)) && channels > 0) {
+                m_host.Window().ShowRouting(true, group, 1);
+                break;
+            }
+        }
+        // Channel Routing is offered in the site popup, whose rule runs as it opens.
+        emit m_host.Window().SitePopup()->aboutToShow();
+        QApplication::processEvents();
+        const QString name = QStringLiteral("Connected unit type %1").arg(unit->TypeID());
+        CheckViews(name);
+        CheckCommands(name, [firstUnit](A command) {
+            return std::find(std::begin(kConnectedCommands),
+                             std::end(kConnectedCommands),
+                             command) != std::end(kConnectedCommands) &&
+                   (firstUnit || !SameForEveryModel(command));
+        });
+        firstUnit = false;
+    }
+    std::cout << m_walk.Summary();
+    std::cout << m_walk.Fit().Report();
+    m_walk.ExpectNoFindings();
+    site->Disconnect();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m_sim->ConnectionCount() == 0; }));
 }
 
 }  // namespace
