@@ -25,6 +25,8 @@
 
 #include "console/shell/console_about.h"
 #include "console/shell/console_context.h"
+#include "console/shell/controls/elided_label.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/lamp.h"
 #include "console/shell/conversion_log.h"
 #include "console/shell/credential_request.h"
@@ -63,8 +65,6 @@ namespace {
 
 using A = MainAction;
 
-constexpr int kMinimumWidth = 1024;
-constexpr int kMinimumHeight = 734;
 constexpr platform::sync::Tick kPlacementDebounceMs = 300;
 constexpr platform::sync::Tick kStartTraceMs = 500;
 constexpr platform::sync::Tick kSigGenBlinkMs = 750;
@@ -183,8 +183,8 @@ TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* 
     CheckHelp();
     m_context.CurrentHelpContext = 1;
     SetFormColor(*this, TUserInterface().FormColor);
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    resize(kMinimumWidth, kMinimumHeight);
+    setMinimumSize(LeastSize());
+    resize(LeastSize());
     LoadPlacement();
 
     m_siteMan = std::make_unique<TQVXSiteManager>(m_context, *this);
@@ -542,7 +542,13 @@ void TfrmMain::CreateStatusBar() {
         auto* panel = new QWidget(bar);
         auto* layout = new QHBoxLayout(panel);
         layout->setContentsMargins(2, 0, 2, 0);
-        m_panels[static_cast<std::size_t>(index)] = new QLabel(panel);
+        if (index == 4) {
+            // Site and unit names are the user's, as long as they like.
+            m_sitePanel = new controls::ElidedLabel(panel);
+            m_panels[4] = m_sitePanel;
+        } else {
+            m_panels[static_cast<std::size_t>(index)] = new QLabel(panel);
+        }
         if (index == 1 || index == 2) {
             auto* lamp = new controls::Lamp(panel);
             lamp->setFixedSize(12, 12);
@@ -698,7 +704,7 @@ void TfrmMain::ConnectSiteManager() {
             &TQVXSiteManager::OnSiteAsyncUpdate,
             this,
             [this](const QString& message, int percent) {
-                m_panels[4]->setText(QStringLiteral("%1 %2%").arg(message).arg(percent));
+                m_sitePanel->SetFullText(QStringLiteral("%1 %2%").arg(message).arg(percent));
             });
 }
 
@@ -737,12 +743,19 @@ void TfrmMain::ApplyResources() {
     m_disconnectMenuItem->setIcon(Action(A::Disconnect)->icon());
 }
 
+// The forms' least size for the user's font, within the screen.
+QSize TfrmMain::LeastSize() const {
+    const QSize least = controls::FormScaling::ForWidget(*this, kFormSize);
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    return shown ? least.boundedTo(shown->availableGeometry().size()) : least;
+}
+
 void TfrmMain::LoadPlacement() {
     const WindowPlacement stored = LoadWindowPlacement(m_key);
     const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
     const WindowPlacement placement =
         shown ? ClampPlacement(stored, shown->availableGeometry()) : stored;
-    resize(std::max(placement.width, kMinimumWidth), std::max(placement.height, kMinimumHeight));
+    resize(QSize(placement.width, placement.height).expandedTo(LeastSize()));
     move(placement.left, placement.top);
     if (placement.windowState == 2) {
         setWindowState(Qt::WindowMaximized);
@@ -917,6 +930,10 @@ void TfrmMain::UpdateStatus() {
     ShowUnitQuality(s.unitQuality);
 }
 
+QString TfrmMain::StatusPanelText(int index) const {
+    return index == 4 ? m_sitePanel->FullText() : m_panels.at(index)->text();
+}
+
 void TfrmMain::UpdateStatusText() {
     TQVXSiteItem* site = m_siteMan->SelectedSite();
     TQVXUnitItem* unit = site ? m_siteMan->SelectedUnit() : nullptr;
@@ -927,7 +944,7 @@ void TfrmMain::UpdateStatusText() {
         unitCaption = unit->Name();
         deviceId = unit->GetDeviceID();
     }
-    m_panels[4]->setText(
+    m_sitePanel->SetFullText(
         SiteUnitPanelText(site ? &siteCaption : nullptr, unit ? &unitCaption : nullptr, deviceId));
 }
 

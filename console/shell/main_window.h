@@ -23,8 +23,9 @@ class QToolBar;
 class QToolButton;
 
 namespace controls {
+class ElidedLabel;
 class Lamp;
-}
+}  // namespace controls
 
 namespace shell {
 
@@ -60,6 +61,8 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
 
   public:
     static constexpr int kViews = 10;
+    // The least size the window was drawn for, in the forms' pixels.
+    static constexpr QSize kFormSize{1024, 734};
 
     TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* parent = nullptr);
     ~TfrmMain() override;
@@ -113,6 +116,9 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
 
     // The status bar's panels (0 to 4), lamps and connection-state frame.
     QLabel* StatusPanel(int index) const { return m_panels.at(index); }
+
+    // What a status panel says, whole where the panel shows it shortened.
+    QString StatusPanelText(int index) const;
 
     controls::Lamp& SiteLamp() const { return *m_siteLamp; }
 
@@ -169,6 +175,7 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     void CreateViewPanel();
     void ConnectSiteManager();
     void ApplyResources();
+    QSize LeastSize() const;
     void LoadPlacement();
     void CheckHelp();
     void ApplyActions();
@@ -237,6 +244,7 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     std::array<QAction*, kMainActionCount> m_actions{};
     std::array<QToolButton*, kViews> m_tabButtons{};
     std::array<QLabel*, 5> m_panels{};
+    controls::ElidedLabel* m_sitePanel = nullptr;
     QToolBar* m_toolBar = nullptr;
     QMenu* m_fileMenu = nullptr;
     QAction* m_historySeparator = nullptr;

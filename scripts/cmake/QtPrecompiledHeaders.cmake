@@ -1,5 +1,5 @@
 # Qt's headers are large and every file of a Qt program includes some of them: each Qt target
-# precompiles the common ones once.
+# precompiles the common ones once (where files are compiled one by one; see CiBuild).
 function(tessaryn_qt_precompile_headers target)
     target_precompile_headers(${target} PRIVATE
         <QtCore/QObject>

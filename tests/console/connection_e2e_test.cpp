@@ -322,7 +322,7 @@ TEST_F(ConnectionE2eTest, FailedConnectionsSayWhyAndResetTheStatus) {
         QString statusAtBox;
         int frameAtBox = 0;
         m_prompter.SetOnBox([&] {
-            statusAtBox = window.StatusPanel(4)->text();
+            statusAtBox = window.StatusPanelText(4);
             frameAtBox = window.Progress().State();
         });
         // The refused login asks again with the stored credentials emptied.

@@ -99,7 +99,7 @@ TEST_F(MainWindowTest, CreatedWithoutSiteShowsTitleStatusAndDisabledCommands) {
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Dovrance Console"));
     EXPECT_EQ(window.StatusPanel(0)->text(), QStringLiteral("Mode:"));
-    EXPECT_EQ(window.StatusPanel(4)->text(), QStringLiteral("Site: None    Unit: None"));
+    EXPECT_EQ(window.StatusPanelText(4), QStringLiteral("Site: None    Unit: None"));
     EXPECT_EQ(window.Progress().State(), 1);
     EXPECT_TRUE(window.Action(A::OpenSite)->isEnabled());
     EXPECT_FALSE(window.Action(A::CloseSite)->isEnabled());
@@ -500,8 +500,8 @@ TEST_F(MainWindowTest, SiteNameChangeRefreshesTheStatusText) {
     ASSERT_EQ(site->Site().put_Name(u"Renamed"), S_OK);
     ASSERT_EQ(site->Site().FireDataChanged(PRP_NAME), S_OK);
     EXPECT_TRUE(ProcessEventsUntil([&] {
-        return window.StatusPanel(4)->text().startsWith(QStringLiteral("Site: Renamed"));
-    })) << window.StatusPanel(4)->text().toStdString();
+        return window.StatusPanelText(4).startsWith(QStringLiteral("Site: Renamed"));
+    })) << window.StatusPanelText(4).toStdString();
     EXPECT_TRUE(ProcessEventsUntil([&] { return window.Action(A::SaveSite)->isEnabled(); }));
 }
 

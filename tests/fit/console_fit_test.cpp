@@ -20,6 +20,7 @@
 #include "console/diagnostics/reporter.h"
 #include "console/processing/config/channel_config.h"
 #include "console/shell/console_registry.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/data_folder.h"
 #include "console/shell/main_actions_presenter.h"
 #include "console/shell/main_window.h"
@@ -241,6 +242,14 @@ TEST_F(ConsoleFitTest, ConnectedWindowsShowTheirTextsWhole) {
         });
         firstUnit = false;
     }
+    // The first start's window, the least the user's font allows (on a screen that has the
+    // room), with the status it shows.
+    shell::TfrmMain& window = m_host.Window();
+    window.resize(controls::FormScaling::ForWidget(window, shell::TfrmMain::kFormSize));
+    site->SelectUnit(site->Units().GetItem(0));
+    window.ShowView(0);
+    QApplication::processEvents();
+    m_walk.Fit().Check(window, QStringLiteral("Main window at its least size, connected"));
     std::cout << m_walk.Summary();
     std::cout << m_walk.Fit().Report();
     m_walk.ExpectNoFindings();
