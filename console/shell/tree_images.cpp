@@ -1,5 +1,7 @@
 #include "console/shell/tree_images.h"
 
+#include <QBitmap>
+
 #include "console/shell/dll_res.h"
 
 namespace shell {

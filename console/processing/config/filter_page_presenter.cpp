@@ -1,5 +1,6 @@
 #include "console/processing/config/filter_page_presenter.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <array>
 
