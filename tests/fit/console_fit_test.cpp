@@ -15,8 +15,13 @@
 #include <functional>
 #include <iostream>
 
+#include "console/diagnostics/av_device_rename.h"
 #include "console/diagnostics/database_builder.h"
+#include "console/diagnostics/database_export_prompt.h"
 #include "console/diagnostics/debug_console.h"
+#include "console/diagnostics/device_store.h"
+#include "console/diagnostics/import_file_rename.h"
+#include "console/diagnostics/import_objects_prompt.h"
 #include "console/diagnostics/reporter.h"
 #include "console/processing/config/channel_config.h"
 #include "console/shell/console_registry.h"
@@ -26,6 +31,7 @@
 #include "console/shell/main_window.h"
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
+#include "console/shell/system_settings.h"
 #include "console/shell/unit_item.h"
 #include "console/tools/register_views.h"
 #include "console/tools/web_builder.h"
@@ -189,6 +195,42 @@ TEST_F(ConsoleFitTest, EveryWindowShowsItsTextsWhole) {
         });
         CheckChannelConfigs(*unit, name);
     }
+    std::cout << m_walk.Summary();
+    std::cout << m_walk.Fit().Report();
+    m_walk.ExpectNoFindings();
+}
+
+// The questions the Database page asks while it imports and renames, with the longest names
+// an installer is likely to give.
+TEST_F(ConsoleFitTest, DatabaseDialogsShowTheirTextsWhole) {
+    using namespace diagnostics;
+    const shell::TUserInterface& ui = m_context.SystemSettings().UserInterface();
+    QWidget* owner = &m_host.Window();
+    const DeviceStore store(m_context.SystemSettings().Database());
+    const QString name = QStringLiteral("Boardroom Ceiling Microphone 12");
+    m_walk.CheckOpened(QStringLiteral("Database, duplicate record"), [&] {
+        TfrmDatabaseExportPrompt::Execute(ui,
+                                          QStringLiteral("Duplicate Record Resolution"),
+                                          QStringLiteral("Record \"%1\" Exists").arg(name),
+                                          true,
+                                          owner);
+    });
+    m_walk.CheckOpened(QStringLiteral("Database, duplicate file"), [&] {
+        TfrmImportObjects::Execute(ui,
+                                   QStringLiteral("Duplicate File Resolution"),
+                                   QStringLiteral("File \"%1\" Exists").arg(name),
+                                   false,
+                                   owner);
+    });
+    m_walk.CheckOpened(QStringLiteral("Database, rename device"),
+                       [&] { TfrmAVDeviceRename::Execute(ui, m_prompter, store, name, owner); });
+    m_walk.CheckOpened(QStringLiteral("Database, rename file"), [&] {
+        TfrmImportFileRename::Execute(
+            ui,
+            m_prompter,
+            QString::fromStdString((m_env.Root() / "Boardroom.qvx").string()),
+            owner);
+    });
     std::cout << m_walk.Summary();
     std::cout << m_walk.Fit().Report();
     m_walk.ExpectNoFindings();

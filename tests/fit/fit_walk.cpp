@@ -26,6 +26,9 @@ QSet<QWidget*> ShownWindows() {
 void Dismiss(QWidget& window) {
     if (auto* dialog = qobject_cast<QDialog*>(&window)) {
         dialog->reject();
+        if (dialog->isVisible()) {
+            dialog->done(QDialog::Rejected);  // a question that must be answered ignores Escape
+        }
     } else {
         window.close();
     }
