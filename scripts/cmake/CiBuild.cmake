@@ -11,12 +11,14 @@ if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "f
     if(NOT DEFINED CMAKE_UNITY_BUILD)
         set(CMAKE_UNITY_BUILD ON)
     endif()
-    set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
-    # A batch parses Qt's headers once anyway: a target's precompiled header (10 to 20 s to
-    # make) saves a second or two a batch, and most targets have one to three batches.
-    if(CMAKE_UNITY_BUILD)
-        set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
-    endif()
 else()
     set(TESSARYN_CI OFF)
+endif()
+
+# Unity builds (CI's, and the release tree a newcomer's ./run builds once) compile batches of 8.
+# A batch parses Qt's headers once anyway: a target's precompiled header (10 to 20 s to make)
+# saves a second or two a batch, and most targets have one to three batches.
+if(CMAKE_UNITY_BUILD)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+    set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
 endif()
