@@ -37,7 +37,6 @@
 #include "console/tools/web_builder.h"
 #include "console/views/register_views.h"
 #include "platform/com/activation.h"
-#include "service/codec/command_numbers.h"
 #include "tests/console/support/main_window_host.h"
 #include "tests/console/support/sim_site_fixture.h"
 #include "tests/fit/fit_walk.h"
