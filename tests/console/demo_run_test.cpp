@@ -76,16 +76,28 @@ class DemoRunTest : public test::DataFolderFixture {
         posix_spawn_file_actions_destroy(&actions);
     }
 
-    // Polls `done` until it holds or `limit` has passed, or the script has ended.
+    // Polls `done` until it holds or `limit` has passed, or the script has ended (a simulator
+    // that could not start ends it at once).
     bool Until(const std::function<bool()>& done, std::chrono::seconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             if (done()) {
                 return true;
             }
+            if (ScriptEnded()) {
+                return done();
+            }
             std::this_thread::sleep_for(kPoll);
         }
         return false;
+    }
+
+    // Looks without collecting the script, which the test may still wait for.
+    bool ScriptEnded() const {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(m_script), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                   0 &&
+               info.si_pid == m_script;
     }
 
     pid_t Child(const std::string& name) {
