@@ -74,10 +74,13 @@ inline bool WaitOnClock(platform::sync::Clock& clock,
     return true;
 }
 
-// A site of the service's objects on simulated units over loopback, on a clock twice as fast.
+// A site of the service's objects on simulated units over loopback, on a clock twice as fast
+// unless the test gives another factor.
 // The test's own objects go first, then the site, which is waited for before the simulator goes.
 class LoopbackSiteTest : public ::testing::Test {
   protected:
+    explicit LoopbackSiteTest(int clockFactor = 2) : m_clock(clockFactor) {}
+
     ~LoopbackSiteTest() override {
         m_site.Reset();
         EXPECT_TRUE(CCOMQVXSite::WaitForEndedSites(platform::sync::RealClock(), 10'000));
@@ -85,10 +88,10 @@ class LoopbackSiteTest : public ::testing::Test {
     }
 
     // Starts the simulator and the site pointed at it; does not connect.
-    void StartSite(std::vector<sim::UnitSpec> units) {
+    void StartSite(std::vector<sim::UnitSpec> units, SiteOptions options = {}) {
         RegisterServerObjectKinds();
-        ASSERT_NO_FATAL_FAILURE(
-            StartLoopbackSite(std::move(units), m_clock, SiteOptions{}, m_sim, m_site, m_sink));
+        ASSERT_NO_FATAL_FAILURE(StartLoopbackSite(
+            std::move(units), m_clock, std::move(options), m_sim, m_site, m_sink));
     }
 
     // Waits on the site's clock, ticking the site as its worker (not running here) would.
@@ -96,7 +99,7 @@ class LoopbackSiteTest : public ::testing::Test {
         return WaitOnClock(m_clock, kE2eWaitMs, 20, done, [this] { m_site->Tick(); });
     }
 
-    platform::sync::ScaledClock m_clock{2};
+    platform::sync::ScaledClock m_clock;
     std::unique_ptr<sim::UnitSite> m_sim;
     com::ComPtr<CCOMQVXSite> m_site;
     com::ComPtr<SiteSink> m_sink;

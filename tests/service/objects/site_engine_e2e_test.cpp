@@ -20,21 +20,16 @@ namespace {
 
 using Heard = sitetest::SiteSink::Heard;
 
-class SiteEngineE2eTest : public ::testing::Test {
+// The site's clock runs four times as fast here.
+class SiteEngineE2eTest : public sitetest::LoopbackSiteTest {
   protected:
-    // The site ends its engine, whose threads call into it, before the units go away.
-    ~SiteEngineE2eTest() override {
-        m_site.Reset();
-        EXPECT_TRUE(CCOMQVXSite::WaitForEndedSites(platform::sync::RealClock(), 10'000));
-        m_sim.reset();
-    }
+    SiteEngineE2eTest() : LoopbackSiteTest(4) {}
 
     void Start(std::vector<sim::UnitSpec> units) {
         SiteOptions options;
         options.unitFactory = sitetest::FakeUnitFactory();
         options.versionText = "1.2.3.4";
-        ASSERT_NO_FATAL_FAILURE(sitetest::StartLoopbackSite(
-            std::move(units), m_clock, std::move(options), m_sim, m_site, m_sink));
+        ASSERT_NO_FATAL_FAILURE(StartSite(std::move(units), std::move(options)));
     }
 
     // Polls the sink's record; bounded in real time only as a guard against a hang.
@@ -48,11 +43,6 @@ class SiteEngineE2eTest : public ::testing::Test {
         }
         return true;
     }
-
-    platform::sync::ScaledClock m_clock{4};
-    std::unique_ptr<sim::UnitSite> m_sim;
-    com::ComPtr<CCOMQVXSite> m_site;
-    com::ComPtr<sitetest::SiteSink> m_sink;
 };
 
 TEST_F(SiteEngineE2eTest, AsyncConnect_FindsEveryUnitAndDisconnects) {
