@@ -104,6 +104,11 @@ CQVXProtocol::~CQVXProtocol() {
     m_site = nullptr;
 }
 
+bool CQVXProtocol::IsOwnThread() const {
+    const CQueueHandler* queue = Queue();
+    return queue != nullptr && queue->OnWorker();
+}
+
 void CQVXProtocol::SetSite(IProtocolSite* site) {
     m_site = site;
 }

@@ -78,6 +78,9 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
 
     bool IsConnected() const override { return m_connected.load(); }
 
+    // True on the send queue's worker while it carries out an action.
+    bool IsOwnThread() const override;
+
     // The level the login reported (eAuth) while connected; AUTH_ADMIN when not connected.
     std::int32_t GetAccessLevel() const override;
 

@@ -40,4 +40,8 @@ class ISiteEngine {
     virtual void SetPendingSafetyMutes(std::int32_t count) = 0;
     // The watchdog, once a second on the site's worker.
     virtual void CheckConnection() = 0;
+    // Whether the calling thread is carrying out one of the engine's own actions (a send whose
+    // packet owner hears of its quality, say): the engine cannot be destroyed there. Its receive
+    // thread reaches the site only through IProtocolSite, where the site counts it itself.
+    virtual bool IsOwnThread() const = 0;
 };

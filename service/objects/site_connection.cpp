@@ -277,9 +277,11 @@ CCOMQVXSite::~CCOMQVXSite() {
 
 void CCOMQVXSite::Shutdown() {
     // The last reference may go on the site's own worker or on one of the engine's threads (an
-    // event handler that lets the site go): neither can wait for itself, so then their owners
-    // are handed to a thread of their own that ends them once the current call has returned.
-    const bool onOwnThread = (m_worker && m_worker->IsCurrentThread()) || t_engineCallDepth > 0;
+    // event handler that lets the site go, in a report or in a packet owner's quality change):
+    // neither can wait for itself, so then their owners are handed to a thread of their own
+    // that ends them once the current call has returned.
+    const bool onOwnThread = (m_worker && m_worker->IsCurrentThread()) || t_engineCallDepth > 0 ||
+                             (m_engine && m_engine->IsOwnThread());
     // Children that a client still holds, the meter poller and the engine's reports reach the
     // site under its tree lock: taken away under it, the engine, the poller and the worker are
     // in no call any more, and a later call finds none and fails as when not connected. They

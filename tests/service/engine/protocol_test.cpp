@@ -47,6 +47,9 @@ class QualityLog final : public IPacketOwner {
     void SetPacketQuality(std::int32_t quality) override {
         std::lock_guard lock(m_mutex);
         m_qualities.push_back(quality);
+        if (m_engine) {
+            m_onOwnThread.push_back(m_engine->IsOwnThread());
+        }
     }
 
     std::vector<std::int32_t> Qualities() const {
@@ -54,10 +57,20 @@ class QualityLog final : public IPacketOwner {
         return m_qualities;
     }
 
+    // Notes at each quality whether the engine counted the calling thread as its own.
+    void Watch(const CQVXProtocol& engine) { m_engine = &engine; }
+
+    std::vector<bool> OnOwnThread() const {
+        std::lock_guard lock(m_mutex);
+        return m_onOwnThread;
+    }
+
   private:
     std::shared_ptr<PacketOwnerLink> m_link;
+    const CQVXProtocol* m_engine = nullptr;
     mutable std::mutex m_mutex;
     std::vector<std::int32_t> m_qualities;
+    std::vector<bool> m_onOwnThread;
 };
 
 std::unique_ptr<CQVXBinPacket> Gain(std::int16_t value,
@@ -896,6 +909,24 @@ TEST_F(SendTest, SyncSendQVX_WithoutReply_IsWrittenAndDone) {
     EXPECT_TRUE(m_engine->SyncSendQVX(packet));
     EXPECT_EQ(m_unit->CountFrames(cmd::kGain), 1u);
     EXPECT_TRUE(m_owner.Qualities().empty());
+}
+
+// A packet's owner hears of its quality on the queue's worker, which the engine counts as its
+// own thread (a site let go there must not end its engine there); a client's thread is not.
+TEST_F(SendTest, SendQVX_OwnerHearsOnTheEnginesOwnThread) {
+    FakeUnitScript script = AdminUnit();
+    script.onFrame = [](const CQVXBinPacket& sent) { return engine_test::Echo(sent); };
+    MakeEngine(script);
+    m_site->SetUnits({kUnit30});
+    m_engine->StartConnect();
+    ASSERT_TRUE(m_site->WaitForFinishes(1));
+    m_owner.Watch(*m_engine);
+    std::unique_ptr<CQVXBinPacket> gain = OwnedGain(300);
+    ASSERT_TRUE(m_engine->SendQVX(gain, 2));
+    ASSERT_TRUE(m_site->WaitFor([this] { return !m_owner.Qualities().empty(); }));
+    EXPECT_EQ(m_owner.Qualities(), std::vector<std::int32_t>{QUALITY_CURRENT});
+    EXPECT_EQ(m_owner.OnOwnThread(), std::vector<bool>{true});
+    EXPECT_FALSE(m_engine->IsOwnThread());
 }
 
 TEST_F(SendTest, SendQVX_QueuedWithoutReply_OneWriteInQueueOrderBeforeTheNextWait) {

@@ -271,6 +271,8 @@ class CapturingEngine final : public ISiteEngine {
         }
     }
 
+    bool IsOwnThread() const override { return false; }
+
     // As the engine does when it comes online or goes offline.
     void GoOnline(bool on) {
         IProtocolSite* site = nullptr;

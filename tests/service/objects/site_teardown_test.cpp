@@ -29,6 +29,9 @@ struct EngineCalls {
     std::atomic<int> inside{0};
     std::atomic<int> sends{0};
     std::atomic<int> freedWhileInside{0};
+    // The thread the engine counts as its own, and how often it was freed there.
+    std::atomic<std::thread::id> ownThread{};
+    std::atomic<int> freedOnOwnThread{0};
 };
 
 // A connected engine whose every send takes a while.
@@ -39,6 +42,9 @@ class SlowEngine final : public ISiteEngine {
     ~SlowEngine() override {
         if (m_calls.inside.load() != 0) {
             m_calls.freedWhileInside.fetch_add(1);
+        }
+        if (IsOwnThread()) {
+            m_calls.freedOnOwnThread.fetch_add(1);
         }
     }
 
@@ -78,6 +84,10 @@ class SlowEngine final : public ISiteEngine {
     void SetPendingSafetyMutes(std::int32_t) override {}
 
     void CheckConnection() override {}
+
+    bool IsOwnThread() const override {
+        return std::this_thread::get_id() == m_calls.ownThread.load();
+    }
 
     // The unit's identity, as the connection delivers it: the unit is in communication.
     void DeliverIdentity() {
@@ -175,6 +185,20 @@ TEST_F(SiteTeardownTest, ReleasedWhileAClientSwitchesMeters_NoPollOutlivesTheSit
         meter = nullptr;
         m_output = nullptr;
     }
+}
+
+// The last reference let go on one of the engine's own threads (an event handler called while a
+// packet's owner hears of its quality there): the engine cannot end itself, so it ends elsewhere.
+TEST_F(SiteTeardownTest, LastReferenceGoesOnTheEnginesThread_TheEngineEndsElsewhere) {
+    ASSERT_NO_FATAL_FAILURE(MakeSite());
+    m_output = nullptr;
+    std::thread engineThread([this, site = std::move(m_site)]() mutable {
+        m_calls.ownThread = std::this_thread::get_id();
+        site.Reset();
+    });
+    engineThread.join();
+    EXPECT_TRUE(CCOMQVXSite::WaitForEndedSites(platform::sync::RealClock(), 10'000));
+    EXPECT_EQ(m_calls.freedOnOwnThread.load(), 0);
 }
 
 }  // namespace
