@@ -66,11 +66,14 @@ class FilterE2eTest : public test::SimSiteFixture {
 };
 
 TEST_F(FilterE2eTest, DragSendsTheRoundedFrequency) {
+    // The added node reaches the unit first; the drag's frame is the one after it.
+    const std::uint64_t beforeAdd = m_sim->NextSequence();
     TQVX2FilterNode* node = m_model.SelectNode(6);
     ASSERT_TRUE(node);
-    const std::uint64_t from = m_sim->NextSequence();
+    const auto added = m_sim->WaitForFrame(cmd::kFilter, kSimWaitMs, 0, beforeAdd);
+    ASSERT_TRUE(added);
     node->DragTo(m_model.Geometry().XOfFrequency(2345.678), m_model.Geometry().HeightOfDb(3));
-    const auto frame = m_sim->WaitForFrame(cmd::kFilter, kSimWaitMs, 0, from);
+    const auto frame = m_sim->WaitForFrame(cmd::kFilter, kSimWaitMs, 0, added->sequence + 1);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->frame.Word(1),
               static_cast<std::uint32_t>(std::nearbyint(node->Frequency() * 100)));
