@@ -37,6 +37,8 @@
 #include "console/tools/web_builder.h"
 #include "console/views/register_views.h"
 #include "platform/com/activation.h"
+#include "service/idl/control_interfaces.h"
+#include "service/idl/preset_interfaces.h"
 #include "tests/console/support/main_window_host.h"
 #include "tests/console/support/sim_site_fixture.h"
 #include "tests/fit/fit_walk.h"
@@ -177,6 +179,42 @@ class ConsoleFitTest : public test::SimSiteFixture {
         }
     }
 
+    // Preset 1 and macro 1 stored on the unit, where its model has them, under names as long as
+    // a unit holds, so Execute Preset and Run Macro open with something to list.
+    void StorePresetAndMacro(IQVXUnitObj& unit) {
+        ASSERT_TRUE(ProcessEventsUntil([&unit] {
+            eQuality quality = QUALITY_UNKNOWN;
+            unit.get_Quality(&quality);
+            return quality == QUALITY_CURRENT;
+        }));
+        com::ComPtr<IQVXPreset> preset;
+        if (SUCCEEDED(unit.get_QVXPreset(1, preset.ReleaseAndGetAddressOf())) && preset) {
+            ASSERT_EQ(preset->BeginTrans(), S_OK);
+            ASSERT_EQ(preset->put_Name(u"Presentation Mix"), S_OK);
+            ASSERT_EQ(preset->SetPresetDirty(), S_OK);
+            ASSERT_EQ(preset->Commit(), S_OK);
+        }
+        com::ComPtr<IQVXMacro> macro;
+        if (SUCCEEDED(unit.get_QVXMacro(1, macro.ReleaseAndGetAddressOf())) && macro) {
+            ASSERT_EQ(macro->BeginTrans(), S_OK);
+            ASSERT_EQ(macro->put_Name(u"Lectern Handover"), S_OK);
+            ASSERT_EQ(macro->AddCommand(u"#.. GAIN 1 O -10", -1), S_OK);
+            ASSERT_EQ(macro->Commit(), S_OK);
+        }
+        const auto stored = [&unit, &preset, &macro] {
+            VARIANT_BOOL hasPreset = VARIANT_TRUE;
+            VARIANT_BOOL hasMacro = VARIANT_TRUE;
+            if (preset) {
+                unit.get_HasPreset(1, &hasPreset);
+            }
+            if (macro) {
+                unit.get_HasMacro(1, &hasMacro);
+            }
+            return hasPreset != VARIANT_FALSE && hasMacro != VARIANT_FALSE;
+        };
+        ASSERT_TRUE(ProcessEventsUntil(stored));
+    }
+
     test::MainWindowHost m_host{m_context};
     test::FitWalk m_walk;
 };
@@ -253,6 +291,9 @@ TEST_F(ConsoleFitTest, ConnectedWindowsShowTheirTextsWhole) {
         return true;
     };
     ASSERT_TRUE(ProcessEventsUntil(online));
+    for (int i = 0; i < site->Units().Count(); ++i) {
+        ASSERT_NO_FATAL_FAILURE(StorePresetAndMacro(*site->Units().GetItem(i)->Unit()));
+    }
     // The success notice floats over the views until it runs out.
     for (int done = 0; done < 3000; done += 100) {
         m_timers.Advance(100);
