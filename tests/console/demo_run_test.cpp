@@ -110,6 +110,8 @@ class DemoRunTest : public test::DataFolderFixture {
     }
 
     test::ScopedEnv m_offscreen{"QT_QPA_PLATFORM", "offscreen"};
+    // The console is killed at the end, so its temporary folder stays: in the test's own folder.
+    test::ScopedEnv m_temp{"TMPDIR", m_env.Root().string()};
     fs::path m_output = m_env.Root() / "demo.txt";
     pid_t m_script = -1;
 };
