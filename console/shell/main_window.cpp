@@ -184,7 +184,7 @@ TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* 
     m_context.CurrentHelpContext = 1;
     SetFormColor(*this, TUserInterface().FormColor);
     setMinimumSize(LeastSize());
-    resize(LeastSize());
+    resize(minimumSize());
     LoadPlacement();
 
     m_siteMan = std::make_unique<TQVXSiteManager>(m_context, *this);
@@ -743,19 +743,24 @@ void TfrmMain::ApplyResources() {
     m_disconnectMenuItem->setIcon(Action(A::Disconnect)->icon());
 }
 
+// The screen the window is on, or the primary one before it is shown.
+const QScreen* TfrmMain::ShownScreen() const {
+    return screen() ? screen() : QGuiApplication::primaryScreen();
+}
+
 // The forms' least size for the user's font, within the screen.
 QSize TfrmMain::LeastSize() const {
     const QSize least = controls::FormScaling::ForWidget(*this, kFormSize);
-    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QScreen* shown = ShownScreen();
     return shown ? least.boundedTo(shown->availableGeometry().size()) : least;
 }
 
 void TfrmMain::LoadPlacement() {
     const WindowPlacement stored = LoadWindowPlacement(m_key);
-    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QScreen* shown = ShownScreen();
     const WindowPlacement placement =
         shown ? ClampPlacement(stored, shown->availableGeometry()) : stored;
-    resize(QSize(placement.width, placement.height).expandedTo(LeastSize()));
+    resize(QSize(placement.width, placement.height).expandedTo(minimumSize()));
     move(placement.left, placement.top);
     if (placement.windowState == 2) {
         setWindowState(Qt::WindowMaximized);

@@ -19,6 +19,7 @@
 
 class QLabel;
 class QMenu;
+class QScreen;
 class QToolBar;
 class QToolButton;
 
@@ -175,6 +176,7 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     void CreateViewPanel();
     void ConnectSiteManager();
     void ApplyResources();
+    const QScreen* ShownScreen() const;
     QSize LeastSize() const;
     void LoadPlacement();
     void CheckHelp();
