@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -21,8 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kNameAttempts = 100;
+// Symbolic links followed to the file a save replaces, as many as the kernel follows in a path.
+constexpr int kMaxLinks = 40;
 constexpr std::size_t kSuffixLength = 6;
-constexpr std::string_view kMark = ".tmp-";
+// A temporary file is hidden and named after no document: no listing or file dialog offers it,
+// and what a dead writer left is known as such by a writer of any file in the folder.
+constexpr std::string_view kPrefix = ".tessaryn-save-";
+// Earlier writers named their temporary files `<name>.tmp-` and six letters or digits.
+constexpr std::string_view kEarlierMark = ".tmp-";
 
 std::error_code LastError() {
     return {errno, std::generic_category()};
@@ -48,15 +55,56 @@ bool IsSuffixCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// Whether `name` is that of a temporary file of a writer of `target`: the target's name,
-// ".tmp-" and six letters or digits, nothing else.
-bool IsTemporaryName(std::string_view name, std::string_view target) {
-    if (name.size() != target.size() + kMark.size() + kSuffixLength || !name.starts_with(target) ||
-        name.substr(target.size(), kMark.size()) != kMark) {
+// Whether `name` is `head` and six letters or digits, nothing else.
+bool IsHeadAndSuffix(std::string_view name, std::string_view head) {
+    if (name.size() != head.size() + kSuffixLength || !name.starts_with(head)) {
         return false;
     }
-    const std::string_view suffix = name.substr(target.size() + kMark.size());
+    const std::string_view suffix = name.substr(head.size());
     return std::all_of(suffix.begin(), suffix.end(), IsSuffixCharacter);
+}
+
+// Whether `name` is that of a temporary file that a writer in the folder of `target` may have
+// left: one of any writer there, or one that an earlier writer of `target` named after it.
+bool IsTemporaryName(std::string_view name, std::string_view target) {
+    return IsHeadAndSuffix(name, kPrefix) ||
+           (name.size() > target.size() && name.starts_with(target) &&
+            IsHeadAndSuffix(name.substr(target.size()), kEarlierMark));
+}
+
+fs::path TemporaryName(const fs::path& path) {
+    return FolderOf(path) / (std::string(kPrefix) + UniqueSuffix());
+}
+
+// The file that a save of `path` replaces: `path` itself, or where its symbolic links lead, so
+// that a link stays a link. A link that leads nowhere leads to the file the save creates.
+std::error_code FollowLinks(fs::path& path) {
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat status {};
+
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            // A name that cannot be looked at is tried as it stands: the open tells why it fails.
+            return {};
+        }
+        std::error_code error;
+        const fs::path next = fs::read_symlink(path, error);
+        if (error) {
+            return error;
+        }
+        path = next.is_absolute() ? next : FolderOf(path) / next;
+    }
+    return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+}
+
+// The mode the new file takes: an existing file's own (no more than the owner's for
+// OwnerOnly); none for a new file, which gets the mode of `access` less the umask.
+std::optional<mode_t> KeptMode(const fs::path& path, Access access) {
+    struct stat status {};
+
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<mode_t>(status.st_mode & (access == Access::OwnerOnly ? 0700 : 0777));
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -75,8 +123,13 @@ bool StillNamed(int fd, const fs::path& name) {
 // Every writer holds an exclusive flock on its temporary file until its rename is done, so a
 // temporary file nobody holds is one whose writer died before it got there.
 void RemoveIfUnheld(const fs::path& leftover) {
-    const Descriptor fd(
-        ::open(leftover.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    // A temporary file takes the mode of the file it was to replace, which may be write-only.
+    int opened = ::open(leftover.c_str(), O_RDONLY | kFlags);
+    if (opened < 0 && errno == EACCES) {
+        opened = ::open(leftover.c_str(), O_WRONLY | kFlags);
+    }
+    const Descriptor fd(opened);
 
     struct stat status {};
 
@@ -89,7 +142,7 @@ void RemoveIfUnheld(const fs::path& leftover) {
     }
 }
 
-// Removes what earlier writers of `path` left when they died mid-save; best effort.
+// Removes what writers in the folder of `path` left when they died mid-save; best effort.
 void RemoveLeftovers(const fs::path& path) {
     const std::string target = path.filename().string();
     std::error_code ec;
@@ -115,8 +168,7 @@ int OpenUnnamed(const fs::path& path, mode_t mode) {
 // set. A file that another writer's clean-up took between the two is given up for another name.
 int CreateNamed(const fs::path& path, mode_t mode, fs::path& temporary) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        temporary = path;
-        temporary += std::string(kMark) + UniqueSuffix();
+        temporary = TemporaryName(path);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) {
             return fd;
@@ -133,25 +185,38 @@ int CreateNamed(const fs::path& path, mode_t mode, fs::path& temporary) {
 }
 
 // The temporary file of a writer of `path`: unnamed where the file system allows it (a writer
-// that dies then leaves nothing), else named beside `path`; -1 with `error` set.
-int OpenTemporary(const fs::path& path,
-                  Access access,
-                  fs::path& temporary,
-                  std::error_code& error) {
+// that dies then leaves nothing), else named beside `path`; -1 with `error` set. `path` becomes
+// the file the save replaces, where its links lead.
+int OpenTemporary(fs::path& path, Access access, fs::path& temporary, std::error_code& error) {
     temporary.clear();
     if (!path.has_filename()) {
         error = std::make_error_code(std::errc::invalid_argument);
         return -1;
     }
-    RemoveLeftovers(path);
-    const mode_t mode = access == Access::OwnerOnly ? 0600 : 0666;
-    if (const int fd = OpenUnnamed(path, mode); fd >= 0) {
-        return fd;
+    error = FollowLinks(path);
+    if (error) {
+        return -1;
     }
-    const int fd = CreateNamed(path, mode, temporary);
+    if (!path.has_filename()) {
+        error = std::make_error_code(std::errc::is_a_directory);
+        return -1;
+    }
+    RemoveLeftovers(path);
+    const std::optional<mode_t> kept = KeptMode(path, access);
+    // Made no wider than the file it replaces, then given that file's mode whatever the umask
+    // took away; a file system without modes (FAT) refuses the change, which costs nothing.
+    const mode_t mode = kept.value_or(access == Access::OwnerOnly ? 0600 : 0666);
+    int fd = OpenUnnamed(path, mode);
+    if (fd < 0) {
+        fd = CreateNamed(path, mode, temporary);
+    }
     if (fd < 0) {
         error = LastError();
         temporary.clear();
+        return fd;
+    }
+    if (kept) {
+        ::fchmod(fd, *kept);
     }
     return fd;
 }
@@ -160,8 +225,7 @@ int OpenTemporary(const fs::path& path,
 bool LinkUnnamed(int fd, const fs::path& path, fs::path& temporary) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        temporary = path;
-        temporary += std::string(kMark) + UniqueSuffix();
+        temporary = TemporaryName(path);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
             (errno == ENOENT &&
              ::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) == 0)) {

@@ -14,16 +14,22 @@ enum class Access {
     OwnerOnly,  // 0600: for files that hold what only their owner may read
 };
 
-// Replaces the file at `path` with `bytes`, whole or not at all. The bytes go to a new temporary
-// file in the same folder, flushed to the disk and renamed over `path`, and the folder is flushed
-// after the rename. The temporary file has no name until just before the rename where the file
-// system allows it (O_TMPFILE); elsewhere it is `<name>.tmp-` and six letters or digits, unique
-// among writers. A writer holds its temporary file locked (flock) till the rename is done, and
-// every writer first removes the named temporary files of `path` that no writer holds, so what a
-// writer that died mid-save left is gone with the next save of the same file. On failure (a path
-// without a file name is one) the old file is unchanged, the temporary file is removed and the
-// error is returned. A file of any other name, such as `<name>.tmp`, is never touched. Any
-// thread; two writers of one path end with one of their contents whole.
+// Replaces the file at `path` with `bytes`, whole or not at all. A symbolic link at `path` is
+// followed (through up to 40 links): the file it leads to is replaced and the link stays; a
+// link that leads nowhere gets the file created where it leads. The bytes go to a new temporary
+// file in the folder of the file replaced, flushed to the disk and renamed over it, and the
+// folder is flushed after the rename. The new file keeps the permission bits of the regular
+// file it replaces (for OwnerOnly, only the owner's of them); a new file gets those of `access`.
+// The temporary file has no name until just before the rename where the file system allows it
+// (O_TMPFILE); elsewhere, and for that last step, it is the hidden `.tessaryn-save-` and six
+// letters or digits, unique among writers. A writer holds its temporary file locked (flock) till
+// the rename is done, and every writer first removes the temporary files in its folder that no
+// writer holds, so what a writer that died mid-save left is gone with the next save of any file
+// there; so is `<name>.tmp-` and six letters or digits, as earlier writers of `<name>` named
+// theirs. On failure (a path without a file name is one) the old file is unchanged, the
+// temporary file is removed and the error is returned. A file of any other name, such as
+// `<name>.tmp`, is never touched. Any thread; two writers of one path end with one of their
+// contents whole.
 std::error_code WriteAtomically(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes,
                                 Access access = Access::Default);
@@ -53,7 +59,7 @@ class AtomicFileWriter {
   private:
     void Discard();
 
-    std::filesystem::path m_path;
+    std::filesystem::path m_path;       // where the links of the path given lead
     std::filesystem::path m_temporary;  // empty while unnamed and once renamed or removed
     std::error_code m_error;
     Descriptor m_fd;

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -87,6 +90,92 @@ TEST(AtomicWrite, Access_DefaultFollowsTheUmask_OwnerOnlyIs0600) {
     umask(old);
     EXPECT_EQ(Mode(dir.Path() / "shared"), 0644u);
     EXPECT_EQ(Mode(dir.Path() / "secret"), 0600u);
+}
+
+// Every name under `folder`, folders included, relative to it; links are not followed.
+std::set<std::string> AllNames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        names.insert(entry.path().lexically_relative(folder).string());
+    }
+    return names;
+}
+
+// A save over a symbolic link replaces the file the link leads to and the link stays; a save
+// over a file keeps its mode (OwnerOnly keeps only the owner's part), whatever the umask.
+TEST(AtomicWrite, LinksAndModes_KeptBySaves) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // name, where it leads
+        std::optional<std::pair<std::string, mode_t>> old;       // an old file and its mode
+        Access access;
+        std::string written;  // the file that takes the bytes
+        mode_t mode;
+        std::set<std::string> all;  // every name at the end
+    };
+
+    const std::vector<Case> cases = {
+        {"new file", {}, {}, Access::Default, "doc", 0644, {"doc"}},
+        {"new owner-only file", {}, {}, Access::OwnerOnly, "doc", 0600, {"doc"}},
+        {"0600 file", {}, {{"doc", 0600}}, Access::Default, "doc", 0600, {"doc"}},
+        {"0666 file under umask 022", {}, {{"doc", 0666}}, Access::Default, "doc", 0666, {"doc"}},
+        {"0640 file, owner only", {}, {{"doc", 0640}}, Access::OwnerOnly, "doc", 0600, {"doc"}},
+        {"link to a 0600 file",
+         {{"doc", "real"}},
+         {{"real", 0600}},
+         Access::Default,
+         "real",
+         0600,
+         {"doc", "real"}},
+        {"links through another folder",
+         {{"doc", "sub/hop"}, {"sub/hop", "../far/real"}},
+         {{"far/real", 0640}},
+         Access::Default,
+         "far/real",
+         0640,
+         {"doc", "sub", "sub/hop", "far", "far/real"}},
+        {"link to a missing file",
+         {{"doc", "made"}},
+         {},
+         Access::Default,
+         "made",
+         0644,
+         {"doc", "made"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        for (const auto& [name, target] : c.links) {
+            fs::create_directories((dir.Path() / name).parent_path());
+            fs::create_symlink(target, dir.Path() / name);
+        }
+        if (c.old) {
+            fs::create_directories((dir.Path() / c.old->first).parent_path());
+            WriteBytes(dir.Path() / c.old->first, {1});
+            chmod((dir.Path() / c.old->first).c_str(), c.old->second);
+        }
+        const mode_t old = umask(022);
+        const std::vector<std::uint8_t> bytes{4, 5, 6};
+        EXPECT_FALSE(WriteAtomically(dir.Path() / "doc", bytes, c.access));
+        umask(old);
+        EXPECT_EQ(FileBytes(dir.Path() / c.written), bytes);
+        EXPECT_EQ(Mode(dir.Path() / c.written), c.mode);
+        for (const auto& [name, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(dir.Path() / name)) << name;
+            EXPECT_EQ(fs::read_symlink(dir.Path() / name), target);
+        }
+        EXPECT_EQ(AllNames(dir.Path()), c.all);
+    }
+}
+
+TEST(AtomicWrite, LinksInALoop_FailAndNothingChanges) {
+    test::TempDir dir;
+    fs::create_symlink("b", dir.Path() / "a");
+    fs::create_symlink("a", dir.Path() / "b");
+    EXPECT_EQ(WriteAtomically(dir.Path() / "a", std::vector<std::uint8_t>{1}),
+              std::errc::too_many_symbolic_link_levels);
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(fs::read_symlink(dir.Path() / "a"), "b");
 }
 
 TEST(AtomicWrite, UsersOwnDotTmpBesideTheTarget_Survives) {
@@ -222,73 +311,122 @@ TEST(AtomicFileWriter, DroppedWithoutCommit_OldFileStaysAndNoTemporaryIsLeft) {
     EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"name"});
 }
 
-// A writer that dies mid-save (a child process killed while it writes) leaves nothing beside
-// the file where the file system has unnamed files; elsewhere the next save of the same file
-// removes what it left. Either way the next save succeeds and leaves nothing beside the file.
-TEST(AtomicFileWriter, WriterKilledMidSave_LeavesNothingOnceTheNextSaveIsDone) {
-    for (const Access access : {Access::Default, Access::OwnerOnly}) {
-        test::TempDir dir;
-        const fs::path path = dir.Path() / "site.dvn";
-        WriteBytes(path, {1, 2});
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            AtomicFileWriter writer(path, access);
-            const bool wrote = writer.Write(std::vector<std::uint8_t>(64 * 1024, 7));
-            const char signal = wrote ? 'w' : 'f';
-            (void)!write(ready[1], &signal, 1);
-            for (;;) {
-                pause();
-            }
+// A child process that writes `path` in pieces is killed while it writes.
+void KillWhileWriting(const fs::path& path, Access access) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFileWriter writer(path, access);
+        const bool wrote = writer.Write(std::vector<std::uint8_t>(64 * 1024, 7));
+        const char signal = wrote ? 'w' : 'f';
+        (void)!write(ready[1], &signal, 1);
+        for (;;) {
+            pause();
         }
-        close(ready[1]);
-        char signal = 0;
-        ASSERT_EQ(read(ready[0], &signal, 1), 1);
-        close(ready[0]);
-        EXPECT_EQ(signal, 'w');
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    close(ready[1]);
+    char signal = 0;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(signal, 'w');
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
 
-        if (HasUnnamedFiles(dir.Path())) {
-            EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"site.dvn"});
+// A writer that dies mid-save (a child process killed while it writes, or as it renames the
+// whole new file into place) leaves nothing beside the file where the file system has unnamed
+// files and it dies while it writes; what it leaves otherwise is hidden, and gone with the next
+// save of any file in the folder. The old file stays, and the next save of it succeeds.
+TEST(AtomicFileWriter, WriterKilledMidSave_LeavesNothingOnceTheNextSaveIsDone) {
+    const std::vector<long> renames = {
+#ifdef SYS_rename
+        SYS_rename,
+#endif
+        SYS_renameat,
+        SYS_renameat2};
+    for (const bool atRename : {false, true}) {
+        for (const Access access : {Access::Default, Access::OwnerOnly}) {
+            SCOPED_TRACE(atRename ? "killed at the rename" : "killed while it writes");
+            test::TempDir dir;
+            const fs::path path = dir.Path() / "site.dvn";
+            WriteBytes(path, {1, 2});
+            if (atRename) {
+                const test::KillOutcome outcome = test::KillAtSystemCall(
+                    [&] {
+                        (void)WriteAtomically(path, std::vector<std::uint8_t>(5000, 7), access);
+                    },
+                    renames);
+                if (outcome == test::KillOutcome::CannotTrace) {
+                    GTEST_SKIP() << "processes cannot be traced here";
+                }
+                ASSERT_EQ(outcome, test::KillOutcome::Killed);
+                // The whole new file waits under its temporary name.
+                const std::set<std::string> names = Names(dir.Path());
+                ASSERT_EQ(names.size(), 2u);
+                const std::string leftover = *std::find_if(
+                    names.begin(), names.end(), [](const auto& n) { return n != "site.dvn"; });
+                EXPECT_EQ(leftover.front(), '.') << leftover;
+                EXPECT_EQ(FileBytes(dir.Path() / leftover), std::vector<std::uint8_t>(5000, 7));
+            } else {
+                KillWhileWriting(path, access);
+                if (HasUnnamedFiles(dir.Path())) {
+                    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"site.dvn"});
+                }
+            }
+            EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{1, 2}));
+
+            EXPECT_FALSE(WriteAtomically(dir.Path() / "other.dvn", std::vector<std::uint8_t>{5}));
+            EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"other.dvn", "site.dvn"}));
+            const std::vector<std::uint8_t> bytes(1000, 3);
+            EXPECT_FALSE(WriteAtomically(path, bytes, access));
+            EXPECT_EQ(FileBytes(path), bytes);
+            EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"other.dvn", "site.dvn"}));
         }
-        EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{1, 2}));
-        const std::vector<std::uint8_t> bytes(1000, 3);
-        EXPECT_FALSE(WriteAtomically(path, bytes, access));
-        EXPECT_EQ(FileBytes(path), bytes);
-        EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"site.dvn"});
     }
 }
 
-// What a dead writer left under a temporary name of the file goes with the next save; a file a
+// What a dead writer left under a temporary name goes with the next save: that of any writer in
+// the folder, and the name an earlier writer gave the temporary file of the file saved. A file a
 // live writer holds, and every other name, stay.
-TEST(AtomicWrite, LeftoversOfDeadWriters_RemovedByTheNextSaveOfTheSameFile) {
+TEST(AtomicWrite, LeftoversOfDeadWriters_RemovedByTheNextSaveInTheFolder) {
     test::TempDir dir;
     const fs::path path = dir.Path() / "name";
-    const std::vector<std::string> leftovers = {"name.tmp-AbC123", "name.tmp-zzzzzz"};
+    // The last is write-only, as the temporary file of a write-only document is.
+    const std::vector<std::string> leftovers = {
+        "name.tmp-AbC123", "name.tmp-zzzzzz", ".tessaryn-save-AbC123", ".tessaryn-save-wr1te0"};
     const std::vector<std::string> others = {"name.tmp",
                                              "name.tmp-AbC12",
                                              "name.tmp-AbC1234",
                                              "name.tmp-AbC12!",
                                              "other.tmp-AbC123",
-                                             "name.tmp-held00"};
+                                             "name.tmp-held00",
+                                             ".tessaryn-save-AbC12",
+                                             ".tessaryn-save-AbC1234",
+                                             "tessaryn-save-AbC123",
+                                             ".tessaryn-save-held01"};
     for (const std::string& name : leftovers) {
         WriteBytes(dir.Path() / name, {1});
     }
     for (const std::string& name : others) {
         WriteBytes(dir.Path() / name, {2});
     }
+    chmod((dir.Path() / leftovers.back()).c_str(), 0200);
     fs::create_directory(dir.Path() / "name.tmp-folder");
-    const int held = open((dir.Path() / "name.tmp-held00").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::vector<int> held;
+    for (const char* name : {"name.tmp-held00", ".tessaryn-save-held01"}) {
+        held.push_back(open((dir.Path() / name).c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_GE(held.back(), 0);
+        ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
+    }
 
     EXPECT_FALSE(WriteAtomically(path, std::vector<std::uint8_t>{9}));
-    close(held);
+    for (const int fd : held) {
+        close(fd);
+    }
     std::set<std::string> expected(others.begin(), others.end());
     expected.insert("name");
     expected.insert("name.tmp-folder");

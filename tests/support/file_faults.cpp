@@ -1,9 +1,13 @@
 #include "tests/support/file_faults.h"
 
 #include <fcntl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <future>
 #include <thread>
 
@@ -12,6 +16,11 @@ namespace test {
 namespace {
 
 constexpr uid_t kNobody = 65534;
+// The exit status of a child that could not be traced.
+constexpr int kUntraceable = 97;
+// Stops of a traced child looked at before giving up: far more than the system calls of the
+// work the tests trace.
+constexpr int kMostStops = 1'000'000;
 
 }  // namespace
 
@@ -80,6 +89,60 @@ bool ReturnsWithin(const std::function<void()>& call, const std::filesystem::pat
     }
     thread.join();
     return returned;
+}
+
+KillOutcome KillAtSystemCall(const std::function<void()>& work, const std::vector<long>& calls) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return KillOutcome::CannotTrace;
+    }
+    if (child == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            ::_exit(kUntraceable);
+        }
+        ::raise(SIGSTOP);
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+        return KillOutcome::CannotTrace;  // it could not be traced and has ended
+    }
+    if (::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) !=
+        0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return KillOutcome::CannotTrace;
+    }
+    int pass = 0;  // a signal the child got, handed on to it
+    for (int stop = 0; stop < kMostStops; ++stop) {
+        if (::ptrace(PTRACE_SYSCALL, child, nullptr, pass) != 0 ||
+            ::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+            break;
+        }
+        pass = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            pass = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0) {
+            break;
+        }
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY &&
+            std::find(calls.begin(), calls.end(), static_cast<long>(info.entry.nr)) !=
+                calls.end()) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return KillOutcome::Killed;
+        }
+    }
+    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == kUntraceable ? KillOutcome::CannotTrace
+                                                                    : KillOutcome::NotReached;
 }
 
 NoFileDescriptorsLeft::NoFileDescriptorsLeft() {

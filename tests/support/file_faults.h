@@ -63,6 +63,13 @@ std::vector<SpecialFile> SpecialFiles(const std::filesystem::path& folder);
 // closes it, so the thread always ends.
 bool ReturnsWithin(const std::function<void()>& call, const std::filesystem::path& fifo, int ms);
 
+// A crash at a chosen moment: `work` runs in a child process, traced, which is killed (SIGKILL)
+// as it enters the first system call whose number is among `calls` (the rename of an atomic
+// write, say), before that call does anything. Killed when it got there; NotReached when the
+// child ended first; CannotTrace where tracing is not allowed (a test then skips).
+enum class KillOutcome { Killed, NotReached, CannotTrace };
+KillOutcome KillAtSystemCall(const std::function<void()>& work, const std::vector<long>& calls);
+
 // A process out of file descriptors: for the life of the object no new one can be opened
 // (EMFILE), so also no inotify instance or socket. Limits() is false where it cannot be
 // arranged; a test then skips. The undefined-behaviour sanitizer checks a polymorphic type the
