@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,7 +27,7 @@ namespace {
 // FIFO, a device or a folder is refused at once, a file above the size of any hive unread).
 std::optional<std::string> ReadWhole(const fs::path& path) {
     std::vector<std::uint8_t> bytes;
-    if (const std::error_code error = file::ReadWholeFile(path, bytes)) {
+    if (const std::error_code error = file::ReadWholeFile(path, bytes, kMaxHiveBytes)) {
         if (error == std::errc::no_such_file_or_directory) {
             return std::string();
         }
@@ -34,6 +35,26 @@ std::optional<std::string> ReadWhole(const fs::path& path) {
         return std::nullopt;
     }
     return std::string(bytes.begin(), bytes.end());
+}
+
+// Why the file at `path`, which could not be read, can never be a hive; none when it may be one
+// that could not be read this time.
+std::optional<std::string> Unfit(const fs::path& path) {
+    struct stat status {};
+
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return "a folder";
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return "no regular file";
+    }
+    if (static_cast<std::uint64_t>(status.st_size) > kMaxHiveBytes) {
+        return "larger than " + std::to_string(kMaxHiveBytes) + " bytes";
+    }
+    return std::nullopt;
 }
 
 std::string UtcStamp() {
@@ -99,12 +120,12 @@ HiveFile::HiveFile(const fs::path& folder, Hive hive)
     : m_folder(folder), m_path(folder / HiveFileName(hive)), m_hive(hive) {}
 
 Status HiveFile::Read(const std::function<Status(KeyNode&)>& read) const {
-    const auto text = ReadWhole(m_path);
-    if (!text) {
-        return IoError("cannot read", errno);
-    }
-    if (auto parsed = ParseHive(*text)) {
-        return read(parsed.Value());
+    if (const auto text = ReadWhole(m_path); text) {
+        if (auto parsed = ParseHive(*text)) {
+            return read(parsed.Value());
+        }
+    } else if (const int error = errno; !Unfit(m_path)) {
+        return IoError("cannot read", error);
     }
     // Moving the damaged file aside must not race with a writer that replaces it.
     HiveLock lock(m_path.string() + ".lock");
@@ -144,13 +165,24 @@ Status HiveFile::Write(const std::function<Status(KeyNode&)>& edit) const {
     if (text == snapshot.Value().text) {
         return {};
     }
+    // The next read would set such a hive aside, and every key in it with it.
+    if (text.size() > kMaxHiveBytes) {
+        return Status(Error::Io,
+                      "registry: " + std::string(HiveName(m_hive)) + ": the change would make " +
+                          m_path.string() + " larger than " + std::to_string(kMaxHiveBytes) +
+                          " bytes; nothing was written");
+    }
     return Replace(text);
 }
 
 Result<HiveFile::Snapshot> HiveFile::LoadLocked() const {
     auto text = ReadWhole(m_path);
     if (!text) {
-        return IoError("cannot read", errno);
+        const int error = errno;
+        if (const auto unfit = Unfit(m_path)) {
+            return Damaged("it is " + *unfit);
+        }
+        return IoError("cannot read", error);
     }
     auto parsed = ParseHive(*text);
     if (!parsed) {
@@ -162,11 +194,11 @@ Result<HiveFile::Snapshot> HiveFile::LoadLocked() const {
 Status HiveFile::Damaged(const std::string& reason) const {
     const std::string base = m_path.string() + ".damaged-" + UtcStamp();
     std::string aside = base;
-    for (int n = 2; fs::exists(aside); ++n) {
+    for (int n = 2; fs::exists(fs::symlink_status(aside)); ++n) {
         aside = base + "-" + std::to_string(n);
     }
     std::string message = "registry: " + std::string(HiveName(m_hive)) + ": the hive file " +
-                          m_path.string() + " is damaged (" + reason + ")";
+                          m_path.string() + " cannot be read as a hive (" + reason + ")";
     if (::rename(m_path.c_str(), aside.c_str()) != 0) {
         return Status(Error::Damaged,
                       message + " and could not be moved aside: " + std::strerror(errno) +

@@ -1,19 +1,29 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 #include "platform/registry/key_store.h"
 
 namespace platform::registry {
 
+// The largest hive file read. The suite's hives hold some hundreds of keys, tens of kilobytes;
+// 4 MiB leaves a hundred times that room and is still read and parsed in a fraction of a second
+// (bench/registry_bench), where a file of the size of any document would hold a caller for a
+// minute and take gigabytes.
+inline constexpr std::uint64_t kMaxHiveBytes = 4ull << 20;
+
 // The file of one hive, read whole for every call and rewritten whole for every change. A
 // change runs under an exclusive flock on "<file>.lock" beside the hive and starts from the
 // hive as it is on disk then, so changes of several processes (or threads) never overwrite one
 // another; the new text goes to a temporary file that is synced and renamed over the hive, so
 // readers, which take no lock, see the old or the new hive and nothing between. A file that
-// does not parse is renamed "<file>.damaged-<UTC time>" and reported as Damaged with both
-// names; the hive then starts empty. A missing file or folder is an empty hive. A thread that
-// holds the lock and asks for it again gets an Io error instead of waiting for itself.
+// cannot be a hive (one that does not parse, one above kMaxHiveBytes, a FIFO, a device, a
+// socket or a folder) is renamed "<file>.damaged-<UTC time>" and reported as Damaged with both
+// names, by the one call that met it; the hive then starts empty. A change that would make the
+// hive larger than kMaxHiveBytes is refused (Io) and the hive left as it was. A missing file or
+// folder is an empty hive. A thread that holds the lock and asks for it again gets an Io error
+// instead of waiting for itself.
 class HiveFile final : public KeyStore {
   public:
     HiveFile(const std::filesystem::path& folder, Hive hive);

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/file/regular_file.h"
+#include "platform/registry/hive_file.h"
 #include "platform/sync/clock.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
@@ -511,37 +511,72 @@ TEST(Registry_Damaged, EmptyFileIsAnEmptyHive) {
     EXPECT_TRUE(DamagedFiles(env.RegistryDir()).empty());
 }
 
-// A hive file that is a FIFO, a folder or a device is refused at once, for reading and for a
-// change alike, and left as it is; so is a file larger than any hive, which is not read.
-TEST(Registry_Damaged, SpecialOrHugeHiveFile_RefusedAtOnceAndLeftAlone) {
-    test::IsolatedEnvironment env;
-    const fs::path hive = env.RegistryDir() / "HKCU.reg";
-    fs::create_directories(env.RegistryDir());
+// A hive file that is a FIFO, a folder or a device, or one larger than any hive, is never read
+// (the FIFO never waited on): the first call, a read or a change, sets it aside and says so,
+// and from then on the hive is an empty one that takes changes.
+TEST(Registry_Damaged, SpecialOrHugeHiveFile_SetAsideOnceAndTheHiveStartsEmpty) {
     test::TempDir scratch;
-    std::vector<test::SpecialFile> files = test::SpecialFiles(scratch.Path());
-    files.push_back({"huge", scratch.Path() / "huge"});
-    test::WriteBytes(files.back().path, {});
-    fs::resize_file(files.back().path, file::kMaxWholeFileBytes + 1);  // sparse
-    for (const test::SpecialFile& special : files) {
-        SCOPED_TRACE(special.kind);
-        fs::remove(hive);
-        fs::create_symlink(special.path, hive);
-        Registry registry;
-        Error read = Error::None;
-        Error changed = Error::None;
-        EXPECT_TRUE(test::ReturnsWithin(
-            [&] {
-                read = registry.OpenKey(Hive::CurrentUser, "Software").Code();
-                changed = registry.CreateKey(Hive::CurrentUser, "Software").Code();
-            },
-            scratch.Path() / "fifo",
-            5000));
-        EXPECT_EQ(read, Error::Io);
-        EXPECT_EQ(changed, Error::Io);
-        EXPECT_TRUE(fs::is_symlink(hive));
-        EXPECT_TRUE(DamagedFiles(env.RegistryDir()).empty());
+    const std::vector<test::SpecialFile> specials = test::SpecialFiles(scratch.Path());
+    for (const bool changeFirst : {false, true}) {
+        for (std::size_t kind = 0; kind <= specials.size(); ++kind) {
+            const bool huge = kind == specials.size();
+            SCOPED_TRACE(huge ? "huge" : specials[kind].kind);
+            SCOPED_TRACE(changeFirst ? "a change first" : "a read first");
+            test::IsolatedEnvironment env;
+            const fs::path hive = env.RegistryDir() / "HKCU.reg";
+            fs::create_directories(env.RegistryDir());
+            if (huge) {
+                test::WriteBytes(hive, {});
+                fs::resize_file(hive, kMaxHiveBytes + 1);  // sparse
+            } else {
+                fs::create_symlink(specials[kind].path, hive);
+            }
+            Registry registry;
+            Status first;
+            EXPECT_TRUE(test::ReturnsWithin(
+                [&] {
+                    first = changeFirst
+                                ? registry.CreateKey(Hive::CurrentUser, "Software").GetStatus()
+                                : registry.Root(Hive::CurrentUser).SubKeyNames().GetStatus();
+                },
+                scratch.Path() / "fifo",
+                5000));
+            EXPECT_EQ(first.Code(), Error::Damaged);
+            const auto aside = DamagedFiles(env.RegistryDir());
+            ASSERT_EQ(aside.size(), 1U);
+            EXPECT_THAT(first.Message(), HasSubstr(hive.string()));
+            EXPECT_THAT(first.Message(), HasSubstr(aside[0].string()));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(hive)));
+
+            EXPECT_TRUE(registry.CreateKey(Hive::CurrentUser, "Software\\Tessaryn"));
+            EXPECT_TRUE(registry.Root(Hive::CurrentUser).SetString("a", "b"));
+            EXPECT_EQ(registry.Root(Hive::CurrentUser).QueryString("a").ValueOr(""), "b");
+            EXPECT_TRUE(registry.KeyExists(Hive::CurrentUser, "Software\\Tessaryn"));
+            EXPECT_EQ(DamagedFiles(env.RegistryDir()).size(), 1U);
+        }
     }
-    EXPECT_EQ(fs::file_size(files.back().path), file::kMaxWholeFileBytes + 1);
+    // What was set aside is moved, never read or changed.
+    EXPECT_EQ(test::SpecialFiles(scratch.Path()).size(), specials.size());
+    EXPECT_EQ(fs::status(scratch.Path() / "fifo").type(), fs::file_type::fifo);
+}
+
+// A change that would make the hive larger than any hive is read is refused, so the next read
+// never sets the whole hive aside; the hive stays as it was and takes smaller changes.
+TEST(Registry_Damaged, ChangeBeyondTheHiveCap_RefusedAndTheHiveKept) {
+    test::IsolatedEnvironment env;
+    Registry registry;
+    ASSERT_TRUE(registry.Root(Hive::CurrentUser).SetString("kept", "yes"));
+    const fs::path hive = env.RegistryDir() / "HKCU.reg";
+    const std::string before = ReadText(hive);
+    // Written as hexadecimal pairs: twice the cap at least.
+    const std::vector<std::uint8_t> blob(kMaxHiveBytes / 2 + 1, 0xAB);
+    const Status status = registry.Root(Hive::CurrentUser).SetValue("blob", Value::Binary(blob));
+    EXPECT_EQ(status.Code(), Error::Io);
+    EXPECT_THAT(status.Message(), HasSubstr(hive.string()));
+    EXPECT_EQ(ReadText(hive), before);
+    EXPECT_TRUE(registry.Root(Hive::CurrentUser).SetString("next", "fits"));
+    EXPECT_EQ(registry.Root(Hive::CurrentUser).QueryString("kept").ValueOr(""), "yes");
+    EXPECT_TRUE(DamagedFiles(env.RegistryDir()).empty());
 }
 
 // ---- folders ----
