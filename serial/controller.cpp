@@ -200,37 +200,45 @@ void QVXController::SendCommand(char code) {
 }
 
 void QVXController::BeginRequest(AwaitedAnswer awaited) {
-    std::lock_guard lock(m_replyMutex);
+    std::unique_lock lock(m_replyMutex);
+    // Written now, the request would take a late answer to the earlier one for its own, and
+    // its own answer would then be taken for the next request's.
+    while (m_owing && m_clock.Now() < m_owedUntil) {
+        m_clock.WaitFor(lock, m_replyCv, m_owedUntil - m_clock.Now());
+    }
+    m_owing = false;
     m_signalled = false;
     m_awaited = awaited;
 }
 
 void QVXController::ForgetOwedAnswers() {
     std::lock_guard lock(m_replyMutex);
-    m_owed = 0;
+    m_owing = false;
 }
 
 void QVXController::Signal(Outcome outcome, std::string reply) {
     {
         std::lock_guard lock(m_replyMutex);
-        if (m_owed > 0) {
-            // An image asked for again is owed in its turn.
-            if (outcome != Outcome::AskedAgain) {
-                --m_owed;
+        if (m_owing) {
+            if (outcome == Outcome::AskedAgain) {
+                // An image asked for again is owed in its turn.
+                m_owedUntil = std::max(m_owedUntil, m_clock.Now() + m_timing.replyWaitMs);
+                return;
             }
-            return;
+            m_owing = false;
+        } else {
+            const bool isLine = outcome == Outcome::Reply;
+            if (!CanAnswer(m_awaited,
+                           isLine,
+                           isLine ? ParseControllerReply(reply) : QVXController_Unknown_ID)) {
+                return;
+            }
+            m_outcome = outcome;
+            if (isLine) {
+                m_lastReply = std::move(reply);
+            }
+            m_signalled = true;
         }
-        const bool isLine = outcome == Outcome::Reply;
-        if (!CanAnswer(m_awaited,
-                       isLine,
-                       isLine ? ParseControllerReply(reply) : QVXController_Unknown_ID)) {
-            return;
-        }
-        m_outcome = outcome;
-        if (isLine) {
-            m_lastReply = std::move(reply);
-        }
-        m_signalled = true;
     }
     m_replyCv.notify_all();
 }
@@ -243,7 +251,8 @@ QVXController::Outcome QVXController::Wait(platform::sync::Tick ms, std::string*
     if (!signalled) {
         // Its answer may still come: it must not answer the next request.
         if (IsAnswered(m_awaited)) {
-            ++m_owed;
+            m_owing = true;
+            m_owedUntil = m_clock.Now() + ms;
         }
         m_awaited = AwaitedAnswer::Nothing;
         return Outcome::None;

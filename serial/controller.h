@@ -95,7 +95,8 @@ class QVXController final
     HRESULT Fail(eQVXCommError error);
     bool OnReaderThread() const;
     void SendCommand(char code);
-    // Before a request is written: nothing received earlier answers it.
+    // Before a request is written: nothing received earlier answers it, and a reply still owed
+    // to an earlier request whose wait ran out is let come first, for as long as it can come.
     void BeginRequest(AwaitedAnswer awaited);
     // A reply or image the request waited on wakes it; one that cannot answer it, or that
     // answers an earlier request whose wait ran out, is dropped.
@@ -112,7 +113,7 @@ class QVXController final
     const Timing m_timing;
     std::atomic<eQVXCommError> m_lastError{QVXComm_NoError};
 
-    // Guards the signal, the last reply, the request waited on, the answers still owed and the
+    // Guards the signal, the last reply, the request waited on, the answer still owed and the
     // count of rejections.
     std::mutex m_replyMutex;
     std::condition_variable m_replyCv;
@@ -120,8 +121,11 @@ class QVXController final
     Outcome m_outcome = Outcome::None;
     std::string m_lastReply;
     AwaitedAnswer m_awaited = AwaitedAnswer::Nothing;
-    // Requests whose wait ran out: the keypad answers in order, so the next answers are theirs.
-    int m_owed = 0;
+    // A request whose wait ran out may still be answered, until m_owedUntil on the reply clock
+    // (as long again as its wait): the keypad answers in order, so the next answer is its own.
+    // Past that its answer is taken never to come, and the next request has the line to itself.
+    bool m_owing = false;
+    platform::sync::Tick m_owedUntil = 0;
     int m_rejected = 0;
 
     // The listener is declared after the serial object, so it is disconnected first.

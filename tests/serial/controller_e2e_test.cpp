@@ -218,21 +218,82 @@ TEST(ControllerEndToEnd, LateReplies_VerifyAndDownloadFail_NeverAnEarlierAnswer)
     EXPECT_EQ(verify.get(), VARIANT_FALSE);
     EXPECT_EQ(fixture.LastError(), QVXComm_ControllerErr);
 
-    // The verify's Ack comes while the download request waits.
+    // The download request is written only once the verify's Ack, still owed, has come.
     const auto packet = EditedPacket();
     download = std::async(std::launch::async,
                           [&] { return fixture.Controller().SyncToController(packet.Get()); });
     ASSERT_TRUE(waitBegins());
+    EXPECT_EQ(fixture.Keypad().Commands(), "V");
     clock.Advance(500);
     ASSERT_TRUE(Eventually([&] { return answers() == 1; }));
     ASSERT_TRUE(Eventually([&] { return fixture.Keypad().Commands() == "V2"; }));
+    ASSERT_TRUE(waitBegins());
     EXPECT_NE(download.wait_for(std::chrono::milliseconds(100)), std::future_status::ready);
     // The download's own Proceed is 2.5 s late too: its wait runs out first.
-    clock.Advance(1500);
+    clock.Advance(2000);
     ASSERT_EQ(download.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(download.get(), kControllerError);
     EXPECT_TRUE(fixture.Sink().Of("WriteBinary").empty());
     EXPECT_EQ(fixture.Keypad().ImagesTaken(), 0u);
+}
+
+// The keypad says nothing to one verify and then answers again: the request after the silent
+// one waits as long as the silent one's answer could still come, and then it and every later
+// request take their own answers, at once.
+TEST(ControllerEndToEnd, OneRequestUnanswered_TheNextRequestsTakeTheirOwnAnswers) {
+    WatchedClock clock;
+    ControllerFixture fixture({}, clock, &platform::sync::RealClock());
+    fixture.Connect();
+    std::future<VARIANT_BOOL> first;
+    std::future<VARIANT_BOOL> unanswered;
+    std::future<VARIANT_BOOL> next;
+    std::future<VARIANT_BOOL> later;
+    // A failed step must not leave a member waiting for a time that never comes.
+    const std::unique_ptr<WatchedClock, void (*)(WatchedClock*)> release(
+        &clock, [](WatchedClock* c) { c->Advance(100'000); });
+    const auto verify = [&] {
+        return std::async(std::launch::async, [&] {
+            VARIANT_BOOL verified = VARIANT_FALSE;
+            fixture.Controller().get_VerifyController(&verified);
+            return verified;
+        });
+    };
+    // Answered requests end without the clock moving.
+    const auto answered = [](std::future<VARIANT_BOOL>& pending) {
+        return pending.wait_for(std::chrono::seconds(10)) == std::future_status::ready &&
+               pending.get() == VARIANT_TRUE;
+    };
+    const auto waitBegins = [&] {
+        const int before = clock.Waits();
+        return Eventually([&] { return clock.Waits() > before; });
+    };
+
+    first = verify();
+    EXPECT_TRUE(answered(first));
+
+    sim::KeypadFaults silent;
+    silent.silentAt = {sim::KeypadStep::Verify};
+    fixture.Keypad().SetFaults(silent);
+    unanswered = verify();
+    ASSERT_TRUE(waitBegins());
+    ASSERT_TRUE(Eventually([&] { return fixture.Keypad().Commands() == "VV"; }));
+    clock.Advance(2000);
+    ASSERT_EQ(unanswered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(unanswered.get(), VARIANT_FALSE);
+
+    fixture.Keypad().SetFaults({});
+    next = verify();
+    ASSERT_TRUE(waitBegins());
+    EXPECT_EQ(fixture.Keypad().Commands(), "VV");
+    clock.Advance(2000);
+    EXPECT_TRUE(answered(next));
+    for (int n = 4; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        later = verify();
+        EXPECT_TRUE(answered(later));
+    }
+    EXPECT_EQ(fixture.Keypad().Commands(), "VVVVV");
+    EXPECT_EQ(fixture.Sink().Of("Response").size(), 4u);
 }
 
 TEST(ControllerEndToEnd, TwoControllers_CountTheirRejectionsApart) {
