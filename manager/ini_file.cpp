@@ -46,9 +46,10 @@ IniFile::IniFile(fs::path path) : m_path(std::move(path)) {
         std::string_view raw = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         std::string ending = end == std::string_view::npos ? "" : "\n";
-        if (!ending.empty() && !raw.empty() && raw.back() == '\r') {
+        // A CR before the LF, or a CR that ends the file, ends the line with it.
+        if (!raw.empty() && raw.back() == '\r') {
             raw.remove_suffix(1);
-            ending = "\r\n";
+            ending = "\r" + ending;
         }
         Line line{.text = std::string(raw), .ending = std::move(ending)};
         const std::string_view trimmed = TrimBlanks(raw);
@@ -134,12 +135,17 @@ Outcome IniFile::WriteString(std::string_view section,
 }
 
 void IniFile::Insert(std::size_t index, Line line) {
+    // Only a LF parts lines, so a lone CR (which only the last line can end with) takes one
+    // after it once a line follows, and counts as CR LF for the file's ending.
     const auto ended = std::find_if(
         m_lines.begin(), m_lines.end(), [](const Line& l) { return !l.ending.empty(); });
-    const std::string ending = ended == m_lines.end() ? "\n" : ended->ending;
+    const std::string ending = ended == m_lines.end()  ? "\n"
+                               : ended->ending == "\r" ? "\r\n"
+                                                       : ended->ending;
     line.ending = ending;
-    if (index == m_lines.size() && !m_lines.empty() && m_lines.back().ending.empty()) {
-        m_lines.back().ending = ending;
+    if (index == m_lines.size() && !m_lines.empty()) {
+        std::string& last = m_lines.back().ending;
+        last = last.empty() ? ending : last == "\r" ? "\r\n" : last;
     }
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(index), std::move(line));
 }

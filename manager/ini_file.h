@@ -15,7 +15,9 @@ namespace manager {
 // to the case of ASCII letters, and keep the spelling they were first written with; names and
 // values are read, and names asked for and written, with the blanks around them cut off. Lines
 // that are neither (comments, blank lines, anything else) are kept as they are, and every line
-// keeps its ending (CR LF or LF); new lines take the file's first ending. Not thread-safe.
+// keeps its ending (CR LF or LF, and the last line also a lone CR or none); new lines take the
+// file's first ending, and a last line followed by a new one gets a LF after its CR, or the
+// file's ending where it had none. Not thread-safe.
 class IniFile {
   public:
     // Reads `path`; a file that is missing or cannot be read reads as empty.
@@ -40,7 +42,7 @@ class IniFile {
   private:
     struct Line {
         std::string text{};
-        std::string ending{};   // "\r\n", "\n", or nothing on a last line without one
+        std::string ending{};   // "\r\n", "\n"; on the last line also "\r" or nothing
         std::string section{};  // a section line: its name
         std::string key{};      // a key line: its name and value
         std::string value{};

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "tests/manager/file_text.h"
 #include "tests/support/temp_dir.h"
@@ -86,6 +89,43 @@ TEST_F(IniFileTest, LineEndingsAreKept) {
         ASSERT_TRUE(file.WriteString("S", "k", "2"));
         ASSERT_TRUE(file.WriteString("S", "j", "3"));
         EXPECT_EQ(ReadRaw(), c.after);
+    }
+}
+
+// A last line that ends in a lone CR keeps it: its value is read without it, a new value keeps
+// it, and a line added after it completes it to CR LF.
+TEST_F(IniFileTest, LastLineEndingInALoneCr_KeepsIt) {
+    using Write = std::tuple<std::string_view, std::string_view, std::string_view>;
+
+    const struct {
+        const char* before;
+        std::vector<Write> writes;
+        const char* after;
+    } cases[] = {
+        {"[S]\r\nk=1\r", {}, "[S]\r\nk=1\r"},
+        {"[S]\r\nk=1\r", {{"S", "k", "2"}}, "[S]\r\nk=2\r"},
+        {"[S]\r\nk=1\r", {{"S", "j", "3"}}, "[S]\r\nk=1\r\nj=3\r\n"},
+        {"[S]\r\nk=1\r", {{"S", "k", "2"}, {"S", "j", "3"}}, "[S]\r\nk=2\r\nj=3\r\n"},
+        {"[S]\nk=1\r", {{"S", "j", "3"}}, "[S]\nk=1\r\nj=3\n"},
+        {"[S]\r\nk=1\r\n; end\r", {{"T", "x", "1"}}, "[S]\r\nk=1\r\n; end\r\n[T]\r\nx=1\r\n"},
+        {"[S]\r", {{"S", "k", "2"}}, "[S]\r\nk=2\r\n"},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        SCOPED_TRACE(c.writes.size());
+        WriteRaw(c.before);
+        IniFile file(m_path);
+        if (c.writes.empty()) {
+            EXPECT_EQ(file.ReadString("S", "k"), "1");
+        }
+        for (const auto& [section, key, value] : c.writes) {
+            ASSERT_TRUE(file.WriteString(section, key, value));
+        }
+        EXPECT_EQ(ReadRaw(), c.after);
+        for (const auto& [section, key, value] : c.writes) {
+            EXPECT_EQ(IniFile(m_path).ReadString(section, key), value);
+        }
     }
 }
 
