@@ -64,6 +64,7 @@ class TQVXBaseObj
         const ULONG count = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (count == 0) {
             m_packetOwner->Cut();
+            OnLastRelease();
             delete this;
         }
         return count;
@@ -438,6 +439,11 @@ class TQVXBaseObj
     }
 
     ~TQVXBaseObj() override { core::LiveObjects::Remove(this); }
+
+    // The last reference is gone and the object is still whole. Links that other threads follow
+    // into the object without holding a reference of their own are cut here: once its
+    // destructors run, a call through such a link would meet a half-destroyed object.
+    virtual void OnLastRelease() {}
 
     // Sets the error info of this class and interface; returns `hr`.
     HRESULT Error(HRESULT hr, std::u16string_view text) {

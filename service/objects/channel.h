@@ -310,6 +310,13 @@ class TQVXChannel : public TQVXUnitRecord<Class, Itf, kClsid>, public MeterOwner
 
     ~TQVXChannel() override { DetachMeters(); }
 
+    // A client's call on a meter reaches its channel; the meters leave before the classes
+    // derived from this one are destroyed.
+    void OnLastRelease() override {
+        DetachMeters();
+        Base::OnLastRelease();
+    }
+
     // The parts of the class's record.
     virtual sChannelHead& Head() = 0;
 

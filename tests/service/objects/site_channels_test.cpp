@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/com/error_info.h"
@@ -12,6 +15,7 @@
 #include "service/objects/site.h"
 #include "service/objects/unit_obj.h"
 #include "tests/service/objects/site_fixture.h"
+#include "tests/support/test_device.h"
 
 namespace {
 
@@ -225,6 +229,109 @@ TEST_F(SiteChannelsTest, MeterView_FindsMetersAndForgetsARemovedUnit) {
     EXPECT_EQ(used, VARIANT_FALSE);
     EXPECT_EQ(Poller().GetMeterCount(), 0u);
     EXPECT_EQ(expected->put_Status(ON), kMeterDetached);
+}
+
+// Clients switch meters on and off, ask their quality, advise and release them while their unit
+// is removed and added again: a channel going while a client's call reaches it through its meter
+// is no race (the meters leave the channel before any part of it is destroyed).
+TEST_F(SiteChannelsTest, Meters_ClientsWhileTheirUnitIsRemovedAndAdded) {
+    constexpr short kDeviceId = 2;
+    constexpr int kRounds = 30;
+    constexpr int kClients = 3;
+
+    struct Published {
+        std::mutex mutex;
+        std::vector<com::ComPtr<IQVXMeter>> meters;
+        int round = -1;
+        std::atomic<int> taken{0};  // clients that hold the meters of the round
+        std::atomic<bool> done{false};
+    } published;
+
+    auto client = [&published] {
+        com::ComPtr<testdev::EventSink> sink = com::Make<testdev::EventSink>();
+        int round = -1;
+        while (!published.done.load()) {
+            std::vector<com::ComPtr<IQVXMeter>> meters;
+            {
+                std::lock_guard lock(published.mutex);
+                meters = published.meters;
+                if (published.round != round) {
+                    round = published.round;
+                    published.taken.fetch_add(1);
+                }
+            }
+            for (const com::ComPtr<IQVXMeter>& meter : meters) {
+                meter->put_Status(ON);
+                eQuality quality = QUALITY_UNKNOWN;
+                meter->get_Quality(&quality);
+                const DWORD cookie = testdev::Advise(meter.Get(), sink.Get());
+                meter->put_Status(TOGGLE);
+                com::ComPtr<IConnectionPoint> point;
+                com::QueryAs<IConnectionPointContainer>(meter.Get())
+                    ->FindConnectionPoint(_IQVXBaseObjEvents::kIid, point.ReleaseAndGetAddressOf());
+                point->Unadvise(cookie);
+            }
+        }
+    };
+
+    // Joined however the test ends.
+    struct Clients {
+        Published& published;
+        std::vector<std::thread> threads;
+
+        void Join() {
+            published.done = true;
+            for (std::thread& thread : threads) {
+                thread.join();
+            }
+            threads.clear();
+        }
+
+        ~Clients() { Join(); }
+    } clients{published, {}};
+
+    for (int i = 0; i < kClients; ++i) {
+        clients.threads.emplace_back(client);
+    }
+
+    for (int round = 0; round < kRounds; ++round) {
+        com::ComPtr<IDispatch> dispatch;
+        ASSERT_EQ(m_site->get_AddUnit(ID_QVXPluxUnit, kDeviceId, dispatch.ReleaseAndGetAddressOf()),
+                  S_OK);
+        auto* unit =
+            static_cast<CCOMQVXUnitObj*>(core::LiveObjects::FindByDispatch(dispatch.Get()));
+        ASSERT_NE(unit, nullptr);
+        // The meters of one channel side by side, so that the clients meet at one channel often.
+        std::vector<com::ComPtr<IQVXMeter>> meters;
+        for (const eGroup group : {grp_O, grp_L, grp_TELCORX, grp_TELCOTX}) {
+            for (std::int32_t channel = 1; channel <= 2; ++channel) {
+                for (std::int32_t type = MT_INPUT; type <= MT_ERL_ERLE; ++type) {
+                    if (com::ComPtr<IDispatch> meter = unit->GetChildMeter(group, channel, type)) {
+                        meters.push_back(com::QueryAs<IQVXMeter>(meter.Get()));
+                    }
+                }
+            }
+        }
+        ASSERT_GT(meters.size(), 10u);
+        {
+            std::lock_guard lock(published.mutex);
+            published.meters = std::move(meters);
+            published.round = round;
+            published.taken = 0;
+        }
+        // Every client has the new meters before their unit goes.
+        for (int spin = 0; spin < 1000000 && published.taken.load() < kClients; ++spin) {
+            std::this_thread::yield();
+        }
+        unit = nullptr;
+        dispatch = nullptr;
+        ASSERT_EQ(m_site->RemoveUnit(ID_QVXPluxUnit, kDeviceId), S_OK);
+    }
+    clients.Join();
+    for (const com::ComPtr<IQVXMeter>& meter : published.meters) {
+        EXPECT_EQ(meter->put_Status(ON), kMeterDetached);
+    }
+    EXPECT_EQ(Poller().GetMeterCount(), 0u);
 }
 
 }  // namespace
