@@ -857,6 +857,12 @@ std::u16string_view CQVXBaseObj::RecordMissingText() const {
     return u"No record data received";
 }
 
+CQVXBaseObj::RecordPlace CQVXBaseObj::RecordMissingPlace() const {
+    return {static_cast<std::int32_t>(m_address[0]),
+            static_cast<std::int32_t>(m_address[1]),
+            static_cast<std::int32_t>(m_group)};
+}
+
 void CQVXBaseObj::AskForRecordAgain(ePropertyOrd record) {
     // However often the empty reply came (the unit may answer a read twice), one retry is due.
     if (m_recordRetryDue) {
@@ -875,11 +881,8 @@ void CQVXBaseObj::AskForRecordAgain(ePropertyOrd record) {
     }
     if (m_recordRetries == kMaxRecordRetries) {
         m_recordRetries = kMaxRecordRetries + 1;
-        GetIdentityText(RecordMissingText(),
-                        static_cast<std::int32_t>(m_address[0]),
-                        static_cast<std::int32_t>(m_address[1]),
-                        m_group,
-                        0);
+        const RecordPlace place = RecordMissingPlace();
+        GetIdentityText(RecordMissingText(), place.deviceId, place.channel, place.group, 0);
     }
 }
 

@@ -202,6 +202,17 @@ class CQVXBaseObj {
     // The text of the error event of an object that gave up asking for its record.
     virtual std::u16string_view RecordMissingText() const;
 
+    // Where that error event says the record was read: the unit's device id (kNoUnit for an
+    // object of the site's own), the channel and the group the read addressed. The object's own
+    // address by default.
+    struct RecordPlace {
+        std::int32_t deviceId;
+        std::int32_t channel;
+        std::int32_t group;
+    };
+
+    virtual RecordPlace RecordMissingPlace() const;
+
     // The minimum quality of the subtree, stored as the subtree quality, without an event.
     eQuality TestQuality();
 
@@ -217,6 +228,7 @@ class CQVXBaseObj {
     // A record reply that brought data: the next empty one starts a new run of retries.
     void RecordArrived() { m_recordRetries = 0; }
 
+
     // Asks every object of the subtree whose retry is due for its record (the site's tick).
     void ServeRecordRetries();
 
@@ -230,7 +242,9 @@ class CQVXBaseObj {
     bool IsSameAs(const mem::CMemObj* record, SerialTarget target, bool fixTelco);
     // Current when connected, cache with a document store, else default.
     eQuality GetConnectedQuality();
-    // Reports a unit's complaint about an object, with its address, through the site.
+    // Reports a unit's complaint about an object, with its address, through the site. A device
+    // id of -1 leaves out the bracketed address, kNoUnit only the unit.
+    static constexpr std::int32_t kNoUnit = -2;
     void GetIdentityText(std::u16string_view text,
                          std::int32_t deviceId,
                          std::int32_t channel,

@@ -362,6 +362,13 @@ void CCOMQVXGPIO::GetObjectTypeName(std::u16string& typeName, eObjectType& objec
     objectType = ID_QVXGPIO;
 }
 
+// The unit keeps the pins as channel 0 of the group, whatever the object's own index.
+CQVXBaseObj::RecordPlace CCOMQVXGPIO::RecordMissingPlace() const {
+    RecordPlace place = CQVXBaseObj::RecordMissingPlace();
+    place.channel = 0;
+    return place;
+}
+
 int CCOMQVXGPIO::Serialize(SerialDirection direction,
                            SerialTarget target,
                            std::uint8_t* buffer,

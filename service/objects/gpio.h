@@ -70,6 +70,7 @@ class CCOMQVXGPIO final : public TQVXUnitControl<CCOMQVXGPIO, IQVXGPIO, CLSID_kw
     std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
 
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
+    RecordPlace RecordMissingPlace() const override;
     int Serialize(SerialDirection direction,
                   SerialTarget target,
                   std::uint8_t* buffer,

@@ -808,6 +808,13 @@ void CCOMQVXMatrix::GetObjectTypeName(std::u16string& typeName, eObjectType& obj
     objectType = ID_QVXMatrix;
 }
 
+// The unit keeps the crosspoints as channel 0 of the group, whatever the object's own index.
+CQVXBaseObj::RecordPlace CCOMQVXMatrix::RecordMissingPlace() const {
+    RecordPlace place = CQVXBaseObj::RecordMissingPlace();
+    place.channel = 0;
+    return place;
+}
+
 int CCOMQVXMatrix::Serialize(SerialDirection direction,
                              SerialTarget target,
                              std::uint8_t* buffer,

@@ -180,6 +180,7 @@ class CCOMQVXMatrix final : public TQVXBaseObj<CCOMQVXMatrix, IQVXMatrix, CLSID_
     std::unique_ptr<CQfsBase> CreateImporter(const mem::CMemObj& record) override;
 
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
+    RecordPlace RecordMissingPlace() const override;
     int Serialize(SerialDirection direction,
                   SerialTarget target,
                   std::uint8_t* buffer,

@@ -351,6 +351,13 @@ void CCOMQVXPhoneBook::GetObjectTypeName(std::u16string& typeName, eObjectType& 
     objectType = ID_QVXPhoneBook;
 }
 
+// The unit keeps the book as channel 0 of the group, whatever the object's own index.
+CQVXBaseObj::RecordPlace CCOMQVXPhoneBook::RecordMissingPlace() const {
+    RecordPlace place = CQVXBaseObj::RecordMissingPlace();
+    place.channel = 0;
+    return place;
+}
+
 int CCOMQVXPhoneBook::Serialize(SerialDirection direction,
                                 SerialTarget target,
                                 std::uint8_t* buffer,

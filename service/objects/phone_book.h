@@ -41,6 +41,7 @@ class CCOMQVXPhoneBook final
     bool ReceivePacket(CQVXBinPacket& packet) override;
     bool SendProperty(ePropertyOrd propertyOrd) override;
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
+    RecordPlace RecordMissingPlace() const override;
     int Serialize(SerialDirection direction,
                   SerialTarget target,
                   std::uint8_t* buffer,

@@ -812,6 +812,12 @@ void CCOMQVXSiteValues::GetObjectTypeName(std::u16string& typeName, eObjectType&
     objectType = ID_QVXSiteValues;
 }
 
+// Named by channel and group alone: the values are the site's, not one unit's, and their index
+// under the site is no device id.
+CQVXBaseObj::RecordPlace CCOMQVXSiteValues::RecordMissingPlace() const {
+    return {kNoUnit, kChannel, grp_U};
+}
+
 int CCOMQVXSiteValues::Serialize(SerialDirection direction,
                                  SerialTarget target,
                                  std::uint8_t* buffer,

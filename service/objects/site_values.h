@@ -117,6 +117,7 @@ class CCOMQVXSiteValues final
     bool SendProperty(ePropertyOrd propertyOrd) override;
     bool SendPacket(std::unique_ptr<CQVXBinPacket>& packet, int priority) override;
     void GetObjectTypeName(std::u16string& typeName, eObjectType& objectType) override;
+    RecordPlace RecordMissingPlace() const override;
     int Serialize(SerialDirection direction,
                   SerialTarget target,
                   std::uint8_t* buffer,

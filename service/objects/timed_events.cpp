@@ -264,6 +264,13 @@ void CCOMQVXTimedEvents::GetObjectTypeName(std::u16string& typeName, eObjectType
     objectType = ID_QVXTimedEvents;
 }
 
+// The unit keeps the table as channel 0 of the group, whatever the object's own index.
+CQVXBaseObj::RecordPlace CCOMQVXTimedEvents::RecordMissingPlace() const {
+    RecordPlace place = CQVXBaseObj::RecordMissingPlace();
+    place.channel = 0;
+    return place;
+}
+
 int CCOMQVXTimedEvents::Serialize(SerialDirection direction,
                                   SerialTarget target,
                                   std::uint8_t* buffer,

@@ -269,6 +269,12 @@ void CCOMQVXWebDesigner::GetObjectTypeName(std::u16string& typeName, eObjectType
     objectType = ID_QVXWebDesigner;
 }
 
+// Named by its group alone: the designer is the site's, not one unit's, and its index under
+// the site is no device id.
+CQVXBaseObj::RecordPlace CCOMQVXWebDesigner::RecordMissingPlace() const {
+    return {kNoUnit, 0, grp_W};
+}
+
 int CCOMQVXWebDesigner::Serialize(SerialDirection direction,
                                   SerialTarget target,
                                   std::uint8_t* buffer,

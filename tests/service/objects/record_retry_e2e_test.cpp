@@ -28,11 +28,12 @@ namespace {
 
 using ::test::kJyr;
 
-// A record of the unit by its address on the unit.
+// A record of the unit by its address on the unit, and the error event that gives it up.
 struct RecordAddress {
     const char* name;
     std::uint8_t group;
     std::uint8_t channel;
+    std::u16string error;
 };
 
 class RecordRetryE2eTest : public sitetest::LoopbackSiteTest {
@@ -40,10 +41,24 @@ class RecordRetryE2eTest : public sitetest::LoopbackSiteTest {
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartSite({{kJyr}})); }
 
     // The line input, microphone 1 and the timed events of the Jyr, which its records feed.
+    // Each is named as the unit's text commands address it: the timed events as channel 0.
     std::vector<RecordAddress> Records() const {
-        return {{"line input", sim::kGroupLineInput, m_firstLine},
-                {"microphone", sim::kGroupMic, 1},
-                {"timed events", sim::kGroupTimedEvents, 0}};
+        std::u16string line;
+        for (const char c : std::to_string(m_firstLine)) {
+            line += static_cast<char16_t>(c);
+        }
+        return {{"line input",
+                 sim::kGroupLineInput,
+                 m_firstLine,
+                 u"[ Unit: 0 Channel: " + line + u" Group: L ] No record data received "},
+                {"microphone",
+                 sim::kGroupMic,
+                 1,
+                 u"[ Unit: 0 Channel: 1 Group: M ] No record data received "},
+                {"timed events",
+                 sim::kGroupTimedEvents,
+                 0,
+                 u"[ Unit: 0 Group: Q ] No record data received "}};
     }
 
     // Connects with the first reads of each record answered without data `emptyReads` times.
@@ -94,6 +109,13 @@ class RecordRetryE2eTest : public sitetest::LoopbackSiteTest {
         }));
     }
 
+    // The error events with this text.
+    std::size_t Errors(std::u16string_view text) {
+        const auto errors = m_sink->Get().asyncErrors;
+        return static_cast<std::size_t>(std::count_if(
+            errors.begin(), errors.end(), [text](auto& e) { return e.second == text; }));
+    }
+
     template <typename Object>
     static eQuality QualityOf(Object* object) {
         eQuality quality = QUALITY_UNKNOWN;
@@ -129,6 +151,7 @@ TEST_F(RecordRetryE2eTest, EmptyReplies_GivenUpAfterTheBound) {
     const std::size_t reads = 1 + CQVXBaseObj::kMaxRecordRetries;
     for (const RecordAddress& record : Records()) {
         EXPECT_EQ(Reads(record.group, record.channel), reads) << record.name;
+        EXPECT_EQ(Errors(record.error), 1u) << record.name;
     }
     EXPECT_EQ(Qualities(), failed);
     EXPECT_EQ(MissingRecordErrors(), 3u);
@@ -146,6 +169,8 @@ TEST_F(RecordRetryE2eTest, WebDesignerOfAUnitWithoutAWebImage_AskedABoundedNumbe
     Tick(20);
     EXPECT_EQ(Reads(sim::kGroupWeb, 0), std::size_t{1 + CQVXBaseObj::kMaxRecordRetries});
     EXPECT_EQ(QualityOf(designer.Get()), QUALITY_CURRENT_ERROR);
+    // The site's, not one unit's: named by its group, not by its index under the site.
+    EXPECT_EQ(Errors(u"[ Group: W ] No record data received "), 1u);
 }
 
 }  // namespace
