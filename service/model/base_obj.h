@@ -228,6 +228,12 @@ class CQVXBaseObj {
     // A record reply that brought data: the next empty one starts a new run of retries.
     void RecordArrived() { m_recordRetries = 0; }
 
+    // The record is asked for anew (a connection or a resync that SetConnected and Refresh do
+    // not reach): a run of retries, or one given up, is forgotten.
+    void AskForRecordAnew() {
+        m_recordRetries = 0;
+        m_recordRetryDue = false;
+    }
 
     // Asks every object of the subtree whose retry is due for its record (the site's tick).
     void ServeRecordRetries();

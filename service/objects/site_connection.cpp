@@ -526,6 +526,13 @@ void CCOMQVXSite::ServePendingSync() {
         SendProperty(PRP_ALL);
         SetPushOnConnect(false);
     } else {
+        // A new connection or a resync: a record given up before is asked for again.
+        for (CQVXBaseObj* shared : {static_cast<CQVXBaseObj*>(m_siteValues.Get()),
+                                    static_cast<CQVXBaseObj*>(m_webDesigner.Get())}) {
+            if (shared) {
+                shared->AskForRecordAnew();
+            }
+        }
         QueryProperty(PRP_ALL);
     }
     m_syncPending = false;

@@ -673,9 +673,13 @@ bool CCOMQVXSiteValues::ReceivePacket(CQVXBinPacket& packet) {
         return false;
     }
     if (packet.GetCommand() == cmd::kPutGet) {
-        if (packet.GetGroup() != grp_U || packet.GetChannel() != kChannel ||
-            packet.GetRawData().empty()) {
+        if (packet.GetGroup() != grp_U || packet.GetChannel() != kChannel) {
             return false;
+        }
+        if (packet.GetRawData().empty()) {
+            // A unit that holds no site values yet: asked again on the site's tick, a few times.
+            AskForRecordAgain();
+            return true;
         }
         ReceiveRecord(packet);
         return true;
@@ -785,6 +789,7 @@ bool CCOMQVXSiteValues::ApplyReport(CQVXBinPacket& packet, ePropertyOrd& propert
 }
 
 void CCOMQVXSiteValues::ReceiveRecord(const CQVXBinPacket& packet) {
+    RecordArrived();
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (data.size() < sizeof(sSiteValues)) {
         SetQuality(QUALITY_CURRENT_ERROR);

@@ -157,20 +157,57 @@ TEST_F(RecordRetryE2eTest, EmptyReplies_GivenUpAfterTheBound) {
     EXPECT_EQ(MissingRecordErrors(), 3u);
 }
 
-// A unit without a web image answers the designer's read without data, for ever.
-TEST_F(RecordRetryE2eTest, WebDesignerOfAUnitWithoutAWebImage_AskedABoundedNumberOfTimes) {
+// The site's own records, read from the unit the site is connected to: a unit without a web
+// image, or without site values, answers their read without data for ever. Each is asked a
+// bounded number of times on the site's tick, then given up with quality 5 and one error event
+// that names it by its channel and group (not by its index under the site, which is no unit).
+TEST_F(RecordRetryE2eTest, SiteRecordsAnsweredWithoutData_AskedABoundedNumberOfTimes) {
+    struct SiteRecord {
+        const char* name;
+        std::uint8_t group;
+        std::uint8_t channel;
+        HRESULT (CCOMQVXSite::*get)(IDispatch**);
+        std::u16string_view error;
+    };
+
+    const SiteRecord records[] = {
+        {"web designer",
+         sim::kGroupWeb,
+         0,
+         &CCOMQVXSite::get_QVXWebDesigner,
+         u"[ Group: W ] No record data received "},
+        {"site values",
+         sim::kGroupUnit,
+         2,
+         &CCOMQVXSite::get_QVXSiteValues,
+         u"[ Channel: 2 Group: U ] No record data received "},
+    };
     ASSERT_TRUE(m_sim->SetRecord(kJyr, sim::kGroupWeb, 0, {}));
+    ASSERT_TRUE(m_sim->SetEmptyReads(kJyr, sim::kGroupUnit, 2, 1000));
     ASSERT_NO_FATAL_FAILURE(Connect(0));
-    com::ComPtr<IDispatch> dispatch;
-    ASSERT_EQ(m_site->get_QVXWebDesigner(dispatch.ReleaseAndGetAddressOf()), S_OK);
-    com::ComPtr<IQVXBaseObj> designer = com::QueryAs<IQVXBaseObj>(dispatch.Get());
-    ASSERT_TRUE(designer);
-    ASSERT_TRUE(WaitFor([&] { return QualityOf(designer.Get()) == QUALITY_CURRENT_ERROR; }));
+    std::vector<com::ComPtr<IQVXBaseObj>> objects;
+    for (const SiteRecord& record : records) {
+        com::ComPtr<IDispatch> dispatch;
+        ASSERT_EQ(((*m_site).*record.get)(dispatch.ReleaseAndGetAddressOf()), S_OK);
+        objects.push_back(com::QueryAs<IQVXBaseObj>(dispatch.Get()));
+        ASSERT_TRUE(objects.back()) << record.name;
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        return std::all_of(objects.begin(), objects.end(), [](const auto& object) {
+            return QualityOf(object.Get()) == QUALITY_CURRENT_ERROR;
+        });
+    }));
     Tick(20);
-    EXPECT_EQ(Reads(sim::kGroupWeb, 0), std::size_t{1 + CQVXBaseObj::kMaxRecordRetries});
-    EXPECT_EQ(QualityOf(designer.Get()), QUALITY_CURRENT_ERROR);
-    // The site's, not one unit's: named by its group, not by its index under the site.
-    EXPECT_EQ(Errors(u"[ Group: W ] No record data received "), 1u);
+    for (std::size_t i = 0; i < std::size(records); ++i) {
+        const SiteRecord& record = records[i];
+        EXPECT_EQ(Reads(record.group, record.channel),
+                  std::size_t{1 + CQVXBaseObj::kMaxRecordRetries})
+            << record.name;
+        EXPECT_EQ(QualityOf(objects[i].Get()), QUALITY_CURRENT_ERROR) << record.name;
+        EXPECT_EQ(Errors(record.error), 1u) << record.name;
+    }
+    EXPECT_EQ(MissingRecordErrors(), std::size(records));
+    EXPECT_EQ(QualityOf(m_site.Get()), QUALITY_CURRENT_ERROR) << "the site follows them";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 namespace {
 
+using sitetest::CapturingEngine;
 using sitetest::ControlSiteTest;
 
 TEST(SiteValuesScramble, EveryByteRoundTripsAndZeroStays) {
@@ -309,6 +311,81 @@ TEST_F(SiteValuesTest, ReceivedRecord) {
     EXPECT_EQ(Text(&IQVXSiteValues::get_Country), u"Fiji");
     EXPECT_EQ(m_changes->Changes(),
               (std::vector<std::pair<short, ePropertyOrd>>{{0, static_cast<ePropertyOrd>(37)}}));
+}
+
+// The site's own records that a unit answers without data: asked again on the site's tick three
+// times, then given up with quality 5 and one error event that names the record by its channel
+// and group (the objects' index under the site is no unit); the next connection asks anew.
+TEST_F(SiteValuesTest, SharedRecordsAnsweredWithoutData_AskedAgainThenGivenUpAndAnewOnReconnect) {
+    com::ComPtr<IDispatch> designer;
+    ASSERT_EQ(m_site->get_QVXWebDesigner(designer.ReleaseAndGetAddressOf()), S_OK);
+
+    struct Case {
+        const char* name;
+        std::uint8_t group;
+        std::uint8_t channel;
+        com::ComPtr<IQVXBaseObj> object;
+        std::u16string_view error;
+    };
+
+    const Case cases[] = {
+        {"site values",
+         grp_U,
+         2,
+         com::QueryAs<IQVXBaseObj>(m_values.Get()),
+         u"[ Channel: 2 Group: U ] No record data received "},
+        {"web designer",
+         grp_W,
+         0,
+         com::QueryAs<IQVXBaseObj>(designer.Get()),
+         u"[ Group: W ] No record data received "},
+    };
+    std::vector<CapturingEngine::Sent> sent;
+    auto reads = [&](const Case& c) {
+        for (CapturingEngine::Sent& s : m_engine->TakeSent()) {
+            sent.push_back(std::move(s));
+        }
+        const auto n = std::count_if(sent.begin(), sent.end(), [&](const auto& s) {
+            return s.command == cmd::kPutGet && s.query && s.group == c.group &&
+                   s.channel == c.channel;
+        });
+        return static_cast<std::size_t>(n);
+    };
+    auto errors = [&](const Case& c) {
+        const auto heard = m_sink->Get().asyncErrors;
+        return std::count_if(
+            heard.begin(), heard.end(), [&](const auto& e) { return e.second == c.error; });
+    };
+    for (int connection = 1; connection <= 2; ++connection) {
+        m_engine->GoOnline(true);
+        m_clock.Advance(3001);
+        m_site->Tick();  // the quiet time is over: the site pulls its records
+        for (const Case& c : cases) {
+            EXPECT_EQ(reads(c), 1u) << c.name << ", connection " << connection;
+        }
+        for (int reply = 1; reply <= 1 + CQVXBaseObj::kMaxRecordRetries; ++reply) {
+            sent.clear();
+            for (const Case& c : cases) {
+                Deliver(BlockFromUnit(kJyr, c.group, c.channel, {}));
+                EXPECT_EQ(reads(c), 0u) << c.name << ": not at once";
+            }
+            m_site->Tick();
+            const bool retried = reply <= CQVXBaseObj::kMaxRecordRetries;
+            for (const Case& c : cases) {
+                EXPECT_EQ(reads(c), retried ? 1u : 0u) << c.name << ", reply " << reply;
+                EXPECT_EQ(QualityOf(*c.object),
+                          retried ? QUALITY_PENDING_DOWN : QUALITY_CURRENT_ERROR)
+                    << c.name << ", reply " << reply;
+            }
+        }
+        sent.clear();
+        m_site->Tick();
+        for (const Case& c : cases) {
+            EXPECT_EQ(reads(c), 0u) << c.name << ": given up";
+            EXPECT_EQ(errors(c), connection) << c.name;
+        }
+        m_engine->GoOnline(false);
+    }
 }
 
 TEST_F(SiteValuesTest, SiteSeams) {
