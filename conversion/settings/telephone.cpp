@@ -42,8 +42,7 @@ bool CTelcoRx::IsValid() const {
            IsPhoneNumber(unit_settings::FieldText(Record.localNumber)) &&
            Record.head.size >= kRecordSize &&
            record::IsValid(telco_rx_record::kLayout, record::AsBytes(ranges)) &&
-           channel_record::HasOrderedLimits(Record.head) &&
-           telco_rx_record::IsRxBoostLevel(Record.rxBoostLevel) && HasValidLabel(Record) &&
+           channel_record::HasOrderedLimits(Record.head) && HasValidLabel(Record) &&
            RingCadence <= kMaxRingCadence && RingOnTime <= kMaxRingOnTime &&
            RingOffTime <= kMaxRingOffTime;
 }

@@ -23,8 +23,6 @@ void StoreLevel(sTelcoRx& record, std::int16_t sTelcoRx::*field, std::int16_t va
     std::memcpy(&(record.*field), &value, sizeof value);
 }
 
-constexpr short kMaxRxBoostDb = 15;
-
 namespace text {
 constexpr std::u16string_view kDialLength = u"Dial Value must be 1-44 characters.";
 constexpr std::u16string_view kDtmf = u"DTMF Values must be 0-9, A-D, #, *, or comma.";
@@ -348,8 +346,7 @@ HRESULT CCOMQVXTelcoRX::get_RXBoostLevel(short* value) {
 
 HRESULT CCOMQVXTelcoRX::put_RXBoostLevel(short value) {
     Guard guard(*this);
-    // Wider than the levels a record is checked for (0, 3, 6, 9, 12): the unit takes them all.
-    if (value < 0 || value > kMaxRxBoostDb) {
+    if (value < 0 || value > telco_rx_record::kMaxRxBoostLevel) {
         return Error(kErrRange, text::kRxBoost);
     }
     PutStored(

@@ -21,7 +21,6 @@ void InitTelcoRxRecord(sTelcoRx& telco) {
 bool IsValidTelcoRxRecord(const sTelcoRx& telco) {
     return record::IsValid(telco_rx_record::kLayout, record::AsBytes(telco)) &&
            channel_record::HasOrderedLimits(telco.head) &&
-           telco_rx_record::IsRxBoostLevel(telco.rxBoostLevel) &&
            IsDialField(telco.lastNumber, sizeof telco.lastNumber) &&
            IsDialField(telco.localNumber, sizeof telco.localNumber);
 }

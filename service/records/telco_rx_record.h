@@ -27,7 +27,7 @@ struct sTelcoRx {
     char localNumber[17];
     std::uint8_t vorellphase;
     std::uint8_t rxReduction;
-    std::uint8_t rxBoostLevel;  // dB: 0, 3, 6, 9 or 12
+    std::uint8_t rxBoostLevel;  // dB, 0 to 15
     std::uint8_t rxBoostEnable;
     std::uint8_t audibleConnect;
     std::int16_t audibleConnectLevel;  // hundredths of a dB
@@ -50,7 +50,7 @@ inline constexpr std::size_t kLocalNumberCharacters = 16;
 inline constexpr std::size_t kCallerIdCharacters = 16;
 inline constexpr std::int16_t kToneLevelMin = -1200;
 inline constexpr std::int16_t kToneLevelMax = 1200;
-inline constexpr std::uint8_t kRxBoostStep = 3;
+inline constexpr std::int64_t kMaxRxBoostLevel = 15;
 
 constexpr record::Field U8(std::size_t offset,
                            std::int64_t defaultValue,
@@ -81,7 +81,7 @@ inline constexpr record::Field kFields[] = {
     record::Opaque(offsetof(sTelcoRx, localNumber), sizeof(sTelcoRx::localNumber)),
     record::Switch(offsetof(sTelcoRx, vorellphase), 1),
     record::Switch(offsetof(sTelcoRx, rxReduction)),
-    U8(offsetof(sTelcoRx, rxBoostLevel), 0, 0, 12),
+    U8(offsetof(sTelcoRx, rxBoostLevel), 0, 0, kMaxRxBoostLevel),
     record::Switch(offsetof(sTelcoRx, rxBoostEnable)),
     record::Switch(offsetof(sTelcoRx, audibleConnect), 1),
     ToneLevel(offsetof(sTelcoRx, audibleConnectLevel)),
@@ -95,17 +95,11 @@ inline constexpr record::Field kFields[] = {
 inline constexpr record::Layout kLayout{sizeof(sTelcoRx), kFields};
 static_assert(record::IsWellFormed(kLayout));
 
-// Whether an RXBoostLevel may be stored: 0, 3, 6, 9 or 12.
-constexpr bool IsRxBoostLevel(std::int32_t level) {
-    return level >= 0 && level <= 12 && level % kRxBoostStep == 0;
-}
-
 }  // namespace telco_rx_record
 
 // Defaults: "Telco RX", limits 20 and -65 dB, auto-answer after 2 rings, ringer 1 on, auto
 // disconnect on loop drop and call progress, hook flash 250, level control, Vorellphase and
 // audible connect on, NC 6; numbers and caller id empty.
 void InitTelcoRxRecord(sTelcoRx& telco);
-// Every field within its range, Min not above Max, an RXBoostLevel of 0, 3, 6, 9 or 12 and
-// both numbers dial strings.
+// Every field within its range, Min not above Max and both numbers dial strings.
 bool IsValidTelcoRxRecord(const sTelcoRx& telco);

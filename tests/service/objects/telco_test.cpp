@@ -151,7 +151,7 @@ TEST_F(TelcoTest, Puts_RefusedOutsideWhatTheRecordHolds) {
     EXPECT_FALSE(DirtyOf(*Unit(kSarn)));
     EXPECT_EQ(m_rx->put_RXBoostLevel(12), S_OK);
     EXPECT_EQ(m_rx->Dial(u"a1"), S_OK);
-    // Levels between the steps a record is checked for are the unit's to take.
+    // Every level up to 15 is the unit's to take, not only the steps of the strip.
     EXPECT_EQ(m_rx->put_RXBoostLevel(5), S_OK);
     EXPECT_EQ(m_rx->put_RXBoostLevel(15), S_OK);
     const auto sent = m_engine->TakeSent();
@@ -337,6 +337,53 @@ TEST_F(TelcoTest, RecordReplies_UnsolicitedTakesOnlyWhatTheUnitChanges) {
     Deliver(BlockFromUnit(kSarn, grp_TELCORX, 1, data));
     m_rx->get_RingerSel(&value);
     EXPECT_EQ(value, 3) << "a reply brings the whole record";
+}
+
+// The levels the property takes are the levels the object's check and a unit's record take.
+TEST_F(TelcoTest, RxBoostLevel_OneRangeForThePropertyTheCheckAndAUnitRecord) {
+    struct Case {
+        short level;
+        bool taken;
+    };
+
+    const Case cases[] = {{0, true}, {5, true}, {15, true}, {16, false}};
+    auto& rx = *static_cast<CCOMQVXTelcoRX*>(m_rx.Get());
+    auto boost = [&] {
+        short value = -1;
+        m_rx->get_RXBoostLevel(&value);
+        return value;
+    };
+    auto valid = [&] {
+        VARIANT_BOOL value = VARIANT_FALSE;
+        m_rx->get_IsDataValid(&value);
+        return value == VARIANT_TRUE;
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(m_rx->put_RXBoostLevel(1), S_OK);
+        EXPECT_EQ(m_rx->put_RXBoostLevel(c.level), c.taken ? S_OK : kErrRange) << c.level;
+        EXPECT_EQ(boost(), c.taken ? c.level : 1) << c.level;
+        EXPECT_TRUE(valid()) << c.level;
+
+        ASSERT_EQ(m_rx->put_RXBoostLevel(1), S_OK);
+        sTelcoRx record;
+        {
+            CQVXBaseObj::Guard guard(rx);
+            record = rx.GetRecord();
+        }
+        record.rxBoostLevel = static_cast<std::uint8_t>(c.level);
+        record::Swap(telco_rx_record::kLayout, record::AsBytes(record));
+        std::vector<std::uint8_t> data(sizeof record);
+        std::memcpy(data.data(), &record, sizeof record);
+        m_sink->Reset();
+        Deliver(BlockFromUnit(kSarn, grp_TELCORX, 1, data));
+        EXPECT_EQ(boost(), c.taken ? c.level : 1) << c.level << " from the unit";
+        EXPECT_TRUE(valid()) << c.level << " from the unit";
+        const auto errors = m_sink->Get().errors;
+        EXPECT_EQ(errors.size(), c.taken ? 0u : 1u) << c.level;
+        if (!errors.empty()) {
+            EXPECT_NE(errors[0].second.find(u"Invalid Telco object"), std::u16string::npos);
+        }
+    }
 }
 
 TEST_F(TelcoTest, TransmitReply_ShortRecordGivesCurrentError) {
