@@ -665,7 +665,10 @@ HRESULT CCmdDictionary::ValidValue(const BSTR& cmd, LONG item, const BSTR& value
     };
     const std::optional<double> lo = read(first);
     const std::optional<double> hi = read(last);
-    const std::optional<double> v = value.empty() ? std::nullopt : read(value);
+    std::optional<double> v;
+    if (!value.empty()) {
+        v = read(value);
+    }
     if (lo && hi && v && *lo <= *v && *v <= *hi) {
         *result = value;
     } else if (lo && hi && v && *v > *hi) {

@@ -97,6 +97,7 @@ TEST_F(CmdDictionaryTest, ValidValueClampsToTheNearerEnd) {
         {u"GAIN", 0, u"-70", u"-65.0"},
         {u"GAIN", 0, u"x", u"-65.0"},
         {u"GAIN", 0, u"-3.5", u"-3.5"},
+        {u"GAIN", 0, u"", u"-65.0"},
         {u"RAMP", 1, u"", u""},
         {u"RAMP", 1, u"30", u"20"},
         {u"AAMB", 0, u"7", u"0"},
