@@ -123,7 +123,7 @@ void ScaledClock::Pace() {
         const auto now = std::chrono::steady_clock::now();
         const auto passed = std::chrono::duration_cast<microseconds>(now - last);
         last = now;
-        m_nowUs += std::min(passed, kLongestPace).count() * m_factor;
+        m_nowUs += std::min(passed, kLongestPace).count() * m_factor.load();
         m_moved.notify_all();
     }
 }
@@ -145,7 +145,12 @@ void ScaledClock::WaitFor(std::unique_lock<std::mutex>& lock,
         return;
     }
     // The time may run slower than the factor says: the caller looks at it again and waits on.
-    cv.wait_for(lock, std::max(milliseconds((ms + m_factor - 1) / m_factor), kPaceStep));
+    const int factor = m_factor.load();
+    cv.wait_for(lock, std::max(milliseconds((ms + factor - 1) / factor), kPaceStep));
+}
+
+void ScaledClock::SetFactor(int factor) {
+    m_factor = std::max(factor, 1);
 }
 
 }  // namespace platform::sync

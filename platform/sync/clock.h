@@ -101,10 +101,14 @@ class ScaledClock final : public Clock {
     void SleepFor(Tick ms) override;
     void WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Tick ms) override;
 
+    // From now on the time runs `factor` times real time; what has passed stays. A test whose
+    // login must not be hurried speeds up once connected.
+    void SetFactor(int factor);
+
   private:
     void Pace();
 
-    const int m_factor;
+    std::atomic<int> m_factor;
     std::atomic<std::int64_t> m_nowUs{0};
     std::mutex m_mutex;
     std::condition_variable m_moved;

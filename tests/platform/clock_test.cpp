@@ -95,5 +95,24 @@ TEST(ScaledClock_Factor, TimeRunsFaster) {
     EXPECT_GE(clock.Now() - before, 5'000);
 }
 
+// The time passed stays, and the new pace holds from then on: at 1000 a step of the pacer
+// counts a second, at 1 a 20 ms wait takes its 20 ms of real time (less the part of a
+// millisecond already begun).
+TEST(ScaledClock_Factor, SetFactorChangesThePaceFromThenOn) {
+    using std::chrono::steady_clock;
+    ScaledClock clock(1000);
+    clock.SleepFor(5'000);
+    EXPECT_GE(clock.Now(), 5'000);
+
+    clock.SetFactor(1);
+    clock.SleepFor(1);  // a step paced at the old factor may still land
+    const Tick from = clock.Now();
+    EXPECT_GE(from, 5'000);
+    const auto start = steady_clock::now();
+    clock.SleepFor(20);
+    EXPECT_GE(steady_clock::now() - start, std::chrono::milliseconds(19));
+    EXPECT_LT(clock.Now() - from, 500);
+}
+
 }  // namespace
 }  // namespace platform::sync

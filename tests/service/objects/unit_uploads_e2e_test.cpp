@@ -29,10 +29,10 @@ using ::test::kJyr;
 constexpr std::uint8_t kOsGroup = 15;
 constexpr std::uint8_t kFirmwareChannel = 3;
 constexpr std::uint8_t kLogChannel = 1;
-// A chunk whose reply never comes is sent four times, 20 s each: fast enough a clock keeps the
-// test short.
-constexpr int kSpeed = 16;
+// A chunk whose reply never comes is sent four times, 20 s each: the clock runs as fast as a
+// connected site allows once the unit is current.
 constexpr platform::sync::Tick kUploadWaitMs = 120000;
+constexpr platform::sync::Tick kWaitStepMs = 200;
 
 class UnitUploadsE2eTest : public ::testing::Test {
   protected:
@@ -55,6 +55,7 @@ class UnitUploadsE2eTest : public ::testing::Test {
         m_events = com::Make<unittest::UnitEventSink>();
         ASSERT_NO_FATAL_FAILURE(unittest::AdviseUnit<_IQVXUnitEvents>(*m_unit, m_events.Get()));
         ASSERT_TRUE(WaitFor([&] { return Quality() == QUALITY_CURRENT; }));
+        m_clock.SetFactor(sitetest::kConnectedSpeed);
     }
 
     bool WaitFor(const std::function<bool()>& done) {
@@ -63,7 +64,7 @@ class UnitUploadsE2eTest : public ::testing::Test {
             if (m_clock.Now() >= deadline) {
                 return false;
             }
-            m_clock.SleepFor(20 * kSpeed);
+            m_clock.SleepFor(kWaitStepMs);
         }
         return true;
     }
@@ -141,7 +142,10 @@ class UnitUploadsE2eTest : public ::testing::Test {
         ASSERT_EQ(skin ? m_unit->AsyncUploadHTMLSkin(file) : m_unit->AsyncUploadFirmware(file),
                   S_OK);
         cut();
-        ASSERT_TRUE(WaitFor([&] { return Finished(); }));
+        // The flag is set under the tree's lock, the event fired after it: waited for itself.
+        ASSERT_TRUE(
+            WaitFor([&] { return m_events->DataChangedCount(PRP_UPLOADUPD) - before >= 1; }));
+        EXPECT_TRUE(Finished());
         EXPECT_EQ(Msg(), u"Failed");
         short status = -1;
         m_unit->get_UploadStatus(&status);
@@ -149,7 +153,7 @@ class UnitUploadsE2eTest : public ::testing::Test {
         EXPECT_EQ(m_events->DataChangedCount(PRP_UPLOADUPD) - before, 1);
     }
 
-    platform::sync::ScaledClock m_clock{kSpeed};
+    platform::sync::ScaledClock m_clock{sitetest::kConnectingSpeed};
     test::TempDir m_dir;
     std::unique_ptr<sim::UnitSite> m_sim;
     com::ComPtr<CCOMQVXSite> m_site;
