@@ -28,9 +28,9 @@ std::string NoReleaseText(const std::filesystem::path& root) {
     const std::string first = (root / std::string(ReleaseData(1).ID)).string();
     return "No release is installed. Releases are looked for in " + first + ", " +
            std::string(ReleaseData(2).ID) + " and " + std::string(ReleaseData(3).ID) +
-           " (\"RootDir\" in the registry names another root).\n\nInstall one with\n"
-           "cmake --install " +
-           build.string() + " --prefix " + first;
+           " (\"RootDir\" in the registry names another root).\n\nBuild and install one with\n"
+           "cmake --build " +
+           build.string() + " && cmake --install " + build.string() + " --prefix " + first;
 }
 
 StartProgram ProgramOfToken(std::string_view token) {

@@ -46,11 +46,12 @@ TEST(NoReleaseText, NamesTheFoldersAndTheInstallCommand) {
     const std::string first = (build.Path() / "1").string();
     EXPECT_EQ(NoReleaseText(build.Path()),
               "No release is installed. Releases are looked for in " + first +
-                  ", 2 and 3 (\"RootDir\" in the registry names another root).\n\nInstall one "
-                  "with\ncmake --install " +
-                  build.Path().string() + " --prefix " + first);
+                  ", 2 and 3 (\"RootDir\" in the registry names another root).\n\nBuild and "
+                  "install one with\ncmake --build " +
+                  build.Path().string() + " && cmake --install " + build.Path().string() +
+                  " --prefix " + first);
     EXPECT_NE(NoReleaseText("/opt/tessaryn")
-                  .find("cmake --install <build folder> --prefix "
+                  .find("cmake --build <build folder> && cmake --install <build folder> --prefix "
                         "/opt/tessaryn/1"),
               std::string::npos);
 }
