@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <memory>
 
 #include "console/cmdedit/cantorel_activation.h"
@@ -54,6 +55,12 @@ int main(int argc, char** argv) {
             prompter.MessageForm(
                 why, QString::fromLatin1(shell::kStartupErrorCaption), shell::kMbIconError, true);
         })) {
+        if (*stop == 0) {
+            // Started from a terminal (./run demo a second time), the end would say nothing.
+            std::fputs(
+                "dovrance-console: already running for this user; that copy is brought forward\n",
+                stderr);
+        }
         return *stop;
     }
 

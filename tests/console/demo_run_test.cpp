@@ -3,9 +3,12 @@
 // the end of the console ends the simulator. (Offscreen the console cannot be closed politely
 // here: the pulled site has changes, and the save it offers needs a file dialog.)
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +62,9 @@ class DemoRunTest : public test::DataFolderFixture {
             kill(m_script, SIGKILL);
             waitpid(m_script, nullptr, 0);
         }
+        if (m_holder >= 0) {
+            close(m_holder);
+        }
     }
 
     void Start() {
@@ -109,38 +115,72 @@ class DemoRunTest : public test::DataFolderFixture {
         return -1;
     }
 
+    // The console connects to the site and its six units become current; killed, it takes the
+    // simulator with it.
+    void ExpectConnectedThenEnded() {
+        const fs::path bootLog = m_dirs.BootLogFile();
+        ASSERT_TRUE(Until(
+            [&] {
+                const std::string trace = Read(bootLog);
+                return trace.find("Connected to 127.0.0.1:") != std::string::npos &&
+                       trace.find(": 6 units current") != std::string::npos;
+            },
+            kConnectLimit))
+            << Read(bootLog) << Read(m_output);
+        const pid_t console = Child("dovrance-consol");
+        const pid_t simulator = Child("unitsim");
+        ASSERT_GT(console, 0) << Read(m_output);
+        ASSERT_GT(simulator, 0) << Read(m_output);
+
+        ASSERT_EQ(kill(console, SIGKILL), 0);
+        int status = -1;
+        ASSERT_TRUE(
+            Until([&] { return waitpid(m_script, &status, WNOHANG) == m_script; }, kEndLimit))
+            << Read(m_output);
+        m_script = -1;
+        EXPECT_TRUE(WIFEXITED(status)) << status << Read(m_output);
+        EXPECT_EQ(kill(simulator, 0), -1) << "the simulator ended with the console";
+        EXPECT_EQ(errno, ESRCH);
+    }
+
     test::ScopedEnv m_offscreen{"QT_QPA_PLATFORM", "offscreen"};
     // The console is killed at the end, so its temporary folder stays: in the test's own folder.
     test::ScopedEnv m_temp{"TMPDIR", m_env.Root().string()};
     fs::path m_output = m_env.Root() / "demo.txt";
     pid_t m_script = -1;
+    int m_holder = -1;
 };
 
 TEST_F(DemoRunTest, ConsoleConnectsSixUnitsAndItsEndEndsTheSimulator) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    const fs::path bootLog = m_dirs.BootLogFile();
-    ASSERT_TRUE(Until(
-        [&] {
-            const std::string trace = Read(bootLog);
-            return trace.find("Connected to 127.0.0.1:") != std::string::npos &&
-                   trace.find(": 6 units current") != std::string::npos;
-        },
-        kConnectLimit))
-        << Read(bootLog) << Read(m_output);
-    const pid_t console = Child("dovrance-consol");
-    const pid_t simulator = Child("unitsim");
-    ASSERT_GT(console, 0) << Read(m_output);
-    ASSERT_GT(simulator, 0) << Read(m_output);
-
-    ASSERT_EQ(kill(console, SIGKILL), 0);
-    int status = -1;
-    ASSERT_TRUE(Until([&] { return waitpid(m_script, &status, WNOHANG) == m_script; }, kEndLimit))
-        << Read(m_output);
-    m_script = -1;
-    EXPECT_TRUE(WIFEXITED(status)) << status << Read(m_output);
-    EXPECT_EQ(kill(simulator, 0), -1) << "the simulator ended with the console";
-    EXPECT_EQ(errno, ESRCH);
+    ASSERT_NO_FATAL_FAILURE(ExpectConnectedThenEnded());
 }
 
+// Run by root the units found answer on port 23, as real ones do; with that port held by
+// another program (another demo) the demo still runs, with the site's port, and says so.
+TEST_F(DemoRunTest, RunsBesideAnotherProgramOnPort23) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root's demo listens on port 23";
+    }
+    // When another program holds it already, so much the better.
+    m_holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(m_holder, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(23);
+    address.sin_addr.s_addr = htonl(0x7F000301);  // 127.0.3.1, the first unit's
+    const int one = 1;
+    setsockopt(m_holder, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(m_holder, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        ASSERT_EQ(listen(m_holder, 1), 0);
+    } else {
+        ASSERT_EQ(errno, EADDRINUSE);
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ExpectConnectedThenEnded());
+    EXPECT_NE(Read(m_output).find("demo: port 23 of the units' addresses is taken"),
+              std::string::npos)
+        << Read(m_output);
+}
 }  // namespace
 }  // namespace shell

@@ -101,6 +101,10 @@ TEST_F(StartupTest, SecondStartBringsTheRunningCopyForwardAndEnds) {
         ASSERT_TRUE(ProcessEventsUntil([&] { return activations > 0; }));
         second.join();
         EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(run.errors.find("dovrance-console: already running for this user; that "
+                                  "copy is brought forward\n"),
+                  std::string::npos)
+            << run.errors;
         EXPECT_FALSE(fs::exists(m_dirs.WorkingDatabase())) << "the second copy did nothing";
     }
     EXPECT_EQ(activations, 1);
