@@ -65,9 +65,6 @@ class ConnectAtStartE2eTest : public test::SimSiteFixture {
         return false;
     }
 
-    const test::ScopedEnv m_discoveryLocal{"TESSARYN_DISCOVERY_LOCAL", "127.0.0.1"};
-    const test::ScopedEnv m_discoveryTarget{
-        "TESSARYN_DISCOVERY_TARGET", DiscoveryHost() + ":" + std::to_string(sim::kDiscoveryPort)};
     test::MainWindowHost m_host{m_context};
 };
 
@@ -116,8 +113,7 @@ TEST_F(ConnectAtStartE2eTest, FoundUnitsAddressLeadsToTheSite) {
     options.units = {{kMerq}, {kJyr}};
     options.listenAtUnitAddresses = true;
     ASSERT_NO_FATAL_FAILURE(StartSim(std::move(options)));
-    sim::DiscoveryResponder responder(
-        *m_sim, {.host = DiscoveryHost(), .port = sim::kDiscoveryPort, .clock = nullptr});
+    sim::DiscoveryResponder responder(*m_sim, DiscoveryResponderOptions());
     std::string error;
     ASSERT_TRUE(responder.Start(&error)) << error;
     TfrmMain& window = m_host.Open();

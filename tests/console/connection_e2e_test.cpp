@@ -142,10 +142,6 @@ class ConnectionE2eTest : public test::SimSiteFixture {
         ASSERT_TRUE(ProcessEventsUntil([&] { return m_sim->ConnectionCount() == 0; }));
     }
 
-    // Discovery never leaves loopback: the dialog's locator asks the process's own address.
-    const test::ScopedEnv m_discoveryLocal{"TESSARYN_DISCOVERY_LOCAL", "127.0.0.1"};
-    const test::ScopedEnv m_discoveryTarget{
-        "TESSARYN_DISCOVERY_TARGET", DiscoveryHost() + ":" + std::to_string(sim::kDiscoveryPort)};
     test::MainWindowHost m_host{m_context};
 };
 
@@ -547,8 +543,7 @@ TEST_F(ConnectionE2eTest, ConnectDialogListsEachFoundUnitOnceAndKeepsTheSelectio
     sim::Faults twice;
     twice.discoveryRepeat = 2;
     ASSERT_NO_FATAL_FAILURE(StartSim({{kMerq}, {kJyr}}, twice));
-    sim::DiscoveryResponder responder(
-        *m_sim, {.host = DiscoveryHost(), .port = sim::kDiscoveryPort, .clock = nullptr});
+    sim::DiscoveryResponder responder(*m_sim, DiscoveryResponderOptions());
     std::string error;
     ASSERT_TRUE(responder.Start(&error)) << error;
     TfrmMain& window = Window();

@@ -1,5 +1,10 @@
 #include "tests/console/support/service_site_fixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "platform/com/activation.h"
 #include "platform/registry/registry.h"
 #include "service/host/server_registration.h"
@@ -28,6 +33,35 @@ ServiceSiteFixture::~ServiceSiteFixture() {
     m_service.Stop();
     EXPECT_TRUE(CCOMQVXSite::WaitForEndedSites(platform::sync::RealClock(), kEventWaitMs));
     m_server.reset();
+}
+
+std::string ServiceSiteFixture::DiscoveryHost() {
+    const auto pid = static_cast<unsigned>(::getpid());
+    return "127.2." + std::to_string((pid >> 8) % 250 + 1) + "." + std::to_string(pid % 250 + 1);
+}
+
+std::uint16_t ServiceSiteFixture::DiscoveryPort() {
+    // Held on 127.0.0.2, where the other tests' responders and the demo's answer, for the life
+    // of the process: no other locator asks from this port, and no socket bound to every
+    // address gets it.
+    static const std::uint16_t port = [] {
+        const int holder = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(0x7F000002);
+        socklen_t length = sizeof address;
+        const bool bound =
+            holder >= 0 &&
+            bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        EXPECT_TRUE(bound) << "no free UDP port on 127.0.0.2";
+        return bound ? ntohs(address.sin_port) : sim::kDiscoveryPort;
+    }();
+    return port;
+}
+
+sim::ResponderOptions ServiceSiteFixture::DiscoveryResponderOptions() {
+    return {.host = DiscoveryHost(), .port = DiscoveryPort(), .clock = nullptr};
 }
 
 com::ComPtr<IQVXSite> ServiceSiteFixture::CreateSite() {

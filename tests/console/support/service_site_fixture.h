@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/com/com_ptr.h"
@@ -11,6 +13,8 @@
 #include "service/module/exe_module.h"
 #include "service/server/in_process_server.h"
 #include "tests/console/support/console_fixture.h"
+#include "tests/sim/discovery_responder.h"
+#include "tests/support/temp_dir.h"
 
 namespace test {
 
@@ -19,10 +23,20 @@ namespace test {
 // beside it; its sites run on a clock ten times real
 // time. Sites and units are made by activation. Teardown lets the sites end before the server
 // and the clock go. Objects a test holds must be released by then (members of the test are).
+// Discovery never leaves loopback: a locator asks from 127.0.0.1 this process's own address.
 class ServiceSiteFixture : public ConsoleFixture {
   protected:
     ServiceSiteFixture();
     ~ServiceSiteFixture() override;
+
+    // A loopback address and port of this process's own for discovery, where nobody answers
+    // unless a test starts a responder there (DiscoveryResponderOptions). A locator asks from
+    // the same port of 127.0.0.1; the port is the system's choice, held for this process, so no
+    // other process's locator shares it. One locator serves the process and reads its settings
+    // once, so both stay for every test.
+    static std::string DiscoveryHost();
+    static std::uint16_t DiscoveryPort();
+    static sim::ResponderOptions DiscoveryResponderOptions();
 
     // A new site by activation; a fatal test failure when it cannot be made.
     com::ComPtr<IQVXSite> CreateSite();
@@ -43,6 +57,9 @@ class ServiceSiteFixture : public ConsoleFixture {
                       eMatrixStatus status = MTRX_ENABLED);
     static void Route(IQVXUnitObj& unit, eGroup srcGroup, short src, eGroup dstGroup, short dst);
 
+    const ScopedEnv m_discoveryLocal{"TESSARYN_DISCOVERY_LOCAL", "127.0.0.1"};
+    const ScopedEnv m_discoveryTarget{"TESSARYN_DISCOVERY_TARGET",
+                                      DiscoveryHost() + ":" + std::to_string(DiscoveryPort())};
     platform::sync::ScaledClock m_siteClock{10};
     std::vector<ObjectMapEntry> m_objectMap;
     std::unique_ptr<server::InProcessServer> m_server;

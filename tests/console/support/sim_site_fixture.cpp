@@ -1,7 +1,5 @@
 #include "tests/console/support/sim_site_fixture.h"
 
-#include <unistd.h>
-
 #include "service/objects/site.h"
 
 namespace test {
@@ -24,11 +22,6 @@ void SimSiteFixture::StartSim(sim::SiteOptions options) {
     m_sim = std::make_unique<sim::UnitSite>(std::move(options));
     std::string error;
     ASSERT_TRUE(m_sim->Start(&error)) << error;
-}
-
-std::string SimSiteFixture::DiscoveryHost() {
-    const auto pid = static_cast<unsigned>(::getpid());
-    return "127.2." + std::to_string((pid >> 8) % 250 + 1) + "." + std::to_string(pid % 250 + 1);
 }
 
 void SimSiteFixture::PointSite(IQVXSite& site) const {

@@ -21,11 +21,6 @@ class SimSiteFixture : public ServiceSiteFixture {
     // The same with the rest of the site's options as given.
     void StartSim(sim::SiteOptions options);
 
-    // A loopback address of this process's own for discovery, where nobody answers unless a
-    // test starts a responder there. One locator serves the process and reads its settings
-    // once, so the address stays for every test.
-    static std::string DiscoveryHost();
-
     // Points `site` at the simulator: TCPAddress, TCPPort, and the login it takes.
     void PointSite(IQVXSite& site) const;
 
