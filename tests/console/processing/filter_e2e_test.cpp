@@ -79,19 +79,24 @@ TEST_F(FilterE2eTest, DragSendsTheRoundedFrequency) {
               static_cast<std::uint32_t>(std::nearbyint(node->Frequency() * 100)));
 }
 
+// The unit's own reports make every node here: a report of a filter the console has just set
+// would be taken, within the engine's echo window, for that set's echo.
 TEST_F(FilterE2eTest, ReportsMoveAndAddNodesWithoutAnEcho) {
-    TQVX2FilterNode* node = m_model.SelectNode(6);
-    ASSERT_TRUE(node);
-    const int number = node->NodeNumber();
-    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kFilter, kSimWaitMs, 0));
     const std::uint64_t from = m_sim->NextSequence();
-    ASSERT_EQ(m_sim->SendReport(kJyr, FilterReport(number, FT_PARAMETRICEQ, 1000)), 1);
+    TQVX2FilterItem* plot = m_model.GetActiveFilter();
+    ASSERT_EQ(plot->Nodes().Count(), 0);
+    ASSERT_EQ(m_sim->SendReport(kJyr, FilterReport(1, FT_PARAMETRICEQ, 100000)), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return plot->Nodes().Count() == 1; }));
+    TQVX2FilterNode* node = plot->Nodes().GetNode(0);
+    EXPECT_EQ(node->NodeNumber(), 1);
+    EXPECT_EQ(node->Frequency(), 1000);
+
+    ASSERT_EQ(m_sim->SendReport(kJyr, FilterReport(1, FT_PARAMETRICEQ, 1000)), 1);
     ASSERT_TRUE(ProcessEventsUntil([&] { return node->Frequency() == 20; }));
     double frequency = 0;
     node->Filter()->get_Frequency(&frequency);
     EXPECT_EQ(frequency, 10) << "the object keeps what the unit reported";
     ASSERT_EQ(m_sim->SendReport(kJyr, FilterReport(5, FT_LOWPASS, 50000)), 1);
-    TQVX2FilterItem* plot = m_model.GetActiveFilter();
     ASSERT_TRUE(ProcessEventsUntil([&] { return plot->Nodes().Count() == 2; }));
     EXPECT_EQ(plot->Nodes().GetNode(1)->Frequency(), 500);
     EXPECT_FALSE(m_sim->WaitForFrame(cmd::kFilter, 1000, 0, from)) << "re-reading never writes";
