@@ -55,3 +55,12 @@ endfunction()
 function(tessaryn_offscreen_tests name)
     set_property(TARGET ${name} APPEND PROPERTY TESSARYN_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
+
+# Runs the cases `filter` (a GoogleTest filter) of the Qt test binary `name` once more with fonts
+# a quarter larger: drawn at 120 dots per inch with the display's scaling off, as a user who asks
+# for larger text gets them, so that what follows the fonts is checked at both sizes.
+function(tessaryn_larger_font_test name test_name filter)
+    add_test(NAME ${test_name} COMMAND ${name} --gtest_filter=${filter})
+    set_tests_properties(${test_name} PROPERTIES LABELS gui TIMEOUT 120
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_ENABLE_HIGHDPI_SCALING=0;QT_FONT_DPI=120")
+endfunction()
