@@ -67,7 +67,7 @@ void TvnMinMaxHint::paintEvent(QPaintEvent*) {
 }
 
 TvnMinMaxSlider::TvnMinMaxSlider(TimerSource& timers, QWidget* parent)
-    : QWidget(parent), m_timers(timers), m_labelFont(font()) {
+    : QWidget(parent), m_timers(timers) {
     resize(kSliderWidth, kSliderHeight);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -102,6 +102,31 @@ void TvnMinMaxSlider::SetOrientation(TvOrientation orientation) {
 void TvnMinMaxSlider::SetLabelFont(const QFont& font) {
     m_labelFont = font;
     update();
+}
+
+QString TvnMinMaxSlider::MajorTickLabel(int i) const {
+    const SliderGeometry g = Geometry();
+    if (i < 0 || i >= static_cast<int>(g.majorTicks.size())) {
+        return {};
+    }
+    return TickLabel(g.majorTicks[static_cast<std::size_t>(i)]);
+}
+
+QRect TvnMinMaxSlider::MajorTickLabelRect(int i) const {
+    const SliderGeometry g = Geometry();
+    if (i < 0 || i >= static_cast<int>(g.majorTicks.size())) {
+        return {};
+    }
+    return TickLabelRect(g.majorTicks[static_cast<std::size_t>(i)], QFontMetrics(LabelFont()));
+}
+
+QString TvnMinMaxSlider::TickLabel(const SliderTick& tick) const {
+    return QString::number(tick.value, 'f', m_model.Look().labelPrecision);
+}
+
+QRect TvnMinMaxSlider::TickLabelRect(const SliderTick& tick, const QFontMetrics& metrics) const {
+    const QSize size(metrics.horizontalAdvance(TickLabel(tick)), metrics.height());
+    return SliderLabelRect(m_model.Look(), tick.labelAnchor, size, this->size());
 }
 
 void TvnMinMaxSlider::SetPaint(const SliderPaint& paint) {
@@ -380,15 +405,12 @@ void TvnMinMaxSlider::PaintTicks(QPainter& painter, const SliderGeometry& g) con
     if (!m_paint.showLabels) {
         return;
     }
-    const QFontMetrics metrics(m_labelFont);
-    painter.setFont(m_labelFont);
+    const QFont font = LabelFont();
+    const QFontMetrics metrics(font);
+    painter.setFont(font);
     painter.setPen(m_paint.majorTick);
     for (const SliderTick& tick : g.majorTicks) {
-        const QString text = QString::number(tick.value, 'f', m_model.Look().labelPrecision);
-        const QSize size(metrics.horizontalAdvance(text), metrics.height());
-        painter.drawText(SliderLabelRect(m_model.Look(), tick.labelAnchor, size, this->size()),
-                         Qt::AlignCenter,
-                         text);
+        painter.drawText(TickLabelRect(tick, metrics), Qt::AlignCenter, TickLabel(tick));
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "console/shell/controls/min_max_slider_model.h"
 #include "console/shell/controls/timer_source.h"
@@ -92,7 +94,16 @@ class TvnMinMaxSlider : public QWidget {
 
     void SetBackGroundColor(const QColor& colour);
 
+    // The scale's numbers are drawn in the control's own font unless another is set.
     void SetLabelFont(const QFont& font);
+
+    QFont LabelFont() const { return m_labelFont.value_or(font()); }
+
+    int MajorTickCount() const { return static_cast<int>(Geometry().majorTicks.size()); }
+
+    // The number of major tick i (from the minimum) and where it is drawn.
+    QString MajorTickLabel(int i) const;
+    QRect MajorTickLabelRect(int i) const;
     void SetMinMaxLabels(const QString& minLabel, const QString& maxLabel);
 
     // Arrow, page and wheel steps of their own for hosts without range pointers (the crosspoint
@@ -129,6 +140,8 @@ class TvnMinMaxSlider : public QWidget {
     void FreeHint();
     void Step(int direction, double step);
     void PaintMinMax(QPainter& painter, const SliderGeometry& g) const;
+    QString TickLabel(const SliderTick& tick) const;
+    QRect TickLabelRect(const SliderTick& tick, const QFontMetrics& metrics) const;
     void PaintTicks(QPainter& painter, const SliderGeometry& g) const;
     void PaintTrack(QPainter& painter, const SliderGeometry& g) const;
     void PaintPointer(QPainter& painter, const SliderGeometry& g) const;
@@ -137,7 +150,7 @@ class TvnMinMaxSlider : public QWidget {
     TimerSource& m_timers;
     MinMaxSliderModel m_model;
     TvMouseControlStyle m_mouseStyle = vmcsGoto;
-    QFont m_labelFont;
+    std::optional<QFont> m_labelFont;
     SliderPaint m_paint;
     QString m_minLabel = QStringLiteral("Min: ");
     QString m_maxLabel = QStringLiteral("Max: ");

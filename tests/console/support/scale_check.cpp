@@ -2,8 +2,10 @@
 
 #include <QGroupBox>
 #include <QImage>
+#include <functional>
 
 #include "console/shell/controls/meter_attachments.h"
+#include "console/shell/controls/min_max_slider.h"
 
 namespace test {
 
@@ -31,26 +33,52 @@ std::string BoxName(const QWidget& box) {
                                       : box.objectName().toStdString();
 }
 
+// The `count` numbers of one scale, a meter's or a slider's, drawn by `scale` in `box`.
+void CheckNumbers(QWidget& scale,
+                  QWidget& box,
+                  int count,
+                  const std::function<QRect(int)>& labelRect,
+                  const std::function<QString(int)>& label,
+                  std::vector<std::string>& hidden) {
+    const QImage drawn = scale.grab().toImage();
+    for (int i = 0; i < count; ++i) {
+        const QRect rect = labelRect(i);
+        const bool whole =
+            scale.rect().contains(rect) && box.rect().contains(rect.translated(scale.pos()));
+        const bool apart = i == 0 || !rect.intersects(labelRect(i - 1));
+        if (!whole || !apart || !Inked(drawn, rect)) {
+            hidden.push_back(BoxName(box) + ": " + label(i).toStdString());
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> HiddenScaleNumbers(QWidget& root) {
     std::vector<std::string> hidden;
     // The controls carry no meta-object of their own, so they are told apart by their type.
     for (QWidget* child : root.findChildren<QWidget*>()) {
-        auto* scale = dynamic_cast<controls::TvnTickMarks*>(child);
-        QWidget* box = scale ? scale->parentWidget() : nullptr;
-        if (!box || !scale->isVisibleTo(&root)) {
+        QWidget* box = child->parentWidget();
+        if (!box || !child->isVisibleTo(&root)) {
             continue;
         }
-        const QImage drawn = scale->grab().toImage();
-        for (int i = 0; i < scale->MajorTickCount(); ++i) {
-            const QRect label = scale->MajorTickLabelRect(i);
-            const bool whole = scale->rect().contains(label) &&
-                               box->rect().contains(label.translated(scale->pos()));
-            const bool apart = i == 0 || !label.intersects(scale->MajorTickLabelRect(i - 1));
-            if (!whole || !apart || !Inked(drawn, label)) {
-                hidden.push_back(BoxName(*box) + ": " + scale->MajorTickLabel(i).toStdString());
-            }
+        if (auto* scale = dynamic_cast<controls::TvnTickMarks*>(child)) {
+            CheckNumbers(
+                *scale,
+                *box,
+                scale->MajorTickCount(),
+                [scale](int i) { return scale->MajorTickLabelRect(i); },
+                [scale](int i) { return scale->MajorTickLabel(i); },
+                hidden);
+        } else if (auto* slider = dynamic_cast<controls::TvnMinMaxSlider*>(child);
+                   slider && slider->Paint().showLabels && slider->Paint().showMajorTicks) {
+            CheckNumbers(
+                *slider,
+                *box,
+                slider->MajorTickCount(),
+                [slider](int i) { return slider->MajorTickLabelRect(i); },
+                [slider](int i) { return slider->MajorTickLabel(i); },
+                hidden);
         }
     }
     return hidden;

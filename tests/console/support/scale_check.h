@@ -6,9 +6,9 @@
 
 namespace test {
 
-// Every number of a shown meter scale under `root` that is not drawn whole, as "<box>: <number>":
-// a number outside its scale control or outside the box that holds the scale, over the number
-// before it, or not drawn.
+// Every number of a shown meter scale or slider scale under `root` that is not drawn whole, as
+// "<box>: <number>": a number outside its scale control or outside the box that holds the
+// scale, over the number before it, or not drawn.
 std::vector<std::string> HiddenScaleNumbers(QWidget& root);
 
 }  // namespace test
