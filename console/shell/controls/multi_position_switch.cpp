@@ -36,11 +36,27 @@ QRect TMultiPositionSwitch::PositionRect(int i) const {
     return {left, 0, right - left, height()};
 }
 
+int TMultiPositionSwitch::Track() const {
+    // Across the middle, or lower where the labels above need the room.
+    const int belowLabels = fontMetrics().height() + 1 + kThumbHalf + 1;
+    return std::min(std::max(height() / 2, belowLabels), height() - 1 - kThumbHalf);
+}
+
+QRect TMultiPositionSwitch::ThumbRect() const {
+    return {PositionRect(m_position).center().x() - 4, Track() - kThumbHalf, 9, 2 * kThumbHalf + 1};
+}
+
+QRect TMultiPositionSwitch::LabelRect(int i) const {
+    // Every label ends a pixel above the handle's top, so the handle never covers one.
+    const QRect box = PositionRect(i);
+    return {box.left(), 0, box.width(), std::max(0, ThumbRect().top() - 1)};
+}
+
 void TMultiPositionSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPalette& colours = palette();
     painter.fillRect(rect(), colours.color(QPalette::Window));
-    const int track = height() / 2;
+    const int track = Track();
     painter.setPen(colours.color(QPalette::Shadow));
     painter.drawLine(PositionRect(0).center().x(),
                      track,
@@ -49,12 +65,10 @@ void TMultiPositionSwitch::paintEvent(QPaintEvent*) {
     for (int i = 0; i < m_labels.size(); ++i) {
         const QRect box = PositionRect(i);
         painter.setPen(colours.color(QPalette::WindowText));
-        painter.drawText(
-            box.adjusted(0, 0, 0, -track - 4), Qt::AlignHCenter | Qt::AlignBottom, m_labels[i]);
+        painter.drawText(LabelRect(i), Qt::AlignHCenter | Qt::AlignBottom, m_labels[i]);
         painter.drawLine(box.center().x(), track - 3, box.center().x(), track + 3);
     }
-    const QRect knob = PositionRect(m_position);
-    const QRect thumb(knob.center().x() - 4, track - 6, 9, 13);
+    const QRect thumb = ThumbRect();
     painter.fillRect(thumb, colours.color(QPalette::Button));
     painter.setPen(colours.color(QPalette::Shadow));
     painter.drawRect(thumb);

@@ -26,6 +26,10 @@ class TMultiPositionSwitch : public QWidget {
 
     // The rectangle of position i, in the widget.
     QRect PositionRect(int i) const;
+    // Where the label of position i is drawn: above the handle, whatever the position.
+    QRect LabelRect(int i) const;
+    // The handle, on the track at the current position.
+    QRect ThumbRect() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,6 +37,11 @@ class TMultiPositionSwitch : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    static constexpr int kThumbHalf = 6;
+
+    // The line the handle runs on.
+    int Track() const;
+
     QStringList m_labels;
     int m_position = 0;
 };

@@ -51,6 +51,47 @@ TEST_F(InstrumentWidgetsTest, MultiPositionSwitch_FiresForCodeAndUser) {
     EXPECT_EQ(sw.Position(), 7);
 }
 
+// The switches as the strips draw them (the microphone's coarse gain, the telephone's receive
+// boost), at the forms' font and a quarter larger, and the device page's: at every position the
+// handle leaves every label whole, a row clear above it.
+TEST_F(InstrumentWidgetsTest, MultiPositionSwitch_HandleNeverCoversALabel) {
+    struct Case {
+        QSize size;
+        int fontPixels;
+    };
+
+    for (const Case& c : {Case{{142, 34}, 9},
+                          Case{{178, 43}, 11},
+                          Case{{198, 28}, 9},
+                          Case{{248, 35}, 11},
+                          Case{{270, 40}, 11}}) {
+        TMultiPositionSwitch sw;
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(c.fontPixels);
+        sw.setFont(font);
+        sw.resize(c.size);
+        sw.SetLabels({"0", "7", "14", "21", "28", "35", "41", "50", "56"});
+        const QFontMetrics metrics(font);
+        for (int position = 0; position < 9; ++position) {
+            sw.SetPosition(position);
+            const QRect thumb = sw.ThumbRect();
+            for (int i = 0; i < 9; ++i) {
+                const QRect room = sw.LabelRect(i);
+                const QString text = sw.Labels().at(i);
+                // Drawn centred at the bottom of its room.
+                const QRect ink = metrics.tightBoundingRect(text).translated(
+                    room.center().x() - metrics.horizontalAdvance(text) / 2,
+                    room.bottom() + 1 - metrics.descent());
+                EXPECT_TRUE(sw.rect().contains(ink))
+                    << c.size.width() << "x" << c.size.height() << " label " << i;
+                EXPECT_LT(ink.bottom(), thumb.top() - 1)
+                    << c.size.width() << "x" << c.size.height() << " label " << i << " at position "
+                    << position;
+            }
+        }
+    }
+}
+
 TEST_F(InstrumentWidgetsTest, NumericDisplay_FiresOnEverySet) {
     TNumericDisplay display;
     display.SetUnitText(QStringLiteral(" dB"));
