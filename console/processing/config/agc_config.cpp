@@ -54,8 +54,9 @@ TfrmAGCConfig::TfrmAGCConfig(shell::ConsoleContext& context, QWidget* parent)
     m_agc->setChecked(true);
     m_enable->setGeometry(18, 10, 120, 18);
     m_enable->hide();
-    m_maxGain.Place(QRect(14, 20, 30, 140), QRect(10, 166, 80, 21));
-    m_targetLevel.Place(QRect(14, 20, 30, 140), QRect(10, 166, 90, 21));
+    // Wide enough for their scales' numbers beside the ticks.
+    m_maxGain.Place(QRect(14, 20, 50, 140), QRect(10, 166, 80, 21));
+    m_targetLevel.Place(QRect(14, 20, 50, 140), QRect(10, 166, 90, 21));
     m_responseTime.Place(QRect(10, 20, 230, 40), QRect(246, 30, 80, 21));
     m_threshold.Place(QRect(10, 20, 230, 40), QRect(246, 30, 80, 21));
     for (QRadioButton* button : {m_agc, m_alc, m_off}) {

@@ -64,11 +64,16 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
                 Spec(100, 2000, 1, 5, 100, 0, " ms")),
       m_curve(new TransferCurvePlot(this)) {
     m_enable->setGeometry(8, 8, 200, 18);
-    auto& groupBox = *MakeBox(*this, " Group ", QRect(220, 0, 306, 34));
+    // From the enable box's caption to the page's right edge: five buttons, each caption clear
+    // of the next button's circle.
+    auto& groupBox = *MakeBox(*this, " Group ", QRect(150, 0, 376, 34));
     const char* captions[] = {"None", "Group 1", "Group 2", "Group 3", "Group 4"};
+    int left = 6;
     for (std::size_t tag = 0; tag < m_groups.size(); ++tag) {
+        const int width = tag == 0 ? 60 : 72;
         m_groups[tag] = new QRadioButton(QString::fromLatin1(captions[tag]), &groupBox);
-        m_groups[tag]->setGeometry(6 + 60 * static_cast<int>(tag), 14, 60, 18);
+        m_groups[tag]->setGeometry(left, 14, width - 2, 18);
+        left += width;
         connect(m_groups[tag], &QRadioButton::clicked, this, [this, tag] {
             WriteBlock(PRP_COMPGROUP, [tag](IQVXProcBlock& block) {
                 shell::Check(block.put_CompGroup(static_cast<short>(tag)));

@@ -22,7 +22,8 @@ TfrmNCConfig::TfrmNCConfig(shell::ConsoleContext& context, QWidget* parent)
     m_enable->setGeometry(8, 6, 160, 18);
     m_enable->setChecked(true);
     m_depthBox->setGeometry(8, 30, 159, 222);
-    m_depth.Place(QRect(20, 20, 30, 160), QRect(60, 90, 80, 21));
+    // The slider wide enough for its scale's numbers beside the ticks.
+    m_depth.Place(QRect(20, 20, 50, 160), QRect(74, 90, 80, 21));
     connect(m_enable, &QCheckBox::clicked, this, [this](bool on) {
         Write(m_canceller.object, PRP_NCSEL, [&] { shell::Check(m_canceller.putSel(OnOff(on))); });
     });

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <algorithm>
 
@@ -667,6 +670,30 @@ TEST_F(CompressorConfigTest, GroupButtonsWriteTheirTagAndAnUnknownGroupSelectsNo
             EXPECT_FALSE(page->GroupButton(tag).isChecked()) << tag;
         }
     }
+}
+
+// The fit check sees no overlap where a caption runs up to the next button's circle; a person
+// reads "Group 1Group 2".
+TEST_F(CompressorConfigTest, GroupButtonsCaptionsStandClearOfTheNextButton) {
+    auto page = Open<TfrmCompressorConfig>(*m_qar, grp_P, 2);
+    page->show();
+    QCoreApplication::processEvents();
+    constexpr int kClearPixels = 4;
+    for (int tag = 0; tag < 4; ++tag) {
+        const QRadioButton& button = page->GroupButton(tag);
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        option.text = button.text();
+        const QRect contents =
+            button.style()->subElementRect(QStyle::SE_RadioButtonContents, &option, &button);
+        const int captionEnd =
+            button.x() + contents.left() + button.fontMetrics().horizontalAdvance(button.text());
+        EXPECT_LE(captionEnd + kClearPixels, page->GroupButton(tag + 1).x())
+            << button.text().toStdString();
+        EXPECT_EQ(button.y(), page->GroupButton(tag + 1).y());
+    }
+    const QWidget& box = *page->GroupButton(4).parentWidget();
+    EXPECT_LE(page->GroupButton(4).geometry().right(), box.contentsRect().right());
 }
 
 TEST_F(CompressorConfigTest, MetersOfflineShowNoInputAndNoReduction) {
