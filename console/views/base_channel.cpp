@@ -74,7 +74,11 @@ TfrmBaseChannel::TfrmBaseChannel(shell::ConsoleContext& context,
     m_nameEdit->setObjectName(QStringLiteral("edtName"));
     m_nameEdit->setGeometry(6, 20, 120, 18);
     m_nameEdit->setMaxLength(kNameLength);
-    m_nameEdit->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
+    // White also while disabled. A palette, not a style sheet: a widget with a style sheet
+    // keeps the font it had when the strip's font is scaled for larger text.
+    QPalette editColours = m_nameEdit->palette();
+    editColours.setColor(QPalette::Base, Qt::white);
+    m_nameEdit->setPalette(editColours);
     m_nameEdit->hide();
     m_nameEdit->installEventFilter(this);
 
@@ -99,6 +103,9 @@ TfrmBaseChannel::TfrmBaseChannel(shell::ConsoleContext& context,
 }
 
 TfrmBaseChannel::~TfrmBaseChannel() {
+    // A name edit that holds the focus finishes its editing while the widgets go down, after
+    // this body: by then there is no strip to write the name.
+    disconnect(m_nameEdit, nullptr, this, nullptr);
     // The derived parts are gone by now: only the base's own deactivation runs.
     if (m_active) {
         TfrmBaseChannel::ClearFilters();

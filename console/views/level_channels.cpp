@@ -21,10 +21,11 @@ TfrmLevelChannel::TfrmLevelChannel(shell::ConsoleContext& context,
       m_mute(MakeLed(*this, QStringLiteral("Mute"), QRect(140, 48, 0, 0), true)) {
     const bool vertical = m_layout.gainOrientation == Qt::Vertical;
     if (vertical) {
-        m_gain.Place(QRect(10, 16, 40, 108), QRect(50, 60, 64, 21));
+        m_gain.Place(kUprightGainSlider, kUprightGainEdit);
         m_mute->setGeometry(140, 60, 60, 20);
     } else {
-        m_gain.Place(QRect(8, 14, 170, 40), QRect(184, 24, 70, 21));
+        // Tall enough for the scale's numbers under the range pointers and ticks.
+        m_gain.Place(QRect(8, 12, 170, 50), QRect(184, 24, 70, 21));
         m_mute->setGeometry(410, 50, 60, 20);
     }
     m_mute->setObjectName(QStringLiteral("btnMute"));

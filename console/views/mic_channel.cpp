@@ -1,8 +1,12 @@
 #include "console/views/mic_channel.h"
 
+#include <QLabel>
 #include <QPainter>
+#include <cmath>
+#include <tuple>
 
 #include "console/shell/console_context.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 
@@ -45,7 +49,16 @@ TfrmMicChannel::TfrmMicChannel(shell::ConsoleContext& context,
     m_coarse->setObjectName(QStringLiteral("swtcCoarseGain"));
     m_coarse->SetLabels({"0", "7", "14", "21", "28", "35", "41", "50", "56"});
     m_coarse->setGeometry(4, 132, 142, 34);
-    m_gain.Place(QRect(10, 16, 30, 110), QRect(50, 60, 90, 21));
+    // The slider wide enough for its scale's numbers; the fine gain's edit and the coarse
+    // gain's switch under their captions right of it.
+    m_gain.Place(QRect(4, 16, 52, 110), QRect(60, 60, 84, 21));
+    for (const auto& [caption, name, place] :
+         {std::tuple{"Fine", "lblFine", QRect(60, 44, 84, 14)},
+          std::tuple{"Coarse", "lblCoarse", QRect(60, 114, 84, 14)}}) {
+        auto* label = new QLabel(QString::fromLatin1(caption), m_gainGroup);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setGeometry(place);
+    }
     m_reference->setObjectName(QStringLiteral("cbxAECRef"));
     m_reference->setGeometry(6, 66, 220, 20);
     for (std::size_t i = 0; i < kMeters.size(); ++i) {
@@ -327,6 +340,15 @@ bool TfrmMicChannel::GateLit() const {
     return open != VARIANT_FALSE;
 }
 
+QRect TfrmMicChannel::ReferenceLabelRect() const {
+    // Drawn in the forms' pixels, it follows the strip's controls when larger fonts grow them.
+    const double ratio = controls::FormScaling::AppliedRatio(*this);
+    const auto scaled = [ratio](int pixels) {
+        return static_cast<int>(std::lround(pixels * ratio));
+    };
+    return {scaled(6), scaled(50), scaled(220), scaled(14)};
+}
+
 void TfrmMicChannel::paintEvent(QPaintEvent* event) {
     TfrmBaseChannel::paintEvent(event);
     QPainter painter(this);
@@ -334,7 +356,7 @@ void TfrmMicChannel::paintEvent(QPaintEvent* event) {
     font.setPointSize(7);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(6, 50, 220, 14), Qt::AlignLeft | Qt::AlignVCenter, m_referenceLabel);
+    painter.drawText(ReferenceLabelRect(), Qt::AlignLeft | Qt::AlignVCenter, m_referenceLabel);
 }
 
 }  // namespace views

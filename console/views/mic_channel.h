@@ -31,6 +31,9 @@ class TfrmMicChannel : public TfrmBaseChannel {
 
     QString ReferenceLabel() const { return m_referenceLabel; }
 
+    // Where the reference label's text is painted, above the reference list.
+    QRect ReferenceLabelRect() const;
+
     controls::TLedSwitch& Button(const QString& objectName);
 
   protected:

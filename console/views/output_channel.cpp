@@ -17,7 +17,7 @@ TfrmOutputChannel::TfrmOutputChannel(shell::ConsoleContext& context,
           context.timers, *m_postGainGroup, QRect(40, 18, 10, 80), -30, 20, QStringLiteral(" dB")),
       m_mute(MakeLed(*this, QStringLiteral("Mute"), QRect(140, 60, 60, 20), true)),
       m_nom(MakeLed(*this, QStringLiteral("NOM"), QRect(140, 90, 60, 20))) {
-    m_gain.Place(QRect(10, 16, 40, 108), QRect(50, 60, 64, 21));
+    m_gain.Place(kUprightGainSlider, kUprightGainEdit);
     m_mute->setObjectName(QStringLiteral("btnMute"));
     m_nom->setObjectName(QStringLiteral("btnNOM"));
     WireSwitch(*this, *m_mute, PRP_MUTE, [this](eOnOffToggle on) {

@@ -2,7 +2,9 @@
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <cmath>
 
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/views/base_channel.h"
@@ -118,8 +120,19 @@ void StripMeter::PlaceScale(const QWidget& parent, const QRect& barRect) {
           static_cast<controls::TvnBaseMeterAttachment*>(&label)}) {
         attachment->setFont(small);
     }
-    // The end labels stand centred on the end ticks, so half a line lies beyond the bar's ends.
-    const int margin = textHeight / 2 + 1;
+    // The end labels stand centred on the end ticks, so half a line (upright) or half the widest
+    // number (lying) lies beyond the bar's ends: measured in the font as it is drawn, which the
+    // form scaling enlarges with larger fonts while the margin stays.
+    QFont drawn = small;
+    drawn.setPixelSize(
+        static_cast<int>(std::lround(kScaleFontPixels * controls::FormScaling::Ratio(parent))));
+    const QFontMetrics drawnMetrics(drawn);
+    const bool upright = barRect.height() > barRect.width();
+    const int margin =
+        upright ? drawnMetrics.height() / 2 + 1
+                : std::max(drawnMetrics.height() / 2,
+                           (drawnMetrics.horizontalAdvance(QStringLiteral("-00")) + 1) / 2) +
+                      1;
     ticks.SetBorderMargin(margin);
     label.SetBorderMargin(margin);
     ticks.SetLabelMargin(1);

@@ -20,6 +20,11 @@ namespace views {
 
 class TfrmBaseChannel;
 
+// Where an upright gain block lies in a " Gain " group 120 pixels wide: the slider wide enough
+// for its scale's numbers beside the range pointers and ticks, the edit right of it.
+inline constexpr QRect kUprightGainSlider{4, 16, 52, 108};
+inline constexpr QRect kUprightGainEdit{58, 60, 58, 21};
+
 // The gain block every strip with a gain shares: a slider with the allowed range's pointers and
 // a spin edit, -65 to 20 dB in steps of 0.5. The slider puts its position, rounded to the half,
 // into the edit; the edit writes `Gain` through the strip's write path and moves the slider;

@@ -36,7 +36,7 @@ TfrmTelcoChannel::TfrmTelcoChannel(shell::ConsoleContext& context,
                                             layout.colorPos1)),
       m_mute(MakeLed(*this, QStringLiteral("Mute"), QRect(230, 60, 60, 20), true)),
       m_dialer(new controls::TColorButton(QStringLiteral("Dialer"), this)) {
-    m_gain.Place(QRect(10, 16, 40, 108), QRect(50, 60, 64, 21));
+    m_gain.Place(kUprightGainSlider, kUprightGainEdit);
     m_mute->setObjectName(QStringLiteral("btnMute"));
     m_dialer->setObjectName(QStringLiteral("btnDialer"));
     m_dialer->setGeometry(230, 100, 60, 24);

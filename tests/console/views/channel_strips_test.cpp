@@ -6,17 +6,24 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontInfo>
+#include <QLabel>
 #include <QMimeData>
+#include <QSet>
 #include <algorithm>
+#include <functional>
 
 #include "console/shell/controls/led_switch.h"
+#include "console/shell/dll_res.h"
 #include "console/shell/drag_objects.h"
+#include "console/shell/qvx_directories.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 #include "console/views/level_channels.h"
 #include "console/views/mic_channel.h"
 #include "console/views/output_channel.h"
 #include "console/views/telco_channels.h"
+#include "platform/log/logger.h"
 #include "service/idl/filter_interfaces.h"
 #include "service/idl/input_interfaces.h"
 #include "service/idl/mixer_interfaces.h"
@@ -584,6 +591,132 @@ TEST_F(ChannelStripsTest, UnitWithoutTheGroupBindsNothing) {
     strip.Rebind(plux.Get(), grp_M, srSource, 1, true);
     EXPECT_EQ(strip.ChannelObject(), nullptr);
     EXPECT_THROW(strip.CreateChannel(nullptr, grp_M, srSource, 1, true), std::invalid_argument);
+}
+
+// Runs again with fonts a quarter larger, where the form scaling draws the strip's font larger:
+// the name edit keeps to it.
+using StripFontTest = ChannelStripsTest;
+
+TEST_F(StripFontTest, TheNameEditWritesInTheStripsFont) {
+    TfrmMicChannel strip(m_context, m_ui);
+    strip.Rebind(m_merq.Get(), grp_M, srSource, 1, false);
+    strip.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(strip.NameEdit().isVisible());
+    EXPECT_EQ(QFontInfo(strip.NameEdit().font()).pixelSize(), QFontInfo(strip.font()).pixelSize());
+    EXPECT_EQ(strip.NameEdit().palette().color(QPalette::Base), QColor(Qt::white));
+}
+
+TEST_F(ChannelStripsTest, MicrophoneGainGroupCaptionsItsFineAndCoarseControls) {
+    TfrmMicChannel strip(m_context, m_ui);
+    strip.Rebind(m_merq.Get(), grp_M, srSource, 1, false);
+    strip.show();
+    QCoreApplication::processEvents();
+
+    struct Caption {
+        const char* name;
+        const char* text;
+        QWidget* control;
+    };
+
+    for (const Caption& c : {Caption{"lblFine", "Fine", &strip.Gain().edit},
+                             Caption{"lblCoarse", "Coarse", &strip.CoarseGain()}}) {
+        const auto* label = strip.findChild<QLabel*>(QLatin1String(c.name));
+        ASSERT_TRUE(label) << c.name;
+        EXPECT_EQ(label->text(), QLatin1String(c.text));
+        EXPECT_TRUE(label->isVisible()) << c.name;
+        EXPECT_EQ(label->parentWidget(), c.control->parentWidget()) << "in the gain group";
+        // Over its control, and clear of the slider.
+        EXPECT_LE(label->geometry().bottom(), c.control->geometry().top()) << c.name;
+        EXPECT_FALSE(label->geometry().intersects(strip.Gain().slider.geometry())) << c.name;
+    }
+}
+
+// The picture a strip draws at its top-left corner lies behind the strip's name and its edit
+// only: no other control and no painted caption runs across it.
+class StripPictureTest : public ChannelStripsTest {
+  protected:
+    void SetUp() override {
+        ChannelStripsTest::SetUp();
+        ASSERT_TRUE(m_res.IsLoaded());
+        m_context.dllRes = &m_res;
+    }
+
+    void TearDown() override { m_context.dllRes = nullptr; }
+
+    platform::log::Log m_log;
+    platform::log::Logger m_logger{m_log, "test"};
+    shell::TDLLRes m_res{shell::TQvxDirectories().ResourceFile(), m_logger};
+};
+
+TEST_F(StripPictureTest, ThePictureRunsUnderNothingButTheName) {
+    struct Strip {
+        std::function<TfrmBaseChannel*(QWidget*)> make;
+        eGroup group;
+        TStripRole role;
+        int pictureId;
+    };
+
+    const Strip strips[] = {
+        {[this](QWidget* p) { return new TfrmMicChannel(m_context, m_ui, p); },
+         grp_M,
+         srSource,
+         211},
+        {[this](QWidget* p) { return new TfrmOutputChannel(m_context, m_ui, p); },
+         grp_O,
+         srDestination,
+         209},
+        {[this](QWidget* p) { return new TfrmLineChannel(m_context, m_ui, p); },
+         grp_L,
+         srSource,
+         212},
+        {[this](QWidget* p) { return new TfrmFaderChannel(m_context, m_ui, p); },
+         grp_F,
+         srBoth,
+         208},
+        {[this](QWidget* p) { return new TfrmProcessChannel(m_context, m_ui, p); },
+         grp_P,
+         srBoth,
+         214},
+        {[this](QWidget* p) { return new TfrmTelcoRxChannel(m_context, m_ui, p); },
+         grp_TELCORX,
+         srSource,
+         201},
+        {[this](QWidget* p) { return new TfrmTelcoTxChannel(m_context, m_ui, p); },
+         grp_TELCOTX,
+         srDestination,
+         210},
+    };
+    const QSet<QString> behind{
+        QStringLiteral("lblName"), QStringLiteral("edtName"), QStringLiteral("ckbIncludeInPreset")};
+    for (const Strip& kind : strips) {
+        QWidget window;
+        TfrmBaseChannel* strip = kind.make(&window);
+        short channel = 1;
+        if (kind.group == grp_L) {
+            ASSERT_EQ(m_merq->get_FirstChannel(grp_L, &channel), S_OK);
+        }
+        strip->Rebind(m_merq.Get(), kind.group, kind.role, channel, false);
+        window.resize(strip->size());
+        window.show();
+        QCoreApplication::processEvents();
+        const QPixmap picture = m_res.LoadBitmap(kind.pictureId);
+        ASSERT_FALSE(picture.isNull()) << kind.pictureId;
+        const QRect drawn(QPoint(0, 0), picture.size());
+        for (const QWidget* child : strip->findChildren<QWidget*>()) {
+            if (!child->isVisible() || behind.contains(child->objectName()) ||
+                behind.contains(child->parentWidget()->objectName())) {
+                continue;
+            }
+            const QRect place(child->mapTo(strip, QPoint(0, 0)), child->size());
+            EXPECT_FALSE(place.intersects(drawn))
+                << kind.pictureId << ": " << child->metaObject()->className() << " "
+                << child->objectName().toStdString();
+        }
+        if (const auto* mic = dynamic_cast<TfrmMicChannel*>(strip)) {
+            EXPECT_FALSE(mic->ReferenceLabelRect().intersects(drawn));
+        }
+    }
 }
 
 TEST_F(ChannelStripsTest, EveryStripKindInOneWindow) {
