@@ -77,6 +77,14 @@ ChannelMatrixGeometry TChannelMatrix::Geometry() {
     return ChannelMatrixGeometry(layout);
 }
 
+TCoreGrid::LegendLayout TChannelMatrix::Legend() {
+    const QRect square = Geometry().LegendSquare();
+    return ArrangeLegend(square.topLeft() + QPoint(5, 2),
+                         QSize(m_cellInfo.height / 2, m_cellInfo.width - 3),
+                         m_cellInfo.width - 3,
+                         square);
+}
+
 // The bound channel and its partners
 
 int TChannelMatrix::PartnerCount() {
@@ -262,11 +270,7 @@ void TChannelMatrix::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().color(QPalette::Window));
     const ChannelMatrixGeometry g = Geometry();
     if (m_showLegend) {
-        const QRect square = g.LegendSquare();
-        PaintLegend(painter,
-                    square.topLeft() + QPoint(5, 2),
-                    QSize(m_cellInfo.height / 2, m_cellInfo.width - 3),
-                    m_cellInfo.width - 3);
+        PaintLegend(painter, Legend());
     }
     if (!LiveAdapter()) {
         return;

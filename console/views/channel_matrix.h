@@ -61,7 +61,11 @@ class TChannelMatrix : public TCoreGrid {
 
     void SetShowLegend(bool show);
 
+    bool ShowLegend() const { return m_showLegend; }
+
     ChannelMatrixGeometry Geometry();
+    // The state legend in the square left of the names.
+    LegendLayout Legend();
 
     bool CanEditSelected();
     void ShowCrosspointEditor();

@@ -1,8 +1,11 @@
 #include "console/views/core_grid.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QScreen>
+#include <vector>
 
 #include "console/shell/service_error.h"
 #include "console/views/crosspoint_editor.h"
@@ -157,41 +160,80 @@ void TCoreGrid::StepCrosspointStatus(TMatrixAdapterBase& source, int col, int ro
     }
 }
 
-void TCoreGrid::PaintLegend(QPainter& painter, QPoint at, QSize sample, int rowHeight) const {
-    struct Key {
-        TStateBrush brush;
-        const char* text;
-    };
+namespace {
 
-    std::vector<Key> keys{{sbGated, "Gated"}, {sbNonGated, "Non Gated"}};
-    if (!m_adapter || m_adapter->Model() != 6) {
+struct LegendKey {
+    TStateBrush brush;
+    const char* text;
+};
+
+std::vector<LegendKey> LegendKeys(int model) {
+    std::vector<LegendKey> keys{{sbGated, "Gated"}, {sbNonGated, "Non Gated"}};
+    if (model != 6) {
         keys.push_back({sbPreProcess, "Pre AEC"});
     }
     keys.push_back({sbEnabled, "Crosspoint"});
+    return keys;
+}
+
+constexpr int kLegendGap = 2;
+constexpr int kSmallestLegendPixels = 6;
+
+}  // namespace
+
+TCoreGrid::LegendLayout TCoreGrid::ArrangeLegend(QPoint at,
+                                                 QSize sample,
+                                                 int rowHeight,
+                                                 const QRect& room) const {
+    const int model = m_adapter ? m_adapter->Model() : 0;
+    const int count = static_cast<int>(LegendKeys(model).size());
     const int pen = std::max(1, m_keyPen.width());
-    const int gap = 2;
-    const QFontMetrics metrics(painter.font());
-    const int width = 2 + pen + sample.width() + gap + metrics.horizontalAdvance("Crosspoint") + 4;
-    const int count = static_cast<int>(keys.size());
-    const int height = 2 + pen + count * rowHeight + (count - 1) * gap + 2 + pen;
+    LegendLayout legend{at, sample, rowHeight, font(), {}};
+    const auto boxFor = [&](const QFont& font) {
+        const QFontMetrics metrics(font);
+        const int width = 2 + pen + sample.width() + kLegendGap +
+                          metrics.horizontalAdvance(QStringLiteral("Crosspoint")) + 4;
+        const int height = 2 + pen + count * rowHeight + (count - 1) * kLegendGap + 2 + pen;
+        return QRect(at, QSize(width, height));
+    };
+    const auto fits = [&](const QFont& font) {
+        return room.contains(boxFor(font)) && QFontMetrics(font).height() <= rowHeight + kLegendGap;
+    };
+    // A font in points is first taken to pixels, so that it can be drawn a pixel smaller.
+    if (!fits(legend.font)) {
+        legend.font.setPixelSize(QFontInfo(legend.font).pixelSize());
+        while (!fits(legend.font) && legend.font.pixelSize() > kSmallestLegendPixels) {
+            legend.font.setPixelSize(legend.font.pixelSize() - 1);
+        }
+    }
+    legend.box = boxFor(legend.font);
+    return legend;
+}
+
+void TCoreGrid::PaintLegend(QPainter& painter, const LegendLayout& legend) const {
+    const int pen = std::max(1, m_keyPen.width());
     painter.save();
+    painter.setFont(legend.font);
     painter.setBrush(m_keyBrush);
     painter.setPen(m_keyPen);
-    painter.drawRect(QRect(at, QSize(width, height)));
-    int top = at.y() + 2 + pen;
-    for (const Key& key : keys) {
-        const QRect square(at.x() + 2 + pen,
-                           top + (rowHeight - sample.height()) / 2,
-                           sample.width(),
-                           sample.height());
+    painter.drawRect(legend.box);
+    int top = legend.at.y() + 2 + pen;
+    for (const LegendKey& key : LegendKeys(m_adapter ? m_adapter->Model() : 0)) {
+        const QRect square(legend.at.x() + 2 + pen,
+                           top + (legend.rowHeight - legend.sample.height()) / 2,
+                           legend.sample.width(),
+                           legend.sample.height());
         painter.setBrush(m_stateBrushes[key.brush]);
         painter.setPen(Qt::black);
         painter.drawRect(square);
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(square.right() + gap + 1, top, width, rowHeight),
+        painter.drawText(QRect(square.right() + kLegendGap + 1,
+                               top,
+                               legend.box.right() - square.right() - kLegendGap,
+                               legend.rowHeight),
                          Qt::AlignLeft | Qt::AlignVCenter,
                          QString::fromLatin1(key.text));
-        top += rowHeight + gap;
+        top += legend.rowHeight + kLegendGap;
     }
     painter.restore();
 }

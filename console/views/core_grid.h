@@ -71,6 +71,20 @@ class TCoreGrid : public QWidget, public MatrixGridProtocol {
 
     void SetKeyPen(const QPen& pen) { m_keyPen = pen; }
 
+    // The state legend in a key box from `at`: "Gated", "Non Gated", "Pre AEC" (not on model
+    // 6) and "Crosspoint", each a sample square and its text in a row `rowHeight` high. Its
+    // texts take the grid's font, drawn smaller where the box would not fit in `room` (the
+    // grid's pixels stay while larger fonts are asked for).
+    struct LegendLayout {
+        QPoint at;
+        QSize sample;
+        int rowHeight = 0;
+        QFont font;
+        QRect box;
+    };
+
+    LegendLayout ArrangeLegend(QPoint at, QSize sample, int rowHeight, const QRect& room) const;
+
     // Opens a level editor with its top-left corner at `screenPoint`; it frees itself.
     void OpenLevelEditor(QPoint screenPoint);
 
@@ -115,9 +129,8 @@ class TCoreGrid : public QWidget, public MatrixGridProtocol {
     // The data source when it knows its model (the grids are inert before).
     TMatrixAdapterBase* LiveAdapter() const;
 
-    // The state legend in a key box from `at`: "Gated", "Non Gated", "Pre AEC" (not on model
-    // 6) and "Crosspoint", each a sample square and its text.
-    void PaintLegend(QPainter& painter, QPoint at, QSize sample, int rowHeight) const;
+    // Draws the legend `ArrangeLegend` laid out.
+    void PaintLegend(QPainter& painter, const LegendLayout& legend) const;
 
     // Runs a user action on the data source; a service error is shown and ends it.
     void Guarded(const std::function<void()>& action) const;

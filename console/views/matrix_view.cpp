@@ -2,6 +2,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <algorithm>
 
 #include "console/shell/console_context.h"
 #include "console/shell/drag_objects.h"
@@ -56,7 +57,7 @@ TfrmMatrixView::TfrmMatrixView(shell::ConsoleContext& context,
         PrepareMenu();
         m_menu.popup(globalPos);
     };
-    m_clearButton.setGeometry(13, 73, 67, 19);
+    PlaceClearButton();
     m_clearButton.raise();
     connect(&m_clearButton, &QPushButton::clicked, this, [this] { ClearMatrix(); });
     CreateMenu();
@@ -169,6 +170,18 @@ void TfrmMatrixView::showEvent(QShowEvent* event) {
 void TfrmMatrixView::resizeEvent(QResizeEvent* event) {
     shell::TfrmQVXView::resizeEvent(event);
     m_grid.setGeometry(rect());
+    PlaceClearButton();
+}
+
+void TfrmMatrixView::PlaceClearButton() {
+    // In the grid's legend square under the legend, which keep their pixels with larger fonts:
+    // as drawn, or as wide as its caption needs inside the style's frame, within the square.
+    constexpr QRect kDesign(13, 73, 67, 19);
+    const QRect square = m_grid.Geometry().LegendSquare();
+    const int needed = m_clearButton.fontMetrics().horizontalAdvance(m_clearButton.text()) + 8;
+    const int width = std::min(std::max(kDesign.width(), needed), square.width());
+    const int left = std::min(kDesign.left(), square.right() + 1 - width);
+    m_clearButton.setGeometry(left, kDesign.top(), width, kDesign.height());
 }
 
 void TfrmMatrixView::UnitChanged() {

@@ -66,6 +66,8 @@ class TfrmMatrixView : public shell::TfrmQVXView {
 
   private:
     void CreateMenu();
+    // Under the legend in the grid's legend square.
+    void PlaceClearButton();
     void DataChanged(ePropertyOrd propId);
     void RepaintStatusRow();
     bool AcceptsDrag(const QMimeData* mime) const;

@@ -140,6 +140,13 @@ ScrollMatrixGeometry TScrollMatrix::Geometry() const {
     return ScrollMatrixGeometry(layout);
 }
 
+TCoreGrid::LegendLayout TScrollMatrix::Legend() const {
+    return ArrangeLegend(QPoint(m_border + 5, m_border + 2),
+                         QSize((m_cellInfo.height - 2) / 2, m_cellInfo.width - 5),
+                         m_cellInfo.width - 5,
+                         Geometry().LegendSquare());
+}
+
 QRect TScrollMatrix::CellRect(MatrixCell cell) const {
     auto* self = const_cast<TScrollMatrix*>(this);
     return Geometry().CellRect(self->DisplayCol(cell.col), cell.row);
@@ -315,10 +322,7 @@ void TScrollMatrix::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().color(QPalette::Window));
     const ScrollMatrixGeometry g = Geometry();
     if (m_showLegend) {
-        PaintLegend(painter,
-                    QPoint(m_border + 5, m_border + 2),
-                    QSize((m_cellInfo.height - 2) / 2, m_cellInfo.width - 5),
-                    m_cellInfo.width - 5);
+        PaintLegend(painter, Legend());
     }
     if (!LiveAdapter()) {
         return;

@@ -104,6 +104,8 @@ class TScrollMatrix : public TCoreGrid {
     // The screen grid as laid out now, and a matrix cell's rectangle on it.
     ScrollMatrixGeometry Geometry() const;
     QRect CellRect(MatrixCell cell) const;
+    // The state legend in the square above the row labels.
+    LegendLayout Legend() const;
 
     bool CanEditSelected();
     void ShowCrosspointEditor();

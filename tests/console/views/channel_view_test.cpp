@@ -125,6 +125,28 @@ TEST_F(ChannelViewTest, MicrophoneStripSitsAtTheTopWithItsMatrixStripBelow) {
     test::SaveScreenshot(m_view, QStringLiteral("console-channel-view-mic"));
 }
 
+// Runs again with fonts a quarter larger: the matrix strip's grid keeps its pixels, so the
+// legend's texts must keep to its square.
+using ChannelViewLegendTest = ChannelViewTest;
+
+TEST_F(ChannelViewLegendTest, MatrixStripsLegendKeepsToItsSquare) {
+    m_view.show();
+    QApplication::processEvents();
+    TfrmMatrixChannel* below = Companion(0);
+    ASSERT_TRUE(below);
+    TChannelMatrix& grid = below->Grid();
+    ASSERT_TRUE(grid.ShowLegend());
+    const TCoreGrid::LegendLayout legend = grid.Legend();
+    EXPECT_TRUE(grid.Geometry().LegendSquare().contains(legend.box));
+    const QFontMetrics metrics(legend.font);
+    EXPECT_LE(metrics.height(), legend.rowHeight + 2) << "rows apart";
+    const int textLeft = legend.at.x() + 3 + legend.sample.width() + 3;
+    for (const char* text : {"Gated", "Non Gated", "Pre AEC", "Crosspoint"}) {
+        EXPECT_LE(textLeft + metrics.horizontalAdvance(QLatin1String(text)), legend.box.right())
+            << text;
+    }
+}
+
 TEST_F(ChannelViewTest, AnotherChannelRebindsAnotherGroupReplaces) {
     const QPointer<TfrmBaseChannel> mic1 = m_view.Strip();
     const QPointer<TfrmBaseChannel> companion = mic1->Companions().front();

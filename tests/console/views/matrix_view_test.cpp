@@ -8,6 +8,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include "console/shell/drag_objects.h"
@@ -147,6 +149,46 @@ TEST_F(MatrixViewTest, DroppedMatrixFileOfTheUnitsModelReplacesTheMatrix) {
         return m_view.Adapter().Status(cell.col, cell.row) == MTRX_ENABLED &&
                other.Status(cell.col, cell.row) == MTRX_ENABLED;
     }));
+}
+
+// Runs again with fonts a quarter larger: the grid keeps its pixels, so the legend and the
+// "Clear Matrix" button must keep to the legend's square.
+using MatrixLegendTest = MatrixViewTest;
+
+TEST_F(MatrixLegendTest, LegendAndClearButtonKeepToTheLegendSquare) {
+    m_view.show();
+    QCoreApplication::processEvents();
+    const TScrollMatrix& grid = m_view.Grid();
+    ASSERT_TRUE(grid.ShowLegend());
+    const ScrollMatrixGeometry geometry = grid.Geometry();
+    const QRect square = geometry.LegendSquare();
+    const TCoreGrid::LegendLayout legend = grid.Legend();
+    EXPECT_TRUE(square.contains(legend.box));
+    const QFontMetrics metrics(legend.font);
+    EXPECT_LE(metrics.height(), legend.rowHeight + 2) << "rows apart";
+    // Right of the sample squares, inside the box's pen.
+    const int textLeft = legend.at.x() + 3 + legend.sample.width() + 3;
+    for (const char* text : {"Gated", "Non Gated", "Pre AEC", "Crosspoint"}) {
+        EXPECT_LE(textLeft + metrics.horizontalAdvance(QLatin1String(text)), legend.box.right())
+            << text;
+    }
+
+    const QPushButton& clear = m_view.ClearButton();
+    ASSERT_TRUE(clear.isVisible());
+    const QRect button(grid.mapFrom(&m_view, clear.pos()), clear.size());
+    EXPECT_GE(button.left(), square.left());
+    EXPECT_LE(button.right(), square.right());
+    EXPECT_FALSE(button.intersects(legend.box));
+    EXPECT_FALSE(button.intersects(geometry.ToolButtonRect()));
+    EXPECT_FALSE(button.intersects(geometry.RowLabelRect(1)));
+    // Its caption whole inside the style's frame.
+    QStyleOptionButton option;
+    option.initFrom(&clear);
+    option.text = clear.text();
+    const QRect room =
+        clear.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &clear);
+    EXPECT_LE(clear.fontMetrics().horizontalAdvance(clear.text()), room.width());
+    EXPECT_LE(clear.fontMetrics().ascent(), room.height());
 }
 
 TEST_F(MatrixViewTest, LargestUnitInConfigurationAndPresetMode) {
