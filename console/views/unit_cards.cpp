@@ -5,7 +5,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <cmath>
 
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/dll_res.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/routing_queries.h"
@@ -173,7 +175,7 @@ void TUnitViewPanel::ShowRouting(shell::TQVXUnitItem* unit, int group, int chann
         BSTR name;
         shell::Check(m_unit->get_ChildLookup(group, static_cast<short>(channel), &name));
         const QFont font(QStringLiteral("Arial"), 8);
-        m_routedName = shell::ShortenText(shell::FromBstr(name), font, width() - 60);
+        m_routedName = shell::ShortenText(shell::FromBstr(name), font, RoutedNameWidth());
     }
     const QString letters =
         RoutedLetters(shell::GetRoutedGroups(m_unit, unit->Unit(), group, channel));
@@ -198,7 +200,21 @@ void TUnitViewPanel::ClearHighlights() {
 }
 
 QRect TUnitViewPanel::LetterRect(int index) const {
-    return {QPoint(kLetterLeft + kLetterStep * index, kLetterTop), kLetterSize};
+    return Place(QRect(QPoint(kLetterLeft + kLetterStep * index, kLetterTop), kLetterSize));
+}
+
+QRect TUnitViewPanel::Place(const QRect& design) const {
+    // The card is drawn in the forms' pixels; with larger fonts it grows with them.
+    const double ratio = controls::FormScaling::AppliedRatio(*this);
+    const auto scaled = [ratio](int pixels) {
+        return static_cast<int>(std::lround(pixels * ratio));
+    };
+    return QRect(QPoint(scaled(design.left()), scaled(design.top())),
+                 QPoint(scaled(design.right() + 1) - 1, scaled(design.bottom() + 1) - 1));
+}
+
+int TUnitViewPanel::RoutedNameWidth() const {
+    return width() - Place(QRect(0, 0, 60, 1)).width();
 }
 
 void TUnitViewPanel::paintEvent(QPaintEvent*) {
@@ -208,7 +224,7 @@ void TUnitViewPanel::paintEvent(QPaintEvent*) {
                         : hasFocus() ? shell::ColorFromBgr(ui.FocusColor)
                                      : shell::ColorFromBgr(ui.SelectionColor);
     painter.fillRect(rect(), fill);
-    const QRect caption(0, 0, width(), 14);
+    const QRect caption(0, 0, width(), Place(QRect(0, 0, 1, 14)).height());
     painter.fillRect(caption, Qt::white);
     QFont captionFont(QStringLiteral("Arial"), 8);
     captionFont.setBold(m_selected);
@@ -216,7 +232,8 @@ void TUnitViewPanel::paintEvent(QPaintEvent*) {
     painter.setPen(m_selected ? shell::ColorFromBgr(ui.SelectionFontColor) : QColor(Qt::black));
     painter.drawText(caption.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_caption);
     if (!m_picture.isNull()) {
-        painter.drawPixmap(2, 14, m_picture.scaled(32, 32));
+        const QRect picture = Place(QRect(2, 14, 32, 32));
+        painter.drawPixmap(picture.topLeft(), m_picture.scaled(picture.size()));
     }
     painter.setFont(QFont(QStringLiteral("Arial"), 7));
     for (int index = 0; index < m_letters.size(); ++index) {
@@ -233,15 +250,17 @@ void TUnitViewPanel::paintEvent(QPaintEvent*) {
     if (!m_routedName.isEmpty()) {
         painter.setFont(QFont(QStringLiteral("Arial"), 8));
         painter.setPen(Qt::white);
-        painter.drawText(
-            QRect(40, 39, width() - 60, 19), Qt::AlignLeft | Qt::AlignVCenter, m_routedName);
+        const QRect name = Place(QRect(40, 39, 1, 19));
+        painter.drawText(QRect(name.left(), name.top(), RoutedNameWidth(), name.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         m_routedName);
     }
     if (!m_connection.isEmpty()) {
         QFont bold(QStringLiteral("Arial"), 9);
         bold.setBold(true);
         painter.setFont(bold);
         painter.setPen(Qt::blue);
-        painter.drawText(QRect(2, 44, 32, 14), Qt::AlignCenter, m_connection);
+        painter.drawText(Place(QRect(2, 44, 32, 14)), Qt::AlignCenter, m_connection);
     }
 }
 

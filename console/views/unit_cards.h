@@ -68,6 +68,7 @@ class TUnitViewPanel final : public QWidget {
     // Whether the letter box at `index` is marked.
     bool Marked(int index) const { return m_marked.at(static_cast<std::size_t>(index)); }
 
+    // Where the letter box at `index` is drawn.
     QRect LetterRect(int index) const;
 
     int Index = -1;
@@ -79,6 +80,10 @@ class TUnitViewPanel final : public QWidget {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    // A rectangle of the card's design, where it lies on the card as shown.
+    QRect Place(const QRect& design) const;
+    int RoutedNameWidth() const;
+
     TUnitViewPanelList& m_list;
     shell::TQVXUnitItem* m_item = nullptr;
     IQVXUnitObj* m_unit = nullptr;

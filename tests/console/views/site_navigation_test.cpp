@@ -402,6 +402,39 @@ TEST_F(SiteNavigationTest, RoutingMarksEveryCardAcrossTheBus) {
     EXPECT_TRUE(cardA->RoutedName().isEmpty());
 }
 
+// Runs again with fonts a quarter larger: the card's letter boxes grow with their letters, each
+// letter inside its box's border with a clear pixel around it.
+using UnitCardLookTest = SiteNavigationTest;
+
+TEST_F(UnitCardLookTest, EveryLetterStandsClearInsideItsBox) {
+    Open("Hall", {{50, 0}});
+    m_host.Window().show();
+    QApplication::processEvents();
+    TUnitViewPanel* card = Navigation().Cards().FindByUnit(Unit(50, 0)->Unit());
+    ASSERT_TRUE(card);
+    ASSERT_FALSE(card->Letters().isEmpty());
+    const QImage image = card->grab().toImage();
+    for (int index = 0; index < card->Letters().size(); ++index) {
+        const QRect box = card->LetterRect(index);
+        ASSERT_TRUE(card->rect().contains(box)) << index;
+        // The border is drawn on the box's outer rows and columns; the ring just inside it
+        // must stay the box's fill.
+        const QRect ring = box.adjusted(1, 1, -1, -1);
+        int inked = 0;
+        for (int x = ring.left(); x <= ring.right(); ++x) {
+            for (const int y : {ring.top(), ring.bottom()}) {
+                inked += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
+            }
+        }
+        for (int y = ring.top(); y <= ring.bottom(); ++y) {
+            for (const int x : {ring.left(), ring.right()}) {
+                inked += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(inked, 0) << "letter " << card->Letters().at(index).toLatin1();
+    }
+}
+
 TEST_F(SiteNavigationTest, SitesInTheSelectorAndTheLastOneClosed) {
     shell::TQVXSiteItem* hall = Open("Hall", {{51, 0}});
     shell::TQVXSiteItem* annex = Open("Annex", {{53, 0}, {50, 0}});
