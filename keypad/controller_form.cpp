@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "console/shell/about.h"
 #include "console/shell/controls/form_scaling.h"
@@ -92,6 +93,17 @@ QPixmap Picture(const QString& resource, QSize size) {
     QPainter painter(&pixmap);
     renderer.render(&painter);
     return pixmap;
+}
+
+// Shows a picture of `resource` over the whole of `label`, also once the form scaling has
+// grown the label with larger fonts, so that the key outlines placed over it stay on its keys:
+// drawn at the size the label will have, stretched to the size it gets.
+void SetScaledPicture(QLabel& label, const QString& resource, QSize designSize) {
+    const double ratio = controls::FormScaling::Ratio(label);
+    label.setScaledContents(true);
+    label.setPixmap(Picture(resource,
+                            QSize(static_cast<int>(std::lround(designSize.width() * ratio)),
+                                  static_cast<int>(std::lround(designSize.height() * ratio)))));
 }
 
 // The widest of the unit-type entries ("3 - Dovrance Merq") the editors list.
@@ -278,12 +290,12 @@ QWidget* TfrmQVXController::BuildKeypad() {
     auto* keypad = new QLabel;
     keypad->setObjectName(QStringLiteral("imgKeypad"));
     keypad->setFixedSize(kKeypadSize);
-    keypad->setPixmap(Picture(QStringLiteral(":/pannora/keypad.svg"), kKeypadSize));
+    SetScaledPicture(*keypad, QStringLiteral(":/pannora/keypad.svg"), kKeypadSize);
     m_imgDialKeys = new QLabel(keypad);
     m_imgDialKeys->setObjectName(QStringLiteral("imgDialKeys"));
     m_imgDialKeys->setGeometry(kDialKeysRect);
-    m_imgDialKeys->setPixmap(
-        Picture(QStringLiteral(":/pannora/dial_keys.svg"), kDialKeysRect.size()));
+    SetScaledPicture(
+        *m_imgDialKeys, QStringLiteral(":/pannora/dial_keys.svg"), kDialKeysRect.size());
     for (const KeyInfo& info : kKeys) {
         auto* shape = new TQvxControllerShape(QString::fromLatin1(info.caption), keypad);
         shape->setObjectName(QString::fromLatin1(info.shape));

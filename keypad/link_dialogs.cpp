@@ -54,7 +54,7 @@ TConnectDlg::TConnectDlg(const std::vector<std::string>& ports, QWidget* parent)
     }
     auto* group = new QGroupBox(QStringLiteral("Connection Settings"), this);
     auto* form = new QFormLayout(group);
-    form->addRow(QStringLiteral("COM Port::"), m_cmbComPort);
+    form->addRow(QStringLiteral("COM Port:"), m_cmbComPort);
     form->addRow(QStringLiteral("Baud Rate:"), m_cmbBaudRate);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("Connect"), QDialogButtonBox::AcceptRole);

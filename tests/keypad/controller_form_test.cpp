@@ -240,6 +240,49 @@ TEST_F(ControllerFormTest, About_ShowsTheVersionLabel) {
     about->close();
 }
 
+// Where a picture label draws its picture.
+QRect DrawnPicture(const QLabel& label) {
+    if (label.hasScaledContents()) {
+        return label.contentsRect();
+    }
+    return QStyle::alignedRect(Qt::LeftToRight,
+                               label.alignment(),
+                               label.pixmap().deviceIndependentSize().toSize(),
+                               label.contentsRect());
+}
+
+// Runs again with fonts a quarter larger, where the form scaling grows the keypad and its key
+// outlines: the pictures must grow with them.
+using KeypadPictureTest = ControllerFormTest;
+
+TEST_F(KeypadPictureTest, PicturesFillTheirPlacesAndTheOutlinesLieOnTheKeypad) {
+    const auto* keypad = m_form.findChild<QLabel*>(QStringLiteral("imgKeypad"));
+    const auto* dialKeys = m_form.findChild<QLabel*>(QStringLiteral("imgDialKeys"));
+    ASSERT_TRUE(keypad && dialKeys);
+    for (const QLabel* picture : {keypad, dialKeys}) {
+        EXPECT_EQ(DrawnPicture(*picture), picture->contentsRect())
+            << picture->objectName().toStdString();
+    }
+    QRect userKeys;
+    for (int view = 1; view <= 2; ++view) {
+        ShowView(view);
+        for (int key = 0; key < keypad::kKeyCount; ++key) {
+            const TQvxControllerShape& shape = *m_form.Shape(key);
+            if (!shape.isVisible()) {
+                continue;
+            }
+            EXPECT_TRUE(DrawnPicture(*keypad).contains(shape.geometry()))
+                << shape.Caption().toStdString();
+            if (keypad::IsUserKey(key)) {
+                userKeys |= shape.geometry();
+            }
+        }
+    }
+    // The dial keys' picture hides the user keys' bars of the keypad picture.
+    ASSERT_FALSE(userKeys.isEmpty());
+    EXPECT_TRUE(dialKeys->geometry().contains(userKeys));
+}
+
 // The outline drawn on black: which rows hold the caption's pixels.
 QImage RenderShape(const QString& caption) {
     TQvxControllerShape shape(caption);

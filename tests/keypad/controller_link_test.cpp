@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <filesystem>
@@ -437,6 +438,14 @@ TEST_F(ControllerLinkTest, Dialogs_ConnectListsPortsAndRatesSyncShowsBothStates)
     ASSERT_EQ(rates->count(), 2);
     EXPECT_EQ(rates->itemText(0), QStringLiteral("57600"));
     EXPECT_EQ(rates->itemText(1), QStringLiteral("38400"));
+    // Each box's caption, ending in one colon.
+    std::vector<QString> captions;
+    for (const QLabel* label : connect.findChildren<QLabel*>()) {
+        captions.push_back(label->text());
+    }
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ(captions,
+              (std::vector<QString>{QStringLiteral("Baud Rate:"), QStringLiteral("COM Port:")}));
     connect.SetComPort("/dev/ttyS0");
     connect.SetBaudRate("38400");
     EXPECT_EQ(connect.ComPort(), "/dev/ttyS0");
