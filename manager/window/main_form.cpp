@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <functional>
 
 #include "console/shell/controls/theme_icon.h"
 
@@ -33,6 +35,23 @@ class DoubleClickFilter final : public QObject {
 
   private:
     std::function<void()> m_onDoubleClick;
+};
+
+// The list of releases, telling when it has placed its viewport: the item view moves and sizes
+// it (under the header, beside the scroll bars) without a resize event its children could see.
+class ReleaseList final : public QTreeWidget {
+  public:
+    using QTreeWidget::QTreeWidget;
+
+    std::function<void()> OnViewportPlaced;
+
+  protected:
+    void updateGeometries() override {
+        QTreeWidget::updateGeometries();
+        if (OnViewportPlaced) {
+            OnViewportPlaced();
+        }
+    }
 };
 
 QFont BoldFont(QFont font) {
@@ -84,6 +103,8 @@ TfrmMain::TfrmMain(Services services, QWidget* parent)
 
 TfrmMain::~TfrmMain() {
     m_services.presenter.SetOnChanged({});
+    // The list lays itself out again while the window's children go, the hint among them.
+    static_cast<ReleaseList*>(m_list)->OnViewportPlaced = nullptr;
 }
 
 void TfrmMain::BuildControls() {
@@ -108,7 +129,8 @@ void TfrmMain::BuildControls() {
     caption->setFont(BoldFont(caption->font()));
     caption->setGeometry(8, 116, 244, 16);
 
-    m_list = new QTreeWidget(this);
+    auto* list = new ReleaseList(this);
+    m_list = list;
     m_list->setGeometry(8, 134, 244, 147);
     m_list->setColumnCount(2);
     m_list->setHeaderLabels(
@@ -122,13 +144,23 @@ void TfrmMain::BuildControls() {
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->viewport()->installEventFilter(
         new DoubleClickFilter(m_list, [this] { m_services.presenter.DoubleClick(); }));
-    m_noRelease = new QLabel(m_list->viewport());
+    // The hint covers the list's viewport whatever size the viewport gets when the list is
+    // laid out and shown, and scrolls where its folders make it longer than the list.
+    m_noReleaseArea = new QScrollArea(m_list->viewport());
+    m_noReleaseArea->setObjectName(QStringLiteral("scbNoRelease"));
+    m_noReleaseArea->setFrameShape(QFrame::NoFrame);
+    m_noReleaseArea->setWidgetResizable(true);
+    m_noReleaseArea->setBackgroundRole(QPalette::Base);
+    m_noRelease = new QLabel;
     m_noRelease->setObjectName(QStringLiteral("lblNoRelease"));
     m_noRelease->setTextFormat(Qt::PlainText);
     m_noRelease->setWordWrap(true);
     m_noRelease->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_noRelease->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_noRelease->hide();
+    m_noRelease->setContentsMargins(4, 2, 4, 2);
+    m_noReleaseArea->setWidget(m_noRelease);
+    m_noReleaseArea->hide();
+    list->OnViewportPlaced = [this] { m_noReleaseArea->setGeometry(m_list->viewport()->rect()); };
 
     m_activate = SpeedButton(this,
                              "Activate Selected Version",
@@ -205,8 +237,7 @@ void TfrmMain::ShowState() {
         m_list->clearSelection();
     }
     m_noRelease->setText(QString::fromStdString(presenter.NoReleaseHint()));
-    m_noRelease->setGeometry(m_list->viewport()->rect().adjusted(4, 2, -4, -2));
-    m_noRelease->setVisible(!presenter.NoReleaseHint().empty());
+    m_noReleaseArea->setVisible(!presenter.NoReleaseHint().empty());
     m_group->setTitle(QString::fromStdString(presenter.GroupCaption()));
     m_runConsole->setEnabled(presenter.RunButtonsEnabled());
     m_runController->setEnabled(presenter.RunButtonsEnabled());

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QScrollArea;
 class QToolButton;
 class QTreeWidget;
 
@@ -84,6 +85,7 @@ class TfrmMain final : public QWidget {
     QCheckBox* m_closeOnRun = nullptr;
     QTreeWidget* m_list = nullptr;
     // Over the empty list: where releases are looked for and how one is installed.
+    QScrollArea* m_noReleaseArea = nullptr;
     QLabel* m_noRelease = nullptr;
     QToolButton* m_activate = nullptr;
     std::unique_ptr<controls::ConsoleTimer> m_moveTimer;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -51,6 +53,30 @@ TEST_F(ManagerForm, NothingInstalled_EmptyListNotSetEverythingDisabled) {
     for (const QToolButton* run : {Form().btnRunConsole(), Form().btnRunController()}) {
         EXPECT_FALSE(run->icon().isNull()) << run->text().toStdString();
     }
+}
+
+// Runs again with fonts a quarter larger. The hint lies over the list's viewport, which gets its
+// size only when the window is laid out and shown: it must cover the viewport then and show
+// every line of its text, scrolling where the text is longer than the list.
+using ManagerHintLook = ManagerWindowFixture;
+
+TEST_F(ManagerHintLook, EmptyListShowsTheWholeHint) {
+    ASSERT_TRUE(Form().FormCreate({}));
+    QCoreApplication::processEvents();
+    const QLabel& hint = *Form().lblNoRelease();
+    ASSERT_TRUE(hint.isVisible());
+    const QWidget& viewport = *Form().lvwAvailableVersions()->viewport();
+    auto* area = qobject_cast<const QAbstractScrollArea*>(hint.parentWidget()->parentWidget());
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->geometry(), viewport.rect());
+    // The label holds all of its text; what the area does not show, its scroll bars reach.
+    const QRect room = hint.contentsRect();
+    const QRect needed = hint.fontMetrics().boundingRect(
+        room, static_cast<int>(hint.alignment()) | Qt::TextWordWrap, hint.text());
+    EXPECT_LE(needed.width(), room.width()) << hint.text().toStdString();
+    EXPECT_LE(needed.height(), room.height()) << hint.text().toStdString();
+    EXPECT_GE(area->verticalScrollBar()->maximum(), hint.height() - area->viewport()->height());
+    EXPECT_GE(area->horizontalScrollBar()->maximum(), hint.width() - area->viewport()->width());
 }
 
 TEST_F(ManagerForm, Releases1And3With3Active_ItsRowBoldAndSelected) {
