@@ -403,7 +403,7 @@ TEST_F(SiteNavigationTest, RoutingMarksEveryCardAcrossTheBus) {
 }
 
 // Runs again with fonts a quarter larger: the card's letter boxes grow with their letters, each
-// letter inside its box's border with a clear pixel around it.
+// letter inside its box's border with two clear pixels around it.
 using UnitCardLookTest = SiteNavigationTest;
 
 TEST_F(UnitCardLookTest, EveryLetterStandsClearInsideItsBox) {
@@ -417,18 +417,20 @@ TEST_F(UnitCardLookTest, EveryLetterStandsClearInsideItsBox) {
     for (int index = 0; index < card->Letters().size(); ++index) {
         const QRect box = card->LetterRect(index);
         ASSERT_TRUE(card->rect().contains(box)) << index;
-        // The border is drawn on the box's outer rows and columns; the ring just inside it
-        // must stay the box's fill.
-        const QRect ring = box.adjusted(1, 1, -1, -1);
+        // The border is drawn on the box's outer rows and columns; the two rings just inside it
+        // must stay the box's fill (a pixel counts as ink when the letter covers most of it).
         int inked = 0;
-        for (int x = ring.left(); x <= ring.right(); ++x) {
-            for (const int y : {ring.top(), ring.bottom()}) {
-                inked += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
+        for (const int inset : {1, 2}) {
+            const QRect ring = box.adjusted(inset, inset, -inset, -inset);
+            for (int x = ring.left(); x <= ring.right(); ++x) {
+                for (const int y : {ring.top(), ring.bottom()}) {
+                    inked += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+                }
             }
-        }
-        for (int y = ring.top(); y <= ring.bottom(); ++y) {
-            for (const int x : {ring.left(), ring.right()}) {
-                inked += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
+            for (int y = ring.top(); y <= ring.bottom(); ++y) {
+                for (const int x : {ring.left(), ring.right()}) {
+                    inked += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+                }
             }
         }
         EXPECT_EQ(inked, 0) << "letter " << card->Letters().at(index).toLatin1();
