@@ -2,8 +2,54 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QScopeGuard>
+#include <exception>
+#include <iostream>
+
+#include "console/shell/controls/guarded_application.h"
 
 namespace shell {
+
+namespace {
+
+// Raises `failure` again from the event loop, where the application's guard reports it as it
+// reports a failed slot. Without that guard (a program that has none) it is written to standard
+// error: an exception must never run through Qt's loop unguarded.
+void RaiseFromEventLoop(std::exception_ptr failure) {
+    if (!controls::GuardedApplication::Instance()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            std::cerr << "A handler of a service event failed: " << error.what() << std::endl;
+        } catch (...) {
+            std::cerr << "A handler of a service event failed" << std::endl;
+        }
+        return;
+    }
+    // The guard names the failure after the object the call was queued to.
+    auto* carrier = new QObject(QCoreApplication::instance());
+    carrier->setObjectName(QStringLiteral("Service event"));
+    QMetaObject::invokeMethod(
+        carrier,
+        [carrier, failure] {
+            carrier->deleteLater();
+            std::rethrow_exception(failure);
+        },
+        Qt::QueuedConnection);
+}
+
+// Runs a handler, keeping what it throws from the service's call that fired the event: the
+// service fires from code that must not throw (the release of its object tree's lock), where an
+// exception would end the program.
+void RunHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        RaiseFromEventLoop(std::current_exception());
+    }
+}
+
+}  // namespace
 
 std::shared_ptr<EventLink> EventLink::Create() {
     return std::shared_ptr<EventLink>(new EventLink());
@@ -14,7 +60,7 @@ EventLink::EventLink() : m_guiThread(QCoreApplication::instance()->thread()) {}
 void EventLink::Deliver(std::function<void()> handler) {
     if (OnGuiThread()) {
         if (IsOpen()) {
-            handler();
+            RunHandler(handler);
         }
         return;
     }
@@ -28,7 +74,7 @@ void EventLink::Deliver(std::function<void()> handler) {
         QCoreApplication::instance(),
         [self = shared_from_this(), handler = std::move(handler)] {
             if (self->IsOpen()) {
-                handler();
+                RunHandler(handler);
             }
         },
         Qt::QueuedConnection);
@@ -44,11 +90,16 @@ bool EventLink::DeliverAndWait(std::function<void()> handler,
 
     auto progress = std::make_shared<Progress>();
     Deliver([this, progress, handler = std::move(handler)] {
+        // A handler that fails has finished all the same: the waiter learns it at once.
+        bool returned = false;
+        const auto finish = qScopeGuard([&] {
+            std::lock_guard lock(m_mutex);
+            progress->finished = true;
+            progress->ran = returned && m_open;
+            m_waitEnded.notify_all();
+        });
         handler();
-        std::lock_guard lock(m_mutex);
-        progress->finished = true;
-        progress->ran = m_open;
-        m_waitEnded.notify_all();
+        returned = true;
     });
     std::unique_lock lock(m_mutex);
     const auto ended = [this, &progress] { return progress->finished || !m_open; };

@@ -14,7 +14,9 @@ namespace shell {
 // fires on the thread that caused an event: on the GUI thread (the console's own put or
 // FireDataChanged) the handler runs at once, inside the call, as an incoming COM call did; on
 // any other thread it is queued to the GUI thread. The receiver cuts the link before it goes:
-// a handler never runs after Cut has returned, queued or not, and every wait ends.
+// a handler never runs after Cut has returned, queued or not, and every wait ends. What a
+// handler throws never returns into the service's call (which may come from code that must not
+// throw): it is raised again from the event loop, where the application's guard reports it.
 //
 // Made on the GUI thread, after the application object; shared by the receiver and its sinks.
 class EventLink : public std::enable_shared_from_this<EventLink> {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "console/shell/controls/guarded_application.h"
 #include "console/shell/credential_request.h"
 #include "console/shell/listener_events.h"
 #include "console/shell/service_error.h"
@@ -100,6 +101,42 @@ TEST_F(ServiceEventsTest, OwnAnnouncementOnTheGuiThreadArrivesInsideTheCall) {
     ASSERT_EQ(m_output->FireDataChanged(PRP_GAIN), S_OK);
     EXPECT_EQ(*m_count, 1);
     EXPECT_EQ(receiver.thread, std::this_thread::get_id());
+}
+
+// A view's handler that calls the service and fails, as when the object it reads has gone.
+class FailingReceiver final : public ListenerEventHandler {
+  public:
+    explicit FailingReceiver(IQVXListener& listener) : m_events(listener, *this) {}
+
+    void DataChanged(const ListenerNotice&, ePropertyOrd) override {
+        ++calls;
+        Check(E_POINTER);
+    }
+
+    int calls = 0;
+
+  private:
+    ListenerEvents m_events;
+};
+
+// The service fires the console's own announcement from the release of its tree lock, where
+// nothing may throw: a handler failing there is reported from the event loop and the console,
+// the call and the later events go on.
+TEST_F(ServiceEventsTest, HandlerFailingInsideTheOwnCallIsReportedAndTheConsoleGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(MakeSite());
+    std::vector<QString> reported;
+    const controls::ScopedFailureReport report(
+        {.write = [&reported](const QString& text) { reported.push_back(text); }});
+    FailingReceiver receiver(*m_listener);
+    ASSERT_EQ(m_output->put_Gain(-10), S_OK);
+    EXPECT_EQ(m_output->FireDataChanged(PRP_GAIN), S_OK);
+    EXPECT_EQ(receiver.calls, 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !reported.empty(); }));
+    EXPECT_TRUE(reported[0].startsWith(QStringLiteral("\"Service event\" failed: ")))
+        << reported[0].toStdString();
+    EXPECT_EQ(m_output->FireDataChanged(PRP_GAIN), S_OK);
+    EXPECT_EQ(receiver.calls, 2);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return reported.size() == 2; }));
 }
 
 TEST_F(ServiceEventsTest, ChangeAtTheUnitArrivesThroughTheQueueOnTheGuiThread) {
