@@ -942,7 +942,8 @@ QString TfrmMain::StatusPanelText(int index) const {
 void TfrmMain::UpdateStatusText() {
     TQVXSiteItem* site = m_siteMan->SelectedSite();
     TQVXUnitItem* unit = site ? m_siteMan->SelectedUnit() : nullptr;
-    const QString siteCaption = site ? site->Caption() : QString();
+    // The site's own name, as the site box shows it and Site Properties changes it.
+    const QString siteCaption = site ? site->SiteName() : QString();
     QString unitCaption;
     int deviceId = 0;
     if (unit) {

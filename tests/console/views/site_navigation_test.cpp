@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QStyleOptionComboBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -20,6 +21,7 @@
 #include "console/shell/main_window.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/site_item.h"
+#include "console/shell/site_properties.h"
 #include "console/shell/system_settings.h"
 #include "console/shell/unit_item.h"
 #include "console/shell/veto_tab_widget.h"
@@ -474,6 +476,36 @@ TEST_F(SiteNavigationTest, SitesInTheSelectorAndTheLastOneClosed) {
     EXPECT_EQ(navigation.Cards().Count(), 0);
     EXPECT_EQ(navigation.Tree().topLevelItemCount(), 0);
     EXPECT_EQ(navigation.ShownSite(), nullptr);
+}
+
+// The site box and the status bar name the same site, by the site's own name whatever its
+// document is called, and both follow a rename through Site Properties at once.
+TEST_F(SiteNavigationTest, SiteBoxAndStatusBarNameTheSiteAndFollowItsRename) {
+    com::ComPtr<IQVXSite> document = CreateSite();
+    AddUnit(*document, ID_QVXQarUnit, 0);
+    ASSERT_EQ(document->put_Name(u"Hall"), S_OK);
+    const std::filesystem::path file = m_env.Root() / "Boardroom plan.qvx";
+    ASSERT_EQ(document->SaveDocument(file.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+    shell::TfrmMain& window = m_host.Window();
+    ASSERT_TRUE(window.SiteMan().OpenDocument(QString::fromStdString(file.string())));
+    TSiteSelector& selector = Navigation().Selector();
+    EXPECT_EQ(selector.currentText(), QStringLiteral("Hall"));
+    EXPECT_TRUE(window.StatusPanelText(4).startsWith(QStringLiteral("Site: Hall    Unit: ")))
+        << window.StatusPanelText(4).toStdString();
+
+    bool renamed = false;
+    QTimer::singleShot(0, [&renamed] {
+        auto* dialog = dynamic_cast<shell::TfrmSiteProperties*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->NameEdit().setText(QStringLiteral("Atrium"));
+        dialog->Ok();
+        renamed = true;
+    });
+    window.Action(shell::MainAction::SiteProperties)->trigger();
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(selector.currentText(), QStringLiteral("Atrium"));
+    EXPECT_TRUE(window.StatusPanelText(4).startsWith(QStringLiteral("Site: Atrium    Unit: ")))
+        << window.StatusPanelText(4).toStdString();
 }
 
 // The navigation stands at the window's left edge, the full height of the area between the tool
