@@ -962,7 +962,10 @@ void TfrmMain::ShowSiteQuality(int quality) {
     m_panels[1]->parentWidget()->setToolTip(QualityToolTip(quality, true));
     m_siteLamp->SetActiveColor(shown.lamp);
     m_siteLamp->SetActive(true);
-    if (shown.frameState != 0 && (shown.frameState != 1 || site)) {
+    // Without a selected site no site is open, so none is connected, however the last one went.
+    if (!site) {
+        m_progress->SetState(1);
+    } else if (shown.frameState != 0) {
         m_progress->SetState(shown.frameState);
     }
 }

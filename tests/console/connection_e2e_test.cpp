@@ -19,6 +19,9 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
 
 #include "console/shell/console_registry.h"
 #include "console/shell/conversion_log.h"
@@ -447,6 +450,110 @@ TEST_F(ConnectionE2eTest, UnitsLeavingTheConnectionDisconnectWithOrWithoutABox) 
             EXPECT_EQ(m_prompter.Prompts().size(), before);
         }
         window.SiteMan().CloseSite(&item);
+    }
+}
+
+// However a connected site ends (closed, left for another document, its line dropped, closed by
+// Exit before a later site's question is cancelled), the status bar then says what is true: the
+// site still shown and its data, and "Not Connected" with the running light stopped wherever
+// no connected site is shown.
+TEST_F(ConnectionE2eTest, StatusTellsTheTruthHoweverAConnectedSiteEnds) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}));
+    // A document of another site, not connected.
+    const std::filesystem::path annex = m_env.Root() / "Annex plan.dvn";
+    {
+        com::ComPtr<IQVXSite> site = CreateSite();
+        AddUnit(*site, ID_QVXTykUnit, 4);
+        ASSERT_EQ(site->put_Name(u"Annex"), S_OK);
+        ASSERT_EQ(site->SaveDocument(annex.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+    }
+    const auto openAnnex = [&] {
+        return m_host.Window().SiteMan().OpenDocument(QString::fromStdString(annex.string()));
+    };
+
+    struct Case {
+        const char* name;
+        bool annexFirst;  // open and changed before the connected site
+        std::function<void(TfrmMain&)> end;
+        const char* siteShown;  // nullptr: no site
+    };
+
+    const Case cases[] = {
+        {"Close Site",
+         false,
+         [&](TfrmMain& window) {
+             m_prompter.QueueAnswer(kIdYes);  // "Site is Connected! Close Site?"
+             window.Action(A::CloseSite)->trigger();
+         },
+         nullptr},
+        {"another document opened", false, [&](TfrmMain&) { ASSERT_TRUE(openAnnex()); }, "Annex"},
+        {"the line dropped",
+         false,
+         [&](TfrmMain&) {
+             m_prompter.QueueAnswer(kIdOk);  // "Event Code: -111 ..."
+             m_sim->CloseConnections();
+         },
+         "Boardroom"},
+        {"Exit, cancelled at the next site's question",
+         true,
+         [&](TfrmMain& window) {
+             m_prompter.QueueAnswer(kIdYes);     // "Site is Connected! Close Site?"
+             m_prompter.QueueAnswer(kIdCancel);  // "Save Changes to Site File Annex plan?"
+             window.close();
+             ASSERT_TRUE(window.isVisible());
+         },
+         "Annex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmMain& window = Window();
+        window.show();
+        if (c.annexFirst) {
+            ASSERT_TRUE(openAnnex());
+            ASSERT_EQ(window.SiteMan().SelectedSite()->Site().put_Description(u"changed"), S_OK);
+        }
+        TQVXSiteItem& item = PointedSite();
+        ASSERT_EQ(item.Site().put_Name(u"Boardroom"), S_OK);
+        item.Connect(stDevice);
+        ASSERT_TRUE(
+            ProcessEventsUntil([&] { return Online(item, 1) && window.Progress().State() == 3; }));
+        // Saved: closing asks only about the connection.
+        ASSERT_TRUE(item.SaveDocument(QString::fromStdString(
+            (m_env.Root() / ("Boardroom " + std::to_string(&c - cases) + ".dvn")).string())));
+        ASSERT_TRUE(window.Progress().TimerActive());
+
+        c.end(window);
+        if (HasFatalFailure()) {
+            return;
+        }
+        if (std::string(c.name) != "another document opened") {
+            ASSERT_TRUE(ProcessEventsUntil([&] {
+                return m_sim->ConnectionCount() == 0 && !window.SiteMan().IsSiteConnected();
+            }));
+        }
+        // The site's last quality comes through the queue from the service's thread.
+        ProcessEventsUntil([&] {
+            return window.Progress().State() == 1 &&
+                   window.StatusPanel(1)->text() == QStringLiteral("Site Data: Default");
+        });
+        EXPECT_EQ(window.Progress().State(), 1);
+        EXPECT_EQ(window.Progress().Text(), QStringLiteral("Not Connected"));
+        EXPECT_FALSE(window.Progress().TimerActive());
+        for (int led = 0; led < TfmeProgress::kLamps; ++led) {
+            EXPECT_FALSE(window.Progress().Led(led).Active()) << led;
+        }
+        EXPECT_EQ(window.StatusPanel(1)->text(), QStringLiteral("Site Data: Default"));
+        const QString site = window.StatusPanelText(4);
+        if (c.siteShown) {
+            EXPECT_TRUE(site.startsWith(QStringLiteral("Site: %1    Unit: ").arg(c.siteShown)))
+                << site.toStdString();
+        } else {
+            EXPECT_EQ(site, QStringLiteral("Site: None    Unit: None"));
+        }
+        if (window.SiteMan().ConnectingSite()) {
+            DisconnectAndSettle(*window.SiteMan().ConnectingSite());
+        }
+        m_host.Close();
     }
 }
 
