@@ -175,7 +175,7 @@ TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* 
           m_options.registry.CreateKey(platform::registry::Hive::CurrentUser, kConsoleKey).Value()),
       m_history(m_key) {
     if (!m_options.openHelp) {
-        m_options.openHelp = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        m_options.openHelp = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     }
     if (m_context.splash) {
         m_context.splash->BootLog(QStringLiteral("Creating Main form"));
@@ -242,7 +242,7 @@ void TfrmMain::ShowAbout() {
     }
     auto* about = new TfrmAbout(
         ConsoleAboutCard(m_context.dllRes),
-        [this](const QString& link) { m_options.openHelp(QUrl::fromUserInput(link)); },
+        [this](const QString& link) { OpenHelpPage(QUrl::fromUserInput(link)); },
         this);
     about->setObjectName(QStringLiteral("frmAbout"));
     m_about = about;
@@ -481,6 +481,11 @@ void TfrmMain::CreateMenus() {
     }
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    // F1 is the window's (Help Context, not in a menu); the Help menu shows it beside Content,
+    // where people look for it. Content's own key never acts: its widgets (this menu, a tool
+    // button) never hold the focus, so F1 stays Help Context's alone.
+    Action(A::Content)->setShortcut(Action(A::HelpContext)->shortcut());
+    Action(A::Content)->setShortcutContext(Qt::WidgetShortcut);
     help->addAction(Action(A::Content));
     help->addAction(Action(A::About));
 }
@@ -788,7 +793,22 @@ void TfrmMain::ShowHelp(bool context) {
     if (context) {
         page.setFragment(QStringLiteral("context-%1").arg(m_context.CurrentHelpContext));
     }
-    m_options.openHelp(page);
+    OpenHelpPage(page);
+}
+
+void TfrmMain::OpenHelpPage(const QUrl& page) {
+    if (m_options.openHelp(page)) {
+        return;
+    }
+    // The file (without the section) is what the user can open by hand.
+    const QString where = page.isLocalFile() ? QDir::toNativeSeparators(page.toLocalFile())
+                                             : page.toString();
+    m_context.prompter.MessageForm(
+        QStringLiteral("The help page cannot be shown: no web browser was found to open\r") +
+            where,
+        QStringLiteral("Warning"),
+        kMbOk | kMbIconWarning,
+        true);
 }
 
 MainState TfrmMain::CollectState() const {

@@ -43,8 +43,9 @@ struct MainWindowOptions {
     // with "--connect ADDRESS" connects the selected site, or a new one, to that address,
     // pulling the units' data, with the default login where the site stores none.
     QStringList arguments;
-    // Shows a help page; QDesktopServices by default.
-    std::function<void(const QUrl&)> openHelp;
+    // Shows a help page; QDesktopServices by default. False when nothing could show it (no
+    // web browser found).
+    std::function<bool(const QUrl&)> openHelp;
     // Where the placement and the file history live.
     platform::registry::Registry registry;
     // Whether the USB locator watches for units (off in tests that need no locator).
@@ -198,6 +199,8 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     void Disconnect();
     void SafetyMute();
     void ShowHelp(bool context);
+    // Shows `page` through the help road; when nothing can show it, says so in a box naming it.
+    void OpenHelpPage(const QUrl& page);
     bool FormCloseQuery();
     // Asks whether a connected site may be closed, and disconnects it when it may.
     bool CloseConnectedSite(TQVXSiteItem& item, const QString& warningCaption);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -192,6 +193,61 @@ TEST_F(MainWindowTest, HelpNotInstalledIsSaidOnceAndHelpDoesNothing) {
     window.Action(A::Content)->trigger();
     window.Action(A::HelpContext)->trigger();
     EXPECT_TRUE(m_host.HelpShown().empty());
+}
+
+// With no web browser to show a page, Content, F1 and the About box's link each say so in a
+// box naming what could not be shown. F1 stands beside Content in the Help menu, and acts once:
+// as Help Context, at the window's context.
+TEST_F(MainWindowTest, HelpWithNoBrowserSaysSoNamingThePage) {
+    TfrmMain& window = Window();
+    window.show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+    m_host.SetHelpOpens(false);
+    EXPECT_EQ(window.Action(A::Content)->shortcut(), QKeySequence(Qt::Key_F1));
+    const QString helpFile = QDir::toNativeSeparators(QString::fromStdString(
+        (m_context.directories.ShareDir() / "Help" / "index.html").string()));
+    window.Action(A::About)->trigger();
+    auto* about = window.findChild<TfrmAbout*>();
+    ASSERT_TRUE(about);
+    const QString link = m_host.Res().LoadStr(142);
+
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+        QString page;
+        QString section;
+    } cases[] = {
+        {"Content", [&] { window.Action(A::Content)->trigger(); }, helpFile, QString()},
+        {"F1",
+         [&] { QTest::keyClick(&window, Qt::Key_F1); },
+         helpFile,
+         QStringLiteral("context-1")},
+        {"the About box's link",
+         [&] { emit about->Line(2)->linkActivated(link); },
+         QUrl::fromUserInput(link).toString(),
+         QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t asked = m_host.HelpShown().size();
+        const std::size_t prompts = m_prompter.Prompts().size();
+        m_prompter.QueueAnswer(kIdOk);
+        c.ask();
+        ASSERT_EQ(m_host.HelpShown().size(), asked + 1);
+        EXPECT_EQ(m_host.HelpShown().back().fragment(), c.section);
+        ASSERT_EQ(m_prompter.Prompts().size(), prompts + 1);
+        const auto& box = m_prompter.Prompts().back();
+        EXPECT_EQ(box.text,
+                  QStringLiteral("The help page cannot be shown: no web browser was found to "
+                                 "open\r") +
+                      c.page);
+        EXPECT_EQ(box.caption, QStringLiteral("Warning"));
+    }
+    // With a browser the page opens and nothing is said.
+    m_host.SetHelpOpens(true);
+    const std::size_t prompts = m_prompter.Prompts().size();
+    QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_EQ(m_prompter.Prompts().size(), prompts);
 }
 
 // What a new user does: start with a document, save it elsewhere, close it, reopen it from

@@ -27,7 +27,10 @@ shell::TfrmMain& MainWindowHost::Open(QStringList arguments, bool usb) {
 shell::MainWindowOptions MainWindowHost::Options(QStringList arguments, bool usb) {
     shell::MainWindowOptions options;
     options.arguments = std::move(arguments);
-    options.openHelp = [this](const QUrl& url) { m_help.push_back(url); };
+    options.openHelp = [this](const QUrl& url) {
+        m_help.push_back(url);
+        return m_helpOpens;
+    };
     options.usbEnabled = usb;
     return options;
 }

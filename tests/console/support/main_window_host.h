@@ -37,7 +37,11 @@ class MainWindowHost {
 
     shell::TDLLRes& Res() { return m_res; }
 
+    // The help pages asked for, whether or not they could be shown.
     const std::vector<QUrl>& HelpShown() const { return m_help; }
+
+    // Whether a help page can be shown (a web browser found); true by default.
+    void SetHelpOpens(bool opens) { m_helpOpens = opens; }
 
   private:
     shell::ConsoleContext& m_context;
@@ -45,6 +49,7 @@ class MainWindowHost {
     platform::log::Logger m_logger{m_log, "dovrance-console"};
     shell::TDLLRes m_res;
     std::vector<QUrl> m_help;
+    bool m_helpOpens = true;
     std::unique_ptr<shell::TfrmMain> m_window;
 };
 
