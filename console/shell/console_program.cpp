@@ -6,6 +6,7 @@
 #include "console/shell/console_failure_report.h"
 #include "console/shell/console_registry.h"
 #include "console/shell/controls/application_style.h"
+#include "console/shell/controls/modal_stacking.h"
 #include "console/shell/data_folder.h"
 #include "console/shell/main_window.h"
 #include "console/shell/prompter.h"
@@ -20,6 +21,9 @@ namespace shell {
 
 void PrepareApplication() {
     controls::PrepareApplication(QStringLiteral("Dovrance Console"), TUserInterface().FontName);
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        controls::KeepModalWindowsAbove(*application);
+    }
 }
 
 int RunConsole(const ProgramOptions& options) {

@@ -41,8 +41,9 @@ struct ProgramOptions {
     std::function<void(ConsoleContext& context)> registerViews;
 };
 
-// Sets what the whole program shares: the Fusion style, numbers in the C locale and the
-// application's name. After the application object, before any window.
+// Sets what the whole program shares: the Fusion style, numbers in the C locale, the
+// application's name, and modal windows above every other window of the program. After the
+// application object, before any window.
 void PrepareApplication();
 
 // The caption of the boxes that end the start-up.

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
+#include <QPushButton>
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
@@ -26,15 +28,20 @@
 #include "console/processing/config/channel_config.h"
 #include "console/shell/console_registry.h"
 #include "console/shell/controls/form_scaling.h"
+#include "console/shell/controls/modal_stacking.h"
 #include "console/shell/data_folder.h"
 #include "console/shell/main_actions_presenter.h"
 #include "console/shell/main_window.h"
+#include "console/shell/message_form.h"
+#include "console/shell/qt_prompter.h"
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
+#include "console/shell/site_properties.h"
 #include "console/shell/system_settings.h"
 #include "console/shell/unit_item.h"
 #include "console/tools/register_views.h"
 #include "console/tools/web_builder.h"
+#include "console/views/core_grid.h"
 #include "console/views/register_views.h"
 #include "platform/com/activation.h"
 #include "service/idl/control_interfaces.h"
@@ -215,6 +222,96 @@ class ConsoleFitTest : public test::SimSiteFixture {
         ASSERT_TRUE(ProcessEventsUntil(stored));
     }
 
+    // Runs `open`, which shows a modal window from the main window and waits for it; inside its
+    // loop checks that it stands above `onTop` (which stays on top; it may close itself once
+    // it loses the keyboard) and holds the keyboard, then dismisses it.
+    void ExpectModalAbove(QWidget* onTop, const QString& name, const std::function<void()>& open) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(onTop && controls::StaysOnTop(*onTop));
+        bool checked = false;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == onTop) {
+                return;
+            }
+            poll.stop();
+            checked = true;
+            // The window system stacks the windows that stay on top above the others, the
+            // newest first.
+            EXPECT_TRUE(controls::StaysOnTop(*modal))
+                << modal->windowTitle().toStdString() << " opens under " << name.toStdString();
+            // Its activation is a queued event of the window system.
+            EXPECT_TRUE(ProcessEventsUntil([modal] { return QApplication::activeWindow() == modal; }))
+                << "the modal window takes the keyboard";
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->done(QDialog::Rejected);
+            }
+        });
+        poll.start();
+        open();
+        poll.stop();
+        EXPECT_TRUE(checked) << "no modal window came up";
+        EXPECT_FALSE(controls::StaysOnTop(m_host.Window())) << "the main window stays as it was";
+    }
+
+    // A dialog and a message box opened from the main window over the window `openOnTop`
+    // brings up (again, when the first took the keyboard from it and it closed); or, with no
+    // `openOnTop`, over `shown`.
+    void ExpectModalsAbove(const QString& name,
+                           const std::function<QWidget*()>& openOnTop,
+                           QWidget* shown = nullptr) {
+        shell::TfrmMain& window = m_host.Window();
+        shell::TQVXSiteItem* site = window.SiteMan().SelectedSite();
+        ASSERT_TRUE(site);
+        shell::QtPrompter boxes(true);
+        boxes.SetMainWindow(&window);
+        const std::pair<QString, std::function<void()>> modals[] = {
+            {QStringLiteral("Site Properties"),
+             [&] {
+                 shell::TfrmSiteProperties::ShowSiteProperties(
+                     m_context, site->Site(), false, {}, &window);
+             }},
+            {QStringLiteral("a message box"),
+             [&] {
+                 boxes.MessageForm(QStringLiteral("Remove Unit?"),
+                                   QStringLiteral("Confirm"),
+                                   shell::kMbYesNo + shell::kMbIconQuestion,
+                                   true);
+             }},
+        };
+        QPointer<QWidget> onTop = shown;
+        for (const auto& [modal, open] : modals) {
+            if (!onTop && openOnTop) {
+                onTop = openOnTop();
+            }
+            ExpectModalAbove(onTop, name + QStringLiteral(", ") + modal, open);
+        }
+        if (onTop && openOnTop) {
+            onTop->close();
+        }
+        QApplication::processEvents();
+    }
+
+    // The window that `open` brought up.
+    static QWidget* OpenedWindow(const std::function<void()>& open) {
+        QSet<QWidget*> before;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible()) {
+                before.insert(widget);
+            }
+        }
+        open();
+        QApplication::processEvents();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && !before.contains(widget)) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+
     test::MainWindowHost m_host{m_context};
     test::FitWalk m_walk;
 };
@@ -235,6 +332,51 @@ TEST_F(ConsoleFitTest, EveryWindowShowsItsTextsWhole) {
     std::cout << m_walk.Summary();
     std::cout << m_walk.Fit().Report();
     m_walk.ExpectNoFindings();
+}
+
+// Whatever stays on top (the debug console, the macro recorder's panel, the crosspoint editor,
+// Channel Routing), a dialog or box opened meanwhile shows above it and takes the keyboard:
+// under it the program would look hung.
+TEST_F(ConsoleFitTest, ModalWindowsShowAboveTheWindowsThatStayOnTop) {
+    OpenSiteOfEveryModel();
+    shell::TQVXUnitItem* unit = SelectModel(kFirstModel);
+    ASSERT_TRUE(unit);
+    shell::TfrmMain& window = m_host.Window();
+
+    ExpectModalsAbove(QStringLiteral("Debug Console"), [&] {
+        return OpenedWindow([&] { window.Action(A::DebugConsole)->trigger(); });
+    });
+
+    QPointer<QWidget> macroRecord =
+        OpenedWindow([&] { m_context.entryPoints.ShowMacroRecord(1); });
+    ASSERT_TRUE(macroRecord);
+    ExpectModalsAbove(QStringLiteral("Macro Record"), nullptr, macroRecord);
+    ASSERT_TRUE(macroRecord);
+    auto* stop = macroRecord->findChild<QPushButton*>();
+    ASSERT_TRUE(stop);
+    stop->click();
+
+    window.ShowView(2);
+    auto* grid = window.CurrentView() ? window.CurrentView()->findChild<views::TCoreGrid*>()
+                                      : nullptr;
+    ASSERT_TRUE(grid);
+    ExpectModalsAbove(QStringLiteral("crosspoint editor"), [&] {
+        return OpenedWindow([&] { grid->OpenLevelEditor(window.geometry().center()); });
+    });
+
+    // Channel Routing is modal itself: the others open while it waits.
+    window.ShowRouting(true, grp_O, 1);
+    bool routingChecked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* routing = QApplication::activeModalWidget();
+        ASSERT_TRUE(routing);
+        ExpectModalsAbove(QStringLiteral("Channel Routing"), nullptr, routing);
+        routingChecked = true;
+        static_cast<QDialog*>(routing)->reject();
+    });
+    m_context.entryPoints.ShowChannelRouting(*unit->Unit());
+    EXPECT_TRUE(routingChecked);
+    QApplication::processEvents();
 }
 
 // The questions the Database page asks while it imports and renames, with the longest names
