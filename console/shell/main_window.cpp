@@ -481,12 +481,13 @@ void TfrmMain::CreateMenus() {
     }
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    // F1 is the window's (Help Context, not in a menu); the Help menu shows it beside Content,
-    // where people look for it. Content's own key never acts: its widgets (this menu, a tool
-    // button) never hold the focus, so F1 stays Help Context's alone.
-    Action(A::Content)->setShortcut(Action(A::HelpContext)->shortcut());
-    Action(A::Content)->setShortcutContext(Qt::WidgetShortcut);
-    help->addAction(Action(A::Content));
+    // F1 is the window's (Help Context, in no menu); the Help menu shows it beside Content,
+    // where people look for it. The entry runs Content; it only shows the key (a second action
+    // bound to F1 would make the key ambiguous, and neither would run).
+    m_contentMenuItem = help->addAction(
+        Action(A::Content)->text() + QLatin1Char('\t') +
+        Action(A::HelpContext)->shortcut().toString(QKeySequence::NativeText));
+    connect(m_contentMenuItem, &QAction::triggered, Action(A::Content), &QAction::trigger);
     help->addAction(Action(A::About));
 }
 
@@ -746,6 +747,7 @@ void TfrmMain::ApplyResources() {
     m_disconnectButton->setIcon(Action(A::Disconnect)->icon());
     m_connectMenuItem->setIcon(Action(A::ConnectToSite)->icon());
     m_disconnectMenuItem->setIcon(Action(A::Disconnect)->icon());
+    m_contentMenuItem->setIcon(Action(A::Content)->icon());
 }
 
 // The screen the window is on, or the primary one before it is shown.

@@ -255,6 +255,7 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     QAction* m_historySeparator = nullptr;
     QAction* m_connectMenuItem = nullptr;
     QAction* m_disconnectMenuItem = nullptr;
+    QAction* m_contentMenuItem = nullptr;
     QToolButton* m_connectButton = nullptr;
     QToolButton* m_disconnectButton = nullptr;
     controls::Lamp* m_siteLamp = nullptr;

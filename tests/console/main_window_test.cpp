@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolBar>
@@ -203,7 +204,22 @@ TEST_F(MainWindowTest, HelpWithNoBrowserSaysSoNamingThePage) {
     window.show();
     ASSERT_TRUE(ProcessEventsUntil([&] { return QApplication::activeWindow() == &window; }));
     m_host.SetHelpOpens(false);
-    EXPECT_EQ(window.Action(A::Content)->shortcut(), QKeySequence(Qt::Key_F1));
+    // The Help menu shows F1 beside Content; one action alone has the key, or it would do
+    // nothing.
+    QAction* contentEntry = nullptr;
+    for (QMenu* menu : window.menuBar()->findChildren<QMenu*>()) {
+        for (QAction* entry : menu->actions()) {
+            if (entry->text() == QStringLiteral("&Content\tF1")) {
+                contentEntry = entry;
+            }
+        }
+    }
+    ASSERT_TRUE(contentEntry);
+    int boundToF1 = 0;
+    for (const QAction* action : window.findChildren<QAction*>()) {
+        boundToF1 += action->shortcuts().contains(QKeySequence(Qt::Key_F1));
+    }
+    EXPECT_EQ(boundToF1, 1);
     const QString helpFile = QDir::toNativeSeparators(QString::fromStdString(
         (m_context.directories.ShareDir() / "Help" / "index.html").string()));
     window.Action(A::About)->trigger();
@@ -217,7 +233,7 @@ TEST_F(MainWindowTest, HelpWithNoBrowserSaysSoNamingThePage) {
         QString page;
         QString section;
     } cases[] = {
-        {"Content", [&] { window.Action(A::Content)->trigger(); }, helpFile, QString()},
+        {"Content", [&] { contentEntry->trigger(); }, helpFile, QString()},
         {"F1",
          [&] { QTest::keyClick(&window, Qt::Key_F1); },
          helpFile,
