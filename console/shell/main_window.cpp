@@ -484,9 +484,9 @@ void TfrmMain::CreateMenus() {
     // F1 is the window's (Help Context, in no menu); the Help menu shows it beside Content,
     // where people look for it. The entry runs Content; it only shows the key (a second action
     // bound to F1 would make the key ambiguous, and neither would run).
-    m_contentMenuItem = help->addAction(
-        Action(A::Content)->text() + QLatin1Char('\t') +
-        Action(A::HelpContext)->shortcut().toString(QKeySequence::NativeText));
+    m_contentMenuItem =
+        help->addAction(Action(A::Content)->text() + QLatin1Char('\t') +
+                        Action(A::HelpContext)->shortcut().toString(QKeySequence::NativeText));
     connect(m_contentMenuItem, &QAction::triggered, Action(A::Content), &QAction::trigger);
     help->addAction(Action(A::About));
 }
@@ -803,11 +803,10 @@ void TfrmMain::OpenHelpPage(const QUrl& page) {
         return;
     }
     // The file (without the section) is what the user can open by hand.
-    const QString where = page.isLocalFile() ? QDir::toNativeSeparators(page.toLocalFile())
-                                             : page.toString();
+    const QString where =
+        page.isLocalFile() ? QDir::toNativeSeparators(page.toLocalFile()) : page.toString();
     m_context.prompter.MessageForm(
-        QStringLiteral("The help page cannot be shown: no web browser was found to open\r") +
-            where,
+        QStringLiteral("The help page cannot be shown: no web browser was found to open\r") + where,
         QStringLiteral("Warning"),
         kMbOk | kMbIconWarning,
         true);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "console/shell/controls/guarded_application.h"
-
 #include "platform/sync/clock.h"
 #include "tests/console/support/console_fixture.h"
 
@@ -93,17 +92,15 @@ TEST_F(EventLinkTest, FailingHandlerIsReportedFromTheEventLoopAndEndsTheWait) {
     EXPECT_TRUE(reported.empty()) << "reported from the loop, not inside the call";
     ASSERT_TRUE(ProcessEventsUntil([&] { return !reported.empty(); }));
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported[0],
-              QStringLiteral("\"Service event\" failed: the unit's output is gone"));
+    EXPECT_EQ(reported[0], QStringLiteral("\"Service event\" failed: the unit's output is gone"));
     m_link->Deliver([&] { ++runs; });
     EXPECT_EQ(runs, 2) << "the link goes on";
 
     platform::sync::SteadyClock real;
     std::atomic<int> outcome{-1};
     std::thread asker([&] {
-        outcome = m_link->DeliverAndWait([] { throw std::runtime_error("refused"); },
-                                         real,
-                                         2 * test::kEventWaitMs)
+        outcome = m_link->DeliverAndWait(
+                      [] { throw std::runtime_error("refused"); }, real, 2 * test::kEventWaitMs)
                       ? 1
                       : 0;
     });

@@ -243,6 +243,7 @@ TEST_F(MainWindowTest, HelpWithNoBrowserSaysSoNamingThePage) {
          QUrl::fromUserInput(link).toString(),
          QString()},
     };
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t asked = m_host.HelpShown().size();

@@ -243,8 +243,9 @@ class ConsoleFitTest : public test::SimSiteFixture {
             EXPECT_TRUE(controls::StaysOnTop(*modal))
                 << modal->windowTitle().toStdString() << " opens under " << name.toStdString();
             // Its activation is a queued event of the window system.
-            EXPECT_TRUE(ProcessEventsUntil([modal] { return QApplication::activeWindow() == modal; }))
-                << "the modal window takes the keyboard";
+            EXPECT_TRUE(ProcessEventsUntil([modal] {
+                return QApplication::activeWindow() == modal;
+            })) << "the modal window takes the keyboard";
             if (auto* dialog = qobject_cast<QDialog*>(modal)) {
                 dialog->done(QDialog::Rejected);
             }
@@ -347,8 +348,7 @@ TEST_F(ConsoleFitTest, ModalWindowsShowAboveTheWindowsThatStayOnTop) {
         return OpenedWindow([&] { window.Action(A::DebugConsole)->trigger(); });
     });
 
-    QPointer<QWidget> macroRecord =
-        OpenedWindow([&] { m_context.entryPoints.ShowMacroRecord(1); });
+    QPointer<QWidget> macroRecord = OpenedWindow([&] { m_context.entryPoints.ShowMacroRecord(1); });
     ASSERT_TRUE(macroRecord);
     ExpectModalsAbove(QStringLiteral("Macro Record"), nullptr, macroRecord);
     ASSERT_TRUE(macroRecord);
@@ -357,8 +357,8 @@ TEST_F(ConsoleFitTest, ModalWindowsShowAboveTheWindowsThatStayOnTop) {
     stop->click();
 
     window.ShowView(2);
-    auto* grid = window.CurrentView() ? window.CurrentView()->findChild<views::TCoreGrid*>()
-                                      : nullptr;
+    auto* grid =
+        window.CurrentView() ? window.CurrentView()->findChild<views::TCoreGrid*>() : nullptr;
     ASSERT_TRUE(grid);
     ExpectModalsAbove(QStringLiteral("crosspoint editor"), [&] {
         return OpenedWindow([&] { grid->OpenLevelEditor(window.geometry().center()); });

@@ -16,8 +16,8 @@ constexpr char kWatchName[] = "controls::ModalStacking";
 
 bool IsModalWindow(const QWidget& widget) {
     const Qt::WindowType type = widget.windowType();
-    return widget.isWindow() && widget.windowModality() != Qt::NonModal &&
-           type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
+    return widget.isWindow() && widget.windowModality() != Qt::NonModal && type != Qt::Popup &&
+           type != Qt::ToolTip && type != Qt::SplashScreen;
 }
 
 // The native window's flags change without the widget making its window again (which would
