@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
@@ -633,11 +634,11 @@ void TfrmMain::CreateViewPanel() {
     viewRow->setSpacing(0);
     // A view larger than the room the window leaves it (the device page, the macro builder)
     // scrolls instead of being cut.
-    auto* viewScroller = new QScrollArea(m_viewHolder);
-    viewScroller->setFrameShape(QFrame::NoFrame);
-    viewScroller->setWidgetResizable(true);
-    viewScroller->setWidget(m_viewPanel);
-    viewRow->addWidget(viewScroller, 1);
+    m_viewScroller = new QScrollArea(m_viewHolder);
+    m_viewScroller->setFrameShape(QFrame::NoFrame);
+    m_viewScroller->setWidgetResizable(true);
+    m_viewScroller->setWidget(m_viewPanel);
+    viewRow->addWidget(m_viewScroller, 1);
     if (m_context.entryPoints.CreateDragDropLists) {
         QWidget* lists = m_context.entryPoints.CreateDragDropLists(*m_viewHolder);
         lists->hide();
@@ -1018,7 +1019,16 @@ void TfrmMain::ShowView(int index) {
     ShowFormHolder();
     view->Activate(unit->Unit(), m_viewContext.Get());
     views.ShowView(index);
+    // A view opens at its top left, with its labels in sight, whatever the last one was
+    // scrolled to, and wherever the focus went when the last one was hidden (the scroller
+    // follows the focus to the new view's next control).
+    ScrollViewHome();
     UpdateViewActions();
+}
+
+void TfrmMain::ScrollViewHome() {
+    m_viewScroller->horizontalScrollBar()->setValue(0);
+    m_viewScroller->verticalScrollBar()->setValue(0);
 }
 
 bool TfrmMain::CanLeaveViews() const {
@@ -1758,6 +1768,10 @@ void TfrmMain::ModeChanged(TModeType mode) {
         m_context.entryPoints.CloseDebugConsole();
     }
     SetViewsMode(m_siteMan->Mode());
+    if (mode == mtPreset || mode == mtMacro) {
+        // The mode's view opens anew, also when it was shown already.
+        ScrollViewHome();
+    }
     if (mode == mtPreset) {
         m_context.CurrentHelpContext = kPresetHelpContext;
     }

@@ -20,6 +20,7 @@
 class QLabel;
 class QMenu;
 class QScreen;
+class QScrollArea;
 class QToolBar;
 class QToolButton;
 
@@ -80,6 +81,8 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
 
     // Views.
     void ShowView(int index);
+    // The view panel scrolled back to its top left.
+    void ScrollViewHome();
     bool CanLeaveViews() const;
     void SetViewsMode(TModeType mode);
     void SetContext(IDispatch* context);
@@ -133,6 +136,8 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     QMenu* FileMenu() const { return m_fileMenu; }
 
     QWidget* ViewPanel() const { return m_viewPanel; }
+
+    QScrollArea* ViewScroller() const { return m_viewScroller; }
 
     // The site navigation at the left (none when this program has none) and the site popup
     // menu it opens.
@@ -268,6 +273,8 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     QMenu* m_sitePopup = nullptr;
     QWidget* m_viewHolder = nullptr;
     QWidget* m_viewPanel = nullptr;
+    // Scrolls the view panel when a view is larger than the room the window leaves it.
+    QScrollArea* m_viewScroller = nullptr;
     TfrmQVXView* m_currentView = nullptr;
     com::ComPtr<IDispatch> m_viewContext;
     QPointer<QWidget> m_about;

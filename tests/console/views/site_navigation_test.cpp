@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
@@ -34,6 +36,7 @@
 #include "console/views/register_views.h"
 #include "console/views/site_selector.h"
 #include "console/views/unit_cards.h"
+#include "console/views/unit_view.h"
 #include "locator/locator_interfaces.h"
 #include "service/idl/matrix_interfaces.h"
 #include "tests/console/support/main_window_host.h"
@@ -552,6 +555,50 @@ TEST_F(SiteNavigationTest, MatrixChannelNameOpensTheChannelView) {
     EXPECT_EQ(jyr->SelectedChannel, 2);
     ASSERT_TRUE(m_host.Window().CurrentView());
     EXPECT_EQ(m_host.Window().CurrentView()->ViewIndex(), TfrmChannelView::kViewIndex);
+}
+
+// In a window too small for the panel, the views open at their top left, with their labels in
+// sight: whatever the view before was scrolled to, and wherever the focus goes when the view
+// that held it is hidden (the scroller follows the focus into the new view).
+TEST_F(SiteNavigationTest, EachViewOpensAtItsTopLeft) {
+    Open("Hall", {{50, 0}});
+    m_host.Window().show();
+    // The program's largest views (the tools', not registered here) make the panel larger
+    // than the room the window leaves it.
+    m_host.Window().ViewPanel()->setMinimumSize(2000, 1500);
+    QApplication::processEvents();
+    QScrollArea& scroller = *m_host.Window().ViewScroller();
+    // The unit view is open already.
+    ASSERT_TRUE(m_host.Window().CurrentView());
+    const int views[] = {TfrmChannelView::kViewIndex,
+                         TfrmMatrixView::kViewIndex,
+                         TfrmChannelView::kViewIndex,
+                         TfrmUnitView::kViewIndex};
+    for (const int index : views) {
+        SCOPED_TRACE(index);
+        // The view before scrolled to its end, the focus on its last control.
+        if (shell::TfrmQVXView* before = m_host.Window().CurrentView()) {
+            const QList<QWidget*> controls = before->findChildren<QWidget*>();
+            for (auto control = controls.rbegin(); control != controls.rend(); ++control) {
+                if ((*control)->isVisible() && (*control)->focusPolicy() & Qt::TabFocus) {
+                    (*control)->setFocus();
+                    break;
+                }
+            }
+        }
+        QApplication::processEvents();
+        scroller.horizontalScrollBar()->setValue(scroller.horizontalScrollBar()->maximum());
+        scroller.verticalScrollBar()->setValue(scroller.verticalScrollBar()->maximum());
+        m_host.Window().ShowView(index);
+        QApplication::processEvents();
+        ASSERT_TRUE(m_host.Window().CurrentView());
+        ASSERT_EQ(m_host.Window().CurrentView()->ViewIndex(), index);
+        EXPECT_GT(
+            scroller.horizontalScrollBar()->maximum() + scroller.verticalScrollBar()->maximum(), 0)
+            << "the panel fits: nothing to scroll";
+        EXPECT_EQ(scroller.horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(scroller.verticalScrollBar()->value(), 0);
+    }
 }
 
 // The road a new user takes: a two-unit document, mic 1 opened from the tree, its matrix strip
