@@ -31,6 +31,7 @@ INSERT INTO DEVICE_PROPERTIES (dp_readonly, dp_type, dp_subtype, dp_name, dp_man
     (1, 6, 0, 'Zone Amplifier', 'Tessaryn', 'ZA-4', 0, 0, -3, 0, 0, 4);
 
 INSERT INTO EventMessage (EventCode, Title, ExtraMessage) VALUES
+    (1, 'Connected', 'The console connected to the site.'),
     (3, 'Connection failed', 'The site could not be reached at its address.'),
     (4, 'Access denied', 'The login was accepted, but its access level does not allow configuration.'),
     (5, 'Login failed', 'The units refused the user name or password.'),

@@ -11,6 +11,36 @@ constexpr int kAlreadyConnected = 6;
 
 const QString kFailed = QStringLiteral("Connection to Site Failed!");
 
+constexpr int kOpen = 1;
+
+struct ErrorSentence {
+    int code;
+    const char* sentence;
+};
+
+// What an asynchronous error means, as the box says it.
+constexpr ErrorSentence kErrorSentences[] = {
+    {-1, "A unit did not answer in time."},
+    {-105, "The connection has no site to report to."},
+    {-106, "A unit did not answer a packet after every retry."},
+    {-107, "The operation was cancelled."},
+    {-108, "A unit reported an error."},
+    {-109, "The connection met an error it cannot recover from."},
+    {-110, "Data from a unit could not be read."},
+    {kRemoteDisconnect,
+     "The connection to the site was lost: a unit closed it or stopped answering."},
+    {kRemoteDisconnectFirmware, "The unit closed the connection to load new firmware."},
+};
+
+QString ErrorSentence(int code, const QString& message) {
+    for (const auto& row : kErrorSentences) {
+        if (row.code == code) {
+            return QString::fromLatin1(row.sentence);
+        }
+    }
+    return message.isEmpty() ? QStringLiteral("The site reported an error.") : message;
+}
+
 struct FinishRow {
     int code;
     const char* box;
@@ -31,7 +61,13 @@ constexpr FinishRow kFinishRows[] = {
 
 ConnectionReaction FinishReaction(int asyncFinishCode, const QString& why) {
     ConnectionReaction reaction;
-    reaction.successNotice = asyncFinishCode == 1;
+    if (asyncFinishCode == kOpen) {
+        reaction.successNotice = true;
+        reaction.logged = true;
+        reaction.logCode = kOpen;
+        reaction.logText = QStringLiteral("Connection to Site Successful!");
+        return reaction;
+    }
     for (const FinishRow& row : kFinishRows) {
         if (row.code != asyncFinishCode) {
             continue;
@@ -60,7 +96,11 @@ ConnectionReaction AsyncErrorReaction(int asyncErrNo,
                                       bool ofConnectingSite) {
     ConnectionReaction reaction;
     if (asyncErrNo != kRemoteDisconnectFirmware || !ofConnectingSite) {
-        reaction.box = QStringLiteral("Event Code: %1\r\n\r\n").arg(asyncErrNo) + message;
+        reaction.box = ErrorSentence(asyncErrNo, message);
+        reaction.boxDetails = QStringLiteral("Event Code: %1").arg(asyncErrNo);
+        if (!message.isEmpty()) {
+            reaction.boxDetails += QStringLiteral(": ") + message;
+        }
     }
     reaction.logged = true;
     reaction.logCode = asyncErrNo;

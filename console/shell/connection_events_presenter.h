@@ -9,6 +9,8 @@ namespace shell {
 // event-log row it writes and what happens to the connection.
 struct ConnectionReaction {
     QString box;
+    // Kept apart from the box's text: the event code and the service's own words.
+    QString boxDetails;
     QString boxCaption = QStringLiteral("Error");
     int boxFlags = 16;
     bool logged = false;
@@ -27,10 +29,11 @@ struct ConnectionReaction {
 
 // The finish code of a connection (ASYNCFINISH_*) and, for a failure, why it failed as the
 // site reported it: it follows the box's text after an empty line and is logged as a second
-// detail.
+// detail. A connection made is logged too.
 ConnectionReaction FinishReaction(int asyncFinishCode, const QString& why = {});
 
-// An asynchronous error of the connecting site (`ofConnectingSite`) or of the selected unit.
+// An asynchronous error of the connecting site (`ofConnectingSite`) or of the selected unit:
+// the box says what happened in a sentence, its details give the code and the service's text.
 ConnectionReaction AsyncErrorReaction(int asyncErrNo,
                                       const QString& message,
                                       bool ofConnectingSite);

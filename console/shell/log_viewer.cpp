@@ -12,9 +12,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "console/shell/console_context.h"
 #include "console/shell/system_settings.h"
@@ -43,6 +46,29 @@ QString TimeText(const QString& stored) {
     const QLocale locale;
     return locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(time.time(), QLocale::LongFormat);
+}
+
+// The event-code box's text: the code, and the title of the code when it has one.
+QString EventCodeText(const LogViewRow& row) {
+    if (row.eventCode.isNull()) {
+        return {};
+    }
+    const QString number = QString::number(row.eventCode.toInt());
+    return row.title.isEmpty() ? number : number + QStringLiteral(": ") + row.title;
+}
+
+// The width of a line edit that shows `text` whole.
+int WidthShowing(const QLineEdit& box, const QString& text) {
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
+    const QMargins margins = box.textMargins() + box.contentsMargins();
+    // QLineEdit keeps a margin of 2 pixels on either side of its text.
+    const int inner =
+        box.fontMetrics().horizontalAdvance(text) + 4 + margins.left() + margins.right();
+    return box.style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, box.height()), &box)
+        .width();
 }
 
 }  // namespace
@@ -145,6 +171,13 @@ void TfrmLogViewer::Reload() {
             this,
             &TfrmLogViewer::EnableEditBoxes,
             Qt::UniqueConnection);
+    // The code box is wide enough for the longest code and title among the rows, so that no
+    // title is cut; the message box takes what is left.
+    int codeWidth = WidthShowing(*m_eventCode, QStringLiteral("-0000"));
+    for (const LogViewRow& row : m_rows) {
+        codeWidth = std::max(codeWidth, WidthShowing(*m_eventCode, EventCodeText(row)));
+    }
+    m_eventCode->setMinimumWidth(std::min(codeWidth, width() / 2));
     if (!m_rows.empty()) {
         m_grid->setCurrentIndex(m_model->index(0, kTime));
     }
@@ -160,15 +193,11 @@ const LogViewRow* TfrmLogViewer::CurrentRow() const {
 
 void TfrmLogViewer::EnableEditBoxes() {
     const LogViewRow* row = CurrentRow();
-    const QVariant code = row ? row->eventCode : QVariant();
-    if (code.isNull()) {
-        m_eventCode->clear();
-    } else if (row->title.isEmpty()) {
-        m_eventCode->setText(QString::number(code.toInt()));
-    } else {
-        m_eventCode->setText(QStringLiteral("%1: %2").arg(code.toInt()).arg(row->title));
-    }
+    m_eventCode->setText(row ? EventCodeText(*row) : QString());
     m_message->setText(row ? row->message : QString());
+    // Whatever does not fit is cut at the end, never at the start.
+    m_eventCode->setCursorPosition(0);
+    m_message->setCursorPosition(0);
     const QString extra = row ? row->extraData : QString();
     m_extraData->setPlainText(extra);
     m_extraPanel->setVisible(!extra.isEmpty());

@@ -1907,7 +1907,10 @@ void TfrmMain::React(const ConnectionReaction& reaction) {
     if (reaction.frameNotConnected) {
         m_progress->SetState(1);
     }
-    if (!reaction.box.isEmpty()) {
+    if (!reaction.boxDetails.isEmpty()) {
+        m_context.prompter.DetailedMessageForm(
+            reaction.box, reaction.boxDetails, reaction.boxCaption, reaction.boxFlags);
+    } else if (!reaction.box.isEmpty()) {
         m_context.prompter.MessageForm(reaction.box, reaction.boxCaption, reaction.boxFlags, true);
     }
     if (reaction.logged) {

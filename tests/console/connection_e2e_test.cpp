@@ -118,6 +118,12 @@ class ConnectionE2eTest : public test::SimSiteFixture {
         return rows;
     }
 
+    bool Logged(int code) {
+        const std::vector<LogRow> rows = LogRows();
+        return std::any_of(
+            rows.begin(), rows.end(), [code](const LogRow& row) { return row.code == code; });
+    }
+
     // A box that begins with `text` (the reason the service gives may follow it).
     bool BoxShown(const QString& text) const {
         for (const auto& prompt : m_prompter.Prompts()) {
@@ -212,7 +218,10 @@ TEST_F(ConnectionE2eTest, NewDocumentOnATypedAddressConnectsWithTheDefaultLogin)
     EXPECT_FALSE(window.UseDefaultCredentials());
     EXPECT_EQ(window.StatusPanel(1)->text(), QStringLiteral("Site Data: Good"));
     EXPECT_TRUE(window.Action(A::Disconnect)->isEnabled());
-    EXPECT_TRUE(LogRows().empty());
+    // The connection made is recorded.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Logged(1); }));
+    EXPECT_EQ(LogRows(),
+              (std::vector<LogRow>{{1, QStringLiteral("Connection to Site Successful!"), {}}}));
     test::SaveScreenshot(window, QStringLiteral("console-main-window-connected"));
     // The success notice is held 2 s, then fades over 500 ms.
     ASSERT_EQ(Notices().size(), 1u);
@@ -429,7 +438,7 @@ TEST_F(ConnectionE2eTest, UnitsLeavingTheConnectionDisconnectWithOrWithoutABox) 
         ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}, c.faults));
         TQVXSiteItem& item = PointedSite();
         item.Connect(stDevice);
-        ASSERT_TRUE(ProcessEventsUntil([&] { return Online(item, 1); }));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return Online(item, 1) && Logged(1); }));
         QSqlQuery(m_context.SystemSettings().Database()).exec(QStringLiteral("DELETE FROM Log"));
         const std::size_t before = m_prompter.Prompts().size();
         if (c.box) {
@@ -444,8 +453,13 @@ TEST_F(ConnectionE2eTest, UnitsLeavingTheConnectionDisconnectWithOrWithoutABox) 
         EXPECT_EQ(rows.front().code, c.code);
         if (c.box) {
             ASSERT_EQ(m_prompter.Prompts().size(), before + 1);
-            EXPECT_TRUE(m_prompter.Prompts().back().text.startsWith(
-                QStringLiteral("Event Code: %1\r\n\r\n").arg(c.code)));
+            // What happened, in a sentence; the code is in the details.
+            EXPECT_EQ(m_prompter.Prompts().back().text,
+                      QStringLiteral("The connection to the site was lost: a unit closed it or "
+                                     "stopped answering."));
+            EXPECT_TRUE(m_prompter.Prompts().back().detail.startsWith(
+                QStringLiteral("Event Code: %1: ").arg(c.code)))
+                << m_prompter.Prompts().back().detail.toStdString();
         } else {
             EXPECT_EQ(m_prompter.Prompts().size(), before);
         }
@@ -557,20 +571,23 @@ TEST_F(ConnectionE2eTest, StatusTellsTheTruthHoweverAConnectedSiteEnds) {
     }
 }
 
-// A session as a user has it: a connection and the user's own disconnect leave no row; the line
-// dropped by the units and a refused connection each leave theirs, and the viewer shows both.
-TEST_F(ConnectionE2eTest, WholeSessionLogsEachFailureAndTheViewerShowsThem) {
+// A session as a user has it: a connection leaves its row and the user's own disconnect none;
+// the line dropped by the units and a refused connection each leave theirs, and the viewer
+// shows them.
+TEST_F(ConnectionE2eTest, WholeSessionLogsEachConnectAndFailureAndTheViewerShowsThem) {
     ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}));
     TfrmMain& window = Window();
     TQVXSiteItem& item = PointedSite();
     QSqlQuery(m_context.SystemSettings().Database()).exec(QStringLiteral("DELETE FROM Log"));
     item.Connect(stDevice);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return Online(item, 1); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Online(item, 1) && Logged(1); }));
     ASSERT_NO_FATAL_FAILURE(DisconnectAndSettle(item));
-    EXPECT_TRUE(LogRows().empty());
+    const LogRow connected{1, QStringLiteral("Connection to Site Successful!"), {}};
+    EXPECT_EQ(LogRows(), std::vector<LogRow>{connected});
+    QSqlQuery(m_context.SystemSettings().Database()).exec(QStringLiteral("DELETE FROM Log"));
 
     item.Connect(stDevice);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return Online(item, 1); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Online(item, 1) && Logged(1); }));
     m_prompter.QueueAnswer(kIdOk);
     m_sim->CloseConnections();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !window.SiteMan().IsSiteConnected(); }));
@@ -588,22 +605,30 @@ TEST_F(ConnectionE2eTest, WholeSessionLogsEachFailureAndTheViewerShowsThem) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return !window.SiteMan().IsSiteConnected(); }));
 
     const std::vector<LogRow> rows = LogRows();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].code, -111);
-    EXPECT_FALSE(rows[0].message.isEmpty());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], connected);
+    EXPECT_EQ(rows[1].code, -111);
+    EXPECT_FALSE(rows[1].message.isEmpty());
     // The extra data carries the service's reason after the box's own line.
     const QString failed =
         QStringLiteral(
             "Connection to Site Failed!;127.0.0.1:%1: the login has no administrator "
             "rights.")
             .arg(m_sim->Port());
-    EXPECT_EQ(rows[1], (LogRow{4, QStringLiteral("Access denied!"), failed}));
+    EXPECT_EQ(rows[2], (LogRow{4, QStringLiteral("Access denied!"), failed}));
     auto* viewer = new TfrmLogViewer(m_context, &window);
     viewer->show();
-    ASSERT_EQ(viewer->Grid().model()->rowCount(), 2);
-    EXPECT_EQ(viewer->Grid().model()->index(0, 1).data().toString(), rows[0].message);
-    EXPECT_TRUE(viewer->EventCodeBox().text().startsWith(QStringLiteral("-111: ")));
+    ASSERT_EQ(viewer->Grid().model()->rowCount(), 3);
+    EXPECT_EQ(viewer->EventCodeBox().text(), QStringLiteral("1: Connected"));
     viewer->Grid().setCurrentIndex(viewer->Grid().model()->index(1, 0));
+    EXPECT_EQ(viewer->Grid().model()->index(1, 1).data().toString(), rows[1].message);
+    EXPECT_EQ(viewer->EventCodeBox().text(), QStringLiteral("-111: Remote disconnect"));
+    // Shown whole, from its start.
+    EXPECT_EQ(viewer->EventCodeBox().cursorPosition(), 0);
+    EXPECT_GT(
+        viewer->EventCodeBox().width(),
+        viewer->EventCodeBox().fontMetrics().horizontalAdvance(viewer->EventCodeBox().text()));
+    viewer->Grid().setCurrentIndex(viewer->Grid().model()->index(2, 0));
     EXPECT_EQ(viewer->MessageBox().text(), QStringLiteral("Access denied!"));
     EXPECT_EQ(viewer->ExtraDataBox().toPlainText(), failed);
     viewer->close();

@@ -425,7 +425,7 @@ TEST(ConnectionEventsPresenter, FinishCodes) {
 
     const Case cases[] = {
         {0, "", false, 0, false, false},
-        {1, "", false, 0, false, true},
+        {1, "", true, 1, false, true},
         {2, "", false, 0, false, false},
         {3, "Connection to Site Failed!", true, 3, true, false},
         {4, "", false, 0, false, false},
@@ -439,9 +439,15 @@ TEST(ConnectionEventsPresenter, FinishCodes) {
         SCOPED_TRACE(c.code);
         const ConnectionReaction reaction = FinishReaction(c.code);
         EXPECT_EQ(reaction.box, QString::fromLatin1(c.box));
+        EXPECT_TRUE(reaction.boxDetails.isEmpty());
         EXPECT_EQ(reaction.boxCaption, QStringLiteral("Error"));
         EXPECT_EQ(reaction.logged, c.logged);
-        if (c.logged) {
+        if (c.code == 1) {
+            // The connection made is recorded as the failures are.
+            EXPECT_EQ(reaction.logCode, 1);
+            EXPECT_EQ(reaction.logText, QStringLiteral("Connection to Site Successful!"));
+            EXPECT_TRUE(reaction.logDetails.isEmpty());
+        } else if (c.logged) {
             EXPECT_EQ(reaction.logCode, c.logCode);
             EXPECT_EQ(reaction.logText, QString::fromLatin1(c.box));
             EXPECT_EQ(reaction.logDetails,
@@ -466,10 +472,26 @@ TEST(ConnectionEventsPresenter, AFailureSaysWhy) {
 TEST(ConnectionEventsPresenter, AsynchronousAndSiteErrors) {
     const QString lost = QStringLiteral("Connection lost.");
     const ConnectionReaction remote = AsyncErrorReaction(-111, lost, true);
-    EXPECT_EQ(remote.box, QStringLiteral("Event Code: -111\r\n\r\nConnection lost."));
+    // A sentence, not a code: the code and the service's words are the details.
+    EXPECT_EQ(remote.box,
+              QStringLiteral(
+                  "The connection to the site was lost: a unit closed it or stopped answering."));
+    EXPECT_EQ(remote.boxDetails, QStringLiteral("Event Code: -111: Connection lost."));
     EXPECT_TRUE(remote.logged);
     EXPECT_EQ(remote.logCode, -111);
+    EXPECT_EQ(remote.logText, lost);
     EXPECT_TRUE(remote.disconnect);
+    for (int code = -113; code <= 0; ++code) {
+        SCOPED_TRACE(code);
+        const ConnectionReaction error = AsyncErrorReaction(code, QString(), false);
+        EXPECT_FALSE(error.box.isEmpty());
+        EXPECT_FALSE(error.box.contains(QString::number(code)));
+        EXPECT_EQ(error.boxDetails, QStringLiteral("Event Code: %1").arg(code));
+    }
+    const ConnectionReaction unknown =
+        AsyncErrorReaction(-200, QStringLiteral("Odd reply."), false);
+    EXPECT_EQ(unknown.box, QStringLiteral("Odd reply."));
+    EXPECT_EQ(unknown.boxDetails, QStringLiteral("Event Code: -200: Odd reply."));
 
     const ConnectionReaction firmware = AsyncErrorReaction(-112, lost, true);
     EXPECT_TRUE(firmware.box.isEmpty());
