@@ -6,12 +6,14 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMovie>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSvgRenderer>
+#include <QTest>
 #include <QTimer>
 #include <fstream>
 #include <stdexcept>
@@ -333,6 +335,56 @@ TEST_F(SettingsTest, FailureEscapingAHandlerIsLoggedShownOnceAndTheProgramGoesOn
                        {TQvxLog::kProgramError})
                   .toString(),
               QStringLiteral("Program error"));
+}
+
+// The user trying again and failing the same way sees the box again; the same failure with no
+// new click between (a queued call, a timer) and a failure while the box is up (even one of
+// the user's clicks then) are only logged, so one box shows at a time.
+TEST_F(SettingsTest, FailureMetAgainIsShownAgainOnTheUsersNextAction) {
+    ASSERT_TRUE(Prepare());
+    const controls::ScopedFailureReport report(ConsoleFailureReport(m_context));
+    QPushButton upload(QStringLiteral("&Upload Firmware"));
+    QPushButton other(QStringLiteral("Other"));
+    int failures = 0;
+    for (QPushButton* button : {&upload, &other}) {
+        QObject::connect(button, &QPushButton::clicked, [&failures] {
+            ++failures;
+            throw std::runtime_error("the disk is full");
+        });
+    }
+    const auto boxes = [this] { return m_prompter.Prompts().size(); };
+    m_prompter.QueueAnswer(kIdOk);
+    QTest::mouseClick(&upload, Qt::LeftButton);
+    ASSERT_EQ(boxes(), 1u);
+    EXPECT_EQ(m_prompter.Prompts()[0].text,
+              QStringLiteral("\"Upload Firmware\" failed: the disk is full"));
+
+    QMetaObject::invokeMethod(&upload, &QPushButton::click, Qt::QueuedConnection);
+    ASSERT_TRUE(ProcessEventsUntil([&failures] { return failures == 2; }));
+    EXPECT_EQ(boxes(), 1u) << "no new action of the user";
+
+    m_prompter.QueueAnswer(kIdOk);
+    QTest::mouseClick(&upload, Qt::LeftButton);
+    EXPECT_EQ(boxes(), 2u) << "the user tried again";
+    m_prompter.QueueAnswer(kIdOk);
+    QTest::keyClick(&upload, Qt::Key_Space);
+    EXPECT_EQ(boxes(), 3u) << "by a key too";
+
+    m_prompter.QueueAnswer(kIdOk);
+    m_prompter.SetOnBox([&] {
+        QTest::mouseClick(&other, Qt::LeftButton);
+        QTest::mouseClick(&upload, Qt::LeftButton);
+    });
+    QTest::mouseClick(&upload, Qt::LeftButton);
+    m_prompter.SetOnBox({});
+    EXPECT_EQ(failures, 7);
+    EXPECT_EQ(boxes(), 4u) << "one box at a time";
+    SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT count(*) FROM Log WHERE EventCode = ?"),
+                       {TQvxLog::kProgramError})
+                  .toInt(),
+              7)
+        << "every failure logged";
 }
 
 TEST(GuardedApplication, TheActionIsNamedAsTheUserReadsIt) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -25,6 +26,20 @@ QString WithoutMarks(const QString& text) {
     return plain;
 }
 
+// An event by which the user starts something: a click, a key, a shortcut.
+bool StartsAnAction(const QEvent& event) {
+    switch (event.type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::Shortcut:
+        case QEvent::TouchBegin:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void WriteToStandardError(const QString& text) {
     std::cerr << QCoreApplication::applicationName().toStdString() << ": " << text.toStdString()
               << std::endl;
@@ -46,6 +61,11 @@ FailureReport GuardedApplication::SetReport(FailureReport report) {
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     // A handler may delete its receiver before it fails.
     const QPointer<QObject> target(receiver);
+    // A new action of the user may meet a failure already shown: it is shown again. What the
+    // user does in the guard's own box starts nothing.
+    if (!m_showing && event && StartsAnAction(*event) && QThread::currentThread() == thread()) {
+        m_shown.clear();
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {

@@ -17,8 +17,10 @@ struct FailureReport {
 // The application object of the console, Pannora and the manager, and the one guard where their
 // events are delivered: an exception that escapes a handler (a slot, a timer, a queued call)
 // ends here instead of ending the program. Its text names the action and the error; it is
-// written every time and shown once (a failure met again, or while the guard's box is up, is
-// only written); the program goes on. A failure on another thread only goes to standard error.
+// written every time and shown once per action of the user (a click, a key): the same failure
+// met again before the user acts again (a timer, a queued call), or while the guard's box is
+// up, is only written, so one box shows at a time; the program goes on. A failure on another
+// thread only goes to standard error.
 class GuardedApplication final : public QApplication {
   public:
     GuardedApplication(int& argc, char** argv);
@@ -39,6 +41,7 @@ class GuardedApplication final : public QApplication {
     void Report(const QObject* receiver, const QString& error);
 
     FailureReport m_report;
+    // The failures shown since the user's last action.
     QSet<QString> m_shown;
     bool m_showing = false;
 };
