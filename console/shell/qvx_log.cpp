@@ -10,15 +10,27 @@ TQvxLog::TQvxLog(const TQvxDirectories& directories,
     try {
         m_database = Open();
     } catch (const SqlError& error) {
+        // Held by another program for now: the first write opens it.
+        if (error.Busy()) {
+            return;
+        }
         m_disabled = true;
         disabled(QStringLiteral("The event log is disabled: ") +
                  QString::fromStdString(error.what()));
     }
 }
 
+TQvxLog::~TQvxLog() {
+    try {
+        WritePending();
+    } catch (...) {
+        // The program is ending: what cannot be written now is lost.
+    }
+}
+
 std::unique_ptr<SqliteConnection> TQvxLog::Open() const {
-    auto database =
-        std::make_unique<SqliteConnection>(QString::fromLatin1(kDatabaseName), m_file, true);
+    auto database = std::make_unique<SqliteConnection>(
+        QString::fromLatin1(kDatabaseName), m_file, true, kBusyTimeoutMs);
     database->Exec(
         QStringLiteral("SELECT ID, Timestamp, Message, EventCode, SourceCode, "
                        "ExtraData FROM Log LIMIT 0"));
@@ -37,19 +49,34 @@ void TQvxLog::Append(int eventCode, const QString& message, const QVariant& extr
     if (m_disabled) {
         return;
     }
-    try {
-        if (!m_database) {
-            m_database = Open();
+    m_pending.push_back({QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
+                         message.left(kMaxMessage),
+                         eventCode,
+                         extraData});
+    if (m_pending.size() > kMaxPending) {
+        m_pending.pop_front();
+    }
+    WritePending();
+}
+
+void TQvxLog::WritePending() {
+    while (!m_pending.empty()) {
+        const Row& row = m_pending.front();
+        try {
+            if (!m_database) {
+                m_database = Open();
+            }
+            m_database->Exec(
+                QStringLiteral("INSERT INTO Log (Timestamp, Message, EventCode, ExtraData) "
+                               "VALUES (?, ?, ?, ?)"),
+                {row.timestamp, row.message, row.eventCode, row.extraData});
+        } catch (const SqlError& error) {
+            if (error.Busy()) {
+                return;
+            }
+            m_database.reset();
         }
-        m_database->Exec(
-            QStringLiteral("INSERT INTO Log (Timestamp, Message, EventCode, ExtraData) "
-                           "VALUES (?, ?, ?, ?)"),
-            {QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
-             message.left(kMaxMessage),
-             eventCode,
-             extraData});
-    } catch (const SqlError&) {
-        m_database.reset();
+        m_pending.pop_front();
     }
 }
 

@@ -10,18 +10,27 @@ namespace shell {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5'000;
+// SQLITE_BUSY and SQLITE_LOCKED, also in their extended forms.
+bool HeldElsewhere(const QSqlError& error) {
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number) & 0xff;
+    return number && (code == 5 || code == 6);
+}
+
+SqlError ToSqlError(const QSqlError& error) {
+    return SqlError(error.text().toStdString(), HeldElsewhere(error));
+}
 
 QSqlQuery Run(QSqlDatabase& db, const QString& statement, const QVariantList& values) {
     QSqlQuery query(db);
     if (!query.prepare(statement)) {
-        throw SqlError(query.lastError().text().toStdString());
+        throw ToSqlError(query.lastError());
     }
     for (const QVariant& value : values) {
         query.addBindValue(value);
     }
     if (!query.exec()) {
-        throw SqlError(query.lastError().text().toStdString());
+        throw ToSqlError(query.lastError());
     }
     return query;
 }
@@ -30,16 +39,17 @@ QSqlQuery Run(QSqlDatabase& db, const QString& statement, const QVariantList& va
 
 SqliteConnection::SqliteConnection(const QString& name,
                                    const std::filesystem::path& file,
-                                   bool writeAhead)
+                                   bool writeAhead,
+                                   int busyTimeoutMs)
     : m_name(name), m_db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name)) {
     CreateOwnerOnly(file);
     m_db.setDatabaseName(QString::fromStdString(file.string()));
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!m_db.open()) {
-        const std::string error = m_db.lastError().text().toStdString();
+        const SqlError error = ToSqlError(m_db.lastError());
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
-        throw SqlError(error);
+        throw error;
     }
     if (writeAhead) {
         Exec(QStringLiteral("PRAGMA journal_mode = WAL"));

@@ -12,15 +12,29 @@ namespace shell {
 class SqlError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+
+    SqlError(const std::string& what, bool busy) : std::runtime_error(what), m_busy(busy) {}
+
+    // Another connection held the database for longer than the busy time-out.
+    bool Busy() const { return m_busy; }
+
+  private:
+    bool m_busy = false;
 };
 
 // One named connection of Qt SQL's SQLite driver to a file, closed and removed with the object.
 // Every statement binds its values. GUI thread.
 class SqliteConnection {
   public:
+    // How long a statement waits for another connection's write to end, unless told otherwise.
+    static constexpr int kBusyTimeoutMs = 5'000;
+
     // Opens `file` (made when missing, owner-only) with a busy time-out; with `writeAhead` in
     // WAL mode. Throws SqlError when it cannot be opened.
-    SqliteConnection(const QString& name, const std::filesystem::path& file, bool writeAhead);
+    SqliteConnection(const QString& name,
+                     const std::filesystem::path& file,
+                     bool writeAhead,
+                     int busyTimeoutMs = kBusyTimeoutMs);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;

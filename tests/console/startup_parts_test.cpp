@@ -304,6 +304,47 @@ TEST_F(SettingsTest, EventLogSkipsARefusedWriteAndWritesTheNext) {
     EXPECT_TRUE(m_prompter.Prompts().empty());
 }
 
+// Another program holding the working database (a write of its own under way): the log's
+// write waits a moment, not the 5 s of the other connections, and its row is written, in
+// order and with the time of its event, by the next write after the database is free.
+TEST_F(SettingsTest, EventLogWriteWhileTheDatabaseIsHeldElsewhereDoesNotStallAndIsKept) {
+    ASSERT_TRUE(Prepare());
+    TQvxLog& log = m_context.GetQvxLog();
+    ASSERT_TRUE(log.IsEnabled());
+    {
+        QSqlQuery timeout(QSqlDatabase::database(QString::fromLatin1(TQvxLog::kDatabaseName)));
+        ASSERT_TRUE(timeout.exec(QStringLiteral("PRAGMA busy_timeout")) && timeout.next());
+        EXPECT_GT(timeout.value(0).toInt(), 0);
+        EXPECT_LE(timeout.value(0).toInt(), 250);
+    }
+    SqliteConnection other(QStringLiteral("other program"), m_dirs.WorkingDatabase(), true);
+    other.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    QElapsedTimer waited;
+    waited.start();
+    log.Add(-111, QStringLiteral("dropped"));
+    log.AddDetails(3, QStringLiteral("failed"), {QStringLiteral("why")});
+    EXPECT_LT(waited.elapsed(), SqliteConnection::kBusyTimeoutMs / 2);
+    EXPECT_EQ(log.Pending(), 2u);
+    other.Exec(QStringLiteral("COMMIT"));
+
+    log.Add(1, QStringLiteral("connected"));
+    EXPECT_EQ(log.Pending(), 0u);
+    QSqlQuery rows(other.Database());
+    ASSERT_TRUE(
+        rows.exec(QStringLiteral("SELECT EventCode, ExtraData, Timestamp FROM Log ORDER BY ID")));
+    std::vector<std::pair<int, QString>> seen;
+    QString lastTime;
+    while (rows.next()) {
+        seen.emplace_back(rows.value(0).toInt(), rows.value(1).toString());
+        EXPECT_LE(lastTime, rows.value(2).toString());
+        lastTime = rows.value(2).toString();
+    }
+    rows.finish();
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<int, QString>>{
+                  {-111, QString()}, {3, QStringLiteral("why")}, {1, QString()}}));
+}
+
 // A handler that throws, delivered through the event loop: the failure is written to the event
 // log each time, shown once naming the action, and the program goes on.
 TEST_F(SettingsTest, FailureEscapingAHandlerIsLoggedShownOnceAndTheProgramGoesOn) {
