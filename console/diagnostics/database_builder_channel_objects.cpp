@@ -268,6 +268,10 @@ void TfrmDatabaseBuilderChannelObjects::WatchObjectsFolder() {
     } catch (const std::system_error& refused) {
         error = QString::fromStdString(refused.what());
     }
+    SayFolderError(error);
+}
+
+void TfrmDatabaseBuilderChannelObjects::SayFolderError(const QString& error) {
     if (!error.isEmpty() && error != m_folderError) {
         m_context.prompter.MessageForm(error, QStringLiteral("Error"), shell::kMbIconError, true);
     }
@@ -401,8 +405,13 @@ void TfrmDatabaseBuilderChannelObjects::BuildTree() {
 
 void TfrmDatabaseBuilderChannelObjects::WatcherChanged() {
     const bool saved = !m_presenter.SavedFile().isEmpty();
-    if (!m_watch->Watching()) {
+    if (!m_watch->Active()) {
         WatchObjectsFolder();
+    } else if (!m_watch->Watching()) {
+        // Gone: the watcher waits for it to be made again, by any program, and follows it then.
+        SayFolderError(QStringLiteral("Invalid Directory: ") + m_watch->Directory());
+    } else {
+        SayFolderError({});
     }
     BuildTree();
     m_presenter.SetSavedFile({});

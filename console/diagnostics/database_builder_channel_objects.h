@@ -148,6 +148,8 @@ class TfrmDatabaseBuilderChannelObjects : public shell::TfrmQVXForm,
     // Starts following the Objects folder afresh; says why when it cannot (once for the same
     // reason).
     void WatchObjectsFolder();
+    // Says `error` unless it was the last one said; empty: the folder is followed again.
+    void SayFolderError(const QString& error);
     QString Extension(int objectType) const;
     // The kind's export folder, made with its siblings; empty (after the error) when it cannot.
     QString ExportFolder(int objectType);

@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,8 @@ constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVE
 constexpr uint32_t kWriteEvents = IN_MODIFY | IN_CLOSE_WRITE;
 // The watched folder itself removed or moved away (a moved folder's watch would follow it).
 constexpr uint32_t kGoneEvents = IN_DELETE_SELF | IN_MOVE_SELF;
+// A folder above the gone one: a folder made or moved into it, or it gone too.
+constexpr uint32_t kReturnEvents = IN_ONLYDIR | IN_CREATE | IN_MOVED_TO | kGoneEvents;
 
 bool Any(TNotifyFilters filters, TNotifyFilters of) {
     return (filters & of) != TNotifyFilters();
@@ -159,6 +162,7 @@ void TDirectoryWatch::Stop() {
     m_notifier.reset();
     m_watches.clear();
     m_rootWatch = -1;
+    m_returnWatch = -1;
     if (m_fd >= 0) {
         close(m_fd);
         m_fd = -1;
@@ -175,6 +179,38 @@ void TDirectoryWatch::RemoveWatches() {
     }
     m_watches.clear();
     m_rootWatch = -1;
+    if (m_returnWatch >= 0) {
+        inotify_rm_watch(m_fd, m_returnWatch);
+        m_returnWatch = -1;
+    }
+}
+
+void TDirectoryWatch::AwaitReturn() {
+    RemoveWatches();
+    if (QFileInfo(m_directory).isDir()) {
+        WatchFolders();
+        if (Watching()) {
+            return;
+        }
+    }
+    // The nearest folder above that exists.
+    QString above = QFileInfo(QDir::cleanPath(m_directory)).path();
+    while (!QFileInfo(above).isDir()) {
+        const QString next = QFileInfo(above).path();
+        if (next == above) {
+            return;
+        }
+        above = next;
+    }
+    m_returnWatch = inotify_add_watch(m_fd, QFile::encodeName(above).constData(), kReturnEvents);
+    // Made again before the watch above was in place: nothing more will be told of it.
+    if (QFileInfo(m_directory).isDir()) {
+        WatchFolders();
+        if (Watching() && m_returnWatch >= 0) {
+            inotify_rm_watch(m_fd, m_returnWatch);
+            m_returnWatch = -1;
+        }
+    }
 }
 
 // A folder that is gone or unreadable gets no watch: the watcher stays on and quiet until it
@@ -204,12 +240,22 @@ void TDirectoryWatch::ReadEvents() {
         for (ssize_t at = 0; at < length;) {
             const auto& event = *reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+            if (event.wd == m_returnWatch && m_returnWatch >= 0 &&
+                (event.mask & (kGoneEvents | IN_IGNORED | IN_ISDIR)) != 0) {
+                // A step towards the folder's return, or the folder above gone as well: look
+                // again from the nearest folder that exists.
+                AwaitReturn();
+                if (Watching()) {
+                    m_quiet->Start(kQuietMs);
+                }
+                continue;
+            }
             const auto watch = m_watches.constFind(event.wd);
             if (watch == m_watches.cend() && (event.mask & IN_Q_OVERFLOW) == 0) {
                 continue;  // a folder no longer watched
             }
             if (event.wd == m_rootWatch && (event.mask & (kGoneEvents | IN_IGNORED)) != 0) {
-                RemoveWatches();
+                AwaitReturn();
                 m_quiet->Start(kQuietMs);
                 continue;
             }

@@ -37,7 +37,8 @@ class InvalidDirectory : public std::runtime_error {
 // Watches one folder (and, when asked, its sub-folders, also those made while it runs) and
 // reports each burst of changes once, 10 ms of the timer source's clock after its last change,
 // through OnChange. The folder itself removed or moved away is such a change; the watcher then
-// stays on but watches nothing (Watching) until it is switched on again or given a folder. It
+// stays on and waits for a folder of that name to be made again (watching the nearest folder
+// above it that exists): from then on it watches that folder, which is one more change. It
 // reads the kernel's change notices on its owner's thread as they arrive, so it has no worker
 // and nothing to lock. Owner's (GUI) thread only.
 class TDirectoryWatch final {
@@ -70,7 +71,8 @@ class TDirectoryWatch final {
     // std::system_error ("Cannot watch " and the folder) when the system gives no watch.
     void SetActive(bool value);
 
-    // Whether the folder itself is watched: on, and the folder was there to be watched.
+    // Whether the folder itself is watched: on, and the folder is there to be watched (not
+    // waiting for it to be made again).
     bool Watching() const { return m_rootWatch >= 0; }
 
     // Whether a change waits for its quiet time to pass.
@@ -84,6 +86,9 @@ class TDirectoryWatch final {
     void Stop();
     void WatchFolders();
     void RemoveWatches();
+    // The folder gone: watches the nearest folder above it for its return, or watches it again
+    // when it is already back (a change).
+    void AwaitReturn();
     // The watch of `folder` (and of its sub-folders when they are watched); negative when the
     // folder cannot be watched.
     int AddWatch(const QString& folder, uint32_t extraEvents = 0);
@@ -97,6 +102,8 @@ class TDirectoryWatch final {
     std::unique_ptr<QSocketNotifier> m_notifier;
     QHash<int, QString> m_watches;
     int m_rootWatch = -1;
+    // The watch of the folder above, while the folder is gone; negative otherwise.
+    int m_returnWatch = -1;
     std::unique_ptr<ConsoleTimer> m_quiet;
 };
 

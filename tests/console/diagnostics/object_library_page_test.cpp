@@ -395,6 +395,32 @@ TEST_F(ObjectLibraryPageTest, RemovedFolderIsSaidAndListedEmptyUntilAnObjectIsAd
     EXPECT_EQ(m_prompter.Prompts().size(), 1u);
 }
 
+// The folder removed and made again by another program: the page follows it again as soon as
+// it is back, without an object added from the page; a second removal is said again.
+TEST_F(ObjectLibraryPageTest, RemovedFolderMadeAgainElsewhereIsFollowedAgain) {
+    ShowLectern();
+    const QString folder = QString::fromStdString(m_context.directories.ObjectsPath().string());
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        m_prompter.QueueAnswer(shell::kIdOk);
+        QDir(folder).removeRecursively();
+        FolderChanged(Page());
+        ASSERT_EQ(m_prompter.Prompts().size(), static_cast<std::size_t>(round));
+        EXPECT_EQ(m_prompter.Prompts().back().text, "Invalid Directory: " + folder + "/");
+        EXPECT_FALSE(Page().Watch().Watching());
+        EXPECT_TRUE(Children(Page(), 0).isEmpty());
+
+        ASSERT_TRUE(QDir().mkpath(folder));
+        WriteObject(folder + "/Podium.QMC", ID_QVXQarUnit, grp_M);
+        FolderChanged(Page());
+        EXPECT_TRUE(Page().Watch().Watching());
+        EXPECT_EQ(Children(Page(), 0), QStringList{"Podium"});
+        WriteObject(folder + "/Lectern.QMC", ID_QVXQarUnit, grp_M);
+        FolderChanged(Page());
+        EXPECT_EQ(Children(Page(), 0), QStringList({"Lectern", "Podium"}));
+    }
+}
+
 TEST_F(ObjectLibraryPageTest, TreePicturesComeFromTheResourceFile) {
     WriteObject(ObjectFile("Lectern.QMC"), ID_QVXQarUnit, grp_M);
     WriteObject(ObjectFile("Level.QFC"), ID_QVXTykUnit, grp_F);

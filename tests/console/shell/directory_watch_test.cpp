@@ -148,41 +148,65 @@ TEST_F(DirectoryWatchTest, NewFolder_ItsChangesReportedTheOldOnesNot) {
 }
 
 // The folder removed or moved away is one change; the watcher then watches nothing (not the
-// moved folder under its new name) until it is given a folder or switched on again.
-TEST_F(DirectoryWatchTest, WatchedFolderGone_OneChangeThenNothingWatchedUntilStartedAgain) {
-    const std::function<void()> ways[] = {
-        [this] { fs::remove_all(A()); },
-        [this] { fs::rename(A(), m_root.Path() / "moved"); },
+// moved folder under its new name) until a folder of that name is made again, also when the
+// folder above it went too: that is one more change, and from then on it is watched again.
+TEST_F(DirectoryWatchTest, WatchedFolderGone_OneChangeThenWatchedAgainOnceMadeAgain) {
+    const fs::path nested = A() / "p" / "q";
+
+    struct Case {
+        const char* name;
+        fs::path watched;
+        std::function<void()> away;
+        std::function<void()> back;
     };
-    for (const auto& away : ways) {
+
+    const Case cases[] = {
+        {"removed", A(), [this] { fs::remove_all(A()); }, [this] { fs::create_directories(A()); }},
+        {"moved away",
+         A(),
+         [this] { fs::rename(A(), m_root.Path() / "moved"); },
+         [this] { fs::create_directories(A()); }},
+        {"moved back",
+         A(),
+         [this] { fs::rename(A(), m_root.Path() / "moved"); },
+         [this] { fs::rename(m_root.Path() / "moved", A()); }},
+        {"removed with the folder above, made again step by step",
+         nested,
+         [this] { fs::remove_all(A() / "p"); },
+         [this, &nested] {
+             fs::create_directories(nested.parent_path());
+             Settle();
+             EXPECT_FALSE(m_watch.Watching());
+             fs::create_directories(nested);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         m_watch.SetDirectory(Text(B()));
         fs::remove_all(m_root.Path() / "moved");
-        fs::create_directories(A());
-        Touch(A() / "x.QMC");
-        m_watch.SetDirectory(Text(A()));
+        fs::create_directories(c.watched);
+        Touch(c.watched / "x.QMC");
+        m_watch.SetDirectory(Text(c.watched));
         ASSERT_TRUE(m_watch.Watching());
         Settle();
         m_timers.Advance(10);
         m_changes = 0;
-        away();
+        c.away();
         ExpectOneChange();
         EXPECT_FALSE(m_watch.Watching());
         EXPECT_TRUE(m_watch.Active());
         Touch(m_root.Path() / "moved" / "y.QMC");
+        Touch(B() / "y.QMC");
         Settle();
         m_timers.Advance(100);
         EXPECT_EQ(m_changes, 1);
+        c.back();
+        ExpectOneChange();
+        EXPECT_TRUE(m_watch.Watching());
+        EXPECT_EQ(m_watch.Directory(), Text(c.watched) + "/");
+        Touch(c.watched / "z.QMC");
+        ExpectOneChange();
     }
-    m_watch.SetDirectory(Text(B()));
-    EXPECT_TRUE(m_watch.Watching());
-    Touch(B() / "y.QMC");
-    ExpectOneChange();
-    fs::create_directories(A());
-    m_watch.SetDirectory(Text(A()));
-    m_watch.SetActive(false);
-    m_watch.SetActive(true);
-    Touch(A() / "z.QMC");
-    ExpectOneChange();
 }
 
 // With no inotify instance left the watcher says so, naming its folder, and stays off.
