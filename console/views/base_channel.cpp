@@ -593,7 +593,7 @@ void TfrmBaseChannel::DropObjectFile(const QString& fileName) {
 
 void TfrmBaseChannel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (m_picture.isNull() && m_context.dllRes) {
+    if (m_picture.isNull() && m_context.dllRes && PictureId() != 0) {
         m_picture = m_context.dllRes->LoadBitmap(PictureId());
     }
     if (!m_picture.isNull()) {

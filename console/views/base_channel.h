@@ -142,7 +142,8 @@ class TfrmBaseChannel : public QWidget {
     // The listener's notices after the base's handling.
     virtual void ListenerData(const shell::ListenerNotice& notice, ePropertyOrd propId);
     virtual void ListenerQuality(eQuality quality);
-    // The resource picture drawn behind the controls.
+    // The resource picture drawn behind the controls; 0: none (nothing is asked of the
+    // resource file).
     virtual int PictureId() const = 0;
 
     // The write path of every user edit: nothing while updating; otherwise `put` and the

@@ -9,12 +9,15 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "console/shell/dll_res.h"
+#include "console/shell/qvx_directories.h"
 #include "console/views/distance_to_mic.h"
 #include "console/views/level_channels.h"
 #include "console/views/matrix_channel.h"
 #include "console/views/mic_channel.h"
 #include "console/views/output_channel.h"
 #include "console/views/strip_placement.h"
+#include "platform/log/logger.h"
 #include "service/idl/preset_interfaces.h"
 #include "tests/console/support/service_site_fixture.h"
 #include "tests/support/screenshot.h"
@@ -175,6 +178,26 @@ TEST_F(ChannelViewTest, AnotherChannelRebindsAnotherGroupReplaces) {
     EXPECT_EQ(Companion(0)->Role(), srDestination);
     EXPECT_EQ(Companion(1)->Role(), srSource);
     EXPECT_EQ(Companion(1)->y(), 283 + m_view.Strip()->height());
+}
+
+// Every strip and matrix strip drawn asks the resource file only for pictures it has: a matrix
+// strip has none and asks for nothing (no warning in the log at each drawing).
+TEST_F(ChannelViewTest, StripsAskTheResourceFileOnlyForPicturesItHas) {
+    platform::log::Log log{platform::log::Level::Warning};
+    const auto capture = std::make_shared<platform::log::CaptureSink>();
+    log.AddSink(capture);
+    const platform::log::Logger logger{log, "dovrance-console"};
+    const shell::TDLLRes res(shell::TQvxDirectories().ResourceFile(), logger);
+    ASSERT_TRUE(res.IsLoaded());
+    m_context.dllRes = &res;
+    for (const eGroup group : {grp_M, grp_O, grp_P, grp_L, grp_F, grp_TELCOTX, grp_TELCORX}) {
+        m_view.SelectChannel(group, 1);
+        ASSERT_TRUE(m_view.Strip()) << group;
+        ASSERT_FALSE(m_view.Strip()->Companions().empty()) << group;
+        m_view.grab();
+    }
+    m_context.dllRes = nullptr;
+    EXPECT_TRUE(capture->Records().empty()) << capture->Records().front().message;
 }
 
 TEST_F(ChannelViewTest, TheSelectedNodeAgainChangesNothing) {
