@@ -179,11 +179,8 @@ std::optional<TreePosition> SelectionAfterRefresh(const std::vector<ObjectHeadin
     } else if (remembered.kind == Kind::File) {
         selected = fileNode(remembered.fileName);
     }
-    if (!selected) {
+    if (!selected && !remembered.heading.isEmpty()) {
         selected = headingNode(remembered.heading);
-    }
-    if (!selected && !tree.empty()) {
-        selected = TreePosition{0, -1};
     }
     return selected;
 }

@@ -79,9 +79,11 @@ struct RememberedSelection {
     QString fileName;
 };
 
-// The node to select in `tree`: (heading index, file index or -1), or nothing for an empty
-// tree. `fileName` given: its file node; else the remembered heading or file; failing that the
-// remembered heading's text, and failing that the first node.
+// The node to select in `tree`: (heading index, file index or -1), or nothing. `fileName`
+// given: its file node; else the remembered heading or file; failing that the remembered
+// heading's text. Nothing is chosen for the user: with nothing remembered that is still
+// listed, no node is selected (the first heading would look like the kind of the channel
+// shown).
 struct TreePosition {
     int heading = 0;
     int file = -1;

@@ -84,11 +84,13 @@ TEST(DragDropListsRules, SelectionAfterRefresh) {
         std::optional<TreePosition> selected;
     } cases[] = {
         {{}, "b.QOC", TreePosition{1, 1}},
-        {{}, "", TreePosition{0, -1}},
+        // Nothing the user chose: the first heading ("Mic") is not picked for them.
+        {{}, "", std::nullopt},
+        {{}, "missing.QOC", std::nullopt},
         {{Kind::Heading, "Fader", {}}, "", TreePosition{2, -1}},
         {{Kind::File, "Output", "a.QOC"}, "", TreePosition{1, 0}},
         {{Kind::File, "Output", "gone.QOC"}, "", TreePosition{1, -1}},
-        {{Kind::Heading, "Preset", {}}, "", TreePosition{0, -1}},
+        {{Kind::Heading, "Preset", {}}, "", std::nullopt},
         {{Kind::File, "Mic", "m.QMC"}, "missing.QOC", TreePosition{0, -1}},
     };
 
