@@ -24,13 +24,15 @@ constexpr double kMaxLevel = 12;
 TfrmCrosspointEditor::TfrmCrosspointEditor(TCoreGrid& grid,
                                            controls::Prompter& prompter,
                                            controls::TimerSource& timers)
-    : QWidget(grid.window(), Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint),
+    : QWidget(grid.window(),
+              Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowCloseButtonHint),
       m_grid(grid),
       m_prompter(prompter),
       m_slider(timers, this),
       m_field(prompter, timers, this) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral(" "));
+    setWindowTitle(QStringLiteral("Level"));
     setFixedSize(kWidth, kHeight);
 
     m_slider.SetOrientation(controls::vorVertical);
@@ -143,7 +145,7 @@ void TfrmCrosspointEditor::changeEvent(QEvent* event) {
 bool TfrmCrosspointEditor::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
             close();
             return true;
         }

@@ -9,9 +9,10 @@ namespace views {
 
 class TCoreGrid;
 
-// The small level editor a grid opens beside its selected cell: a vertical slider over a
-// numeric field, both in dB. Every change goes at once to the grid's selected crosspoint;
-// the window closes and frees itself when it loses activation or Enter reaches it.
+// The small level editor a grid opens beside its selected cell: a tool window titled "Level"
+// with a close button only, a vertical slider over a numeric field, both in dB. Every change
+// goes at once to the grid's selected crosspoint; the window closes and frees itself when it
+// loses activation or Enter or Escape reaches it.
 class TfrmCrosspointEditor : public QWidget {
   public:
     TfrmCrosspointEditor(TCoreGrid& grid,

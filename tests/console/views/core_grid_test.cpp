@@ -174,13 +174,36 @@ TEST_F(CrosspointEditorTest, OpensOnTheExactLevelAndStepsByHalvesFromTheFirstCha
     EXPECT_EQ(m_grid.written, std::vector<double>{12});
 }
 
-TEST_F(CrosspointEditorTest, EnterClosesAndFreesTheEditor) {
-    TfrmCrosspointEditor& editor = Open(-6);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(&editor.Field(), &enter);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(m_grid.LastEditor(), nullptr);
+TEST_F(CrosspointEditorTest, EnterOrEscapeClosesAndFreesTheEditor) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        for (const bool onField : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << key << (onField ? " on the field" : " on the slider"));
+            TfrmCrosspointEditor& editor = Open(-6);
+            QWidget& to = onField ? static_cast<QWidget&>(editor.Field())
+                                  : static_cast<QWidget&>(editor.Slider());
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(&to, &press);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(m_grid.LastEditor(), nullptr);
+        }
+    }
     EXPECT_TRUE(m_grid.written.empty()) << "the level stays as written last";
+}
+
+// A tool window that says what it edits, with a close button only: nothing to minimise or
+// maximise on a window of fixed size.
+TEST_F(CrosspointEditorTest, TitledWithACloseButtonOnly) {
+    TfrmCrosspointEditor& editor = Open(0);
+    EXPECT_EQ(editor.windowTitle(), QStringLiteral("Level"));
+    const Qt::WindowFlags flags = editor.windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST_F(CrosspointEditorTest, BesideACellUnderXvfb) {
