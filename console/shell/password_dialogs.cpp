@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <algorithm>
 
 #include "console/shell/controls/color_button.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/form_bases.h"
 
 namespace shell {
@@ -53,6 +55,25 @@ controls::TColorButton* Button(TfrmBasePopup* dialog, const QString& caption, bo
     return button;
 }
 
+// The width a window needs for its title bar to show `caption` whole: the window manager
+// draws it in its own bold face (the desktop's sans serif, wider than the forms' Arial), with
+// the window's icon and up to three buttons beside it.
+int TitleBarWidth(const QWidget& window, const QString& caption) {
+    QFont bold = window.font();
+    bold.setFamily(QStringLiteral("Sans"));
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    // Window managers draw their titles somewhat larger than the forms' 8 points.
+    return metrics.horizontalAdvance(caption) * 5 / 4 + 8 * metrics.height();
+}
+
+// The dialogs place their children in dialog units of their own font, which already grows
+// with a larger font: neither they nor their children are scaled again.
+void PlacedInDialogUnits(QWidget& dialog) {
+    controls::FormScaling::PlacesOwnChildren(dialog);
+    dialog.ensurePolished();
+}
+
 }  // namespace
 
 int ChangePasswordCheck(const QString& user,
@@ -80,9 +101,11 @@ bool RunUserPasswordDialog(const TUserInterface& ui,
     // Owned by the dialog's parent chain until it closes; held here without owning it.
     QPointer<TfrmBasePopup> dialog = new TfrmBasePopup(ui, mainWindow);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    PlacedInDialogUnits(*dialog);
     dialog->setWindowTitle(caption);
     const DialogUnits du(dialog->font());
-    const int editLeft = (du.X(140) - du.X(100)) / 2;
+    const int width = std::max(du.X(140), TitleBarWidth(*dialog, caption));
+    const int editLeft = (width - du.X(100)) / 2;
     // The notice, wrapped to the fields' width, pushes everything below it down.
     int top = 0;
     if (!notice.isEmpty()) {
@@ -97,7 +120,7 @@ bool RunUserPasswordDialog(const TUserInterface& ui,
         lblNotice->setGeometry(editLeft, du.Y(5), du.X(100), height);
         top = height + du.Y(3);
     }
-    dialog->setFixedSize(du.X(140), du.Y(80) + top);
+    dialog->setFixedSize(width, du.Y(80) + top);
     (new QLabel(QStringLiteral("Username"), dialog))->move(editLeft, top + du.Y(5));
     QLineEdit* userEdit = Edit(dialog, user, kCredentialMaxLength, false);
     userEdit->setGeometry(editLeft, top + du.Y(13), du.X(100), userEdit->sizeHint().height());
@@ -112,7 +135,7 @@ bool RunUserPasswordDialog(const TUserInterface& ui,
     controls::TColorButton* ok = Button(dialog, QStringLiteral("OK"), true);
     controls::TColorButton* cancel = Button(dialog, QStringLiteral("Cancel"), false);
     ok->setDefault(true);
-    const int buttonsLeft = (du.X(140) - 2 * du.X(50) - 5) / 2;
+    const int buttonsLeft = (width - 2 * du.X(50) - 5) / 2;
     ok->setGeometry(buttonsLeft, top + du.Y(60), du.X(50), du.Y(14));
     cancel->setGeometry(buttonsLeft + du.X(50) + 5, top + du.Y(60), du.X(50), du.Y(14));
     if (mainWindow) {
@@ -140,6 +163,7 @@ bool RunChangePasswordDialog(const TUserInterface& ui,
     resultCode = 0;
     QPointer<TfrmBasePopup> dialog = new TfrmBasePopup(ui, nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    PlacedInDialogUnits(*dialog);
     dialog->setWindowTitle(caption);
     const DialogUnits du(dialog->font());
     dialog->setFixedSize(du.X(120), du.Y(120));

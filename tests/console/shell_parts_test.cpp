@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeView>
+#include <cstdlib>
 
 #include "console/shell/drag_objects.h"
 #include "console/shell/form_bases.h"
@@ -259,6 +261,15 @@ TEST(PasswordDialogs, UserPasswordDialogAnswersTypedValuesOrCancel) {
         ASSERT_TRUE(notice);
         EXPECT_EQ(notice->text(), refused);
         EXPECT_LT(notice->geometry().bottom(), dialog->findChild<QLineEdit*>()->geometry().top());
+        // The title bar has room for the whole caption in bold beside the window's icon and
+        // buttons, and the fields stay in the middle.
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        const QFontMetrics title(bold);
+        EXPECT_GE(dialog->width(),
+                  title.horizontalAdvance(dialog->windowTitle()) + 4 * title.height());
+        const QRect field = dialog->findChild<QLineEdit*>()->geometry();
+        EXPECT_LE(std::abs(field.left() - (dialog->width() - field.right() - 1)), 1);
     });
     AnswerDialog({QStringLiteral("admin"), QStringLiteral("right")},
                  "console-user-password-dialog-refused",
