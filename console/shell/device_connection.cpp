@@ -340,9 +340,20 @@ void TfrmDeviceConnection::Connect() {
         return;
     }
     const SyncChoice choice = m_presenter.Checked();
+    // The document made for this connection; it goes again when the connection does not start
+    // (the credential prompt cancelled, a failure), so that nothing is left open in vain.
+    TQVXSiteItem* made = nullptr;
+    const auto dropMade = [&] {
+        if (made && m_siteMan.ConnectingSite() != made) {
+            m_siteMan.CloseSite(made);
+        }
+    };
     try {
-        if (choice == SyncChoice::NewDocument && !m_siteMan.Sites().AddForDocument()) {
-            return;
+        if (choice == SyncChoice::NewDocument) {
+            made = m_siteMan.Sites().AddForDocument();
+            if (!made) {
+                return;
+            }
         }
         TQVXSiteItem* item = m_siteMan.SelectedSite();
         if (!item) {
@@ -354,10 +365,12 @@ void TfrmDeviceConnection::Connect() {
             static_cast<short>(static_cast<std::uint16_t>(address->port))));
         item->Connect(choice == SyncChoice::Push ? stDocument : stDevice);
     } catch (const ServiceError& error) {
+        dropMade();
         m_context.prompter.MessageForm(
             error.Description(), QStringLiteral("Error"), kMbOk | kMbIconError, true);
         return;
     }
+    dropMade();
     accept();
 }
 

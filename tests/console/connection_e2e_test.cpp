@@ -237,6 +237,38 @@ TEST_F(ConnectionE2eTest, NewDocumentOnATypedAddressConnectsWithTheDefaultLogin)
     EXPECT_FALSE(window.SiteMan().IsSiteConnected());
 }
 
+// "Create New Document and Connect to Site" whose credential prompt is cancelled, with and
+// without another document open: nothing connects, and the document made for it is gone.
+TEST_F(ConnectionE2eTest, CancelledNewDocumentConnectLeavesNoDocument) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}));
+    TfrmMain& window = Window();
+    window.show();
+    for (const bool otherOpen : {false, true}) {
+        SCOPED_TRACE(otherOpen ? "another document open" : "no document open");
+        TQVXSiteItem* other = otherOpen ? &PointedSite() : nullptr;
+        m_prompter.QueueCredentials({false, {}, {}, {}});
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            TfrmDeviceConnection* dialog = TfrmDeviceConnection::Instance();
+            ASSERT_TRUE(dialog);
+            driven = true;
+            dialog->ChoiceButton(SyncChoice::NewDocument).click();
+            dialog->AddressBox().setText(QStringLiteral("127.0.0.1:%1").arg(m_sim->Port()));
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        window.Action(A::ConnectToSite)->trigger();
+        ASSERT_TRUE(driven);
+        EXPECT_EQ(m_prompter.Prompts().back().kind, QStringLiteral("UserPasswordDialog"));
+        EXPECT_EQ(window.SiteMan().ConnectingSite(), nullptr);
+        EXPECT_EQ(window.SiteMan().Sites().Count(), otherOpen ? 1 : 0);
+        EXPECT_EQ(window.SiteMan().SelectedSite(), other);
+        EXPECT_EQ(m_sim->ConnectionCount(), 0);
+        if (other) {
+            window.SiteMan().CloseSite(other);
+        }
+    }
+}
+
 // Every failure says why, with the address and port, and the status bar has left the step
 // that failed by the time the box shows.
 TEST_F(ConnectionE2eTest, FailedConnectionsSayWhyAndResetTheStatus) {
