@@ -11,7 +11,7 @@ constexpr int kAlreadyConnected = 6;
 
 const QString kFailed = QStringLiteral("Connection to Site Failed!");
 
-constexpr int kOpen = 1;
+constexpr int kOpenFinish = 1;
 
 struct ErrorSentence {
     int code;
@@ -32,7 +32,7 @@ constexpr ErrorSentence kErrorSentences[] = {
     {kRemoteDisconnectFirmware, "The unit closed the connection to load new firmware."},
 };
 
-QString ErrorSentence(int code, const QString& message) {
+QString SentenceOf(int code, const QString& message) {
     for (const auto& row : kErrorSentences) {
         if (row.code == code) {
             return QString::fromLatin1(row.sentence);
@@ -61,10 +61,10 @@ constexpr FinishRow kFinishRows[] = {
 
 ConnectionReaction FinishReaction(int asyncFinishCode, const QString& why) {
     ConnectionReaction reaction;
-    if (asyncFinishCode == kOpen) {
+    if (asyncFinishCode == kOpenFinish) {
         reaction.successNotice = true;
         reaction.logged = true;
-        reaction.logCode = kOpen;
+        reaction.logCode = kOpenFinish;
         reaction.logText = QStringLiteral("Connection to Site Successful!");
         return reaction;
     }
@@ -96,7 +96,7 @@ ConnectionReaction AsyncErrorReaction(int asyncErrNo,
                                       bool ofConnectingSite) {
     ConnectionReaction reaction;
     if (asyncErrNo != kRemoteDisconnectFirmware || !ofConnectingSite) {
-        reaction.box = ErrorSentence(asyncErrNo, message);
+        reaction.box = SentenceOf(asyncErrNo, message);
         reaction.boxDetails = QStringLiteral("Event Code: %1").arg(asyncErrNo);
         if (!message.isEmpty()) {
             reaction.boxDetails += QStringLiteral(": ") + message;
