@@ -536,7 +536,7 @@ TEST_F(ConnectionE2eTest, StatusTellsTheTruthHoweverAConnectedSiteEnds) {
         {"the line dropped",
          false,
          [&](TfrmMain&) {
-             m_prompter.QueueAnswer(kIdOk);  // "Event Code: -111 ..."
+             m_prompter.QueueAnswer(kIdOk);  // "The connection to the site was lost: ..."
              m_sim->CloseConnections();
          },
          "Boardroom"},
