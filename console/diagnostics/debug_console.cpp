@@ -78,8 +78,9 @@ TfrmDebugConsole::TfrmDebugConsole(
       m_toggle(new controls::TkwImageSelector(this)),
       m_btnClose(new QPushButton(QStringLiteral("Close"), this)) {
     setWindowTitle(QStringLiteral("Debug Console"));
-    setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint |
-                   Qt::WindowMinimizeButtonHint);
+    // A tool window of a fixed size: a title, minimise and close, no maximise.
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     m_tabs->Bar().SetTabColor(shell::ColorFromBgr(shell::TUserInterface().FormColor));
     for (int i = 0; i < kSheetCount; ++i) {
         m_sheets[static_cast<std::size_t>(i)] = new QWidget;

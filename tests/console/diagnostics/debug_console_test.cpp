@@ -68,6 +68,13 @@ TEST_F(DebugConsoleTest, ShowingAnOpenConsoleKeepsItsSheet) {
     EXPECT_EQ(console->windowTitle(), "Debug Console");
     EXPECT_EQ(console->ShownSheet(), Sheet::MeterView);
     EXPECT_EQ(console->size(), QSize(878, 655));
+    // A tool window of a fixed size: it can be minimised and closed, not maximised.
+    const Qt::WindowFlags flags = console->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(m_context.CurrentHelpContext, 20);
     Show(3);
     EXPECT_EQ(Console(), console);
