@@ -6,6 +6,7 @@
 #include "console/shell/console_failure_report.h"
 #include "console/shell/console_registry.h"
 #include "console/shell/controls/application_style.h"
+#include "console/shell/controls/guarded_application.h"
 #include "console/shell/controls/modal_stacking.h"
 #include "console/shell/data_folder.h"
 #include "console/shell/main_window.h"
@@ -21,7 +22,7 @@ namespace shell {
 
 void PrepareApplication() {
     controls::PrepareApplication(QStringLiteral("Dovrance Console"), TUserInterface().FontName);
-    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (auto* application = controls::GuardedApplication::Instance()) {
         controls::KeepModalWindowsAbove(*application);
     }
 }

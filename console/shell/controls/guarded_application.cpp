@@ -9,6 +9,7 @@
 #include <QThread>
 #include <exception>
 #include <iostream>
+#include <utility>
 
 namespace controls {
 
@@ -58,15 +59,24 @@ FailureReport GuardedApplication::SetReport(FailureReport report) {
     return report;
 }
 
+void GuardedApplication::SetEventWatch(
+    std::function<void(QObject& receiver, const QEvent& event)> watch) {
+    m_watch = std::move(watch);
+}
+
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     // A handler may delete its receiver before it fails.
     const QPointer<QObject> target(receiver);
+    const bool guiThread = QThread::currentThread() == thread();
     // A new action of the user may meet a failure already shown: it is shown again. What the
     // user does in the guard's own box starts nothing.
-    if (!m_showing && event && StartsAnAction(*event) && QThread::currentThread() == thread()) {
+    if (!m_showing && event && StartsAnAction(*event) && guiThread) {
         m_shown.clear();
     }
     try {
+        if (m_watch && receiver && event && guiThread) {
+            m_watch(*receiver, *event);
+        }
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
         Report(target, QString::fromUtf8(error.what()));

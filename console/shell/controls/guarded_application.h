@@ -31,6 +31,12 @@ class GuardedApplication final : public QApplication {
     // Replaces the report; returns the one it replaces.
     FailureReport SetReport(FailureReport report);
 
+    // Sees every event the GUI thread delivers, before its receiver does; one watch, replaced
+    // by the next. A watch of the notify itself, not an event filter on the application: such
+    // a filter makes the leak checker of the sanitizer builds crash at the exit of a program
+    // that showed Qt's PDF viewer.
+    void SetEventWatch(std::function<void(QObject& receiver, const QEvent& event)> watch);
+
     bool notify(QObject* receiver, QEvent* event) override;
 
     // What `receiver` stood for when it failed: the text of the action, menu entry or button
@@ -41,6 +47,7 @@ class GuardedApplication final : public QApplication {
     void Report(const QObject* receiver, const QString& error);
 
     FailureReport m_report;
+    std::function<void(QObject& receiver, const QEvent& event)> m_watch;
     // The failures shown since the user's last action.
     QSet<QString> m_shown;
     bool m_showing = false;

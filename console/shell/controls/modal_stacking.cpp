@@ -1,10 +1,11 @@
 #include "console/shell/controls/modal_stacking.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+
+#include "console/shell/controls/guarded_application.h"
 
 namespace controls {
 
@@ -12,7 +13,6 @@ namespace {
 
 // Marks a window whose stay-on-top the watch gave, so that only that is taken back.
 constexpr char kRaisedProperty[] = "tessarynModalRaised";
-constexpr char kWatchName[] = "controls::ModalStacking";
 
 bool IsModalWindow(const QWidget& widget) {
     const Qt::WindowType type = widget.windowType();
@@ -33,58 +33,44 @@ void SetStaysOnTop(QWidget& widget, bool on) {
     widget.overrideWindowFlags(flags);
 }
 
-class ModalStacking final : public QObject {
-  public:
-    using QObject::QObject;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if ((type != QEvent::Show && type != QEvent::Hide) || !watched->isWidgetType()) {
-            return false;
-        }
-        auto* widget = static_cast<QWidget*>(watched);
-        if (type == QEvent::Show) {
-            Raise(*widget);
-        } else if (widget->property(kRaisedProperty).toBool()) {
-            // Hidden by now: the window system takes the change before the window shows again.
-            widget->setProperty(kRaisedProperty, QVariant());
-            SetStaysOnTop(*widget, false);
-        }
-        return false;
+// Sent before the window is mapped, so the window system places it with the new flags.
+void Raise(QWidget& widget) {
+    if (!IsModalWindow(widget) || StaysOnTop(widget)) {
+        return;
     }
+    widget.setProperty(kRaisedProperty, true);
+    SetStaysOnTop(widget, true);
+    // Once shown, it takes the keyboard from the window that opened it.
+    QMetaObject::invokeMethod(
+        &widget,
+        [target = QPointer<QWidget>(&widget)] {
+            if (target && target->isVisible()) {
+                target->raise();
+                target->activateWindow();
+            }
+        },
+        Qt::QueuedConnection);
+}
 
-  private:
-    // Sent before the window is mapped, so the window system places it with the new flags.
-    static void Raise(QWidget& widget) {
-        if (!IsModalWindow(widget) || StaysOnTop(widget)) {
-            return;
-        }
-        widget.setProperty(kRaisedProperty, true);
-        SetStaysOnTop(widget, true);
-        // Once shown, it takes the keyboard from the window that opened it.
-        QMetaObject::invokeMethod(
-            &widget,
-            [target = QPointer<QWidget>(&widget)] {
-                if (target && target->isVisible()) {
-                    target->raise();
-                    target->activateWindow();
-                }
-            },
-            Qt::QueuedConnection);
+void Watch(QObject& receiver, const QEvent& event) {
+    const QEvent::Type type = event.type();
+    if ((type != QEvent::Show && type != QEvent::Hide) || !receiver.isWidgetType()) {
+        return;
     }
-};
+    auto& widget = static_cast<QWidget&>(receiver);
+    if (type == QEvent::Show) {
+        Raise(widget);
+    } else if (widget.property(kRaisedProperty).toBool()) {
+        // Hidden by now: the window system takes the change before the window shows again.
+        widget.setProperty(kRaisedProperty, QVariant());
+        SetStaysOnTop(widget, false);
+    }
+}
 
 }  // namespace
 
-void KeepModalWindowsAbove(QApplication& application) {
-    const QString name = QString::fromLatin1(kWatchName);
-    if (application.findChild<QObject*>(name, Qt::FindDirectChildrenOnly)) {
-        return;
-    }
-    auto* watch = new ModalStacking(&application);
-    watch->setObjectName(name);
-    application.installEventFilter(watch);
+void KeepModalWindowsAbove(GuardedApplication& application) {
+    application.SetEventWatch(Watch);
 }
 
 bool StaysOnTop(const QWidget& window) {
