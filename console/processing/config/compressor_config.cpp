@@ -63,7 +63,7 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
                 *MakeBox(*this, " Release ", QRect(126, 264, 400, 70)),
                 Spec(100, 2000, 1, 5, 100, 0, " ms")),
       m_curve(new TransferCurvePlot(this)) {
-    m_enable->setGeometry(8, 8, 200, 18);
+    m_enable->setGeometry(8, 8, 140, 18);
     // From the enable box's caption to the page's right edge: five buttons, each caption clear
     // of the next button's circle.
     auto& groupBox = *MakeBox(*this, " Group ", QRect(150, 0, 376, 34));
