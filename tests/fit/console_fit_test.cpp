@@ -37,6 +37,7 @@
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
 #include "console/shell/site_properties.h"
+#include "console/shell/startup_splash.h"
 #include "console/shell/system_settings.h"
 #include "console/shell/unit_item.h"
 #include "console/tools/register_views.h"
@@ -98,6 +99,9 @@ bool SameForEveryModel(A command) {
 class ConsoleFitTest : public test::SimSiteFixture {
   protected:
     ConsoleFitTest() {
+        // Forms log their creation through the splash, which lets pending events run in their
+        // constructors, as they do in the program.
+        m_context.splash = &m_splash;
         EXPECT_TRUE(
             shell::PrepareDataFolder(m_context.directories, shell::ConsoleRegistry(), m_prompter));
         views::RegisterViews(m_context);
@@ -313,6 +317,7 @@ class ConsoleFitTest : public test::SimSiteFixture {
         return nullptr;
     }
 
+    shell::StartupSplash m_splash{m_context.directories.BootLogFile(), nullptr};
     test::MainWindowHost m_host{m_context};
     test::FitWalk m_walk;
 };

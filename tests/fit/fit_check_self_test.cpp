@@ -1,5 +1,5 @@
-// The fit check itself, on small windows whose faults are known: it finds each kind of cut and
-// overlap, and nothing where every text has its room.
+// The fit check itself, on small windows whose faults are known: it finds each kind of cut,
+// overlap and control pushed out of sight, and nothing where everything has its room.
 
 #include <gtest/gtest.h>
 
@@ -8,20 +8,62 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <cmath>
 #include <functional>
 
+#include "console/shell/controls/form_scaling.h"
 #include "tests/support/fit_check.h"
 
 namespace {
 
+QWidget* Panel(QWidget& parent, const QRect& place) {
+    auto* panel = new QWidget(&parent);
+    panel->setGeometry(place);
+    return panel;
+}
+
+void Slider(QWidget& parent, const QRect& place) {
+    (new QSlider(Qt::Horizontal, &parent))->setGeometry(place);
+}
+
+// A scroll area of 150 by 100 over contents of 400 by 300.
+QWidget* Scrolled(QWidget& window) {
+    auto* area = new QScrollArea(&window);
+    area->setGeometry(10, 10, 150, 100);
+    auto* contents = new QWidget;
+    contents->setObjectName(QStringLiteral("contents"));
+    contents->resize(400, 300);
+    area->setWidget(contents);
+    return contents;
+}
+
 struct Case {
     const char* name;
     std::function<void(QWidget& window)> build;
-    const char* problem;  // the start of the one finding's problem; none when it all fits
+    // The start of the one finding's problem, its pixels those of the forms (places and sizes
+    // in multiples of 4 scale exactly to a font a quarter larger); none when it all fits.
+    const char* problem;
 };
 
-TEST(FitCheckSelf, FindsEachKindOfCutAndOverlap) {
+QString AtRatio(const char* problem, double ratio) {
+    QString text = QString::fromLatin1(problem);
+    const QRegularExpression pixels(QStringLiteral("(\\d+) px"));
+    QRegularExpressionMatch match;
+    for (qsizetype from = 0; (match = pixels.match(text, from)).hasMatch();) {
+        const QString scaled =
+            QString::number(std::lround(match.captured(1).toInt() * ratio)) + QStringLiteral(" px");
+        text.replace(match.capturedStart(), match.capturedLength(), scaled);
+        from = match.capturedStart() + scaled.size();
+    }
+    return text;
+}
+
+TEST(FitCheckSelf, FindsEachKindOfCutOverlapAndPushedOutControl) {
     const Case cases[] = {
         {"fitting label",
          [](QWidget& w) { (new QLabel(QStringLiteral("Gain"), &w))->setGeometry(10, 10, 80, 16); },
@@ -82,6 +124,53 @@ TEST(FitCheckSelf, FindsEachKindOfCutAndOverlap) {
              tabs->addTab(second, QStringLiteral("Second"));
          },
          "cut: needs"},
+        {"slider past the window's right edge",
+         [](QWidget& w) { Slider(w, QRect(280, 12, 80, 20)); },
+         "pushed out of QWidget: 40 px past the right"},
+        {"spin box below the bottom of its group box",
+         [](QWidget& w) {
+             auto* box = new QGroupBox(QStringLiteral("Gate"), &w);
+             box->setGeometry(12, 12, 152, 60);
+             (new QSpinBox(box))->setGeometry(12, 48, 80, 24);
+         },
+         "pushed out of QGroupBox \"Gate\": 12 px below the bottom"},
+        {"slider wholly outside its panel",
+         [](QWidget& w) { Slider(*Panel(w, QRect(10, 10, 100, 50)), QRect(10, 70, 80, 20)); },
+         "wholly outside QWidget"},
+        {"slider a scroll area reaches",
+         [](QWidget& w) {
+             QWidget* contents = Scrolled(w);
+             Slider(*contents, QRect(300, 250, 80, 20));
+         },
+         nullptr},
+        {"slider beyond a scroll area's contents",
+         [](QWidget& w) {
+             QWidget* contents = Scrolled(w);
+             Slider(*contents, QRect(380, 10, 80, 20));
+         },
+         "pushed out of QWidget#contents: 60 px past the right"},
+        {"page larger than its tab, not shown first",
+         [](QWidget& w) {
+             auto* tabs = new QTabWidget(&w);
+             tabs->setGeometry(0, 0, 300, 150);
+             tabs->addTab(new QWidget, QStringLiteral("First"));
+             auto* second = new QWidget;
+             QWidget* page = Panel(*second, QRect(0, 0, 280, 200));
+             Slider(*page, QRect(10, 170, 100, 20));
+             tabs->addTab(second, QStringLiteral("Second"));
+         },
+         "wholly outside"},
+        {"group box pushed out with its controls, reported once",
+         [](QWidget& w) {
+             auto* box = new QGroupBox(QStringLiteral("Gate"), &w);
+             box->setGeometry(200, 152, 152, 100);
+             Slider(*box, QRect(10, 20, 100, 20));
+             Slider(*box, QRect(10, 60, 100, 20));
+         },
+         "pushed out of QWidget: 32 px past the right, 52 px below the bottom"},
+        {"panel larger than the window, its controls inside",
+         [](QWidget& w) { Slider(*Panel(w, QRect(0, 0, 600, 400)), QRect(10, 10, 100, 20)); },
+         nullptr},
     };
     for (const Case& c : cases) {
         QWidget window;
@@ -95,7 +184,8 @@ TEST(FitCheckSelf, FindsEachKindOfCutAndOverlap) {
             continue;
         }
         ASSERT_EQ(fit.Findings().size(), 1U) << c.name << "\n" << fit.Report();
-        EXPECT_TRUE(fit.Findings()[0].problem.startsWith(QString::fromLatin1(c.problem)))
+        EXPECT_TRUE(fit.Findings()[0].problem.startsWith(
+            AtRatio(c.problem, controls::FormScaling::Ratio(window))))
             << c.name << "\n"
             << fit.Report();
     }

@@ -1,5 +1,7 @@
 #include "tests/support/fit_check.h"
 
+#include <cxxabi.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
@@ -26,7 +31,9 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
+#include <typeinfo>
 
 #include "console/shell/controls/numeric_display.h"
 #include "tests/support/screenshot.h"
@@ -344,17 +351,45 @@ bool ScrollsItsContents(const QWidget& widget) {
     return area && area->viewport() == &widget;
 }
 
-QString Describe(const QWidget& widget) {
-    QString text = QString::fromLatin1(widget.metaObject()->className());
-    if (!widget.objectName().isEmpty()) {
-        text += QLatin1Char('#') + widget.objectName();
+// The widget's class: ours where it has no meta-object of its own.
+QString TypeName(const QWidget& widget) {
+    const char* meta = widget.metaObject()->className();
+    QString type = QString::fromLatin1(meta);
+    if (meta[0] == 'Q') {
+        int status = 0;
+        char* name = abi::__cxa_demangle(typeid(widget).name(), nullptr, nullptr, &status);
+        if (status == 0 && name) {
+            type = QString::fromLatin1(name);
+        }
+        std::free(name);
     }
-    for (const QWidget* up = widget.parentWidget(); up; up = up->parentWidget()) {
+    return type.mid(type.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
+bool HasOwnName(const QWidget& widget) {
+    return !widget.objectName().isEmpty() && !widget.objectName().startsWith(QLatin1String("qt_"));
+}
+
+// The widget by its class and name or title, and the nearest titled box, named widget or
+// widget of ours it lies in.
+QString Describe(const QWidget& widget) {
+    QString text = TypeName(widget);
+    const auto* ownBox = qobject_cast<const QGroupBox*>(&widget);
+    if (HasOwnName(widget)) {
+        text += QLatin1Char('#') + widget.objectName();
+    } else if (ownBox && !ownBox->title().trimmed().isEmpty()) {
+        text += QStringLiteral(" \"%1\"").arg(ownBox->title().trimmed());
+    }
+    for (const QWidget* up = widget.parentWidget(); up && !up->isWindow();
+         up = up->parentWidget()) {
         if (const auto* box = qobject_cast<const QGroupBox*>(up); box && !box->title().isEmpty()) {
             return text + QStringLiteral(" in box \"%1\"").arg(box->title().trimmed());
         }
-        if (!up->objectName().isEmpty() && !up->isWindow()) {
+        if (HasOwnName(*up)) {
             return text + QStringLiteral(" in %1").arg(up->objectName());
+        }
+        if (up->metaObject()->className()[0] != 'Q' || TypeName(*up)[0] != QLatin1Char('Q')) {
+            return text + QStringLiteral(" in ") + TypeName(*up);
         }
     }
     return text;
@@ -377,6 +412,102 @@ const QWidget* CuttingEdge(const QWidget& widget, const QWidget& window, QRect d
         drawn.translate(at->pos());
         at = at->parentWidget();
     }
+}
+
+// The part of a scrolling area's viewport its contents can be seen in: every place the area can
+// scroll to.
+QRect ScrolledRoom(const QWidget& viewport) {
+    const auto& area = static_cast<const QAbstractScrollArea&>(*viewport.parentWidget());
+    const QScrollBar& across = *area.horizontalScrollBar();
+    const QScrollBar& down = *area.verticalScrollBar();
+    return QRect(across.minimum() - across.value(),
+                 down.minimum() - down.value(),
+                 viewport.width() + across.maximum() - across.minimum(),
+                 viewport.height() + down.maximum() - down.minimum());
+}
+
+// A widget that shows nothing of its own (a plain panel), or only holds others: what the user
+// would miss of it is its children, which are looked at themselves.
+bool OnlyHolds(const QWidget& widget) {
+    const QByteArray kind = widget.metaObject()->className();
+    if (kind == "QWidget" || kind == "QStackedWidget" ||
+        (kind == "QFrame" && static_cast<const QFrame&>(widget).frameShape() == QFrame::NoFrame)) {
+        return true;
+    }
+    bool holds = false;
+    for (const QObject* child : widget.children()) {
+        if (child->isWidgetType()) {
+            const auto& inner = static_cast<const QWidget&>(*child);
+            holds = holds || (inner.isVisible() && !inner.isWindow());
+        }
+    }
+    if (!holds || IsControl(widget) || qobject_cast<const QGroupBox*>(&widget) ||
+        qobject_cast<const QAbstractScrollArea*>(&widget) ||
+        qobject_cast<const QTabWidget*>(&widget) || qobject_cast<const QTabBar*>(&widget)) {
+        return false;
+    }
+    const auto* frame = qobject_cast<const QFrame*>(&widget);
+    return !frame || frame->frameShape() == QFrame::NoFrame;
+}
+
+// Where a widget lies beyond what the user can see of it: the first widget up to the window
+// whose edge hides part of it, and the part that stays in sight (in the widget's coordinates).
+struct Placement {
+    const QWidget* edge = nullptr;
+    QRect seen;
+};
+
+// What the widget shows as its own caption, if anything.
+QString Caption(const QWidget& widget) {
+    if (const auto* box = qobject_cast<const QGroupBox*>(&widget)) {
+        return box->title().trimmed();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+        return button->text();
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(&widget)) {
+        return combo->currentText();
+    }
+    return {};
+}
+
+Placement Place(const QWidget& widget, const QWidget& window) {
+    Placement placement;
+    QRect seen = widget.rect();
+    QPoint offset;  // the widget's origin in the coordinates of `at`
+    for (const QWidget* at = &widget; at != &window && at->parentWidget();
+         at = at->parentWidget()) {
+        offset += at->pos();
+        const QWidget& parent = *at->parentWidget();
+        // What lies where a scrolling area reaches is as much in sight as the area itself,
+        // which is looked at on its own.
+        const bool scrolls = ScrollsItsContents(parent);
+        const QRect room = (scrolls ? ScrolledRoom(parent) : parent.rect()).translated(-offset);
+        const QRect kept = seen.intersected(room);
+        if (kept != seen && !placement.edge) {
+            placement.edge = &parent;
+        }
+        seen = kept;
+        if (scrolls) {
+            break;
+        }
+    }
+    placement.seen = seen;
+    return placement;
+}
+
+QString OutsideText(const QRect& whole, const QRect& seen) {
+    QStringList sides;
+    const auto side = [&](int pixels, const char* where) {
+        if (pixels > 0) {
+            sides << QStringLiteral("%1 px %2").arg(pixels).arg(QLatin1String(where));
+        }
+    };
+    side(seen.left() - whole.left(), "past the left");
+    side(whole.right() - seen.right(), "past the right");
+    side(seen.top() - whole.top(), "above the top");
+    side(whole.bottom() - seen.bottom(), "below the bottom");
+    return sides.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -455,6 +586,7 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
     const auto add = [&](const TextItem& item, const QString& problem) {
         m_findings.push_back({name, Describe(*item.widget), item.text, problem});
     };
+    CheckPlacement(window, widgets, name);
     std::vector<std::pair<const TextItem*, QRect>> inks;
     for (const TextItem& item : items) {
         const QFontMetrics metrics(item.widget->font());
@@ -507,6 +639,43 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
                 add(*item, QStringLiteral("overlaps ") + Describe(*target));
             }
         }
+    }
+}
+
+void FitCheck::CheckPlacement(QWidget& window,
+                              const QList<QWidget*>& widgets,
+                              const QString& name) {
+    // A widget pushed out takes its children with it: only the outermost is reported.
+    QSet<const QWidget*> pushedOut;
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisible() || widget->isWindow() || widget->rect().isEmpty()) {
+            continue;
+        }
+        bool inside = false;
+        for (const QWidget* up = widget->parentWidget(); up && up != &window;
+             up = up->parentWidget()) {
+            inside = inside || pushedOut.contains(up);
+        }
+        // A label's text is looked at by the text rules, as far as the user can see it.
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        if (inside || (label && !label->text().isEmpty()) || OnlyHolds(*widget)) {
+            continue;
+        }
+        const Placement placement = Place(*widget, window);
+        if (!placement.edge) {
+            continue;
+        }
+        pushedOut.insert(widget);
+        const QString size =
+            QStringLiteral(" (%1x%2 px)").arg(widget->width()).arg(widget->height());
+        const QString problem =
+            placement.seen.isEmpty()
+                ? QStringLiteral("wholly outside ") + Describe(*placement.edge) + size
+                : QStringLiteral("pushed out of %1: %2")
+                      .arg(Describe(*placement.edge),
+                           OutsideText(widget->rect(), placement.seen) + QStringLiteral(" of") +
+                               size);
+        m_findings.push_back({name, Describe(*widget), Caption(*widget), problem});
     }
 }
 

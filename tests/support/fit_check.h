@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <string>
@@ -10,7 +11,9 @@ class QWidget;
 namespace test {
 
 // One text a window does not show whole: cut by its own widget, by a widget it lies in, or
-// drawn over another text or control.
+// drawn over another text or control. Or one widget pushed out, wholly or partly, of what the
+// user sees of the window: its text is then its size, and its problem names the edge that hides
+// it and by how many pixels.
 struct FitFinding {
     QString window;
     QString widget;
@@ -20,9 +23,11 @@ struct FitFinding {
 
 // Compares every text a window shows (labels, buttons, check boxes, radio buttons, group box
 // titles, tabs and every item of a combo box) with the room its widget gives it under the
-// widget's font, and with the texts and controls around it. Check walks every page of the
-// window's tab and stacked widgets, each as a person would open it. GUI thread; the window is
-// shown.
+// widget's font, and with the texts and controls around it. Then looks that every other widget
+// that shows something lies inside each widget it lies in and inside the window at its size, a
+// scrolling area's contents counting as seen wherever the area can scroll to. Check walks every
+// page of the window's tab and stacked widgets, each as a person would open it. GUI thread; the
+// window is shown.
 class FitCheck {
   public:
     void Check(QWidget& window, const QString& name);
@@ -43,6 +48,7 @@ class FitCheck {
   private:
     void CheckPages(QWidget& window, QWidget& scope, const QString& name);
     void CheckShown(QWidget& window, QWidget& scope, const QString& name);
+    void CheckPlacement(QWidget& window, const QList<QWidget*>& widgets, const QString& name);
 
     std::vector<FitFinding> m_findings;
     int m_windows = 0;
