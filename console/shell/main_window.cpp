@@ -178,6 +178,9 @@ TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* 
     if (!m_options.openHelp) {
         m_options.openHelp = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     }
+    // Polished at once: its placement below is in the screen's own pixels, which the form
+    // scaling (done as a widget is polished) must leave as they are.
+    ensurePolished();
     if (m_context.splash) {
         m_context.splash->BootLog(QStringLiteral("Creating Main form"));
     }

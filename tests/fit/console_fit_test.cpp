@@ -13,11 +13,14 @@
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 
 #include "console/diagnostics/av_device_rename.h"
+#include "console/diagnostics/channel_routing.h"
 #include "console/diagnostics/database_builder.h"
 #include "console/diagnostics/database_export_prompt.h"
 #include "console/diagnostics/debug_console.h"
@@ -42,7 +45,10 @@
 #include "console/shell/unit_item.h"
 #include "console/tools/register_views.h"
 #include "console/tools/web_builder.h"
+#include "console/views/av_properties.h"
 #include "console/views/core_grid.h"
+#include "console/views/distance_to_mic.h"
+#include "console/views/ebus_labels.h"
 #include "console/views/register_views.h"
 #include "platform/com/activation.h"
 #include "service/idl/control_interfaces.h"
@@ -382,6 +388,86 @@ TEST_F(ConsoleFitTest, ModalWindowsShowAboveTheWindowsThatStayOnTop) {
     m_context.entryPoints.ShowChannelRouting(*unit->Unit());
     EXPECT_TRUE(routingChecked);
     QApplication::processEvents();
+}
+
+// The windows drawn at a size of the forms' pixels open at that size scaled with the font (the
+// ratio their contents are scaled by): at the forms' font as designed, a quarter larger with
+// fonts a quarter larger. The screen has room for each of them.
+TEST_F(ConsoleFitTest, WindowsOpenAtTheirDesignSizeScaledWithTheFont) {
+    OpenSiteOfEveryModel();
+    shell::TfrmMain& window = m_host.Window();
+    const shell::TUserInterface& ui = m_context.SystemSettings().UserInterface();
+    const auto config = [this](eGroup group) {
+        return [this, group] {
+            for (int model = kFirstModel; model <= kLastModel; ++model) {
+                shell::TQVXUnitItem* unit = SelectModel(model);
+                short channels = 0;
+                if (unit && SUCCEEDED(unit->Unit()->get_ChannelCount(group, &channels)) &&
+                    channels > 0) {
+                    m_context.entryPoints.ShowChannelConfig(*unit->Unit(), group, 1, PRP_ALL);
+                    return;
+                }
+            }
+        };
+    };
+    const auto command = [&window](A action) {
+        return [&window, action] { window.Action(action)->trigger(); };
+    };
+    std::unique_ptr<QWidget> routing;
+
+    struct Sized {
+        const char* name;
+        std::function<void()> open;
+        QSize design;
+    };
+
+    const Sized windows[] = {
+        {"Channel configuration of a microphone", config(grp_M), {818, 605}},
+        {"Channel configuration of a processing channel", config(grp_P), {620, 633}},
+        {"Channel configuration of a line input", config(grp_L), {383, 478}},
+        {"Channel configuration of a telephone receive channel", config(grp_TELCORX), {550, 613}},
+        {"Channel configuration of an output (no pages)", config(grp_O), {964, 667}},
+        {"Label Editor", command(A::LabelEditor), {810, 605}},
+        {"Device Log", command(A::DeviceLog), {495, 521}},
+        {"Web Builder", command(A::WebBuilder), {800, 660}},
+        {"Debug Console", command(A::DebugConsole), {878, 655}},
+        {"Channel Routing",
+         [&] {
+             routing = std::make_unique<diagnostics::TfrmRouting>(nullptr, &window);
+             routing->show();
+         },
+         {456, 573}},
+        {"EBus Labels",
+         [&] { (new views::TfrmEBusLabels(m_prompter, ui, &window))->show(); },
+         {534, 378}},
+        {"Microphone Distance",
+         [&] { (new views::TfrmDistanceToMic(ui, &window))->show(); },
+         {239, 135}},
+        {"AV Device Properties",
+         [&] { (new views::TfrmAVProperties(m_prompter, ui, &window))->show(); },
+         {433, 198}},
+        {"Duplicate record question",
+         [&] {
+             diagnostics::TfrmDatabaseExportPrompt::Execute(
+                 ui, QStringLiteral("Duplicate"), QStringLiteral("Exists"), true, &window);
+         },
+         {330, 140}},
+        {"Duplicate file question",
+         [&] {
+             diagnostics::TfrmImportObjects::Execute(
+                 ui, QStringLiteral("Duplicate"), QStringLiteral("Exists"), true, &window);
+         },
+         {370, 140}},
+    };
+    for (const Sized& sized : windows) {
+        m_walk.LookAtOpened(QString::fromLatin1(sized.name), sized.open, [&sized](QWidget& shown) {
+            const double ratio = controls::FormScaling::Ratio(shown);
+            EXPECT_EQ(shown.size(),
+                      QSize(static_cast<int>(std::lround(sized.design.width() * ratio)),
+                            static_cast<int>(std::lround(sized.design.height() * ratio))))
+                << sized.name << " at " << ratio << " times the forms' font";
+        });
+    }
 }
 
 // The questions the Database page asks while it imports and renames, with the longest names

@@ -9,10 +9,10 @@
 
 // One application object for the windows of the console, Pannora and the manager, set up as
 // the programs set it up (style, C locale, the forms' font; Pannora's pictures), a failure that
-// escapes a handler failing its case. Offscreen
-// unless a display was chosen.
+// escapes a handler failing its case. Offscreen, on a screen of 1600 by 1000, unless a display
+// was chosen.
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_QPA_PLATFORM", "offscreen:configfile=" TESSARYN_FIT_SCREEN, 0);
     testing::InitGoogleTest(&argc, argv);
     controls::GuardedApplication app(argc, argv);
     app.SetReport({.write = [](const QString& text) { ADD_FAILURE() << text.toStdString(); }});

@@ -39,6 +39,20 @@ void Dismiss(QWidget& window) {
 void FitWalk::CheckOpened(const QString& name,
                           const std::function<void()>& open,
                           bool mayOpenNone) {
+    Opened(
+        name, open, [this, &name](QWidget& window) { m_fit.Check(window, name); }, mayOpenNone);
+}
+
+void FitWalk::LookAtOpened(const QString& name,
+                           const std::function<void()>& open,
+                           const std::function<void(QWidget& window)>& look) {
+    Opened(name, open, look, false);
+}
+
+void FitWalk::Opened(const QString& name,
+                     const std::function<void()>& open,
+                     const std::function<void(QWidget& window)>& look,
+                     bool mayOpenNone) {
     const QSet<QWidget*> before = ShownWindows();
     int checked = 0;
     QTimer poll;
@@ -49,7 +63,7 @@ void FitWalk::CheckOpened(const QString& name,
             return;
         }
         poll.stop();
-        m_fit.Check(*modal, name);
+        look(*modal);
         ++checked;
         Dismiss(*modal);
     });
@@ -64,7 +78,7 @@ void FitWalk::CheckOpened(const QString& name,
     for (QWidget* window : ShownWindows()) {
         if (!before.contains(window)) {
             QPointer<QWidget> guard(window);
-            m_fit.Check(*window, name);
+            look(*window);
             ++checked;
             if (guard) {
                 Dismiss(*guard);

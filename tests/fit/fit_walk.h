@@ -7,6 +7,8 @@
 
 #include "tests/support/fit_check.h"
 
+class QWidget;
+
 namespace test {
 
 // Opens windows as an operator would and runs the fit check over each: a modal one inside its
@@ -22,6 +24,12 @@ class FitWalk {
                      const std::function<void()>& open,
                      bool mayOpenNone = false);
 
+    // Runs `open` and gives `look` every window it brought up, as it stands once shown; a
+    // failure when none came up.
+    void LookAtOpened(const QString& name,
+                      const std::function<void()>& open,
+                      const std::function<void(QWidget& window)>& look);
+
     void NotOpened(const QString& name) { m_notOpened.push_back(name); }
 
     // How many windows were checked, and which could not be opened.
@@ -31,6 +39,11 @@ class FitWalk {
     void ExpectNoFindings() const;
 
   private:
+    void Opened(const QString& name,
+                const std::function<void()>& open,
+                const std::function<void(QWidget& window)>& look,
+                bool mayOpenNone);
+
     FitCheck m_fit;
     std::vector<QString> m_notOpened;
 };

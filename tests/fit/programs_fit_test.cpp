@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QTabBar>
+#include <cmath>
 #include <iostream>
 
+#include "console/shell/controls/form_scaling.h"
 #include "keypad/controller_form.h"
 #include "keypad/link_dialogs.h"
 #include "platform/com/object.h"
@@ -72,6 +75,19 @@ TEST_F(ManagerFitTest, TheWindowShowsItsTextsWhole) {
     std::cout << m_walk.Summary();
     std::cout << m_walk.Fit().Report();
     m_walk.ExpectNoFindings();
+}
+
+// Drawn at 259 by 321 of the forms' pixels, the window opens at that size scaled with the font.
+TEST_F(ManagerFitTest, TheWindowOpensAtItsDesignSizeScaledWithTheFont) {
+    m_root.Install(1);
+    SetActive("1");
+    ASSERT_TRUE(Form().FormCreate({}));
+    QApplication::processEvents();
+    ASSERT_TRUE(Form().isVisible());
+    const double ratio = controls::FormScaling::Ratio(Form());
+    EXPECT_EQ(Form().size(),
+              QSize(static_cast<int>(std::lround(259 * ratio)),
+                    static_cast<int>(std::lround(321 * ratio))));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "console/processing/config/agc_config.h"
 
 #include <cmath>
+#include <utility>
 
 #include "console/processing/config/page_widgets.h"
 #include "console/shell/console_context.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 
@@ -13,20 +15,29 @@ namespace {
 
 const QString kAgcTag = QStringLiteral("AGCCfg:");
 
+constexpr QSize kPageSize{353, 435};
+constexpr QRect kMaxGainPlace{8, 40, 100, 200};
+constexpr QRect kTargetPlace{116, 40, 110, 200};
+constexpr QRect kResponsePlace{8, 248, 337, 80};
+constexpr QRect kThresholdPlace{8, 334, 337, 80};
+constexpr QRect kActiveGainPlace{234, 40, 111, 200};
+// How far a line input's settings rise into the modes' row, to just below "Enable AGC".
+constexpr int kLineInputRise = 15;
+
 }  // namespace
 
 TfrmAGCConfig::TfrmAGCConfig(shell::ConsoleContext& context, QWidget* parent)
-    : TfrmBaseConfig(context, QSize(353, 435), parent),
+    : TfrmBaseConfig(context, kPageSize, parent),
       m_agc(new QRadioButton(QStringLiteral("AGC"))),
       m_alc(new QRadioButton(QStringLiteral("ALC"))),
       m_off(new QRadioButton(QStringLiteral("Off"))),
       m_enable(new QCheckBox(QStringLiteral("Enable AGC"), this)),
       m_modeBox(MakeBox(*this, "", QRect(8, 4, 337, 30))),
-      m_maxGainBox(MakeBox(*this, "Maximum Gain", QRect(8, 40, 100, 200))),
-      m_targetBox(MakeBox(*this, "Target Level (RMS)", QRect(116, 40, 110, 200))),
-      m_responseBox(MakeBox(*this, "Response Time", QRect(8, 248, 337, 80))),
-      m_thresholdBox(MakeBox(*this, "Threshold (RMS)", QRect(8, 334, 337, 80))),
-      m_activeGainBox(MakeBox(*this, "Active Gain", QRect(234, 40, 111, 200))),
+      m_maxGainBox(MakeBox(*this, "Maximum Gain", kMaxGainPlace)),
+      m_targetBox(MakeBox(*this, "Target Level (RMS)", kTargetPlace)),
+      m_responseBox(MakeBox(*this, "Response Time", kResponsePlace)),
+      m_thresholdBox(MakeBox(*this, "Threshold (RMS)", kThresholdPlace)),
+      m_activeGainBox(MakeBox(*this, "Active Gain", kActiveGainPlace)),
       m_maxGain(context.prompter,
                 context.timers,
                 *m_maxGainBox,
@@ -94,11 +105,23 @@ void TfrmAGCConfig::RegisterFilters() {
     }
     AddQualityFilter(QStringLiteral("AGCCfg: Qty"));
     if (Group() == grp_L) {
-        // A line input has one switch instead of the three modes.
+        // A line input has one switch instead of the three modes; its settings take the modes'
+        // row, and the page ends 11 below them, so that it fits the line input's lower sheet.
+        using controls::FormScaling;
         m_modeBox->hide();
-        m_enable->move(18, 6);
+        m_enable->move(FormScaling::ForWidget(*m_enable, QRect(18, 6, 0, 0)).topLeft());
         m_enable->show();
         m_enable->raise();
+        const std::pair<QGroupBox*, QRect> settings[] = {{m_maxGainBox, kMaxGainPlace},
+                                                         {m_targetBox, kTargetPlace},
+                                                         {m_responseBox, kResponsePlace},
+                                                         {m_thresholdBox, kThresholdPlace},
+                                                         {m_activeGainBox, kActiveGainPlace}};
+        for (const auto& [box, place] : settings) {
+            box->setGeometry(FormScaling::ForWidget(*box, place.translated(0, -kLineInputRise)));
+        }
+        setFixedSize(FormScaling::ForWidget(
+            *this, QSize(kPageSize.width(), kThresholdPlace.bottom() + 1 - kLineInputRise + 11)));
     }
     if (const com::ComPtr<IQVXInput> input = SettingsObject()) {
         m_activeGain->Connect(*input, MT_AGC);

@@ -12,6 +12,7 @@
 #include "console/processing/config/telco_config.h"
 #include "console/processing/config/telco_meters_config.h"
 #include "console/shell/console_context.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/main_window.h"
 #include "console/shell/service_error.h"
 #include "console/shell/startup_splash.h"
@@ -118,9 +119,12 @@ void TfrmChannelConfig::ArrangePages() {
         arrangement.agcOnly ? QStringLiteral("AGC") : ConfigTabCaption(ConfigTab::AGC));
     const QSize client =
         arrangement.clientSize.isEmpty() ? kChannelConfigDesignSize : arrangement.clientSize;
-    resize(client);
-    m_pages->resize(client.width() - 2 * kPagesAt.x(), client.height() - kPagesAt.y() - 43);
-    m_close->setGeometry(client.width() - 90, client.height() - 34, 80, 25);
+    // In the forms' pixels, scaled for the user's font once the dialog has been shown.
+    controls::FormScaling::Resize(*this, client);
+    controls::FormScaling::Resize(
+        *m_pages, QSize(client.width() - 2 * kPagesAt.x(), client.height() - kPagesAt.y() - 43));
+    m_close->setGeometry(controls::FormScaling::ForWidget(
+        *m_close, QRect(client.width() - 90, client.height() - 34, 80, 25)));
     m_pages->setVisible(current.has_value());
     m_loading = false;
     if (current) {

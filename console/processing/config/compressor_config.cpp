@@ -94,8 +94,8 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
     m_release.Show(100);
     // "Compression" needs a wider box than the pair was drawn with; the curve gives the room.
     m_curve->setGeometry(142, 340, 384, 215);
-    auto& inputBox = *MakeBox(*this, " Input ", QRect(8, 272, 54, 283));
-    auto& compressionBox = *MakeBox(*this, "Compression", QRect(66, 272, 72, 283));
+    auto& inputBox = *MakeBox(*this, " Input ", QRect(8, 272, 54, 282));
+    auto& compressionBox = *MakeBox(*this, "Compression", QRect(66, 272, 72, 282));
     m_input = std::make_unique<views::StripMeter>(
         context.timers, inputBox, QRect(22, 24, 10, 210), -30, 20, QStringLiteral(" dB"));
     m_compression = std::make_unique<views::StripMeter>(

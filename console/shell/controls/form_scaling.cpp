@@ -1,10 +1,16 @@
 #include "console/shell/controls/form_scaling.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLayout>
+#include <QMainWindow>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <cmath>
 
@@ -15,9 +21,22 @@ namespace {
 constexpr double kDrawnDpi = 96.0;
 constexpr const char* kScaledProperty = "tessarynFormScaled";
 constexpr const char* kPlacesOwnProperty = "tessarynPlacesOwnChildren";
+constexpr const char* kFittedProperty = "tessarynFittedToScreen";
+constexpr const char* kScrolledContentsName = "tessarynScrolledContents";
 
 int Scaled(int pixels, double ratio) {
     return static_cast<int>(std::lround(pixels * ratio));
+}
+
+// A place scaled by its edges, so that widgets that meet, or end where their parent ends, still
+// do.
+QRect ScaledPlace(const QRect& place, double ratio) {
+    const int left = Scaled(place.x(), ratio);
+    const int top = Scaled(place.y(), ratio);
+    return QRect(left,
+                 top,
+                 Scaled(place.x() + place.width(), ratio) - left,
+                 Scaled(place.y() + place.height(), ratio) - top);
 }
 
 QSize Scaled(const QSize& size, double ratio, int unlimited) {
@@ -51,18 +70,53 @@ bool LaidOut(const QWidget& widget) {
     return parent && parent->layout() && Places(*parent->layout(), widget);
 }
 
+// A window the user opens and places: not a popup, tool tip or splash, and not a main window,
+// which its stored placement sizes in the screen's own pixels and its layout fills.
+bool IsOpenedWindow(const QWidget& widget) {
+    const Qt::WindowType type = widget.windowType();
+    return widget.isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool) &&
+           !qobject_cast<const QMainWindow*>(&widget);
+}
+
+// The frame (title and borders) the window manager gives a window, as far as it is known
+// before `window` is shown: that of the window it was opened from, else of another one shown.
+QSize FrameOfShownWindow(const QWidget& window) {
+    const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) {
+        owner = nullptr;
+        for (const QWidget* other : QApplication::topLevelWidgets()) {
+            if (other != &window && other->isVisible() && IsOpenedWindow(*other)) {
+                owner = other;
+                break;
+            }
+        }
+    }
+    return owner ? owner->frameGeometry().size() - owner->size() : QSize(0, 0);
+}
+
+// The room `window`'s screen has for its client area: the screen's available area less the
+// window manager's frame.
+QSize ScreenRoom(const QWidget& window) {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    return screen->availableGeometry().size() - FrameOfShownWindow(window);
+}
+
 void Scale(QWidget& widget, double ratio) {
+    // Its place as the form set it: growing its least size below may have resized it.
+    const QRect place = widget.geometry();
     widget.setMinimumSize(Scaled(widget.minimumSize(), ratio, QWIDGETSIZE_MAX));
     widget.setMaximumSize(Scaled(widget.maximumSize(), ratio, QWIDGETSIZE_MAX));
     if (widget.isWindow()) {
-        widget.resize(Scaled(widget.size(), ratio, QWIDGETSIZE_MAX));
-    } else if (!LaidOut(widget)) {
-        const QRect place = widget.geometry();
+        // A window its form did not size takes its layout's size as it is shown.
         if (widget.testAttribute(Qt::WA_Resized)) {
-            widget.setGeometry(Scaled(place.x(), ratio),
-                               Scaled(place.y(), ratio),
-                               Scaled(place.width(), ratio),
-                               Scaled(place.height(), ratio));
+            widget.resize(Scaled(place.size(), ratio, QWIDGETSIZE_MAX));
+        }
+    } else if (!LaidOut(widget)) {
+        if (widget.testAttribute(Qt::WA_Resized)) {
+            widget.setGeometry(ScaledPlace(place, ratio));
         } else {
             // Only placed: it takes the size of its contents when it is shown.
             widget.move(Scaled(place.x(), ratio), Scaled(place.y(), ratio));
@@ -77,6 +131,60 @@ void Scale(QWidget& widget, double ratio) {
 
 }  // namespace
 
+void FormScaling::FitRoom(QWidget& window, QSize room) {
+    // A window whose children are placed in pixels shows them all at its size only.
+    const QSize least =
+        window.layout() ? window.minimumSize() : window.minimumSize().expandedTo(window.size());
+    const QSize most = window.maximumSize();
+    if (least.width() <= room.width() && least.height() <= room.height()) {
+        if (window.width() > room.width() || window.height() > room.height()) {
+            window.resize(window.size().boundedTo(room));
+        }
+        return;
+    }
+    // Its contents keep their sizes in a scrolling area as large as the screen allows.
+    const QSize size = window.size().expandedTo(least);
+    auto* contents = new QWidget;
+    contents->setObjectName(QLatin1String(kScrolledContentsName));
+    const QObjectList children = window.children();
+    for (QObject* child : children) {
+        if (!child->isWidgetType() || static_cast<QWidget*>(child)->isWindow()) {
+            continue;
+        }
+        auto& moved = static_cast<QWidget&>(*child);
+        const bool hidden = moved.isHidden() && moved.testAttribute(Qt::WA_WState_ExplicitShowHide);
+        const bool shown = moved.isVisible();
+        moved.setParent(contents);
+        if (shown || (!hidden && window.isVisible())) {
+            moved.show();
+        }
+    }
+    if (QLayout* layout = window.layout()) {
+        contents->setLayout(layout);
+    }
+    contents->setMinimumSize(least);
+    contents->setMaximumSize(most);
+    contents->resize(size);
+    auto* area = new QScrollArea;
+    for (QWidget* added : {static_cast<QWidget*>(area), contents}) {
+        added->setProperty(kScaledProperty, true);
+    }
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(contents);
+    area->setBackgroundRole(window.backgroundRole());
+    contents->setBackgroundRole(window.backgroundRole());
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    if (window.isVisible()) {
+        area->show();
+    }
+    window.setMinimumSize(least.boundedTo(room));
+    window.setMaximumSize(most);
+    window.resize(size.boundedTo(room));
+}
+
 double FormScaling::Ratio(const QWidget& widget) {
     return widget.logicalDpiY() / kDrawnDpi;
 }
@@ -88,6 +196,10 @@ double FormScaling::AppliedRatio(const QWidget& widget) {
 
 QSize FormScaling::ForWidget(const QWidget& widget, QSize designSize) {
     return Scaled(designSize, AppliedRatio(widget), QWIDGETSIZE_MAX);
+}
+
+QRect FormScaling::ForWidget(const QWidget& widget, QRect designPlace) {
+    return ScaledPlace(designPlace, AppliedRatio(widget));
 }
 
 void FormScaling::Resize(QWidget& widget, QSize designSize) {
@@ -107,6 +219,19 @@ bool FormScaling::eventFilter(QObject* watched, QEvent* event) {
         if (std::abs(ratio - 1.0) > 0.01 && !PlacedByAncestor(widget)) {
             Scale(widget, ratio);
         }
+    } else if (event->type() == QEvent::Show && watched->isWidgetType() &&
+               IsOpenedWindow(static_cast<QWidget&>(*watched)) &&
+               !watched->property(kFittedProperty).toBool()) {
+        // As it is first shown: its layout has set its least size, the screen is known, and
+        // the window manager has not placed it yet.
+        auto& window = static_cast<QWidget&>(*watched);
+        window.setProperty(kFittedProperty, true);
+        FitRoom(window, ScreenRoom(window));
+    } else if (event->type() == QEvent::PolishRequest && watched->isWidgetType() &&
+               !static_cast<QWidget*>(watched)->window()->isVisible()) {
+        // A form is polished as its window is shown, not where its constructor lets pending
+        // events run (as the start-up log does): the sizes it sets after that are scaled too.
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }

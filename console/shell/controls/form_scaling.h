@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QSize>
 
 class QComboBox;
@@ -12,8 +13,12 @@ namespace controls {
 // another resolution (a user's larger text with the display's own scaling off), each widget
 // that no layout places is scaled by the same ratio when it is first polished: its place and
 // size, its size limits and a font given in pixels, so that its text keeps the room it was
-// drawn with. At 96 dots per inch (and wherever the display scales whole windows) nothing
-// changes. Installed on the application by PrepareApplication; GUI thread.
+// drawn with; a window opens at its design size so scaled. At 96 dots per inch (and wherever
+// the display scales whole windows) nothing is scaled. A form is polished as its window is
+// first shown (or where it asks for its sizes from the style), not earlier where pending
+// events run. Every window the user opens (not a main window) is kept within its screen as it
+// is first shown: where even its least size is larger, its contents scroll (FitRoom).
+// Installed on the application by PrepareApplication; GUI thread.
 class FormScaling final : public QObject {
   public:
     using QObject::QObject;
@@ -33,8 +38,17 @@ class FormScaling final : public QObject {
     // (the polish scales it), scaled once it has been.
     static QSize ForWidget(const QWidget& widget, QSize designSize);
 
+    // A place of the forms' pixels for `widget` (its parent's coordinates), likewise.
+    static QRect ForWidget(const QWidget& widget, QRect designPlace);
+
     // Resizes `widget` to ForWidget(`designSize`).
     static void Resize(QWidget& widget, QSize designSize);
+
+    // Keeps the window `window` within `room` (its client area's most on the screen): a larger
+    // size is bounded; where its least size (for a window without a layout, its size) is
+    // larger, its children and layout move into a scrolling area that fills the window, in
+    // which they keep their sizes. Called as each window is first shown.
+    static void FitRoom(QWidget& window, QSize room);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,156 @@
+// A window kept within its screen: one larger than the room bounded, one whose least size is
+// larger scrolling its contents, which keep their sizes and stay where the user reaches them.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "console/shell/controls/form_scaling.h"
+#include "tests/support/fit_check.h"
+
+namespace {
+
+using controls::FormScaling;
+
+// The forms' pixels at the ratio `window` is scaled by.
+int Px(const QWidget& window, int pixels) {
+    return static_cast<int>(std::lround(pixels * FormScaling::Ratio(window)));
+}
+
+QSize Px(const QWidget& window, QSize pixels) {
+    return {Px(window, pixels.width()), Px(window, pixels.height())};
+}
+
+QSlider* Slider(QWidget& parent, const QRect& place) {
+    auto* slider = new QSlider(Qt::Horizontal, &parent);
+    slider->setGeometry(place);
+    return slider;
+}
+
+// A form of 320 by 200 placed in pixels: a slider in its far corner, another one hidden.
+void PlacedForm(QWidget& window) {
+    window.resize(320, 200);
+    Slider(window, QRect(220, 170, 96, 24));
+    Slider(window, QRect(8, 8, 96, 24))->hide();
+}
+
+// A form laid out: three buttons in a row, each at least 120 wide.
+void LaidOutForm(QWidget& window) {
+    auto* layout = new QHBoxLayout(&window);
+    for (const char* caption : {"Apply", "Clear", "Close"}) {
+        auto* button = new QPushButton(QString::fromLatin1(caption), &window);
+        button->setMinimumWidth(120);
+        layout->addWidget(button);
+    }
+}
+
+struct Case {
+    const char* name;
+    std::function<void(QWidget& window)> build;
+    QSize room;      // in the forms' pixels
+    bool scrolls;    // its contents move into a scrolling area
+    QSize expected;  // the window's size after, in the forms' pixels
+};
+
+TEST(FitRoom, BoundsAWindowOrScrollsWhatItCannotShrink) {
+    const Case cases[] = {
+        {"placed form within the room", PlacedForm, {400, 300}, false, {320, 200}},
+        {"placed form wider than the room", PlacedForm, {240, 300}, true, {240, 200}},
+        {"fixed form taller than the room",
+         [](QWidget& w) {
+             PlacedForm(w);
+             w.setFixedSize(320, 200);
+         },
+         {400, 120},
+         true,
+         {320, 120}},
+        {"laid-out form larger than the room, its least size within",
+         [](QWidget& w) {
+             LaidOutForm(w);
+             w.resize(600, 400);
+         },
+         {500, 300},
+         false,
+         {500, 300}},
+        {"laid-out form whose least size is wider than the room",
+         LaidOutForm,
+         {200, 300},
+         true,
+         {200, 0}},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        c.build(window);
+        window.show();
+        QApplication::processEvents();
+        const QSize before = window.size();
+        std::vector<std::pair<QWidget*, QSize>> children;
+        for (QWidget* child : window.findChildren<QWidget*>()) {
+            children.emplace_back(child, child->size());
+        }
+        FormScaling::FitRoom(window, Px(window, c.room));
+        QApplication::processEvents();
+
+        auto* area = window.findChild<QScrollArea*>();
+        EXPECT_EQ(area != nullptr, c.scrolls) << c.name;
+        const QSize expected = Px(window, c.expected);
+        EXPECT_EQ(window.width(), expected.width()) << c.name;
+        EXPECT_EQ(window.height(), expected.height() ? expected.height() : before.height())
+            << c.name;
+        for (const auto& [child, size] : children) {
+            // Where they scroll, the children are the area's and keep their sizes.
+            if (area) {
+                EXPECT_TRUE(area->widget()->isAncestorOf(child)) << c.name;
+                EXPECT_EQ(child->size(), size) << c.name;
+            }
+        }
+        test::FitCheck fit;
+        fit.Check(window, QString::fromLatin1(c.name));
+        EXPECT_TRUE(fit.Findings().empty()) << c.name << "\n" << fit.Report();
+    }
+}
+
+// Hidden widgets stay hidden in the scrolling area, the others are shown in it.
+TEST(FitRoom, KeepsWhatWasShownAndWhatWasHidden) {
+    QWidget window;
+    PlacedForm(window);
+    window.show();
+    QApplication::processEvents();
+    const QList<QSlider*> sliders = window.findChildren<QSlider*>();
+    ASSERT_EQ(sliders.size(), 2);
+    FormScaling::FitRoom(window, Px(window, QSize(200, 100)));
+    QApplication::processEvents();
+    ASSERT_TRUE(window.findChild<QScrollArea*>());
+    EXPECT_TRUE(sliders[0]->isVisible());
+    EXPECT_FALSE(sliders[1]->isVisible());
+    EXPECT_EQ(sliders[0]->size(), Px(window, QSize(96, 24)));
+}
+
+// Shown on a screen too small for it, a form scrolls rather than cuts: its window fits the
+// screen and every control can be reached.
+TEST(FitRoom, AWindowLargerThanItsScreenScrollsAsItIsShown) {
+    QWidget window;
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    window.setFixedSize(screen + QSize(200, 200));
+    Slider(window, QRect(window.width() - 120, window.height() - 40, 96, 24));
+    window.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(window.findChild<QScrollArea*>());
+    EXPECT_LE(window.width(), screen.width());
+    EXPECT_LE(window.height(), screen.height());
+    test::FitCheck fit;
+    fit.Check(window, QStringLiteral("window larger than its screen"));
+    EXPECT_TRUE(fit.Findings().empty()) << fit.Report();
+}
+
+}  // namespace
