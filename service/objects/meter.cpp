@@ -251,6 +251,12 @@ HRESULT CCOMQVXMeter::put_Status(eOnOffToggle value) {
         return kMeterDetached;
     }
     SetOnOffToggle(value);
+    // A detach between the look above and the poller's registration left the poller before
+    // this meter joined it: it leaves again, or it would be polled for a unit that is gone.
+    if (IsDetached()) {
+        LeaveCollection();
+        return kMeterDetached;
+    }
     return S_OK;
 }
 

@@ -125,6 +125,14 @@ class ConnectionE2eTest : public test::SimSiteFixture {
     }
 
     // A box that begins with `text` (the reason the service gives may follow it).
+    std::string BoxTexts() const {
+        std::string texts;
+        for (const auto& prompt : m_prompter.Prompts()) {
+            texts += "[" + prompt.text.toStdString() + "] ";
+        }
+        return texts;
+    }
+
     bool BoxShown(const QString& text) const {
         for (const auto& prompt : m_prompter.Prompts()) {
             if (prompt.kind == QStringLiteral("MessageForm") && prompt.text.startsWith(text)) {
@@ -631,7 +639,9 @@ TEST_F(ConnectionE2eTest, WholeSessionLogsEachConnectAndFailureAndTheViewerShows
     for (int attempt = 0; attempt < 3 && !denied(); ++attempt) {
         item.Connect(stDevice);
         ASSERT_TRUE(
-            ProcessEventsUntil([&] { return denied() || !window.SiteMan().ConnectingSite(); }));
+            ProcessEventsUntil([&] { return denied() || !window.SiteMan().ConnectingSite(); }))
+            << "attempt " << attempt << ", boxes: " << BoxTexts() << ", quality "
+            << item.GetQuality() << ", connections " << m_sim->ConnectionCount();
     }
     ASSERT_TRUE(denied());
     ASSERT_TRUE(ProcessEventsUntil([&] { return !window.SiteMan().IsSiteConnected(); }));

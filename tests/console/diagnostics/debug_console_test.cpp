@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 #include "console/diagnostics/gate_layout.h"
 #include "console/diagnostics/gate_status.h"
@@ -67,7 +68,9 @@ TEST_F(DebugConsoleTest, ShowingAnOpenConsoleKeepsItsSheet) {
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(console->windowTitle(), "Debug Console");
     EXPECT_EQ(console->ShownSheet(), Sheet::MeterView);
-    EXPECT_EQ(console->size(), QSize(878, 655));
+    // Its design size, within its screen (the offscreen one is narrower): it scrolls the rest.
+    EXPECT_EQ(console->size(),
+              QSize(878, 655).boundedTo(console->screen()->availableGeometry().size()));
     // A tool window of a fixed size: it can be minimised and closed, not maximised.
     const Qt::WindowFlags flags = console->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
