@@ -638,10 +638,11 @@ TEST_F(ConnectionE2eTest, WholeSessionLogsEachConnectAndFailureAndTheViewerShows
     const auto denied = [this] { return BoxShown(QStringLiteral("Access denied!")); };
     for (int attempt = 0; attempt < 3 && !denied(); ++attempt) {
         item.Connect(stDevice);
-        ASSERT_TRUE(
-            ProcessEventsUntil([&] { return denied() || !window.SiteMan().ConnectingSite(); }))
-            << "attempt " << attempt << ", boxes: " << BoxTexts() << ", quality "
-            << item.GetQuality() << ", connections " << m_sim->ConnectionCount();
+        ASSERT_TRUE(ProcessEventsUntil([&] {
+            return denied() || !window.SiteMan().ConnectingSite();
+        })) << "attempt "
+            << attempt << ", boxes: " << BoxTexts() << ", quality " << item.GetQuality()
+            << ", connections " << m_sim->ConnectionCount();
     }
     ASSERT_TRUE(denied());
     ASSERT_TRUE(ProcessEventsUntil([&] { return !window.SiteMan().IsSiteConnected(); }));
