@@ -674,8 +674,10 @@ void TQVXSiteManager::ConnectingFinished(eAsyncFinish code) {
     if (code != ASYNCFINISH_OPEN) {
         item->m_syncType = stNotSet;
     }
+    // A connect the service gave up for a disconnect asked meanwhile (the link found lost, the
+    // program ending) is over too, though the disconnect's CLOSED may come before it started.
     if (code == ASYNCFINISH_CLOSED || code == ASYNCFINISH_OPENFAILED ||
-        code == ASYNCFINISH_ALREADYCONNECTED) {
+        code == ASYNCFINISH_ALREADYCONNECTED || code == ASYNCFINISH_CANCELLED) {
         for (int i = 0; i < item->Units().Count(); ++i) {
             item->Units().GetItem(i)->SetState(1);
         }
