@@ -123,9 +123,18 @@ TEST_F(LocatorTest, Requests_GoOutAtMostOncePerPeriodOfTheClock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kQuietMs));
     EXPECT_TRUE(m_responder->RequestTimes().empty());  // time has not moved
     constexpr int kSteps = 8;
+    // The clock stays until the period's request has come, so that each is timed at the
+    // period it left in, however late a loaded machine delivers it.
+    const auto received = [this](std::size_t requests) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kWaitMs);
+        while (m_discovery->Requests() < requests && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
     for (int i = 0; i < kSteps; ++i) {
         m_clock.Advance(CQVXLocatorUDP::kRequestPeriodMs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        received(static_cast<std::size_t>(i) + 1);
     }
     Pump(1);
     const std::vector<platform::sync::Tick> times = m_responder->RequestTimes();

@@ -347,15 +347,21 @@ TEST_F(EventSchedulerViewTest, WithEveryEventUsedApplyOnEventTenSelectsEventOne)
 
 TEST_F(EventSchedulerViewTest, AStoredEventWithoutStartShowsTheUnitClock) {
     Put(1, Event(u"#.. MUTE 3 O 1", 0));
-    BSTR clock;
-    ASSERT_EQ(m_unit->get_Clock(&clock), S_OK);
-    const QDateTime unitClock = QDateTime::fromString(QString::fromStdU16String(clock),
-                                                      QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+    // The unit's clock runs on the site's sped-up clock: what the view shows lies between its
+    // readings before and after, however long the view takes on a loaded machine.
+    const auto readUnitClock = [this] {
+        BSTR clock;
+        EXPECT_EQ(m_unit->get_Clock(&clock), S_OK);
+        return QDateTime::fromString(QString::fromStdU16String(clock),
+                                     QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+    };
+    const QDateTime unitClock = readUnitClock();
     m_pcNow = unitClock.addSecs(600);
     auto view = MakeView();
     view->SelectEvent(0);
-    EXPECT_EQ(view->txtStartDate->date(), unitClock.date());
-    EXPECT_LE(std::abs(view->txtStartTime->time().secsTo(unitClock.time())), 2);
+    const QDateTime shown(view->txtStartDate->date(), view->txtStartTime->time());
+    EXPECT_LE(unitClock, shown);
+    EXPECT_LE(shown, readUnitClock());
     m_pcNow = unitClock.addSecs(7200);
     view->SelectEvent(0);
     EXPECT_EQ(view->txtStartTime->time(), m_pcNow.time()) << "two hours behind: the PC's time";

@@ -20,6 +20,7 @@
 #include "platform/log/logger.h"
 #include "service/idl/preset_interfaces.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/console/views/legend_check.h"
 #include "tests/support/screenshot.h"
 
 namespace views {
@@ -139,15 +140,7 @@ TEST_F(ChannelViewLegendTest, MatrixStripsLegendKeepsToItsSquare) {
     ASSERT_TRUE(below);
     TChannelMatrix& grid = below->Grid();
     ASSERT_TRUE(grid.ShowLegend());
-    const TCoreGrid::LegendLayout legend = grid.Legend();
-    EXPECT_TRUE(grid.Geometry().LegendSquare().contains(legend.box));
-    const QFontMetrics metrics(legend.font);
-    EXPECT_LE(metrics.height(), legend.rowHeight + 2) << "rows apart";
-    const int textLeft = legend.at.x() + 3 + legend.sample.width() + 3;
-    for (const char* text : {"Gated", "Non Gated", "Pre AEC", "Crosspoint"}) {
-        EXPECT_LE(textLeft + metrics.horizontalAdvance(QLatin1String(text)), legend.box.right())
-            << text;
-    }
+    ExpectLegendKeepsTo(grid, grid.Geometry().LegendSquare());
 }
 
 TEST_F(ChannelViewTest, AnotherChannelRebindsAnotherGroupReplaces) {

@@ -15,6 +15,7 @@
 #include "console/shell/drag_objects.h"
 #include "service/idl/listener_interfaces.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/console/views/legend_check.h"
 #include "tests/support/screenshot.h"
 
 namespace views {
@@ -162,16 +163,8 @@ TEST_F(MatrixLegendTest, LegendAndClearButtonKeepToTheLegendSquare) {
     ASSERT_TRUE(grid.ShowLegend());
     const ScrollMatrixGeometry geometry = grid.Geometry();
     const QRect square = geometry.LegendSquare();
+    ExpectLegendKeepsTo(grid, square);
     const TCoreGrid::LegendLayout legend = grid.Legend();
-    EXPECT_TRUE(square.contains(legend.box));
-    const QFontMetrics metrics(legend.font);
-    EXPECT_LE(metrics.height(), legend.rowHeight + 2) << "rows apart";
-    // Right of the sample squares, inside the box's pen.
-    const int textLeft = legend.at.x() + 3 + legend.sample.width() + 3;
-    for (const char* text : {"Gated", "Non Gated", "Pre AEC", "Crosspoint"}) {
-        EXPECT_LE(textLeft + metrics.horizontalAdvance(QLatin1String(text)), legend.box.right())
-            << text;
-    }
 
     const QPushButton& clear = m_view.ClearButton();
     ASSERT_TRUE(clear.isVisible());
