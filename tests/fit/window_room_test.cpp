@@ -31,7 +31,7 @@ QSize Px(const QWidget& window, QSize pixels) {
     return {Px(window, pixels.width()), Px(window, pixels.height())};
 }
 
-QSlider* Slider(QWidget& parent, const QRect& place) {
+QSlider* PlacedSlider(QWidget& parent, const QRect& place) {
     auto* slider = new QSlider(Qt::Horizontal, &parent);
     slider->setGeometry(place);
     return slider;
@@ -40,8 +40,8 @@ QSlider* Slider(QWidget& parent, const QRect& place) {
 // A form of 320 by 200 placed in pixels: a slider in its far corner, another one hidden.
 void PlacedForm(QWidget& window) {
     window.resize(320, 200);
-    Slider(window, QRect(220, 170, 96, 24));
-    Slider(window, QRect(8, 8, 96, 24))->hide();
+    PlacedSlider(window, QRect(220, 170, 96, 24));
+    PlacedSlider(window, QRect(8, 8, 96, 24))->hide();
 }
 
 // A form laid out: three buttons in a row, each at least 120 wide.
@@ -54,7 +54,7 @@ void LaidOutForm(QWidget& window) {
     }
 }
 
-struct Case {
+struct RoomCase {
     const char* name;
     std::function<void(QWidget& window)> build;
     QSize room;      // in the forms' pixels
@@ -63,7 +63,7 @@ struct Case {
 };
 
 TEST(FitRoom, BoundsAWindowOrScrollsWhatItCannotShrink) {
-    const Case cases[] = {
+    const RoomCase cases[] = {
         {"placed form within the room", PlacedForm, {400, 300}, false, {320, 200}},
         {"placed form wider than the room", PlacedForm, {240, 300}, true, {240, 200}},
         {"fixed form taller than the room",
@@ -88,7 +88,7 @@ TEST(FitRoom, BoundsAWindowOrScrollsWhatItCannotShrink) {
          true,
          {200, 0}},
     };
-    for (const Case& c : cases) {
+    for (const RoomCase& c : cases) {
         QWidget window;
         c.build(window);
         window.show();
@@ -142,7 +142,7 @@ TEST(FitRoom, AWindowLargerThanItsScreenScrollsAsItIsShown) {
     QWidget window;
     const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
     window.setFixedSize(screen + QSize(200, 200));
-    Slider(window, QRect(window.width() - 120, window.height() - 40, 96, 24));
+    PlacedSlider(window, QRect(window.width() - 120, window.height() - 40, 96, 24));
     window.show();
     QApplication::processEvents();
     ASSERT_TRUE(window.findChild<QScrollArea*>());
