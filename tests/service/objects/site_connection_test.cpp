@@ -248,7 +248,8 @@ TEST_F(SiteConnectionTest, Watchdog_LossReportedOnce_TickClosesTheConnection) {
     EXPECT_EQ(m_sink->Get().asyncErrors.size(), 1u);
 }
 
-TEST_F(SiteConnectionTest, RealTick_RunsOnTheWorkerWithTheClock) {
+// Not the fixture's: no other site may be left when this one's end is awaited.
+TEST(SiteConnectionRealTick, RunsOnTheWorkerWithTheClock) {
     platform::sync::FakeClock clock(0, true);
     SiteOptions options;
     options.clock = &clock;
@@ -265,6 +266,9 @@ TEST_F(SiteConnectionTest, RealTick_RunsOnTheWorkerWithTheClock) {
     }
     EXPECT_GE(engine->checks, 3);
     site.Reset();
+    // A tick may hold the last reference and end the site on a thread of its own, which still
+    // reads the clock.
+    EXPECT_TRUE(CCOMQVXSite::WaitForEndedSites(platform::sync::RealClock(), 10'000));
 }
 
 }  // namespace
