@@ -31,6 +31,16 @@ void Slider(QWidget& parent, const QRect& place) {
     (new QSlider(Qt::Horizontal, &parent))->setGeometry(place);
 }
 
+// Tabs of 300 by 150 whose first page is shown; returns the second, not shown first.
+QWidget* SecondTab(QWidget& window) {
+    auto* tabs = new QTabWidget(&window);
+    tabs->setGeometry(0, 0, 300, 150);
+    tabs->addTab(new QWidget, QStringLiteral("First"));
+    auto* second = new QWidget;
+    tabs->addTab(second, QStringLiteral("Second"));
+    return second;
+}
+
 // A scroll area of 150 by 100 over contents of 400 by 300.
 QWidget* Scrolled(QWidget& window) {
     auto* area = new QScrollArea(&window);
@@ -116,12 +126,7 @@ TEST(FitCheckSelf, FindsEachKindOfCutOverlapAndPushedOutControl) {
          "overlaps"},
         {"cut text on a tab not shown first",
          [](QWidget& w) {
-             auto* tabs = new QTabWidget(&w);
-             tabs->setGeometry(0, 0, 300, 150);
-             tabs->addTab(new QWidget, QStringLiteral("First"));
-             auto* second = new QWidget;
-             (new QLabel(QStringLiteral("Release time"), second))->setGeometry(5, 5, 20, 16);
-             tabs->addTab(second, QStringLiteral("Second"));
+             (new QLabel(QStringLiteral("Release time"), SecondTab(w)))->setGeometry(5, 5, 20, 16);
          },
          "cut: needs"},
         {"slider past the window's right edge",
@@ -151,13 +156,8 @@ TEST(FitCheckSelf, FindsEachKindOfCutOverlapAndPushedOutControl) {
          "pushed out of QWidget#contents: 60 px past the right"},
         {"page larger than its tab, not shown first",
          [](QWidget& w) {
-             auto* tabs = new QTabWidget(&w);
-             tabs->setGeometry(0, 0, 300, 150);
-             tabs->addTab(new QWidget, QStringLiteral("First"));
-             auto* second = new QWidget;
-             QWidget* page = Panel(*second, QRect(0, 0, 280, 200));
+             QWidget* page = Panel(*SecondTab(w), QRect(0, 0, 280, 200));
              Slider(*page, QRect(10, 170, 100, 20));
-             tabs->addTab(second, QStringLiteral("Second"));
          },
          "wholly outside"},
         {"group box pushed out with its controls, reported once",
