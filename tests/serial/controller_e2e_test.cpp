@@ -293,6 +293,8 @@ TEST(ControllerEndToEnd, OneRequestUnanswered_TheNextRequestsTakeTheirOwnAnswers
         EXPECT_TRUE(answered(later));
     }
     EXPECT_EQ(fixture.Keypad().Commands(), "VVVVV");
+    // The reader wakes the request before it fires the Response event: wait for the event.
+    EXPECT_TRUE(fixture.Sink().WaitFor("Response", 4));
     EXPECT_EQ(fixture.Sink().Of("Response").size(), 4u);
 }
 
