@@ -124,7 +124,7 @@ class ConnectionE2eTest : public test::SimSiteFixture {
             rows.begin(), rows.end(), [code](const LogRow& row) { return row.code == code; });
     }
 
-    // A box that begins with `text` (the reason the service gives may follow it).
+    // Every box shown so far, for a failure's message.
     std::string BoxTexts() const {
         std::string texts;
         for (const auto& prompt : m_prompter.Prompts()) {
@@ -133,6 +133,7 @@ class ConnectionE2eTest : public test::SimSiteFixture {
         return texts;
     }
 
+    // A box that begins with `text` (the reason the service gives may follow it).
     bool BoxShown(const QString& text) const {
         for (const auto& prompt : m_prompter.Prompts()) {
             if (prompt.kind == QStringLiteral("MessageForm") && prompt.text.startsWith(text)) {
