@@ -1,5 +1,6 @@
 #include "platform/file/atomic_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "platform/file/descriptor.h"
+#include "platform/file/write_target.h"
 
 namespace platform::file {
 
@@ -22,8 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kNameAttempts = 100;
-// Symbolic links followed to the file a save replaces, as many as the kernel follows in a path.
-constexpr int kMaxLinks = 40;
 constexpr std::size_t kSuffixLength = 6;
 // A temporary file is hidden and named after no document: no listing or file dialog offers it,
 // and what a dead writer left is known as such by a writer of any file in the folder.
@@ -33,10 +33,6 @@ constexpr std::string_view kEarlierMark = ".tmp-";
 
 std::error_code LastError() {
     return {errno, std::generic_category()};
-}
-
-fs::path FolderOf(const fs::path& path) {
-    return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
 std::string UniqueSuffix() {
@@ -72,36 +68,17 @@ bool IsTemporaryName(std::string_view name, std::string_view target) {
             IsHeadAndSuffix(name.substr(target.size()), kEarlierMark));
 }
 
-fs::path TemporaryName(const fs::path& path) {
-    return FolderOf(path) / (std::string(kPrefix) + UniqueSuffix());
-}
-
-// The file that a save of `path` replaces: `path` itself, or where its symbolic links lead, so
-// that a link stays a link. A link that leads nowhere leads to the file the save creates.
-std::error_code FollowLinks(fs::path& path) {
-    for (int hop = 0; hop < kMaxLinks; ++hop) {
-        struct stat status {};
-
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-            // A name that cannot be looked at is tried as it stands: the open tells why it fails.
-            return {};
-        }
-        std::error_code error;
-        const fs::path next = fs::read_symlink(path, error);
-        if (error) {
-            return error;
-        }
-        path = next.is_absolute() ? next : FolderOf(path) / next;
-    }
-    return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+std::string TemporaryName() {
+    return std::string(kPrefix) + UniqueSuffix();
 }
 
 // The mode the new file takes: an existing file's own (no more than the owner's for
 // OwnerOnly); none for a new file, which gets the mode of `access` less the umask.
-std::optional<mode_t> KeptMode(const fs::path& path, Access access) {
+std::optional<mode_t> KeptMode(int folder, const std::string& name, Access access) {
     struct stat status {};
 
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
     return static_cast<mode_t>(status.st_mode & (access == Access::OwnerOnly ? 0700 : 0777));
@@ -111,52 +88,74 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether `fd` is still the file that `name` names.
-bool StillNamed(int fd, const fs::path& name) {
+// Whether `fd` is still the file that `name` names in `folder`.
+bool StillNamed(int fd, int folder, const std::string& name) {
     struct stat open {};
 
     struct stat named {};
 
-    return ::fstat(fd, &open) == 0 && ::lstat(name.c_str(), &named) == 0 && SameFile(open, named);
+    return ::fstat(fd, &open) == 0 &&
+           ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameFile(open, named);
+}
+
+// Whether a save may remove the file of status `file` from the folder of status `folder`: in a
+// folder that is sticky and writable by others only what this user's own writers left, as the
+// sticky bit has it for everyone but the superuser, whom it does not bind.
+bool MayRemove(const struct stat& folder, const struct stat& file) {
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    return (folder.st_mode & kShared) != kShared || file.st_uid == ::geteuid();
 }
 
 // Every writer holds an exclusive flock on its temporary file until its rename is done, so a
 // temporary file nobody holds is one whose writer died before it got there.
-void RemoveIfUnheld(const fs::path& leftover) {
+void RemoveIfUnheld(int folder, const struct stat& folderStatus, const std::string& leftover) {
     constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     // A temporary file takes the mode of the file it was to replace, which may be write-only.
-    int opened = ::open(leftover.c_str(), O_RDONLY | kFlags);
+    int opened = ::openat(folder, leftover.c_str(), O_RDONLY | kFlags);
     if (opened < 0 && errno == EACCES) {
-        opened = ::open(leftover.c_str(), O_WRONLY | kFlags);
+        opened = ::openat(folder, leftover.c_str(), O_WRONLY | kFlags);
     }
     const Descriptor fd(opened);
 
     struct stat status {};
 
     if (fd.Get() < 0 || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        !MayRemove(folderStatus, status) || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         return;
     }
-    if (StillNamed(fd.Get(), leftover)) {
-        ::unlink(leftover.c_str());
+    if (StillNamed(fd.Get(), folder, leftover)) {
+        ::unlinkat(folder, leftover.c_str(), 0);
     }
 }
 
-// Removes what writers in the folder of `path` left when they died mid-save; best effort.
-void RemoveLeftovers(const fs::path& path) {
-    const std::string target = path.filename().string();
-    std::error_code ec;
-    for (fs::directory_iterator it(FolderOf(path), ec), end; !ec && it != end; it.increment(ec)) {
-        if (IsTemporaryName(it->path().filename().string(), target)) {
-            RemoveIfUnheld(it->path());
+// Removes what writers in `folder` left when they died mid-save; best effort.
+void RemoveLeftovers(int folder, const std::string& target) {
+    struct stat folderStatus {};
+
+    if (::fstat(folder, &folderStatus) != 0) {
+        return;
+    }
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const entries = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (entries == nullptr) {
+        if (listing >= 0) {
+            ::close(listing);
+        }
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (IsTemporaryName(name, target)) {
+            RemoveIfUnheld(folder, folderStatus, name);
         }
     }
+    ::closedir(entries);
 }
 
-// An unnamed file in the folder of `path`, held by this writer; -1 where the file system has
-// none.
-int OpenUnnamed(const fs::path& path, mode_t mode) {
-    const int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+// An unnamed file in `folder`, held by this writer; -1 where the file system has none.
+int OpenUnnamed(int folder, mode_t mode) {
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return -1;
@@ -164,17 +163,18 @@ int OpenUnnamed(const fs::path& path, mode_t mode) {
     return fd;
 }
 
-// A new file beside `path` that no other writer holds (O_EXCL, then flock), or -1 with errno
-// set. A file that another writer's clean-up took between the two is given up for another name.
-int CreateNamed(const fs::path& path, mode_t mode, fs::path& temporary) {
+// A new file in `folder` that no other writer holds (O_EXCL, then flock), or -1 with errno set.
+// A file that another writer's clean-up took between the two is given up for another name.
+int CreateNamed(int folder, mode_t mode, std::string& temporary) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        temporary = TemporaryName(path);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        temporary = TemporaryName();
+        const int fd =
+            ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) {
             return fd;
         }
         if (fd >= 0) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, temporary)) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, folder, temporary)) {
                 return fd;
             }
             ::close(fd);
@@ -184,31 +184,22 @@ int CreateNamed(const fs::path& path, mode_t mode, fs::path& temporary) {
     return -1;
 }
 
-// The temporary file of a writer of `path`: unnamed where the file system allows it (a writer
-// that dies then leaves nothing), else named beside `path`; -1 with `error` set. `path` becomes
-// the file the save replaces, where its links lead.
-int OpenTemporary(fs::path& path, Access access, fs::path& temporary, std::error_code& error) {
+// The temporary file of a writer of `name` in `folder`: unnamed where the file system allows
+// it (a writer that dies then leaves nothing), else named there; -1 with `error` set.
+int OpenTemporary(int folder,
+                  const std::string& name,
+                  Access access,
+                  std::string& temporary,
+                  std::error_code& error) {
     temporary.clear();
-    if (!path.has_filename()) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        return -1;
-    }
-    error = FollowLinks(path);
-    if (error) {
-        return -1;
-    }
-    if (!path.has_filename()) {
-        error = std::make_error_code(std::errc::is_a_directory);
-        return -1;
-    }
-    RemoveLeftovers(path);
-    const std::optional<mode_t> kept = KeptMode(path, access);
+    RemoveLeftovers(folder, name);
+    const std::optional<mode_t> kept = KeptMode(folder, name, access);
     // Made no wider than the file it replaces, then given that file's mode whatever the umask
     // took away; a file system without modes (FAT) refuses the change, which costs nothing.
     const mode_t mode = kept.value_or(access == Access::OwnerOnly ? 0600 : 0666);
-    int fd = OpenUnnamed(path, mode);
+    int fd = OpenUnnamed(folder, mode);
     if (fd < 0) {
-        fd = CreateNamed(path, mode, temporary);
+        fd = CreateNamed(folder, mode, temporary);
     }
     if (fd < 0) {
         error = LastError();
@@ -221,14 +212,13 @@ int OpenTemporary(fs::path& path, Access access, fs::path& temporary, std::error
     return fd;
 }
 
-// Gives the unnamed file `fd` a temporary name beside `path`, for the rename.
-bool LinkUnnamed(int fd, const fs::path& path, fs::path& temporary) {
+// Gives the unnamed file `fd` a temporary name in `folder`, for the rename.
+bool LinkUnnamed(int fd, int folder, std::string& temporary) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        temporary = TemporaryName(path);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            (errno == ENOENT &&
-             ::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) == 0)) {
+        temporary = TemporaryName();
+        if (::linkat(AT_FDCWD, self.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            (errno == ENOENT && ::linkat(fd, "", folder, temporary.c_str(), AT_EMPTY_PATH) == 0)) {
             return true;
         }
         if (errno != EEXIST) {
@@ -253,6 +243,14 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+// Flushes the folder held as `folder` (O_PATH, which cannot be flushed itself); best effort.
+void SyncHeldFolder(int folder) {
+    const Descriptor fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() >= 0) {
+        ::fsync(fd.Get());
+    }
+}
+
 }  // namespace
 
 std::error_code WriteAtomically(const fs::path& path,
@@ -263,8 +261,16 @@ std::error_code WriteAtomically(const fs::path& path,
     return writer.Commit();
 }
 
-AtomicFileWriter::AtomicFileWriter(fs::path path, Access access)
-    : m_path(std::move(path)), m_fd(OpenTemporary(m_path, access, m_temporary, m_error)) {}
+AtomicFileWriter::AtomicFileWriter(const fs::path& path, Access access) {
+    WriteTarget target;
+    m_error = FindWriteTarget(path, target);
+    if (m_error) {
+        return;
+    }
+    m_folder = std::move(target.folder);
+    m_name = std::move(target.name);
+    m_fd = Descriptor(OpenTemporary(m_folder.Get(), m_name, access, m_temporary, m_error));
+}
 
 AtomicFileWriter::~AtomicFileWriter() {
     Discard();
@@ -289,9 +295,10 @@ std::error_code AtomicFileWriter::Commit() {
     if (!m_error && m_fd.Get() < 0) {
         m_error = std::make_error_code(std::errc::bad_file_descriptor);
     }
+    const int folder = m_folder.Get();
     if (!m_error && (::fsync(m_fd.Get()) != 0 ||
-                     (m_temporary.empty() && !LinkUnnamed(m_fd.Get(), m_path, m_temporary)) ||
-                     ::rename(m_temporary.c_str(), m_path.c_str()) != 0)) {
+                     (m_temporary.empty() && !LinkUnnamed(m_fd.Get(), folder, m_temporary)) ||
+                     ::renameat(folder, m_temporary.c_str(), folder, m_name.c_str()) != 0)) {
         m_error = LastError();
     }
     if (m_error) {
@@ -304,14 +311,14 @@ std::error_code AtomicFileWriter::Commit() {
     Descriptor closing(m_fd.Release());
     // The new content is in place whatever the flush of the folder returns, so a folder that
     // cannot be flushed (some file systems refuse) does not turn the write into a failure.
-    SyncFolder(FolderOf(m_path));
+    SyncHeldFolder(folder);
     return {};
 }
 
 void AtomicFileWriter::Discard() {
     Descriptor closing(m_fd.Release());
     if (!m_temporary.empty()) {
-        ::unlink(m_temporary.c_str());
+        ::unlinkat(m_folder.Get(), m_temporary.c_str(), 0);
         m_temporary.clear();
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <system_error>
 
 #include "platform/file/descriptor.h"
@@ -16,20 +17,26 @@ enum class Access {
 
 // Replaces the file at `path` with `bytes`, whole or not at all. A symbolic link at `path` is
 // followed (through up to 40 links): the file it leads to is replaced and the link stays; a
-// link that leads nowhere gets the file created where it leads. The bytes go to a new temporary
-// file in the folder of the file replaced, flushed to the disk and renamed over it, and the
-// folder is flushed after the rename. The new file keeps the permission bits of the regular
-// file it replaces (for OwnerOnly, only the owner's of them); a new file gets those of `access`.
-// The temporary file has no name until just before the rename where the file system allows it
-// (O_TMPFILE); elsewhere, and for that last step, it is the hidden `.tessaryn-save-` and six
-// letters or digits, unique among writers. A writer holds its temporary file locked (flock) till
-// the rename is done, and every writer first removes the temporary files in its folder that no
-// writer holds, so what a writer that died mid-save left is gone with the next save of any file
-// there; so is `<name>.tmp-` and six letters or digits, as earlier writers of `<name>` named
-// theirs. On failure (a path without a file name is one) the old file is unchanged, the
-// temporary file is removed and the error is returned. A file of any other name, such as
-// `<name>.tmp`, is never touched. Any thread; two writers of one path end with one of their
-// contents whole.
+// link that leads nowhere gets the file created where it leads. A link that stands in a folder
+// that is sticky and writable by others (as the system's temporary folder is) is followed only
+// when it is the user's or the folder owner's, as the system follows one for any program; any
+// other link on the way, at the end or in the folders, fails the save with LinkRefusedError
+// (write_target.h), "Permission denied", before anything is written, created or renamed. The
+// bytes go to a new temporary file in the folder of the file replaced, flushed to the disk and
+// renamed over it, and the folder is flushed after the rename; the folder is the one the links
+// led to when the save began, held open, so the save never lands elsewhere. The new file keeps
+// the permission bits of the regular file it replaces (for OwnerOnly, only the owner's of
+// them); a new file gets those of `access`. The temporary file has no name until just before
+// the rename where the file system allows it (O_TMPFILE); elsewhere, and for that last step, it
+// is the hidden `.tessaryn-save-` and six letters or digits, unique among writers. A writer
+// holds its temporary file locked (flock) till the rename is done, and every writer first
+// removes the temporary files in its folder that no writer holds, so what a writer that died
+// mid-save left is gone with the next save of any file there; so is `<name>.tmp-` and six
+// letters or digits, as earlier writers of `<name>` named theirs. In a folder that is sticky
+// and writable by others only the user's own such files are removed. On failure (a path
+// without a file name is one) the old file is unchanged, the temporary file is removed and the
+// error is returned. A file of any other name, such as `<name>.tmp`, is never touched. Any
+// thread; two writers of one path end with one of their contents whole.
 std::error_code WriteAtomically(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes,
                                 Access access = Access::Default);
@@ -41,7 +48,7 @@ std::error_code WriteAtomically(const std::filesystem::path& path,
 // thread at a time; nothing may be written after Commit.
 class AtomicFileWriter {
   public:
-    explicit AtomicFileWriter(std::filesystem::path path, Access access = Access::Default);
+    explicit AtomicFileWriter(const std::filesystem::path& path, Access access = Access::Default);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -59,10 +66,11 @@ class AtomicFileWriter {
   private:
     void Discard();
 
-    std::filesystem::path m_path;       // where the links of the path given lead
-    std::filesystem::path m_temporary;  // empty while unnamed and once renamed or removed
+    Descriptor m_folder{-1};  // the folder of the file replaced, where the links led (O_PATH)
+    std::string m_name;       // the file's name in it
+    std::string m_temporary;  // in the folder; empty while unnamed and once renamed or removed
     std::error_code m_error;
-    Descriptor m_fd;
+    Descriptor m_fd{-1};
 };
 
 // Flushes `folder` to the disk, so that a rename or removal in it survives a crash; best effort.

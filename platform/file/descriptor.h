@@ -18,6 +18,18 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
 
+    Descriptor(Descriptor&& other) noexcept : m_fd(other.Release()) {}
+
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            if (m_fd >= 0) {
+                ::close(m_fd);
+            }
+            m_fd = other.Release();
+        }
+        return *this;
+    }
+
     int Get() const { return m_fd; }
 
     // Gives the descriptor up, for a caller that closes it itself and checks the result.

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/file/descriptor.h"
+#include "platform/file/write_target.h"
 
 namespace platform::file {
 
@@ -55,11 +56,9 @@ ssize_t ReadFully(int fd, std::uint8_t* bytes, std::size_t size) {
     return static_cast<ssize_t>(done);
 }
 
-}  // namespace
-
-int OpenRegularFile(const std::filesystem::path& path, int flags, mode_t mode) {
+int OpenRegularFileAt(int folder, const char* name, int flags, mode_t mode) {
     // Without O_NONBLOCK the open of a FIFO waits for its other end, for ever if none comes.
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    const int fd = ::openat(folder, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
         return -1;
     }
@@ -69,6 +68,22 @@ int OpenRegularFile(const std::filesystem::path& path, int flags, mode_t mode) {
         return -1;
     }
     return fd;
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::filesystem::path& path, int flags, mode_t mode) {
+    return OpenRegularFileAt(AT_FDCWD, path.c_str(), flags, mode);
+}
+
+int OpenRegularFileToWrite(const std::filesystem::path& path, int flags, mode_t mode) {
+    WriteTarget target;
+    if (const std::error_code error = FindWriteTarget(path, target)) {
+        errno = error.value();
+        return -1;
+    }
+    // O_NOFOLLOW: a link put at the name after it was looked at is refused, never followed.
+    return OpenRegularFileAt(target.folder.Get(), target.name.c_str(), flags | O_NOFOLLOW, mode);
 }
 
 std::error_code ReadWholeFile(const std::filesystem::path& path,

@@ -20,6 +20,11 @@ inline constexpr std::uint64_t kMaxWholeFileBytes = 256ull << 20;
 // of a file that O_CREAT makes.
 int OpenRegularFile(const std::filesystem::path& path, int flags, mode_t mode = 0666);
 
+// Opens `path` as OpenRegularFile does, for a write (O_RDWR | O_CREAT and the like): its
+// symbolic links are followed only as FindWriteTarget (write_target.h) follows them, so a link
+// of another user in a shared sticky folder fails the open with EACCES and creates nothing.
+int OpenRegularFileToWrite(const std::filesystem::path& path, int flags, mode_t mode = 0666);
+
 // The whole of the regular file at `path` (opened as OpenRegularFile does). Errors: those of
 // the open, EFBIG for a file above `maxBytes` (nothing read), and EIO for a file that shrank or
 // failed while it was read; `bytes` is then empty.

@@ -1,6 +1,7 @@
 #include "platform/file/atomic_write.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file/descriptor.h"
+#include "platform/file/regular_file.h"
+#include "platform/file/write_target.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
@@ -166,6 +170,273 @@ TEST(AtomicWrite, LinksAndModes_KeptBySaves) {
         }
         EXPECT_EQ(AllNames(dir.Path()), c.all);
     }
+}
+
+// ---- symbolic links in a folder shared by every user ----
+
+// Who owns a link or a leftover that a case makes: the user saving, another user, or the owner
+// of the shared folder, a user of its own.
+enum class SharedOwner { Saver, Other, FolderOwner };
+
+constexpr uid_t kOtherUser = 65534;
+constexpr uid_t kSharedFolderOwner = 4242;
+
+uid_t UidOf(SharedOwner owner) {
+    switch (owner) {
+        case SharedOwner::Other:
+            return kOtherUser;
+        case SharedOwner::FolderOwner:
+            return kSharedFolderOwner;
+        case SharedOwner::Saver:
+            break;
+    }
+    return geteuid();
+}
+
+struct SharedLink {
+    std::string name;    // under the test's folder
+    std::string target;  // as the link holds it
+    SharedOwner owner;
+};
+
+// A folder of the test's, "home", holding the user's document "doc" (0640), and a folder
+// "shared" of the given mode that belongs to kSharedFolderOwner, as the system's temporary
+// folder (1777) belongs to its superuser; then the links, given to their owners.
+void MakeSharedLayout(const fs::path& dir,
+                      mode_t sharedMode,
+                      const std::vector<SharedLink>& links) {
+    fs::create_directories(dir / "home");
+    WriteBytes(dir / "home" / "doc", {1, 2, 3});
+    chmod((dir / "home" / "doc").c_str(), 0640);
+    fs::create_directories(dir / "shared");
+    ASSERT_EQ(chown((dir / "shared").c_str(), kSharedFolderOwner, kSharedFolderOwner), 0);
+    ASSERT_EQ(chmod((dir / "shared").c_str(), sharedMode), 0);
+    for (const SharedLink& link : links) {
+        fs::create_symlink(link.target, dir / link.name);
+        const uid_t uid = UidOf(link.owner);
+        ASSERT_EQ(lchown((dir / link.name).c_str(), uid, uid), 0) << link.name;
+    }
+}
+
+// The rule itself, as the kernel's protected_symlinks has it: only a folder both sticky and
+// writable by others protects its users, and there only the follower's own links and the folder
+// owner's are followed.
+TEST(AtomicWrite, MayFollowLink_OnlyTheUsersOrTheFolderOwnersLinksInASharedStickyFolder) {
+    const uid_t self = geteuid();
+    const uid_t owner = self + 1;
+    const uid_t other = self + 2;
+
+    struct Case {
+        mode_t folderMode;
+        uid_t linkOwner;
+        bool followed;
+    };
+
+    const Case cases[] = {
+        {S_IFDIR | 01777, self, true},
+        {S_IFDIR | 01777, owner, true},
+        {S_IFDIR | 01777, other, false},
+        {S_IFDIR | 01770, other, true},
+        {S_IFDIR | 01772, other, false},
+        {S_IFDIR | 0777, other, true},
+        {S_IFDIR | 01755, other, true},
+        {S_IFDIR | 03777, other, false},
+    };
+    for (const Case& c : cases) {
+        struct stat folder {};
+
+        struct stat link {};
+
+        folder.st_mode = c.folderMode;
+        folder.st_uid = owner;
+        link.st_mode = S_IFLNK | 0777;
+        link.st_uid = c.linkOwner;
+        EXPECT_EQ(platform::file::MayFollowLink(folder, link), c.followed)
+            << std::oct << c.folderMode << " " << std::dec << c.linkOwner;
+    }
+}
+
+// A save through a link follows it only where the system would follow it for any program: not
+// a link of another user in a folder that is sticky and writable by others, as the system's
+// temporary folder is. Such a save fails and writes, creates and renames nothing.
+TEST(AtomicWrite, LinksInASharedStickyFolder_FollowedOnlyWhereTheSystemWouldFollowThem) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving a link or a folder to another user (lchown) needs the superuser";
+    }
+
+    struct Case {
+        const char* name;
+        mode_t sharedMode;
+        std::vector<SharedLink> links;
+        std::string saved;    // under the test's folder
+        std::string written;  // the file that takes the bytes; empty: the save is refused
+    };
+
+    const std::vector<Case> cases = {
+        {"the user's link",
+         01777,
+         {{"shared/link", "../home/doc", SharedOwner::Saver}},
+         "shared/link",
+         "home/doc"},
+        {"another user's link",
+         01777,
+         {{"shared/link", "../home/doc", SharedOwner::Other}},
+         "shared/link",
+         ""},
+        {"the folder owner's link",
+         01777,
+         {{"shared/link", "../home/doc", SharedOwner::FolderOwner}},
+         "shared/link",
+         "home/doc"},
+        {"another user's link, absolute",
+         01777,
+         {{"shared/link", "@/home/doc", SharedOwner::Other}},
+         "shared/link",
+         ""},
+        {"another user's link in a folder that is not sticky",
+         0777,
+         {{"shared/link", "../home/doc", SharedOwner::Other}},
+         "shared/link",
+         "home/doc"},
+        {"the user's link in a folder that is not sticky",
+         0777,
+         {{"shared/link", "../home/doc", SharedOwner::Saver}},
+         "shared/link",
+         "home/doc"},
+        {"the folder owner's link in a folder that is not sticky",
+         0777,
+         {{"shared/link", "../home/doc", SharedOwner::FolderOwner}},
+         "shared/link",
+         "home/doc"},
+        {"another user's link in a sticky folder that others cannot write",
+         01775,
+         {{"shared/link", "../home/doc", SharedOwner::Other}},
+         "shared/link",
+         "home/doc"},
+        {"a chain with one foreign hop",
+         01777,
+         {{"home/mine", "../shared/first", SharedOwner::Saver},
+          {"shared/first", "second", SharedOwner::FolderOwner},
+          {"shared/second", "../home/doc", SharedOwner::Other}},
+         "home/mine",
+         ""},
+        {"a chain of followed hops",
+         01777,
+         {{"home/mine", "../shared/first", SharedOwner::Saver},
+          {"shared/first", "second", SharedOwner::FolderOwner},
+          {"shared/second", "../home/doc", SharedOwner::Saver}},
+         "home/mine",
+         "home/doc"},
+        {"another user's dangling link",
+         01777,
+         {{"shared/link", "../home/new", SharedOwner::Other}},
+         "shared/link",
+         ""},
+        {"the user's dangling link",
+         01777,
+         {{"shared/link", "../home/new", SharedOwner::Saver}},
+         "shared/link",
+         "home/new"},
+        {"another user's link as a folder on the way",
+         01777,
+         {{"shared/folder", "../home", SharedOwner::Other}},
+         "shared/folder/doc",
+         ""},
+        {"the user's link as a folder on the way",
+         01777,
+         {{"shared/folder", "../home", SharedOwner::Saver}},
+         "shared/folder/doc",
+         "home/doc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        std::vector<SharedLink> links = c.links;
+        for (SharedLink& link : links) {
+            if (link.target.starts_with('@')) {
+                link.target = dir.Path().string() + link.target.substr(1);
+            }
+        }
+        MakeSharedLayout(dir.Path(), c.sharedMode, links);
+        const std::set<std::string> before = AllNames(dir.Path());
+        const std::vector<std::uint8_t> bytes{4, 5, 6};
+
+        const std::error_code error = WriteAtomically(dir.Path() / c.saved, bytes);
+
+        std::set<std::string> expected = before;
+        if (c.written.empty()) {
+            EXPECT_EQ(error, std::errc::permission_denied);
+            EXPECT_EQ(error, platform::file::LinkRefusedError());
+            EXPECT_THAT(error.message(), ::testing::HasSubstr("Permission denied"));
+            EXPECT_EQ(FileBytes(dir.Path() / "home" / "doc"), (std::vector<std::uint8_t>{1, 2, 3}));
+        } else {
+            EXPECT_FALSE(error) << error.message();
+            EXPECT_EQ(FileBytes(dir.Path() / c.written), bytes);
+            expected.insert(c.written);
+        }
+        EXPECT_EQ(Mode(dir.Path() / "home" / "doc"), 0640u);
+        EXPECT_EQ(AllNames(dir.Path()), expected);
+        for (const SharedLink& link : links) {
+            EXPECT_EQ(fs::read_symlink(dir.Path() / link.name), link.target) << link.name;
+        }
+    }
+}
+
+// The same rule for every other write that follows links: the open of a file to write (the
+// registry's lock file) and the path handed to a library that opens it itself (SQLite).
+TEST(AtomicWrite, OtherWritesThroughAForeignLink_RefusedAndNameTheLink) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving a link or a folder to another user (lchown) needs the superuser";
+    }
+    test::TempDir dir;
+    MakeSharedLayout(dir.Path(),
+                     01777,
+                     {{"shared/doc", "../home/doc", SharedOwner::Other},
+                      {"shared/new", "../home/new", SharedOwner::Other},
+                      {"shared/mine", "../home/doc", SharedOwner::Saver}});
+    const std::set<std::string> before = AllNames(dir.Path());
+    for (const char* name : {"doc", "new"}) {
+        SCOPED_TRACE(name);
+        const fs::path link = dir.Path() / "shared" / name;
+        EXPECT_EQ(platform::file::OpenRegularFileToWrite(link, O_RDWR | O_CREAT, 0600), -1);
+        EXPECT_EQ(errno, EACCES);
+        fs::path followed = link;
+        fs::path refused;
+        EXPECT_EQ(platform::file::FollowLinksToWrite(followed, &refused),
+                  platform::file::LinkRefusedError());
+        EXPECT_EQ(refused, link);
+    }
+    EXPECT_EQ(AllNames(dir.Path()), before);
+    EXPECT_EQ(FileBytes(dir.Path() / "home" / "doc"), (std::vector<std::uint8_t>{1, 2, 3}));
+
+    fs::path followed = dir.Path() / "shared" / "mine";
+    EXPECT_FALSE(platform::file::FollowLinksToWrite(followed));
+    EXPECT_EQ(followed, dir.Path() / "home" / "doc");
+    const platform::file::Descriptor fd(
+        platform::file::OpenRegularFileToWrite(dir.Path() / "shared" / "mine", O_RDWR, 0600));
+    EXPECT_GE(fd.Get(), 0);
+}
+
+// What a dead writer left in a folder shared by every user goes with the next save only when it
+// is the user's own: the sticky bit keeps other users' files from everyone but the superuser,
+// and a save must not take them either.
+TEST(AtomicWrite, LeftoversInASharedStickyFolder_OnlyTheUsersOwnRemoved) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user (chown) needs the superuser";
+    }
+    test::TempDir dir;
+    MakeSharedLayout(dir.Path(), 01777, {});
+    const fs::path shared = dir.Path() / "shared";
+    WriteBytes(shared / ".tessaryn-save-Mine01", {1});
+    WriteBytes(shared / ".tessaryn-save-Other1", {2});
+    WriteBytes(shared / "doc.tmp-Other2", {3});
+    ASSERT_EQ(chown((shared / ".tessaryn-save-Other1").c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(chown((shared / "doc.tmp-Other2").c_str(), kOtherUser, kOtherUser), 0);
+
+    EXPECT_FALSE(WriteAtomically(shared / "doc", std::vector<std::uint8_t>{9}));
+    EXPECT_EQ(Names(shared),
+              (std::set<std::string>{".tessaryn-save-Other1", "doc", "doc.tmp-Other2"}));
+    EXPECT_EQ(FileBytes(shared / ".tessaryn-save-Other1"), std::vector<std::uint8_t>{2});
 }
 
 TEST(AtomicWrite, LinksInALoop_FailAndNothingChanges) {

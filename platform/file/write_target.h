@@ -1,0 +1,49 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/file/descriptor.h"
+
+namespace platform::file {
+
+// The rule by which the system protects the users of a shared folder (the kernel's
+// protected_symlinks): a symbolic link that stands in a folder that is sticky and writable by
+// others, as the system's temporary folder is, is followed only when it belongs to the user
+// following it (the effective user) or to the folder's owner. `folder` and `link` are the
+// status of the folder and of the link itself (lstat).
+bool MayFollowLink(const struct stat& folder, const struct stat& link);
+
+// The error of a write refused by that rule: EACCES, equal to std::errc::permission_denied,
+// whose message says "Permission denied" and why.
+std::error_code LinkRefusedError();
+
+// Where a write of a path lands: the folder the file written is in, held open so that whatever
+// is done there later happens in that very folder, and the file's name in it.
+struct WriteTarget {
+    Descriptor folder{-1};              // O_PATH
+    std::string name;                   // never empty, ".", ".." or a symbolic link when found
+    std::filesystem::path path;         // the folder's path without links, and the name
+    std::filesystem::path refusedLink;  // on LinkRefusedError, the link the rule refused
+};
+
+// Finds where a write of `path` lands. Every symbolic link on the way, those of the folders and
+// those at the end (through up to 40 links, as the kernel follows), is followed only under
+// MayFollowLink, whatever the system's own setting, because a link followed here is never
+// shown to the kernel; a link that leads nowhere leads to the file the write creates, and is
+// judged all the same. Errors: LinkRefusedError (with `refusedLink`), EINVAL for a path without
+// a file name, EISDIR for one whose links lead to a folder's name ("x/", "."), ELOOP, and those
+// of looking at the folders on the way (ENOENT, ENOTDIR, EACCES). Any thread.
+std::error_code FindWriteTarget(const std::filesystem::path& path, WriteTarget& target);
+
+// The same, for a caller that can only hand a path on (to a library that opens it itself):
+// `path` becomes the path of the target, which holds no symbolic link. Between this call and
+// the library's open a link planted at the end of that path would be followed unjudged, so the
+// file should exist and be the caller's before it is called.
+std::error_code FollowLinksToWrite(std::filesystem::path& path,
+                                   std::filesystem::path* refusedLink = nullptr);
+
+}  // namespace platform::file
