@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <set>
 #include <span>
 #include <system_error>
@@ -37,13 +39,21 @@ std::optional<std::string> ReadWhole(const fs::path& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Why the file at `path`, which could not be read, can never be a hive; none when it may be one
-// that could not be read this time.
-std::optional<std::string> Unfit(const fs::path& path) {
+// The errors of a read that may succeed another time: the process or the system ran short of
+// something, or the disk failed this once.
+constexpr int kPassingErrors[] = {EMFILE, ENFILE, ENOMEM, ENOBUFS, EINTR, EAGAIN, EIO};
+
+// Why the file at `path`, whose read failed with `error`, can never be read as a hive; none when
+// there is no file there or it may be read another time.
+std::optional<std::string> Unfit(const fs::path& path, int error) {
     struct stat status {};
 
-    if (::stat(path.c_str(), &status) != 0) {
+    if (std::ranges::find(kPassingErrors, error) != std::end(kPassingErrors) ||
+        ::lstat(path.c_str(), &status) != 0) {
         return std::nullopt;
+    }
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::string("a symbolic link that cannot be followed: ") + std::strerror(errno);
     }
     if (S_ISDIR(status.st_mode)) {
         return "a folder";
@@ -54,7 +64,7 @@ std::optional<std::string> Unfit(const fs::path& path) {
     if (static_cast<std::uint64_t>(status.st_size) > kMaxHiveBytes) {
         return "larger than " + std::to_string(kMaxHiveBytes) + " bytes";
     }
-    return std::nullopt;
+    return std::string("unreadable: ") + std::strerror(error);
 }
 
 std::string UtcStamp() {
@@ -76,7 +86,7 @@ class HiveLock {
             errno = EDEADLK;
             return;
         }
-        m_fd = file::OpenRegularFile(m_path, O_RDWR | O_CREAT, 0600);
+        m_fd = file::OpenRegularFileToWrite(m_path, O_RDWR | O_CREAT, 0600);
         if (m_fd < 0) {
             return;
         }
@@ -124,13 +134,13 @@ Status HiveFile::Read(const std::function<Status(KeyNode&)>& read) const {
         if (auto parsed = ParseHive(*text)) {
             return read(parsed.Value());
         }
-    } else if (const int error = errno; !Unfit(m_path)) {
-        return IoError("cannot read", error);
+    } else if (const int error = errno; !Unfit(m_path, error)) {
+        return IoError("cannot read", m_path, std::strerror(error));
     }
     // Moving the damaged file aside must not race with a writer that replaces it.
-    HiveLock lock(m_path.string() + ".lock");
-    if (!lock.Held()) {
-        return IoError("cannot lock", errno);
+    HiveLock lock(LockPath());
+    if (const int error = errno; !lock.Held()) {
+        return IoError("cannot lock", LockPath(), std::strerror(error));
     }
     auto snapshot = LoadLocked();
     if (!snapshot) {
@@ -147,9 +157,9 @@ Status HiveFile::Write(const std::function<Status(KeyNode&)>& edit) const {
             Error::Io,
             "registry: cannot create the folder " + m_folder.string() + ": " + ec.message());
     }
-    HiveLock lock(m_path.string() + ".lock");
-    if (!lock.Held()) {
-        return IoError("cannot lock", errno);
+    HiveLock lock(LockPath());
+    if (const int error = errno; !lock.Held()) {
+        return IoError("cannot lock", LockPath(), std::strerror(error));
     }
     auto snapshot = LoadLocked();
     if (!snapshot) {
@@ -179,10 +189,10 @@ Result<HiveFile::Snapshot> HiveFile::LoadLocked() const {
     auto text = ReadWhole(m_path);
     if (!text) {
         const int error = errno;
-        if (const auto unfit = Unfit(m_path)) {
+        if (const auto unfit = Unfit(m_path, error)) {
             return Damaged("it is " + *unfit);
         }
-        return IoError("cannot read", error);
+        return IoError("cannot read", m_path, std::strerror(error));
     }
     auto parsed = ParseHive(*text);
     if (!parsed) {
@@ -213,15 +223,21 @@ Status HiveFile::Replace(const std::string& text) const {
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     if (const std::error_code error =
             file::WriteAtomically(m_path, bytes, file::Access::OwnerOnly)) {
-        return IoError("cannot write", error.value());
+        return IoError("cannot write", m_path, error.message());
     }
     return {};
 }
 
-Status HiveFile::IoError(std::string_view what, int error) const {
+fs::path HiveFile::LockPath() const {
+    return m_path.string() + ".lock";
+}
+
+Status HiveFile::IoError(std::string_view what,
+                         const fs::path& file,
+                         const std::string& reason) const {
     return Status(Error::Io,
                   "registry: " + std::string(HiveName(m_hive)) + ": " + std::string(what) + " " +
-                      m_path.string() + ": " + std::strerror(error));
+                      file.string() + ": " + reason);
 }
 
 }  // namespace platform::registry

@@ -19,11 +19,14 @@ inline constexpr std::uint64_t kMaxHiveBytes = 4ull << 20;
 // another; the new text goes to a temporary file that is synced and renamed over the hive, so
 // readers, which take no lock, see the old or the new hive and nothing between. A file that
 // cannot be a hive (one that does not parse, one above kMaxHiveBytes, a FIFO, a device, a
-// socket or a folder) is renamed "<file>.damaged-<UTC time>" and reported as Damaged with both
-// names, by the one call that met it; the hive then starts empty. A change that would make the
-// hive larger than kMaxHiveBytes is refused (Io) and the hive left as it was. A missing file or
-// folder is an empty hive. A thread that holds the lock and asks for it again gets an Io error
-// instead of waiting for itself.
+// socket, a folder, a loop of symbolic links or a file that cannot be read for any reason but
+// a passing one: a lack of descriptors or memory, an I/O error) is renamed
+// "<file>.damaged-<UTC time>" and reported as Damaged with both names, by the one call that met
+// it; the hive then starts empty. A change that would make the hive larger than kMaxHiveBytes
+// is refused (Io) and the hive left as it was. A missing file or folder is an empty hive. A
+// thread that holds the lock and asks for it again gets an Io error instead of waiting for
+// itself. The lock file and the hive follow a symbolic link only as the platform's atomic
+// write does: one of another user in a shared sticky folder is not followed (Io).
 class HiveFile final : public KeyStore {
   public:
     HiveFile(const std::filesystem::path& folder, Hive hive);
@@ -46,7 +49,10 @@ class HiveFile final : public KeyStore {
     Result<Snapshot> LoadLocked() const;
     Status Damaged(const std::string& reason) const;
     Status Replace(const std::string& text) const;
-    Status IoError(std::string_view what, int error) const;
+    std::filesystem::path LockPath() const;
+    Status IoError(std::string_view what,
+                   const std::filesystem::path& file,
+                   const std::string& reason) const;
 
     std::filesystem::path m_folder;
     std::filesystem::path m_path;

@@ -116,8 +116,9 @@ void AppendQuoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
+// A '\' in a name is escaped as well: the reader splits a key path at every one it sees.
 void AppendKeyPart(std::string& out, std::string_view part) {
-    AppendEscaped(out, part, "%[]", [](std::string& o, unsigned char byte) {
+    AppendEscaped(out, part, "%[]\\", [](std::string& o, unsigned char byte) {
         o += '%';
         AppendHexByte(o, byte);
     });

@@ -20,8 +20,9 @@ namespace platform::registry {
 //   "FlowControl" = number 0
 //   "Blob" = binary 0a ff
 //
-// A key line holds the key's path from the hive root ("[]" is the root itself); inside it '%',
-// '[', ']', control bytes and bytes that are not UTF-8 are written %XX. Names and texts are
+// A key line holds the key's path from the hive root ("[]" is the root itself), its names
+// separated by '\'; inside a name '%', '\', '[', ']', control bytes and bytes that are not UTF-8
+// are written %XX, so that every name reads back as it was. Names and texts are
 // quoted with \\, \", \n, \r, \t and \xXX escapes for the same bytes. UTF-8 text stays as it is.
 // Keys without values are written only when they have no subkeys (a subkey implies its parents).
 std::string FormatHive(const KeyNode& root, std::string_view title);
