@@ -6,6 +6,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "platform/file/regular_file.h"
+#include "platform/file/write_target.h"
+
 namespace shell {
 
 namespace {
@@ -43,12 +46,21 @@ SqliteConnection::SqliteConnection(const QString& name,
                                    int busyTimeoutMs)
     : m_name(name), m_db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name)) {
     CreateOwnerOnly(file);
-    m_db.setDatabaseName(QString::fromStdString(file.string()));
+    // SQLite follows the symbolic links of a name itself, where the system's rule for shared
+    // folders never sees them: it gets the name they lead to, found under that rule.
+    std::filesystem::path target = file;
+    std::filesystem::path refused;
+    if (platform::file::FollowLinksToWrite(target, &refused) ==
+        platform::file::LinkRefusedError()) {
+        Close();
+        throw SqlError(file.string() + " cannot be opened: " + refused.string() + ": " +
+                       platform::file::LinkRefusedError().message());
+    }
+    m_db.setDatabaseName(QString::fromStdString(target.string()));
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!m_db.open()) {
         const SqlError error = ToSqlError(m_db.lastError());
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
+        Close();
         throw error;
     }
     if (writeAhead) {
@@ -57,6 +69,10 @@ SqliteConnection::SqliteConnection(const QString& name,
 }
 
 SqliteConnection::~SqliteConnection() {
+    Close();
+}
+
+void SqliteConnection::Close() {
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -80,7 +96,7 @@ bool SqliteConnection::HasTable(const QString& schema, const QString& table) {
 }
 
 void CreateOwnerOnly(const std::filesystem::path& file) {
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = platform::file::OpenRegularFileToWrite(file, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd >= 0) {
         close(fd);
     }

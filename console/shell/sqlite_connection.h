@@ -30,7 +30,9 @@ class SqliteConnection {
     static constexpr int kBusyTimeoutMs = 5'000;
 
     // Opens `file` (made when missing, owner-only) with a busy time-out; with `writeAhead` in
-    // WAL mode. Throws SqlError when it cannot be opened.
+    // WAL mode. Throws SqlError when it cannot be opened, and when a symbolic link on its way
+    // is one that the platform's atomic write does not follow (another user's, in a shared
+    // sticky folder).
     SqliteConnection(const QString& name,
                      const std::filesystem::path& file,
                      bool writeAhead,
@@ -51,11 +53,14 @@ class SqliteConnection {
     bool HasTable(const QString& schema, const QString& table);
 
   private:
+    void Close();
+
     QString m_name;
     QSqlDatabase m_db;
 };
 
-// Makes `file` empty, readable and writable by its owner only, unless it exists.
+// Makes `file` empty, readable and writable by its owner only, unless it exists; a symbolic
+// link on the way is followed only as the platform's atomic write follows one.
 void CreateOwnerOnly(const std::filesystem::path& file);
 
 // `name` as an SQL identifier, quoted.

@@ -3,7 +3,10 @@
 
 #include "console/shell/data_folder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QSqlQuery>
 #include <set>
@@ -225,6 +228,41 @@ TEST_F(DataFolderTest, ShippedFileWithoutAGroupStopsNamingItsPath) {
         EXPECT_EQ(
             std::string(error.what()),
             "Cannot find " + (m_env.Root() / "no-share" / "Database" / "qvxDefault.db").string());
+    }
+}
+
+// A data folder shared by every user (sticky and writable by others): a working database that
+// is another user's link is not opened through it, and nothing is written where it leads.
+TEST_F(DataFolderTest, WorkingDatabaseAsAForeignLinkInASharedFolder_RefusedAndNothingWritten) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving a link or a folder to another user (lchown) needs the superuser";
+    }
+    const fs::path folder = m_dirs.CurrentDataDir();
+    ASSERT_EQ(chown(folder.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+    // Empty, as SQLite would take it for a new database of its own.
+    const fs::path victim = m_env.Root() / "victim";
+    test::WriteBytes(victim, {});
+    const fs::path link = m_dirs.WorkingDatabase();
+    fs::create_symlink(victim, link);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+
+    try {
+        SqliteConnection db(QStringLiteral("foreign"), link, false);
+        ADD_FAILURE() << "opened";
+    } catch (const SqlError& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr(link.string()));
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("Permission denied"));
+    }
+    m_prompter.QueueAnswer(kIdOk);
+    EXPECT_FALSE(Prepare());
+    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
+    EXPECT_EQ(m_prompter.Prompts()[0].text, QStringLiteral("Failed to update database"));
+    EXPECT_TRUE(test::FileBytes(victim).empty());
+    EXPECT_TRUE(fs::is_symlink(link));
+    for (const auto& entry : fs::directory_iterator(m_env.Root())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "victim" || !name.starts_with("victim")) << name;
     }
 }
 
