@@ -48,14 +48,14 @@ std::vector<fs::path> SetAside(const fs::path& folder) {
 
 // The names of the subkeys and values of `node` and everything under it, with their values'
 // texts, one line each: what must survive a write and a read.
-void Describe(const KeyNode& node, const std::string& path, std::vector<std::string>& out) {
+void DescribeHive(const KeyNode& node, const std::string& path, std::vector<std::string>& out) {
     for (const auto& [name, value] : node.values) {
         const std::string* text = value.AsText();
         out.push_back(path + " | " + name + " = " + (text ? *text : "?"));
     }
     for (const auto& [name, child] : node.subkeys) {
         out.push_back(path + " / " + name);
-        Describe(*child, path + " / " + name, out);
+        DescribeHive(*child, path + " / " + name, out);
     }
 }
 
@@ -103,8 +103,8 @@ TEST(Registry_HiveText, NamesOfEveryKind_WrittenAndReadBackUnchanged) {
         ASSERT_TRUE(read) << read.GetStatus().Message() << "\n" << text;
         std::vector<std::string> written;
         std::vector<std::string> readBack;
-        Describe(root, "", written);
-        Describe(read.Value(), "", readBack);
+        DescribeHive(root, "", written);
+        DescribeHive(read.Value(), "", readBack);
         EXPECT_EQ(readBack, written) << text;
         EXPECT_EQ(FormatHive(read.Value(), "names"), text);
     }
