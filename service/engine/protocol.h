@@ -172,6 +172,8 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
     void HandleFrame(const std::uint8_t* frame, std::size_t length, std::size_t fillPercent);
     void OnUnitError(std::uint32_t code, std::uint16_t failedCommand, const CQVXBinPacket& error);
     bool IsEchoOfSentSet(const CQVXBinPacket& packet) const;
+    // A PUTGET that answers the block read under way: the read's own, not the objects'.
+    bool AnswersBlockRead(const CQVXBinPacket& packet) const;
 
     // Send path.
     SendResult RetryOrFail(std::unique_ptr<CQVXBinPacket>& packet,
@@ -194,6 +196,7 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
                            std::uint32_t unitError);
     SendResult SendBlock(std::unique_ptr<CQVXBinPacket>& packet);
     SendResult ReadBlock(std::unique_ptr<CQVXBinPacket>& packet);
+    SendResult ReadBlocks(std::unique_ptr<CQVXBinPacket>& packet);
     // A packet that awaits no answer joins the bytes held for the socket. They are written
     // when nothing more waits in the queue, before any other write and before any wait, so the
     // units get the packets in the order the queue gave them, a burst of them in one write.
@@ -271,6 +274,9 @@ class CQVXProtocol final : public vt::CVCommCallback, public ISiteEngine {
     vt::CVEvent m_replyEvent;
     RecentPackets m_received;
     RecentPackets m_sent;
+    // The block read under way, from its first block to the hand-over of the whole record (one
+    // at most: the worker runs one send at a time).
+    RecentPackets m_blockReads;
 
     std::unique_ptr<vt::CVComm> m_channel;   // worker only
     std::vector<std::uint8_t> m_heldWrites;  // worker only

@@ -155,7 +155,7 @@ void CQVXProtocol::HandleFrame(const std::uint8_t* frame,
     if (command == cmd::kDid && (flags & kFlagAnnouncement) != 0) {
         return;
     }
-    if (site != nullptr && !IsEchoOfSentSet(*packet)) {
+    if (site != nullptr && !IsEchoOfSentSet(*packet) && !AnswersBlockRead(*packet)) {
         site->ReceivePacket(*packet);
     }
     m_received.PushFront(std::move(packet), Now());
@@ -179,10 +179,7 @@ void CQVXProtocol::OnUnitError(std::uint32_t code,
 
 bool CQVXProtocol::IsEchoOfSentSet(const CQVXBinPacket& packet) const {
     const std::uint16_t command = packet.GetCommand();
-    // A PUTGET query of the unit's log is echoed like a set.
-    const bool logRead = command == cmd::kPutGet && packet.GetGroup() == kGroupUnit &&
-                         packet.GetChannel() == kChannelLog;
-    if ((packet.IsQuery() && !logRead) || command == cmd::kPreset) {
+    if (packet.IsQuery() || command == cmd::kPreset) {
         return false;
     }
     const Tick now = Now();
@@ -196,6 +193,17 @@ bool CQVXProtocol::IsEchoOfSentSet(const CQVXBinPacket& packet) const {
         return sent.MatchesReply(packet) && now - time < window;
     });
     return found && IsEchoedCommand(command);
+}
+
+// The blocks of a record come one by one, each an answer to the read, which hands the whole
+// record to the objects once it has them all. A block on its own is no record: an object given
+// it would take a part of the record for the whole, and then the whole again. The read is
+// matched as its wait matches the answers, so a read addressed to the unit at the other end
+// (device 254) takes the answers of the unit's own address too.
+bool CQVXProtocol::AnswersBlockRead(const CQVXBinPacket& packet) const {
+    return packet.GetCommand() == cmd::kPutGet &&
+           m_blockReads.Any(
+               [&packet](const CQVXBinPacket& read, Tick) { return packet.MatchesReply(read); });
 }
 
 void CQVXProtocol::FormatUnitError(std::uint32_t code, std::u16string& text) {

@@ -403,6 +403,16 @@ CQVXProtocol::SendResult CQVXProtocol::SendBlock(std::unique_ptr<CQVXBinPacket>&
 }
 
 CQVXProtocol::SendResult CQVXProtocol::ReadBlock(std::unique_ptr<CQVXBinPacket>& packet) {
+    const std::vector<std::uint8_t> wire = packet->Serialize();
+    auto read = std::make_unique<CQVXBinPacket>();
+    read->Parse(wire.data(), wire.size(), false, false);
+    const std::uint64_t entry = m_blockReads.PushFront(std::move(read), Now());
+    const SendResult result = ReadBlocks(packet);
+    m_blockReads.Remove(entry);
+    return result;
+}
+
+CQVXProtocol::SendResult CQVXProtocol::ReadBlocks(std::unique_ptr<CQVXBinPacket>& packet) {
     CQVXBinPacket& p = *packet;
     const bool mayBeEmpty = IsAddressed(p, kGroupUnit, kChannelLog);
     constexpr std::uint32_t kMaxChunks = kMaxBlockReadBytes / kPutGetChunkSize;

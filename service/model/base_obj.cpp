@@ -75,7 +75,7 @@ bool CQVXBaseObj::HasComm() {
 
 void CQVXBaseObj::SetConnected(bool online) {
     // A new connection asks anew; a closed one has nothing to ask again.
-    m_recordRetries = 0;
+    StartRecordRun();
     m_recordRetryDue = false;
     if (online && !m_connected) {
         if (m_pushOnConnect) {
@@ -93,7 +93,7 @@ void CQVXBaseObj::SetConnected(bool online) {
 }
 
 void CQVXBaseObj::Refresh() {
-    m_recordRetries = 0;
+    StartRecordRun();
     m_pushOnConnect = false;
     QueryProperty(PRP_ALL);
     for (CQVXBaseObj* child : m_children) {
@@ -881,9 +881,21 @@ void CQVXBaseObj::AskForRecordAgain(ePropertyOrd record) {
     }
     if (m_recordRetries == kMaxRecordRetries) {
         m_recordRetries = kMaxRecordRetries + 1;
-        const RecordPlace place = RecordMissingPlace();
-        GetIdentityText(RecordMissingText(), place.deviceId, place.channel, place.group, 0);
+        if (!m_recordRefused) {
+            const RecordPlace place = RecordMissingPlace();
+            GetIdentityText(RecordMissingText(), place.deviceId, place.channel, place.group, 0);
+        }
     }
+}
+
+void CQVXBaseObj::RefuseRecord(std::u16string_view text, ePropertyOrd record) {
+    SetQuality(QUALITY_CURRENT_ERROR);
+    if (!m_recordRefused) {
+        m_recordRefused = true;
+        const RecordPlace place = RecordMissingPlace();
+        GetIdentityText(text, place.deviceId, place.channel, place.group, 0);
+    }
+    AskForRecordAgain(record);
 }
 
 void CQVXBaseObj::ServeRecordRetries() {
@@ -893,7 +905,7 @@ void CQVXBaseObj::ServeRecordRetries() {
             ++m_recordRetries;
             QueryProperty(m_recordOrd);
         } else {
-            m_recordRetries = 0;
+            StartRecordRun();
         }
     }
     const std::vector<CQVXBaseObj*> children = m_children;

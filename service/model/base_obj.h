@@ -219,19 +219,27 @@ class CQVXBaseObj {
     // A reply to the object's record read that brought no data. The record is asked for again
     // at the site's next tick, at most kMaxRecordRetries times in a row, so a unit that never
     // holds it is not asked for ever; the empty reply after the last retry gives up: quality 5
-    // when connected and one error event with RecordMissingText. Once given up, an empty reply
-    // only sets quality 5, until a record arrives or the connection or a refresh starts anew.
-    // `record` is the ordinal that QueryProperty asks the record by.
+    // when connected and one error event with RecordMissingText, unless the run has reported a
+    // refused record (RefuseRecord). Once given up, an empty reply only sets quality 5, until a
+    // record arrives or the connection or a refresh starts anew. `record` is the ordinal that
+    // QueryProperty asks the record by.
     static constexpr int kMaxRecordRetries = 3;
     void AskForRecordAgain(ePropertyOrd record = PRP_ALL);
 
-    // A record reply that brought data: the next empty one starts a new run of retries.
-    void RecordArrived() { m_recordRetries = 0; }
+    // A record reply whose data cannot be taken (too short, or invalid): quality 5, and the
+    // record asked for again as after an empty reply. The first such reply of a run of retries
+    // gives one error event with `text`, naming the object as the record-missing event does; the
+    // run given up then adds no event of its own.
+    void RefuseRecord(std::u16string_view text, ePropertyOrd record = PRP_ALL);
+
+    // A record reply that brought a record taken: the next empty one starts a new run of
+    // retries.
+    void RecordArrived() { StartRecordRun(); }
 
     // The record is asked for anew (a connection or a resync that SetConnected and Refresh do
     // not reach): a run of retries, or one given up, is forgotten.
     void AskForRecordAnew() {
-        m_recordRetries = 0;
+        StartRecordRun();
         m_recordRetryDue = false;
     }
 
@@ -380,6 +388,12 @@ class CQVXBaseObj {
     void SetObjectType(eObjectType type) { m_objectType = type; }
 
   private:
+    // A new run of record reads: no retry counted, no refused record reported.
+    void StartRecordRun() {
+        m_recordRetries = 0;
+        m_recordRefused = false;
+    }
+
     // True at the first child that `route` answers for.
     bool AnyChildFor(RouteFor route,
                      eObjectType unitModel,
@@ -417,6 +431,7 @@ class CQVXBaseObj {
     std::uint64_t m_dirtyMarks = 0;
     int m_recordRetries = 0;  // reads asked again in a row; above the bound once given up
     bool m_recordRetryDue = false;
+    bool m_recordRefused = false;  // the run of retries has reported a record refused
     ePropertyOrd m_recordOrd = PRP_ALL;
     std::u16string m_typeName;
     eObjectType m_objectType = ID_QVXNone;

@@ -24,7 +24,6 @@ inline constexpr std::u16string_view kNoNameToSave = u"No document name was spec
 inline constexpr std::u16string_view kNoNameToLoad = u"No document name was specified to load.";
 inline constexpr std::u16string_view kNameTooLong =
     u"The document name is longer than 259 characters.";
-inline constexpr std::u16string_view kCannotWrite = u"Failed to open file for writing";
 inline constexpr std::u16string_view kCannotRead = u"Failed to open file for reading.";
 inline constexpr std::u16string_view kBadImage = u"Failed to copy data from file stream";
 inline constexpr std::u16string_view kOtherIsNull = u"Other object is NULL.";
@@ -240,13 +239,13 @@ class TQVXBaseObj
             name = GetDocumentName();
             marks = GetDirtyMarks();
         }
-        const bool written = core::WriteDocumentFile(name, image);
+        const std::error_code failed = core::WriteDocumentFile(name, image);
         Guard guard(*this);
-        if (!written) {
+        if (failed) {
             if (created) {
                 DeleteOwnDocument();
             }
-            return Error(kErrNotFound, base_obj_text::kCannotWrite);
+            return Error(kErrNotFound, core::WriteFailureText(failed));
         }
         // A change made while the file was written is not in it: the object stays dirty.
         if (clearDirty == VARIANT_TRUE && GetDirtyMarks() == marks) {

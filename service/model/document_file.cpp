@@ -36,17 +36,49 @@ std::optional<std::vector<std::uint8_t>> ReadDocumentHead(const std::u16string& 
     return head;
 }
 
-bool WriteDocumentFile(const std::u16string& name, const std::vector<std::uint8_t>& image) {
+std::error_code WriteDocumentFile(const std::u16string& name,
+                                  const std::vector<std::uint8_t>& image) {
     const std::optional<std::string> path = DocumentPath(name);
-    if (!path || image.size() > UINT32_MAX) {
-        return false;
+    if (!path) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    if (image.size() > UINT32_MAX) {
+        return std::make_error_code(std::errc::file_too_large);
     }
     vt::CVSimpleStream stream;
     if (!stream.CopyFrom(image.data(), static_cast<std::uint32_t>(image.size()))) {
-        return false;
+        return std::make_error_code(std::errc::not_enough_memory);
     }
     // Documents hold the site's accounts: only their owner reads them.
-    return stream.SaveToFile(*path, platform::file::Access::OwnerOnly);
+    if (!stream.SaveToFile(*path, platform::file::Access::OwnerOnly)) {
+        return stream.GetFileError();
+    }
+    return {};
+}
+
+std::u16string WriteFailureText(std::error_code error) {
+    // The errors of making or opening the file at its name.
+    static constexpr std::errc kOpenFailures[] = {
+        std::errc::invalid_argument,
+        std::errc::permission_denied,
+        std::errc::operation_not_permitted,
+        std::errc::read_only_file_system,
+        std::errc::no_such_file_or_directory,
+        std::errc::not_a_directory,
+        std::errc::is_a_directory,
+        std::errc::too_many_symbolic_link_levels,
+        std::errc::filename_too_long,
+        std::errc::no_such_device_or_address,
+        std::errc::text_file_busy,
+        std::errc::too_many_files_open,
+        std::errc::too_many_files_open_in_system,
+    };
+    for (const std::errc open : kOpenFailures) {
+        if (error == open) {
+            return std::u16string(kCannotOpenForWriting);
+        }
+    }
+    return com::Utf8ToUtf16Lossy(error.message());
 }
 
 }  // namespace core

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace core {
@@ -24,7 +26,16 @@ std::optional<std::vector<std::uint8_t>> ReadDocumentHead(const std::u16string& 
                                                           std::size_t count);
 
 // Replaces the file with `image` through a temporary file that is written, flushed and renamed
-// over it: on any failure the old file is left as it was and false is returned.
-bool WriteDocumentFile(const std::u16string& name, const std::vector<std::uint8_t>& image);
+// over it: on any failure the old file is left as it was and the error is returned (a malformed
+// name: invalid_argument).
+std::error_code WriteDocumentFile(const std::u16string& name,
+                                  const std::vector<std::uint8_t>& image);
+
+// What a client is told of a save that failed with `error`: kCannotOpenForWriting where no file
+// could be made at the name (a malformed name, a folder that refuses it, a name that is a
+// folder or leads nowhere), else the system's own words for what failed, such as "No space
+// left on device" for a full disk.
+inline constexpr std::u16string_view kCannotOpenForWriting = u"Failed to open file for writing";
+std::u16string WriteFailureText(std::error_code error);
 
 }  // namespace core

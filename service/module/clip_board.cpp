@@ -57,8 +57,8 @@ HRESULT CCOMQVXClipBoard::SaveAsDocument(const BSTR& docName) {
         auto operation = m_clipboard->OperationLock();
         image = m_clipboard->Store().Serialize();
     }
-    if (!core::WriteDocumentFile(docName, image)) {
-        return Error(kErrNotFound, u"Failed to open file for writing");
+    if (const std::error_code failed = core::WriteDocumentFile(docName, image)) {
+        return Error(kErrNotFound, core::WriteFailureText(failed));
     }
     return S_OK;
 }

@@ -7,6 +7,7 @@
 #include "service/codec/bin_packet.h"
 #include "service/codec/command_numbers.h"
 #include "service/codec/unit_models.h"
+#include "service/model/document_file.h"
 #include "service/objects/listener.h"
 #include "service/objects/meter_view.h"
 #include "service/objects/site_document.h"
@@ -789,13 +790,13 @@ HRESULT CCOMQVXSite::SaveDocument(const BSTR& documentName,
         name = GetDocumentName();
         marks = GetDirtyMarks();
     }
-    const bool written = site_document::WriteDocument(name, image);
+    const std::error_code failed = site_document::WriteDocument(name, image);
     Guard guard(*this);
-    if (!written) {
+    if (failed) {
         if (created) {
             DeleteOwnDocument();
         }
-        return Error(kErrNotFound, base_obj_text::kCannotWrite);
+        return Error(kErrNotFound, core::WriteFailureText(failed));
     }
     // A change made while the file was written is not in it: the site stays dirty.
     if (clearDirty == VARIANT_TRUE && GetDirtyMarks() == marks) {

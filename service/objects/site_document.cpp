@@ -57,10 +57,14 @@ ReadResult ReadDocument(const std::u16string& documentName) {
     return result;
 }
 
-bool WriteDocument(const std::u16string& documentName, std::span<const std::uint8_t> image) {
+std::error_code WriteDocument(const std::u16string& documentName,
+                              std::span<const std::uint8_t> image) {
     const std::optional<std::string> path = core::DocumentPath(documentName);
-    if (!path || image.size() > kMaxDocumentBytes) {
-        return false;
+    if (!path) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    if (image.size() > kMaxDocumentBytes) {
+        return std::make_error_code(std::errc::file_too_large);
     }
     std::array<std::uint8_t, kMarkerSize> marker{};
     byte_order::StoreLe32(marker.data(), MarkerFor(documentName));
@@ -68,10 +72,13 @@ bool WriteDocument(const std::u16string& documentName, std::span<const std::uint
     if (!stream.Reserve(static_cast<std::uint32_t>(kMarkerSize + image.size())) ||
         !stream.Write(marker.data(), kMarkerSize) ||
         !stream.Write(image.data(), static_cast<std::uint32_t>(image.size()))) {
-        return false;
+        return std::make_error_code(std::errc::not_enough_memory);
     }
     // Documents hold the site's accounts: only their owner reads them.
-    return stream.SaveToFile(*path, platform::file::Access::OwnerOnly);
+    if (!stream.SaveToFile(*path, platform::file::Access::OwnerOnly)) {
+        return stream.GetFileError();
+    }
+    return {};
 }
 
 }  // namespace site_document

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/file/regular_file.h"
@@ -58,7 +59,9 @@ ReadResult ReadDocument(const std::u16string& documentName);
 
 // Replaces the document file with the marker of its name and the image, through the byte
 // stream's temporary file that is written, flushed to the disk and renamed over the old file.
-// On any failure the old file is left as it was and false is returned.
-bool WriteDocument(const std::u16string& documentName, std::span<const std::uint8_t> image);
+// On any failure the old file is left as it was and the error is returned (a malformed name:
+// invalid_argument; an image above kMaxDocumentBytes: file_too_large).
+std::error_code WriteDocument(const std::u16string& documentName,
+                              std::span<const std::uint8_t> image);
 
 }  // namespace site_document

@@ -788,11 +788,12 @@ bool CCOMQVXSiteValues::ApplyReport(CQVXBinPacket& packet, ePropertyOrd& propert
     return true;
 }
 
+// A short or invalid record is named as the site's values, not by the unit that sent it: the
+// read went to whichever unit the site is connected through.
 void CCOMQVXSiteValues::ReceiveRecord(const CQVXBinPacket& packet) {
-    RecordArrived();
     const std::vector<std::uint8_t>& data = packet.GetRawData();
     if (data.size() < sizeof(sSiteValues)) {
-        SetQuality(QUALITY_CURRENT_ERROR);
+        RefuseRecord(site_values_text::kInvalidRecord);
         return;
     }
     const sSiteValues stored = m_record;
@@ -801,10 +802,10 @@ void CCOMQVXSiteValues::ReceiveRecord(const CQVXBinPacket& packet) {
     TerminateSiteValuesTexts(m_record);
     if (!IsDataValid()) {
         m_record = stored;
-        GetIdentityText(site_values_text::kInvalidRecord, packet.GetDeviceId(), kChannel, grp_U, 0);
-        SetQuality(QUALITY_CURRENT_ERROR);
+        RefuseRecord(site_values_text::kInvalidRecord);
         return;
     }
+    RecordArrived();
     if (std::memcmp(&stored, &m_record, sizeof m_record) != 0) {
         FireDataChanged(PRP_ALL, 0);
         SetDirty(true);

@@ -39,8 +39,8 @@ HRESULT CCOMQVXUnitObj::SaveAsPresetToFile(const BSTR& fileName) {
         image = store.Serialize();
     }
     // The file is written without the tree lock held.
-    if (!core::WriteDocumentFile(fileName, image)) {
-        const HRESULT written = Error(kErrNotFound, base_obj_text::kCannotWrite);
+    if (const std::error_code failed = core::WriteDocumentFile(fileName, image)) {
+        const HRESULT written = Error(kErrNotFound, core::WriteFailureText(failed));
         return FAILED(hr) ? hr : written;
     }
     return hr;

@@ -205,8 +205,9 @@ bool CVSimpleStream::Write(const std::uint8_t* bytes, std::uint32_t n) {
 }
 
 bool CVSimpleStream::SaveToFile(const std::string& path, platform::file::Access access) {
-    if (platform::file::WriteAtomically(
-            path, std::span<const std::uint8_t>(m_data, m_size), access)) {
+    m_fileError = platform::file::WriteAtomically(
+        path, std::span<const std::uint8_t>(m_data, m_size), access);
+    if (m_fileError) {
         return Fail(kErrFile);
     }
     m_cursor = m_size;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/file/atomic_write.h"
@@ -57,9 +58,12 @@ class CVSimpleStream {
     bool Write(const std::uint8_t* bytes, std::uint32_t n);
 
     // Replaces the file at path with the data, whole or not at all (platform::file::
-    // WriteAtomically) with the given access; the cursor ends at the size.
+    // WriteAtomically) with the given access; the cursor ends at the size. A failure leaves
+    // kErrFile, and the system's error in GetFileError().
     bool SaveToFile(const std::string& path,
                     platform::file::Access access = platform::file::Access::Default);
+
+    std::error_code GetFileError() const { return m_fileError; }
 
     bool SetPosition(std::uint32_t position);
 
@@ -95,6 +99,7 @@ class CVSimpleStream {
     std::uint32_t m_cursor = 0;
     bool m_reallocated = false;
     std::uint16_t m_lastError = 0;
+    std::error_code m_fileError;
 };
 
 }  // namespace vt

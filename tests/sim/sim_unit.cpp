@@ -388,14 +388,18 @@ Frame SimUnit::SetSafetyMute(const Frame& request) {
 Frame SimUnit::ReadChunk(const Frame& request, const Faults& faults) {
     std::vector<std::uint8_t> record =
         Record(request.Group(), request.Channel()).value_or(std::vector<std::uint8_t>{});
-    if (const auto empty = m_emptyReads.find({request.Group(), request.Channel()});
-        empty != m_emptyReads.end() && empty->second > 0) {
-        --empty->second;
-        record.clear();
+    const auto fault = m_readFaults.find({request.Group(), request.Channel()});
+    const bool faulty = fault != m_readFaults.end() && fault->second.count > 0;
+    if (faulty) {
+        record = fault->second.bytes;
     }
     const auto chunks = static_cast<std::uint32_t>(
         std::max<std::size_t>(1, (record.size() + kChunkSize - 1) / kChunkSize));
     const std::uint32_t chunk = std::max<std::uint32_t>(request.Word(2), 1);
+    // A read is over with its last block.
+    if (faulty && chunk >= chunks) {
+        --fault->second.count;
+    }
     if (chunk > chunks) {
         return Error(request, kErrorArgument);
     }
@@ -510,7 +514,14 @@ std::optional<std::vector<std::uint8_t>> SimUnit::Record(std::uint8_t group,
 }
 
 void SimUnit::SetEmptyReads(std::uint8_t group, std::uint8_t channel, int count) {
-    m_emptyReads[{group, channel}] = count;
+    m_readFaults[{group, channel}] = {count, {}};
+}
+
+void SimUnit::SetDamagedReads(std::uint8_t group,
+                              std::uint8_t channel,
+                              int count,
+                              std::vector<std::uint8_t> bytes) {
+    m_readFaults[{group, channel}] = {count, std::move(bytes)};
 }
 
 void SimUnit::StartSignal() {

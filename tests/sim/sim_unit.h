@@ -78,6 +78,12 @@ class SimUnit {
     // The next `count` reads of the record at (group, channel) are answered without data, as by
     // a unit that holds none yet.
     void SetEmptyReads(std::uint8_t group, std::uint8_t channel, int count);
+    // The next `count` reads of the record at (group, channel) are answered with `bytes` (network
+    // byte order) in its place, as by a unit whose record is damaged; the record stays.
+    void SetDamagedReads(std::uint8_t group,
+                         std::uint8_t channel,
+                         int count,
+                         std::vector<std::uint8_t> bytes);
 
     // Levels in hundredths of a dB, by channel, group and meter kind: the level set here, else
     // the living signal's once it is switched on, else 0.
@@ -148,7 +154,14 @@ class SimUnit {
     std::map<StoreKey, std::vector<std::uint32_t>> m_words;
     std::map<std::pair<std::uint8_t, std::uint8_t>, std::vector<std::uint8_t>> m_records;
     std::map<std::pair<std::uint8_t, std::uint8_t>, Upload> m_uploads;
-    std::map<std::pair<std::uint8_t, std::uint8_t>, int> m_emptyReads;
+
+    // Reads answered with other bytes than the record's: how many more, and the bytes.
+    struct ReadFault {
+        int count = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    std::map<std::pair<std::uint8_t, std::uint8_t>, ReadFault> m_readFaults;
     std::map<std::tuple<std::uint8_t, std::uint8_t, std::uint16_t>, std::int32_t> m_levels;
     std::optional<SignalWalk> m_signal;
 };

@@ -863,6 +863,19 @@ bool UnitSite::SetEmptyReads(UnitAddress unit,
     return u != nullptr;
 }
 
+bool UnitSite::SetDamagedReads(UnitAddress unit,
+                               std::uint8_t group,
+                               std::uint8_t channel,
+                               int count,
+                               std::vector<std::uint8_t> bytes) {
+    std::lock_guard lock(m_mutex);
+    SimUnit* u = Find(unit);
+    if (u) {
+        u->SetDamagedReads(group, channel, count, std::move(bytes));
+    }
+    return u != nullptr;
+}
+
 std::optional<std::vector<std::uint8_t>> UnitSite::Record(UnitAddress unit,
                                                           std::uint8_t group,
                                                           std::uint8_t channel) const {

@@ -123,6 +123,12 @@ class UnitSite {
                                                     std::uint8_t channel) const;
     // The next `count` reads of a record are answered without data (SimUnit::SetEmptyReads).
     bool SetEmptyReads(UnitAddress unit, std::uint8_t group, std::uint8_t channel, int count);
+    // The next `count` reads of a record are answered with `bytes` (SimUnit::SetDamagedReads).
+    bool SetDamagedReads(UnitAddress unit,
+                         std::uint8_t group,
+                         std::uint8_t channel,
+                         int count,
+                         std::vector<std::uint8_t> bytes);
     bool SetLevel(UnitAddress unit,
                   std::uint8_t group,
                   std::uint8_t channel,

@@ -856,6 +856,38 @@ TEST_F(SendTest, SyncSendQVX_BlockRead_AssemblesTheChunks) {
     EXPECT_EQ(m_site->Received().back().GetRawData(), record);
 }
 
+// Whether the read names the unit or the unit at the other end of the connection (as the site's
+// own records are read), the blocks the unit 3/0 answers with are the read's: the site is handed
+// the whole record once, as the read, and no block on its own.
+TEST_F(SendTest, SyncSendQVX_BlockRead_ReachesTheSiteOnceWhole) {
+    struct Case {
+        const char* name;
+        std::uint8_t deviceType;
+        std::uint8_t deviceId;
+    };
+
+    const Case cases[] = {
+        {"the unit's own address", 3, 0},
+        {"the unit at the other end", kDeviceThis, kDeviceThis},
+    };
+    Bytes record(kPutGetChunkSize + 100);
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        record[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    for (const Case& c : cases) {
+        ConnectTo([&](const CQVXBinPacket& query) { return BlockReply(query, 2, record); });
+        auto read = CreateBlockQueryPacket(2, packet_test::kGroupO, 1, 1);
+        read->SetDeviceType(c.deviceType);
+        read->SetDeviceId(c.deviceId);
+        EXPECT_TRUE(m_engine->SyncSendQVX(read)) << c.name;
+        EXPECT_EQ(m_unit->CountFrames(cmd::kPutGet), 2u) << c.name;
+        ASSERT_EQ(CountReceived(cmd::kPutGet), 1u) << c.name;
+        const CQVXBinPacket handed = m_site->Received().back();
+        EXPECT_EQ(handed.GetRawData(), record) << c.name;
+        EXPECT_EQ(handed.GetDeviceId(), c.deviceId) << c.name;
+    }
+}
+
 TEST_F(SendTest, SyncSendQVX_BlockReadRefused_FailsWithoutAssembling) {
     struct Case {
         const char* name;

@@ -297,6 +297,23 @@ TEST_F(DocumentFixture, WriteFailureLeavesTheOldFileAndTheDirtyFlag) {
     EXPECT_EQ(channel->GainHundredths(), 0);
 }
 
+// The file was opened and its write failed: the error says so in the system's words.
+TEST_F(DocumentFixture, FullDiskSaysWhatFailedAndLeavesTheOldFileAndTheDirtyFlag) {
+    ASSERT_EQ(unit->SaveDocument(Wide(file), VARIANT_FALSE, VARIANT_TRUE), S_OK);
+    const std::vector<std::uint8_t> before = test::FileBytes(file);
+    ASSERT_EQ(channel->put_Gain(-6), S_OK);
+    HRESULT saved = S_OK;
+    {
+        test::FileSizeLimit full(16);
+        ASSERT_TRUE(full.Limits());
+        saved = unit->SaveDocument(Wide(file), VARIANT_FALSE, VARIANT_TRUE);
+    }
+    EXPECT_EQ(saved, kErrNotFound);
+    EXPECT_EQ(ErrorText(), u"File too large");
+    EXPECT_EQ(Dirty(), VARIANT_TRUE);
+    EXPECT_EQ(test::FileBytes(file), before);
+}
+
 TEST_F(DocumentFixture, ConvertedQfsLooksAtTheFirstFourBytes) {
     const std::filesystem::path old = dir.Path() / "old.qfs";
     std::ofstream(old, std::ios::binary) << "\xFF\xFF\xFF\xFF rest";

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/com/class_factory.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_device.h"
 
@@ -134,6 +135,24 @@ TEST_F(ClipboardFixture, SaveAsDocumentWritesWhatOpenDocumentReads) {
     }
     ASSERT_EQ(other->OpenDocument(name, VARIANT_FALSE, VARIANT_FALSE), S_OK);
     EXPECT_EQ(other->GainHundredths(), -900);
+}
+
+// The file was opened and its write failed: the error says so in the system's words.
+TEST_F(ClipboardFixture, SaveAsDocumentOnAFullDisk_SaysWhatFailed) {
+    test::TempDir dir;
+    ASSERT_EQ(output->Copy(VARIANT_FALSE, VARIANT_TRUE), S_OK);
+    const std::string path = (dir.Path() / "clip.qvo").string();
+    HRESULT saved = S_OK;
+    {
+        test::FileSizeLimit full(16);
+        ASSERT_TRUE(full.Limits());
+        saved = clipboard->SaveAsDocument(BSTR(path.begin(), path.end()));
+    }
+    EXPECT_EQ(saved, kErrNotFound);
+    const std::optional<com::ErrorInfo> info = com::TakeErrorInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->description, u"File too large");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 TEST_F(ClipboardFixture, ClearRacingCopyAndPasteNeverSeesHalfACopy) {

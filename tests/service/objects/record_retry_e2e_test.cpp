@@ -18,6 +18,7 @@
 #include "service/objects/timed_events.h"
 #include "service/objects/unit_obj.h"
 #include "service/objects/web_designer.h"
+#include "service/records/site_values_record.h"
 #include "tests/service/objects/loopback_site.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/record_defaults.h"
@@ -209,5 +210,67 @@ TEST_F(RecordRetryE2eTest, SiteRecordsAnsweredWithoutData_AskedABoundedNumberOfT
     EXPECT_EQ(MissingRecordErrors(), std::size(records));
     EXPECT_EQ(QualityOf(m_site.Get()), QUALITY_CURRENT_ERROR) << "the site follows them";
 }
+
+// A unit that answers the read of the site values with a record it cannot have sent whole (the
+// record as a unit sends it, made invalid or cut short), once or every time.
+struct DamagedSiteValuesRun {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+    int damagedReads;
+    std::size_t reads;
+    eQuality quality;
+};
+
+std::vector<DamagedSiteValuesRun> DamagedSiteValuesRuns() {
+    sSiteValues values{};
+    InitSiteValuesRecord(values);
+    values.timeZone = 90000;  // beyond a day
+    SwapSiteValuesRecord(values);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&values);
+    const std::vector<std::uint8_t> invalid(bytes, bytes + sizeof values);
+    const std::vector<std::uint8_t> cut(invalid.begin(), invalid.begin() + 500);
+    const std::size_t allReads = 1 + CQVXBaseObj::kMaxRecordRetries;
+    return {{"InvalidOnce", invalid, 1, 2, QUALITY_CURRENT},
+            {"ShortOnce", cut, 1, 2, QUALITY_CURRENT},
+            {"InvalidForGood", invalid, 1000, allReads, QUALITY_CURRENT_ERROR},
+            {"ShortForGood", cut, 1000, allReads, QUALITY_CURRENT_ERROR}};
+}
+
+class DamagedSiteValuesE2eTest : public RecordRetryE2eTest,
+                                 public ::testing::WithParamInterface<DamagedSiteValuesRun> {};
+
+// Each damaged answer reaches the site values once (not once as the unit's block and again as
+// the read), is refused and asked again as an empty answer is. A run of them gives one error
+// event, which names the site values as the site's, by channel and group, not by the unit that
+// answered or the address the read went to; a unit that goes on answering so is given up after
+// the bound without a second event.
+TEST_P(DamagedSiteValuesE2eTest, Answered_OneErrorEventAndAskedAgain) {
+    const DamagedSiteValuesRun& run = GetParam();
+    ASSERT_TRUE(m_sim->SetDamagedReads(kJyr, sim::kGroupUnit, 2, run.damagedReads, run.bytes));
+    ASSERT_NO_FATAL_FAILURE(Connect(0));
+    com::ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(m_site->get_QVXSiteValues(dispatch.ReleaseAndGetAddressOf()), S_OK);
+    const com::ComPtr<IQVXBaseObj> values = com::QueryAs<IQVXBaseObj>(dispatch.Get());
+    ASSERT_TRUE(values);
+    ASSERT_TRUE(WaitFor([&] {
+        return QualityOf(values.Get()) == run.quality && Reads(sim::kGroupUnit, 2) == run.reads;
+    }));
+    Tick(20);
+    EXPECT_EQ(Reads(sim::kGroupUnit, 2), run.reads);
+    EXPECT_EQ(QualityOf(values.Get()), run.quality);
+    EXPECT_EQ(Errors(u"[ Channel: 2 Group: U ] Invalid Site Wide object "), 1u);
+    const auto errors = m_sink->Get().asyncErrors;
+    EXPECT_EQ(
+        std::count_if(errors.begin(),
+                      errors.end(),
+                      [](auto& e) { return e.second.find(u"Site Wide") != std::u16string::npos; }),
+        1);
+    EXPECT_EQ(MissingRecordErrors(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs,
+                         DamagedSiteValuesE2eTest,
+                         ::testing::ValuesIn(DamagedSiteValuesRuns()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <system_error>
 #include <vector>
 
 #include "tests/support/file_faults.h"
@@ -81,8 +82,8 @@ TEST(SiteDocumentLocate, MarkerTable) {
 TEST(SiteDocumentFile, WriteDocument_MarkerThenImage_NoTemporaryLeft) {
     test::TempDir dir;
     const std::vector<std::uint8_t> image{0x88, 0xFF, 0x88, 0xFF, 0, 0, 0, 0};
-    ASSERT_TRUE(site_document::WriteDocument(Name(dir.Path() / "s.dvn"), image));
-    ASSERT_TRUE(site_document::WriteDocument(Name(dir.Path() / "s.Qfs"), image));
+    ASSERT_FALSE(site_document::WriteDocument(Name(dir.Path() / "s.dvn"), image));
+    ASSERT_FALSE(site_document::WriteDocument(Name(dir.Path() / "s.Qfs"), image));
 
     std::vector<std::uint8_t> expected{0xEE, 0xEE, 0xEE, 0xEE};
     expected.insert(expected.end(), image.begin(), image.end());
@@ -96,23 +97,25 @@ TEST(SiteDocumentFile, WriteDocument_TemporaryCannotBeCreated_OldFileKept) {
     test::TempDir dir;
     const fs::path path = dir.Path() / "s.dvn";
     WriteBytes(path, {1, 2, 3});
-    bool written = true;
+    std::error_code failed;
     {
         test::BlockedFolder blocked(dir.Path());
         if (!blocked.Blocks()) {
             GTEST_SKIP() << "the folder cannot be blocked here";
         }
-        written = site_document::WriteDocument(Name(path), std::vector<std::uint8_t>(100, 7));
+        failed = site_document::WriteDocument(Name(path), std::vector<std::uint8_t>(100, 7));
     }
-    EXPECT_FALSE(written);
+    EXPECT_EQ(failed, std::errc::permission_denied);
     EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 TEST(SiteDocumentFile, WriteDocument_MissingFolder_Fails) {
     test::TempDir dir;
-    EXPECT_FALSE(site_document::WriteDocument(Name(dir.Path() / "none" / "s.dvn"),
-                                              std::vector<std::uint8_t>(8, 0)));
-    EXPECT_FALSE(site_document::WriteDocument(u"", std::vector<std::uint8_t>(8, 0)));
+    EXPECT_EQ(site_document::WriteDocument(Name(dir.Path() / "none" / "s.dvn"),
+                                           std::vector<std::uint8_t>(8, 0)),
+              std::errc::no_such_file_or_directory);
+    EXPECT_EQ(site_document::WriteDocument(u"", std::vector<std::uint8_t>(8, 0)),
+              std::errc::invalid_argument);
 }
 
 // A full disk: the process may write no more than a few bytes into any file.
@@ -120,13 +123,13 @@ TEST(SiteDocumentFile, WriteDocument_DiskFull_OldFileKeptAndNoTemporary) {
     test::TempDir dir;
     const fs::path path = dir.Path() / "s.dvn";
     WriteBytes(path, {9, 9});
-    bool written = true;
+    std::error_code failed;
     {
         test::FileSizeLimit full(4096);
         ASSERT_TRUE(full.Limits());
-        written = site_document::WriteDocument(Name(path), std::vector<std::uint8_t>(64 * 1024, 1));
+        failed = site_document::WriteDocument(Name(path), std::vector<std::uint8_t>(64 * 1024, 1));
     }
-    EXPECT_FALSE(written);
+    EXPECT_EQ(failed, std::errc::file_too_large);
     EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{9, 9}));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }

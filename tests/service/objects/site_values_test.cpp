@@ -290,9 +290,13 @@ TEST_F(SiteValuesTest, ReceivedRecord) {
     invalid.timeZone = 90000;
     Deliver(BlockFromUnit(kJyr, 9, 2, Wire(invalid)));
     EXPECT_EQ(Record().timeZone, -25200);
-    const auto heard = m_sink->Get().asyncErrors;
+    EXPECT_EQ(QualityOf(*m_values), QUALITY_CURRENT_ERROR);
+    // One event for the run of refused records, naming the values as the site's, whichever unit
+    // answered.
+    const std::u16string refused = u"[ Channel: 2 Group: U ] Invalid Site Wide object ";
+    auto heard = m_sink->Get().asyncErrors;
     ASSERT_EQ(heard.size(), 1u);
-    EXPECT_NE(heard[0].second.find(u"Invalid Site Wide object"), std::u16string::npos);
+    EXPECT_EQ(heard[0].second, refused);
 
     m_changes->Reset();
     sSiteValues changed = before;
@@ -302,6 +306,13 @@ TEST_F(SiteValuesTest, ReceivedRecord) {
     EXPECT_EQ(QualityOf(*m_values), QUALITY_CURRENT);
     EXPECT_EQ(m_changes->Changes(), (std::vector<std::pair<short, ePropertyOrd>>{{0, PRP_ALL}}));
     EXPECT_TRUE(DirtyOf(*m_values));
+
+    // A record taken ends the run: the next refused one is told again.
+    Deliver(BlockFromUnit(kSarn, 9, 2, Wire(invalid)));
+    heard = m_sink->Get().asyncErrors;
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1].second, refused);
+    EXPECT_EQ(Text(&IQVXSiteValues::get_Country), std::u16string(64, u'Q'));
 
     // A single field from a unit.
     m_changes->Reset();

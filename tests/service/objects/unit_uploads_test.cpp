@@ -19,6 +19,7 @@
 #include "service/objects/unit_obj.h"
 #include "tests/service/objects/control_site.h"
 #include "tests/service/objects/unit_fixture.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -562,6 +563,20 @@ TEST_F(SaveAsPresetTest, IntoADocument) {
     ExpectUnitState(opened.Get());
     EXPECT_EQ(static_cast<CCOMQVXPreset*>(opened.Get())->GetContent(),
               static_cast<CCOMQVXPreset*>(reference.Get())->GetContent());
+}
+
+TEST_F(SaveAsPresetTest, FullDisk_SaysWhatFailed) {
+    const std::filesystem::path path = m_dir.Path() / "saved.qvx";
+    HRESULT saved = S_OK;
+    {
+        test::FileSizeLimit full(16);
+        ASSERT_TRUE(full.Limits());
+        saved = m_unit->SaveAsPresetToFile(com::Utf8ToUtf16Lossy(path.string()));
+    }
+    EXPECT_EQ(saved, kErrNotFound);
+    EXPECT_EQ(ErrorText(), u"File too large");
+    ExpectUnitRestored();
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(SaveAsPresetTest, RefusalsAndAFailedWrite) {

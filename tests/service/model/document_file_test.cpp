@@ -1,0 +1,69 @@
+#include "service/model/document_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/com/bstr.h"
+#include "tests/support/file_faults.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// What a client is told of a failed save: where no file could be opened at the name, the text
+// it has always had; where the file was opened and the write failed, the system's words.
+TEST(DocumentFile, WriteFailureText_NamesWhatFailed) {
+    struct Case {
+        std::errc error;
+        std::u16string_view text;
+    };
+
+    const std::u16string_view open = u"Failed to open file for writing";
+    const Case cases[] = {
+        {std::errc::no_space_on_device, u"No space left on device"},
+        {std::errc::file_too_large, u"File too large"},
+        {std::errc::io_error, u"Input/output error"},
+        {std::errc::cross_device_link, u"Invalid cross-device link"},
+        {std::errc::permission_denied, open},
+        {std::errc::operation_not_permitted, open},
+        {std::errc::read_only_file_system, open},
+        {std::errc::no_such_file_or_directory, open},
+        {std::errc::is_a_directory, open},
+        {std::errc::too_many_symbolic_link_levels, open},
+        {std::errc::invalid_argument, open},
+    };
+    for (const Case& c : cases) {
+        const std::error_code error = std::make_error_code(c.error);
+        EXPECT_EQ(core::WriteFailureText(error), c.text) << error.message();
+        // As the system reports it, too.
+        EXPECT_EQ(core::WriteFailureText({static_cast<int>(c.error), std::system_category()}),
+                  c.text)
+            << error.message();
+    }
+}
+
+TEST(DocumentFile, WriteDocumentFile_EachFailureItsOwnError_OldFileKept) {
+    test::TempDir dir;
+    const std::filesystem::path path = dir.Path() / "kept.qvo";
+    test::WriteBytes(path, {1, 2, 3});
+    const std::u16string name = com::Utf8ToUtf16Lossy(path.string());
+    const std::vector<std::uint8_t> image(4096, 7);
+    std::error_code full;
+    {
+        test::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.Limits());
+        full = core::WriteDocumentFile(name, image);
+    }
+    EXPECT_EQ(full, std::errc::file_too_large);
+    EXPECT_EQ(core::WriteDocumentFile(u"", image), std::errc::invalid_argument);
+    EXPECT_EQ(
+        core::WriteDocumentFile(com::Utf8ToUtf16Lossy((dir.Path() / "none" / "x").string()), image),
+        std::errc::no_such_file_or_directory);
+    EXPECT_EQ(test::FileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(core::WriteDocumentFile(name, image));
+    EXPECT_EQ(test::FileBytes(path), image);
+}
+
+}  // namespace
