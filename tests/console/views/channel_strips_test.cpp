@@ -703,6 +703,17 @@ TEST_F(StripPictureTest, ThePictureRunsUnderNothingButTheName) {
         const QPixmap picture = m_res.LoadBitmap(kind.pictureId);
         ASSERT_FALSE(picture.isNull()) << kind.pictureId;
         const QRect drawn(QPoint(0, 0), picture.size());
+        // The strip writes its name on the tag: a text of the tag's own would show beside the
+        // name, and under the name box.
+        const QImage face = picture.toImage();
+        const QRect inside = drawn.adjusted(4, 4, -4, -4);
+        int marked = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                marked += face.pixel(x, y) != face.pixel(inside.center()) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(marked, 0) << kind.pictureId << " carries a text of its own";
         for (const QWidget* child : strip->findChildren<QWidget*>()) {
             if (!child->isVisible() || behind.contains(child->objectName()) ||
                 behind.contains(child->parentWidget()->objectName())) {
