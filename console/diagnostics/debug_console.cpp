@@ -216,6 +216,7 @@ void TfrmDebugConsole::ApplyLayout() {
     }
     m_toggle->setToolTip(minimized ? QStringLiteral("Maximize View")
                                    : QStringLiteral("Minimize View"));
+    controls::FormScaling::KeepWithinScreen(*this);
 }
 
 void TfrmDebugConsole::showEvent(QShowEvent* event) {

@@ -177,13 +177,32 @@ TEST_F(DebugConsoleTest, CompactLayoutHidesTheConfigurationSheet) {
     EXPECT_EQ(gates->pos(), QPoint(0, 0));
 
     console->SetMinimized(false);
-    EXPECT_EQ(console->size(), QSize(878, 655));
+    EXPECT_EQ(console->size(),
+              QSize(878, 655).boundedTo(console->screen()->availableGeometry().size()));
     EXPECT_TRUE(console->Tabs().isTabVisible(static_cast<int>(Sheet::SystemCheckConfig)));
     EXPECT_EQ(console->Toggle().toolTip(), "Minimize View");
     ASSERT_TRUE(console->SelectSheet(Sheet::SystemCheckConfig));
     EXPECT_TRUE(console->Toggle().isHidden());
     ASSERT_TRUE(console->SelectSheet(Sheet::SystemChecks));
     EXPECT_FALSE(console->Toggle().isHidden());
+}
+
+// On a screen narrower than the full layout, the console opens within it (its contents
+// scroll) and stays within it whichever layout the toggle switches to; its sheets keep their
+// sizes.
+TEST_F(DebugConsoleTest, TheToggleKeepsTheConsoleWithinItsScreen) {
+    Show(0);
+    TfrmDebugConsole* console = Console();
+    ASSERT_NE(console, nullptr);
+    const QSize room = console->screen()->availableGeometry().size();
+    ASSERT_LT(room.width(), 878) << "the full layout is wider than the test's screen";
+    for (const bool minimized : {false, true, false, true, false}) {
+        console->SetMinimized(minimized);
+        QCoreApplication::processEvents();
+        const QSize design = minimized ? QSize(370, 280) : QSize(878, 655);
+        EXPECT_EQ(console->size(), design.boundedTo(room)) << minimized;
+        EXPECT_EQ(console->Tabs().parentWidget()->size(), design) << minimized;
+    }
 }
 
 TEST_F(DebugConsoleTest, GateRowsInBothLayouts) {
