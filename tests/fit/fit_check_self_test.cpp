@@ -81,11 +81,11 @@ class SelfPaintingPanel : public QWidget, public controls::PaintsTexts {
     std::vector<controls::PaintedText> m_texts;
 };
 
-controls::PaintedText Across(const char* text, const QRect& room) {
+controls::PaintedText PaintedAcross(const char* text, const QRect& room) {
     return {QString::fromLatin1(text), room, {}, Qt::AlignLeft | Qt::AlignVCenter, false};
 }
 
-controls::PaintedText Upwards(const char* text, const QRect& room) {
+controls::PaintedText PaintedUpwards(const char* text, const QRect& room) {
     return {QString::fromLatin1(text), room, {}, Qt::AlignLeft | Qt::AlignVCenter, true};
 }
 
@@ -208,30 +208,31 @@ TEST(FitCheckSelf, FindsEachKindOfCutOverlapAndPushedOutControl) {
         {"painted texts across and upwards, each in its room",
          [](QWidget& w) {
              new SelfPaintingPanel(w,
-                                   {Across("Output level", QRect(30, 0, 150, 20)),
-                                    Upwards("Input level", {0, 0, 20, 100})});
+                                   {PaintedAcross("Output level", QRect(30, 0, 150, 20)),
+                                    PaintedUpwards("Input level", {0, 0, 20, 100})});
          },
          nullptr},
         {"painted text wider than its room",
          [](QWidget& w) {
-             new SelfPaintingPanel(w, {Across("Output level", QRect(30, 0, 20, 20))});
+             new SelfPaintingPanel(w, {PaintedAcross("Output level", QRect(30, 0, 20, 20))});
          },
          "cut: needs"},
         {"upward painted text longer than its room",
          [](QWidget& w) {
-             new SelfPaintingPanel(w, {Upwards("Input level", QRect(0, 0, 20, 30))});
+             new SelfPaintingPanel(w, {PaintedUpwards("Input level", QRect(0, 0, 20, 30))});
          },
          "cut: needs"},
         {"painted texts over each other",
          [](QWidget& w) {
              new SelfPaintingPanel(w,
-                                   {Across("-40.0", QRect(10, 70, 60, 20)),
-                                    Upwards("Output level", {20, 0, 20, 100})});
+                                   {PaintedAcross("-40.0", QRect(10, 70, 60, 20)),
+                                    PaintedUpwards("Output level", {20, 0, 20, 100})});
          },
          "overlaps"},
         {"painted text under a control of its own",
          [](QWidget& w) {
-             auto* panel = new SelfPaintingPanel(w, {Across("Threshold", QRect(0, 40, 150, 20))});
+             auto* panel =
+                 new SelfPaintingPanel(w, {PaintedAcross("Threshold", QRect(0, 40, 150, 20))});
              Slider(*panel, QRect(10, 40, 100, 20));
          },
          "overlaps QSlider"},

@@ -21,7 +21,7 @@
 
 namespace {
 
-using Steps = std::vector<std::pair<QString, std::function<void()>>>;
+using PaintedFitSteps = std::vector<std::pair<QString, std::function<void()>>>;
 
 TEST(PaintedTextsFit, MatrixNamesHaveTheRoomTheirFontNeeds) {
     test::ScriptedPrompter prompter;
@@ -40,7 +40,7 @@ TEST(PaintedTextsFit, MatrixNamesHaveTheRoomTheirFontNeeds) {
     grid.setFont(font);
     grid.SetMatrixAdapter(&source);
     window.show();
-    const Steps steps = {
+    const PaintedFitSteps steps = {
         {QStringLiteral("a row renamed to sixteen wide letters"),
          [&] {
              source.SetRowName(1, QStringLiteral("WWWWWWWWWWWWWWWW"));
@@ -83,7 +83,7 @@ TEST(PaintedTextsFit, MaskNumbersStandWholeUnderTheirCells) {
     }
     mask->SetCaptions(numbers);
     window.show();
-    const Steps steps = {
+    const PaintedFitSteps steps = {
         {QStringLiteral("the panel's numbers"), [] {}},
         {QStringLiteral("states set"),
          [mask] {
@@ -121,7 +121,7 @@ TEST(PaintedTextsFit, TransferChartNumbersAndTitlesStandClear) {
     chart->setGeometry(10, 10, 384, 215);
     chart->SetCurve(processing::TransferCurve(0, -10, 4));
     window.show();
-    const Steps steps = {
+    const PaintedFitSteps steps = {
         {QStringLiteral("a font half as large again"),
          [chart] {
              QFont larger = chart->font();
