@@ -193,17 +193,26 @@ void TfrmDebugConsole::Rebind(IQVXSite& site) {
 
 void TfrmDebugConsole::ApplyLayout() {
     const bool minimized = Minimized();
-    const QSize client = controls::FormScaling::ForWidget(*this, ConsoleClientSize(minimized));
-    setFixedSize(client);
-    const QSize tabsSize(client.width() - 2 * kMargin, client.height() - kFooterHeight - kMargin);
+    // In the forms' pixels, scaled for the user's font once the console has been shown.
+    const QSize client = ConsoleClientSize(minimized);
+    setFixedSize(controls::FormScaling::ForWidget(*this, client));
+    const QRect tabs =
+        controls::FormScaling::ForWidget(*m_tabs,
+                                         QRect(kMargin,
+                                               kMargin,
+                                               client.width() - 2 * kMargin,
+                                               client.height() - kFooterHeight - kMargin));
     const QSize oldTabsSize = m_tabs->size();
-    m_tabs->setGeometry(QRect(QPoint(kMargin, kMargin), tabsSize));
+    m_tabs->setGeometry(tabs);
     // The tab widget lays out its sheets on its resize event, which a hidden window defers.
-    QResizeEvent resized(tabsSize, oldTabsSize);
+    QResizeEvent resized(tabs.size(), oldTabsSize);
     QCoreApplication::sendEvent(m_tabs, &resized);
     m_tabs->setTabVisible(static_cast<int>(Sheet::SystemCheckConfig), !minimized);
-    m_toggle->move(kMargin * 2, client.height() - kFooterHeight + 8);
-    m_btnClose->setGeometry(client.width() - 75 - 2 * kMargin, client.height() - 33, 75, 25);
+    m_toggle->move(controls::FormScaling::ForWidget(
+                       *m_toggle, QRect(kMargin * 2, client.height() - kFooterHeight + 8, 0, 0))
+                       .topLeft());
+    m_btnClose->setGeometry(controls::FormScaling::ForWidget(
+        *m_btnClose, QRect(client.width() - 75 - 2 * kMargin, client.height() - 33, 75, 25)));
     if (m_currentPage) {
         TfrmBaseDebugConsole& page = *m_currentPage;
         if (m_shownSheet == Sheet::MeterView) {
@@ -216,6 +225,7 @@ void TfrmDebugConsole::ApplyLayout() {
     }
     m_toggle->setToolTip(minimized ? QStringLiteral("Maximize View")
                                    : QStringLiteral("Minimize View"));
+    controls::FormScaling::KeepWithinScreen(*this);
 }
 
 void TfrmDebugConsole::showEvent(QShowEvent* event) {

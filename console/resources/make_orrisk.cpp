@@ -41,8 +41,8 @@ struct Picture {
     QString caption;
 };
 
-// A stand-in: a rounded face in a colour of its own with its caption.
-QImage Draw(const Picture& picture, const Sources&) {
+// A rounded face in a colour of its own.
+QImage DrawTag(const Picture& picture, const Sources&) {
     QImage image(picture.width, picture.height, QImage::Format_RGB32);
     image.fill(QColor(0xDD, 0xDD, 0xDD));
     QPainter painter(&image);
@@ -52,7 +52,14 @@ QImage Draw(const Picture& picture, const Sources&) {
     painter.setBrush(fill);
     const QRectF frame = QRectF(image.rect()).adjusted(0.5, 0.5, -1.5, -1.5);
     painter.drawRoundedRect(frame, picture.height / 8.0, picture.height / 8.0);
+    return image;
+}
+
+// A stand-in: the rounded face with its caption.
+QImage Draw(const Picture& picture, const Sources& sources) {
+    QImage image = DrawTag(picture, sources);
     if (picture.height >= 24) {
+        QPainter painter(&image);
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(std::max(8, std::min(picture.height / 4, picture.width / 10)));
         painter.setFont(font);
@@ -366,6 +373,7 @@ struct Kind {
 const std::map<QString, Kind>& Kinds() {
     static const std::map<QString, Kind> kinds{
         {QStringLiteral("bitmap"), {"bitmap", "png", "PNG", Draw}},
+        {QStringLiteral("tag"), {"bitmap", "png", "PNG", DrawTag}},
         {QStringLiteral("icon"), {"bitmap", "png", "PNG", DrawIcon}},
         {QStringLiteral("emblem"), {"bitmap", "png", "PNG", DrawEmblem}},
         {QStringLiteral("panel"), {"bitmap", "png", "PNG", DrawPanel}},

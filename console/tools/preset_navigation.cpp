@@ -119,21 +119,16 @@ void TfrmPresetNavigation::BuildForm(const shell::TUserInterface& ui) {
     PresetMask->SetObjectWidth(kMaskCellWidth);
     PresetMask->SetSpacing(kMaskCellSpacing);
     PresetMask->SetMaskCount(kPresetMaskPositions);
-    layout->addWidget(PresetMask);
-    // Each position's label under its cell: 1, 3, ... 19.
-    auto* maskLabels = new QHBoxLayout;
-    maskLabels->setSpacing(kMaskCellSpacing);
+    // Each position's number under its cell: 1, 3, ... 19.
+    QFont small = PresetMask->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    PresetMask->setFont(small);
+    QStringList numbers;
     for (int position = 1; position <= kPresetMaskPositions; ++position) {
-        auto* label = new QLabel(QString::number(2 * position - 1), this);
-        label->setFixedWidth(kMaskCellWidth);
-        label->setAlignment(Qt::AlignHCenter);
-        QFont small = label->font();
-        small.setPointSizeF(small.pointSizeF() * 0.8);
-        label->setFont(small);
-        maskLabels->addWidget(label);
+        numbers << QString::number(2 * position - 1);
     }
-    maskLabels->addStretch(1);
-    layout->addLayout(maskLabels);
+    PresetMask->SetCaptions(numbers);
+    layout->addWidget(PresetMask);
     layout->addWidget(new QLabel(QStringLiteral("Control / Status B"), this));
 
     btnMacroSelection = new QPushButton(QStringLiteral("Macro Selection"), this);

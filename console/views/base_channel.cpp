@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "console/shell/console_context.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/dll_res.h"
 #include "console/shell/drag_objects.h"
 #include "console/shell/form_bases.h"
@@ -597,7 +598,10 @@ void TfrmBaseChannel::paintEvent(QPaintEvent*) {
         m_picture = m_context.dllRes->LoadBitmap(PictureId());
     }
     if (!m_picture.isNull()) {
-        painter.drawPixmap(0, 0, m_picture);
+        // In the forms' pixels, as the name and its box it lies behind.
+        painter.drawPixmap(
+            QRect(QPoint(0, 0), controls::FormScaling::ForWidget(*this, m_picture.size())),
+            m_picture);
     }
     if (m_isMatrixStrip) {
         return;

@@ -70,6 +70,7 @@ void TScrollMatrix::SetIncrement(double increment) {
 
 void TScrollMatrix::SetLabelSize(int size) {
     m_labelSize = std::max(size, 80);
+    FitLabelBand();
     LayoutScrollBars();
 }
 
@@ -126,7 +127,7 @@ ScrollMatrixGeometry TScrollMatrix::Geometry() const {
     ScrollMatrixLayout layout;
     layout.client = size();
     layout.border = m_border;
-    layout.labelSize = m_labelSize;
+    layout.labelSize = m_labelBand;
     layout.cellWidth = m_cellInfo.width;
     layout.cellHeight = m_cellInfo.height;
     layout.scrollWidth = m_scrollWidth;
@@ -147,6 +148,57 @@ TCoreGrid::LegendLayout TScrollMatrix::Legend() const {
                          Geometry().LegendSquare());
 }
 
+controls::PaintedText TScrollMatrix::RowText(const ScrollMatrixGeometry& g, int row) const {
+    return {MatrixAdapter()->RowName(row) + QLatin1Char(' '),
+            g.RowLabelRect(row),
+            font(),
+            Qt::AlignRight | Qt::AlignVCenter,
+            false};
+}
+
+controls::PaintedText TScrollMatrix::ColText(const ScrollMatrixGeometry& g, int display) const {
+    auto* self = const_cast<TScrollMatrix*>(this);
+    return {QLatin1Char(' ') + MatrixAdapter()->ColName(self->MatrixCol(display)),
+            g.ColLabelRect(display),
+            font(),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            true};
+}
+
+controls::PaintedText TScrollMatrix::IncludeHeaderText(const ScrollMatrixGeometry& g) const {
+    return {QStringLiteral(" Use in preset"),
+            g.IncludeHeaderRect(),
+            font(),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            true};
+}
+
+std::vector<controls::PaintedText> TScrollMatrix::PaintedTexts() const {
+    std::vector<controls::PaintedText> texts;
+    if (!LiveAdapter()) {
+        return texts;
+    }
+    const ScrollMatrixGeometry g = Geometry();
+    const QRect area = g.ScrollArea();
+    for (int row = 1; row <= m_rows; ++row) {
+        if (const QRect rect = g.RowLabelRect(row);
+            rect.top() >= area.top() && rect.bottom() <= area.bottom()) {
+            texts.push_back(RowText(g, row));
+        }
+    }
+    for (int display = 1; display <= m_cols; ++display) {
+        const QRect pane = display <= m_fixedCols ? g.FixedPane() : area;
+        if (const QRect rect = g.ColLabelRect(display);
+            rect.left() >= pane.left() && rect.right() <= pane.right()) {
+            texts.push_back(ColText(g, display));
+        }
+    }
+    if (MatrixAdapter()->PresetMode()) {
+        texts.push_back(IncludeHeaderText(g));
+    }
+    return texts;
+}
+
 QRect TScrollMatrix::CellRect(MatrixCell cell) const {
     auto* self = const_cast<TScrollMatrix*>(this);
     return Geometry().CellRect(self->DisplayCol(cell.col), cell.row);
@@ -156,7 +208,31 @@ void TScrollMatrix::TakeCounts() {
     TMatrixAdapterBase* source = LiveAdapter();
     m_rows = source ? source->RowCount() : 0;
     m_cols = source ? source->ColCount() : 0;
+    FitLabelBand();
     LayoutScrollBars();
+}
+
+bool TScrollMatrix::FitLabelBand() {
+    int band = m_labelSize;
+    if (LiveAdapter()) {
+        const ScrollMatrixGeometry g = Geometry();
+        const QFontMetrics metrics(font());
+        const auto fit = [&](const controls::PaintedText& text) {
+            band = std::max(band, metrics.size(Qt::TextSingleLine, text.text).width());
+        };
+        for (int row = 1; row <= m_rows; ++row) {
+            fit(RowText(g, row));
+        }
+        for (int display = 1; display <= m_cols; ++display) {
+            fit(ColText(g, display));
+        }
+        if (MatrixAdapter()->PresetMode()) {
+            fit(IncludeHeaderText(g));
+        }
+    }
+    const bool changed = band != m_labelBand;
+    m_labelBand = band;
+    return changed;
 }
 
 void TScrollMatrix::LayoutScrollBars() {
@@ -194,6 +270,14 @@ void TScrollMatrix::LayoutScrollBars() {
 
 void TScrollMatrix::resizeEvent(QResizeEvent*) {
     LayoutScrollBars();
+}
+
+void TScrollMatrix::changeEvent(QEvent* event) {
+    TCoreGrid::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        FitLabelBand();
+        LayoutScrollBars();
+    }
 }
 
 int TScrollMatrix::DisplayCol(int col) {
@@ -282,6 +366,10 @@ void TScrollMatrix::CellChanged(int col, int row) {
 }
 
 void TScrollMatrix::LabelChanged(int index, bool isRow) {
+    if (FitLabelBand()) {
+        LayoutScrollBars();
+        return;
+    }
     const ScrollMatrixGeometry g = Geometry();
     update(isRow ? g.RowLabelRect(index + 1) : g.ColLabelRect(DisplayCol(index + 1)));
 }
@@ -383,46 +471,29 @@ void TScrollMatrix::PaintCell(QPainter& painter, MatrixCell cell, bool framed) {
 }
 
 void TScrollMatrix::PaintLabels(QPainter& painter) {
-    TMatrixAdapterBase& source = *MatrixAdapter();
     const ScrollMatrixGeometry g = Geometry();
     const QColor back = palette().color(QPalette::Window);
     painter.save();
-    const QRect rowBand(m_border, g.CellsTop(), m_labelSize, g.ScrollArea().height());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRect rowBand(m_border, g.CellsTop(), m_labelBand, g.ScrollArea().height());
     painter.setClipRect(rowBand);
     for (int row = 1; row <= m_rows; ++row) {
-        const QRect rect = g.RowLabelRect(row);
-        painter.fillRect(rect, row == m_hovered.row ? m_highlight : back);
-        const QString text = painter.fontMetrics().elidedText(
-            source.RowName(row) + QLatin1Char(' '), Qt::ElideRight, rect.width());
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        const controls::PaintedText text = RowText(g, row);
+        painter.fillRect(text.room, row == m_hovered.row ? m_highlight : back);
+        controls::PaintText(painter, text);
     }
-    painter.setClipping(false);
-    const auto upwards = [&](const QRect& rect, const QString& label) {
-        painter.save();
-        painter.translate(rect.left() + rect.width() / 2, rect.bottom());
-        painter.rotate(-90);
-        const QString text = ShortenToHeight(label, painter.fontMetrics(), rect.height());
-        painter.drawText(QRect(0, -rect.width() / 2, rect.height(), rect.width()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         text);
-        painter.restore();
-    };
     for (int display = 1; display <= m_cols; ++display) {
-        const int col = MatrixCol(display);
-        const QRect rect = g.ColLabelRect(display);
-        painter.save();
         painter.setClipRect(
             display <= m_fixedCols
-                ? QRect(g.FixedLeft(), m_border, g.FixedPane().width(), m_labelSize)
-                : QRect(g.ScrollLeft(), m_border, g.ScrollArea().width(), m_labelSize));
-        painter.fillRect(rect, col == m_hovered.col ? m_highlight : back);
-        painter.setPen(palette().color(QPalette::WindowText));
-        upwards(rect, QLatin1Char(' ') + source.ColName(col));
-        painter.restore();
+                ? QRect(g.FixedLeft(), m_border, g.FixedPane().width(), m_labelBand)
+                : QRect(g.ScrollLeft(), m_border, g.ScrollArea().width(), m_labelBand));
+        const controls::PaintedText text = ColText(g, display);
+        painter.fillRect(text.room, MatrixCol(display) == m_hovered.col ? m_highlight : back);
+        controls::PaintText(painter, text);
     }
-    if (source.PresetMode()) {
-        upwards(g.IncludeHeaderRect(), QStringLiteral(" Use in preset"));
+    painter.setClipping(false);
+    if (MatrixAdapter()->PresetMode()) {
+        controls::PaintText(painter, IncludeHeaderText(g));
     }
     painter.restore();
 }
@@ -440,7 +511,7 @@ void TScrollMatrix::PaintButtons(QPainter& painter) {
     const ScrollMatrixGeometry g = Geometry();
     painter.save();
     painter.setFont(m_buttonFont);
-    const QRect rowBand(m_border + m_labelSize, g.CellsTop(), width(), g.ScrollArea().height());
+    const QRect rowBand(m_border + m_labelBand, g.CellsTop(), width(), g.ScrollArea().height());
     for (int row = 1; row <= m_rows; ++row) {
         painter.setClipRect(rowBand);
         PaintButton(painter,

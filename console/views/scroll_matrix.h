@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <functional>
 
+#include "console/shell/controls/painted_texts.h"
 #include "console/views/core_grid.h"
 #include "console/views/grid_rules.h"
 #include "console/views/scroll_matrix_geometry.h"
@@ -22,7 +23,7 @@ struct TCellInfo {
 // with the numeric pad or the level editor. Virtual-column mode shows the virtual references
 // first, fixed while the rest scrolls, and only they are editable. Reads everything through
 // its data source. GUI thread.
-class TScrollMatrix : public TCoreGrid {
+class TScrollMatrix : public TCoreGrid, public controls::PaintsTexts {
   public:
     TScrollMatrix(controls::Prompter& prompter, controls::TimerSource& timers, QWidget* parent);
     ~TScrollMatrix() override;
@@ -59,9 +60,13 @@ class TScrollMatrix : public TCoreGrid {
 
     void SetLabelChannels(TChannelTypeSet types) { m_labelChannels = types; }
 
+    // The least room of the names: the row names' width and the column names' height. The
+    // names' band is as large as the longest name needs under the grid's font.
     int LabelSize() const { return m_labelSize; }
 
     void SetLabelSize(int size);
+
+    int LabelBand() const { return m_labelBand; }
 
     bool ShowLegend() const { return m_showLegend; }
 
@@ -106,6 +111,8 @@ class TScrollMatrix : public TCoreGrid {
     QRect CellRect(MatrixCell cell) const;
     // The state legend in the square above the row labels.
     LegendLayout Legend() const;
+    // The rows' and columns' names in sight, and the include column's header in preset mode.
+    std::vector<controls::PaintedText> PaintedTexts() const override;
 
     bool CanEditSelected();
     void ShowCrosspointEditor();
@@ -127,6 +134,7 @@ class TScrollMatrix : public TCoreGrid {
     void Reloaded() override;
 
   protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -144,6 +152,8 @@ class TScrollMatrix : public TCoreGrid {
     enum class WheelBar { None, Horizontal, Vertical };
 
     void TakeCounts();
+    // The names' band for the names of this moment; true when it changed.
+    bool FitLabelBand();
     void LayoutScrollBars();
     // Display column of a matrix column, and back (they differ only in virtual-column mode).
     int DisplayCol(int col);
@@ -160,6 +170,10 @@ class TScrollMatrix : public TCoreGrid {
     void UpdateCell(MatrixCell cell);
     void UpdateRow(int row);
 
+    controls::PaintedText RowText(const ScrollMatrixGeometry& g, int row) const;
+    controls::PaintedText ColText(const ScrollMatrixGeometry& g, int display) const;
+    controls::PaintedText IncludeHeaderText(const ScrollMatrixGeometry& g) const;
+
     void PaintCell(QPainter& painter, MatrixCell cell, bool framed);
     void PaintLabels(QPainter& painter);
     void PaintButtons(QPainter& painter);
@@ -172,6 +186,7 @@ class TScrollMatrix : public TCoreGrid {
     double m_increment = 0.5;
     TChannelTypeSet m_labelChannels = kAllChannelTypes;
     int m_labelSize = 80;
+    int m_labelBand = 80;
     int m_scrollWidth = 12;
     bool m_showLegend = true;
     bool m_showToolButton = false;

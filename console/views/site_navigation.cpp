@@ -419,14 +419,13 @@ void TfrmSiteNavigation::RemoveUnit(shell::TQVXUnitItem* unit) {
 
 void TfrmSiteNavigation::UpdateUnitName(shell::TQVXUnitItem* unit) {
     m_cards->RefreshCaptions();
-    QTreeWidgetItem* node = FindUnitNode(unit);
-    if (!node) {
-        return;
-    }
     shell::Guarded(m_context.prompter, [&] {
         const QString caption = shell::UnitCaption(unit->Unit());
-        node->setText(0, caption);
-        if (m_tree->currentItem() == node) {
+        if (QTreeWidgetItem* node = FindUnitNode(unit)) {
+            node->setText(0, caption);
+        }
+        // The label names the selected unit, whichever of its nodes the tree has selected.
+        if (m_manager.SelectedUnit() == unit) {
             m_currentUnit->setText(caption);
         }
     });

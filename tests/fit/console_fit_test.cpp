@@ -166,6 +166,19 @@ class ConsoleFitTest : public test::SimSiteFixture {
         }
     }
 
+    // Preset mode as F6 enters it: the preset panel beside the matrix with its include column.
+    void CheckPresetMode(const QString& name) {
+        shell::TfrmMain& window = m_host.Window();
+        QAction* preset = window.Action(A::PresetMode);
+        if (!preset->isEnabled()) {
+            m_walk.NotOpened(name + QStringLiteral(", Preset mode (disabled)"));
+            return;
+        }
+        preset->trigger();
+        m_walk.Fit().Check(window, name + QStringLiteral(", Preset mode"));
+        window.Action(A::ConfigurationMode)->trigger();
+    }
+
     void CheckCommands(const QString& name, const std::function<bool(A)>& wanted) {
         for (const A command : kWindowCommands) {
             if (!wanted(command)) {
@@ -336,6 +349,7 @@ TEST_F(ConsoleFitTest, EveryWindowShowsItsTextsWhole) {
         ASSERT_TRUE(unit) << model;
         const QString name = QStringLiteral("Unit type %1").arg(model);
         CheckViews(name);
+        CheckPresetMode(name);
         CheckCommands(name, [model](A command) {
             return model == kFirstModel || !SameForEveryModel(command);
         });
@@ -549,6 +563,7 @@ TEST_F(ConsoleFitTest, ConnectedWindowsShowTheirTextsWhole) {
         QApplication::processEvents();
         const QString name = QStringLiteral("Connected unit type %1").arg(unit->TypeID());
         CheckViews(name);
+        CheckPresetMode(name);
         CheckCommands(name, [firstUnit](A command) {
             return std::find(std::begin(kConnectedCommands),
                              std::end(kConnectedCommands),

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -15,8 +16,11 @@
 #include <QTabWidget>
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "console/shell/controls/form_scaling.h"
+#include "console/shell/controls/painted_texts.h"
 #include "tests/support/fit_check.h"
 
 namespace {
@@ -50,6 +54,39 @@ QWidget* Scrolled(QWidget& window) {
     contents->resize(400, 300);
     area->setWidget(contents);
     return contents;
+}
+
+// A control of ours on 300 by 100 that paints the texts it is given, in its own font.
+class SelfPaintingPanel : public QWidget, public controls::PaintsTexts {
+  public:
+    SelfPaintingPanel(QWidget& parent, std::vector<controls::PaintedText> texts)
+        : QWidget(&parent), m_texts(std::move(texts)) {
+        setGeometry(10, 10, 300, 100);
+        for (controls::PaintedText& text : m_texts) {
+            text.font = font();
+        }
+    }
+
+    std::vector<controls::PaintedText> PaintedTexts() const override { return m_texts; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        for (const controls::PaintedText& text : m_texts) {
+            controls::PaintText(painter, text);
+        }
+    }
+
+  private:
+    std::vector<controls::PaintedText> m_texts;
+};
+
+controls::PaintedText PaintedAcross(const char* text, const QRect& room) {
+    return {QString::fromLatin1(text), room, {}, Qt::AlignLeft | Qt::AlignVCenter, false};
+}
+
+controls::PaintedText PaintedUpwards(const char* text, const QRect& room) {
+    return {QString::fromLatin1(text), room, {}, Qt::AlignLeft | Qt::AlignVCenter, true};
 }
 
 struct Case {
@@ -168,6 +205,37 @@ TEST(FitCheckSelf, FindsEachKindOfCutOverlapAndPushedOutControl) {
              Slider(*box, QRect(10, 60, 100, 20));
          },
          "pushed out of QWidget: 32 px past the right, 52 px below the bottom"},
+        {"painted texts across and upwards, each in its room",
+         [](QWidget& w) {
+             new SelfPaintingPanel(w,
+                                   {PaintedAcross("Output level", QRect(30, 0, 150, 20)),
+                                    PaintedUpwards("Input level", {0, 0, 20, 100})});
+         },
+         nullptr},
+        {"painted text wider than its room",
+         [](QWidget& w) {
+             new SelfPaintingPanel(w, {PaintedAcross("Output level", QRect(30, 0, 20, 20))});
+         },
+         "cut: needs"},
+        {"upward painted text longer than its room",
+         [](QWidget& w) {
+             new SelfPaintingPanel(w, {PaintedUpwards("Input level", QRect(0, 0, 20, 30))});
+         },
+         "cut: needs"},
+        {"painted texts over each other",
+         [](QWidget& w) {
+             new SelfPaintingPanel(w,
+                                   {PaintedAcross("-40.0", QRect(10, 70, 60, 20)),
+                                    PaintedUpwards("Output level", {20, 0, 20, 100})});
+         },
+         "overlaps"},
+        {"painted text under a control of its own",
+         [](QWidget& w) {
+             auto* panel =
+                 new SelfPaintingPanel(w, {PaintedAcross("Threshold", QRect(0, 40, 150, 20))});
+             Slider(*panel, QRect(10, 40, 100, 20));
+         },
+         "overlaps QSlider"},
         {"panel larger than the window, its controls inside",
          [](QWidget& w) { Slider(*Panel(w, QRect(0, 0, 600, 400)), QRect(10, 10, 100, 20)); },
          nullptr},

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -151,6 +152,39 @@ TEST(FitRoom, AWindowLargerThanItsScreenScrollsAsItIsShown) {
     test::FitCheck fit;
     fit.Check(window, QStringLiteral("window larger than its screen"));
     EXPECT_TRUE(fit.Findings().empty()) << fit.Report();
+}
+
+// A window that sizes itself again once shown (a layout it switches, pages it arranges) stays
+// within its screen as its first show kept it: grown past the screen its contents scroll, in
+// one scrolling area however often; smaller again it takes that size whole. Sizes in the forms'
+// pixels, set fixed (as the debug console sets its layouts) or through FormScaling::Resize (as
+// the channel configuration arranges its pages).
+TEST(FitRoom, AWindowSizedAgainStaysWithinItsScreen) {
+    const QSize larger(2000, 1250);  // past a screen of 1600 by 1000 at either font
+    const QSize sizes[] = {larger, {320, 200}, larger, {400, 240}};
+    for (const bool fixed : {true, false}) {
+        QWidget window;
+        PlacedForm(window);
+        window.show();
+        QApplication::processEvents();
+        const QSize screen = window.screen()->availableGeometry().size();
+        for (const QSize& size : sizes) {
+            const QSize design = FormScaling::ForWidget(window, size);
+            if (fixed) {
+                window.setFixedSize(design);
+            } else {
+                FormScaling::Resize(window, size);
+            }
+            FormScaling::KeepWithinScreen(window);
+            QApplication::processEvents();
+            const std::string name = (fixed ? "fixed " : "resized ") + std::to_string(size.width());
+            EXPECT_EQ(window.size(), design.boundedTo(screen)) << name;
+            EXPECT_LE(window.findChildren<QScrollArea*>().size(), 1) << name;
+            test::FitCheck fit;
+            fit.Check(window, QString::fromStdString(name));
+            EXPECT_TRUE(fit.Findings().empty()) << name << "\n" << fit.Report();
+        }
+    }
 }
 
 }  // namespace

@@ -36,24 +36,30 @@
 #include <typeinfo>
 
 #include "console/shell/controls/numeric_display.h"
+#include "console/shell/controls/painted_texts.h"
 #include "tests/support/screenshot.h"
 
 namespace test {
 
 namespace {
 
-// Where one text is drawn: the room its widget gives it and the size it needs there, in the
-// widget's coordinates.
+// Where one text is drawn: the room its widget gives it (in the widget's coordinates) and the
+// size it needs there under its font (along the text, also for one that reads upwards).
 struct TextItem {
     QWidget* widget = nullptr;
     QString text;
+    QFont font;
     QRect room;
     QSize need;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool multiLine = false;
     bool shown = true;     // false for a combo box item that is not the current one
     bool clipped = true;   // false where the widget scrolls its texts (tab bars with arrows)
-    bool isTitle = false;  // a group box's title, which its own children must not cover
+    bool isTitle = false;  // a group box's title or a painted text: its own children must not
+                           // cover it
+    bool painted = false;  // painted by its control, which may paint several: they must not
+                           // cover each other
+    bool upwards = false;  // painted turned to read upwards
 };
 
 constexpr int kOverlapPixels = 2;
@@ -62,20 +68,34 @@ TextItem Item(QWidget& widget, const QString& text) {
     TextItem item;
     item.widget = &widget;
     item.text = text;
+    item.font = widget.font();
     return item;
 }
 
-QRect DrawnRect(const TextItem& item) {
-    return QStyle::alignedRect(Qt::LeftToRight, item.alignment, item.need, item.room);
+// The room as the text reads: turned back for a text that reads upwards.
+QRect ReadingRoom(const TextItem& item) {
+    return item.upwards ? QRect(0, 0, item.room.height(), item.room.width()) : item.room;
+}
+
+// A rectangle of the reading room in the widget's coordinates.
+QRect FromReading(const TextItem& item, const QRect& rect) {
+    if (!item.upwards) {
+        return rect;
+    }
+    return QRect(item.room.left() + rect.top(),
+                 item.room.bottom() + 1 - rect.left() - rect.width(),
+                 rect.height(),
+                 rect.width());
 }
 
 // The rows of the text where it is drawn, without the leading above and below, so that rows
 // placed one under the other do not count as overlapping.
 QRect InkRect(const TextItem& item) {
-    const QFontMetrics metrics(item.widget->font());
-    const QRect drawn = DrawnRect(item);
+    const QFontMetrics metrics(item.font);
+    const QRect drawn =
+        QStyle::alignedRect(Qt::LeftToRight, item.alignment, item.need, ReadingRoom(item));
     const int trim = std::min(drawn.height() / 4, std::max(0, metrics.height() - metrics.ascent()));
-    return drawn.adjusted(0, trim, 0, -trim);
+    return FromReading(item, drawn.adjusted(0, trim, 0, -trim));
 }
 
 QSize PlainTextSize(const QFontMetrics& metrics, const QString& text, int flags, int width) {
@@ -292,7 +312,27 @@ void NumericDisplayItems(controls::TNumericDisplay& display, std::vector<TextIte
     items.push_back(item);
 }
 
+// The texts one of the program's controls paints itself, as its layout places them.
+void PaintedItems(QWidget& widget,
+                  const controls::PaintsTexts& control,
+                  std::vector<TextItem>& items) {
+    for (const controls::PaintedText& painted : control.PaintedTexts()) {
+        TextItem item = Item(widget, painted.text);
+        item.font = painted.font;
+        item.room = painted.room;
+        item.need = QFontMetrics(painted.font).size(Qt::TextSingleLine, painted.text);
+        item.alignment = painted.alignment;
+        item.upwards = painted.upwards;
+        item.isTitle = true;
+        item.painted = true;
+        items.push_back(item);
+    }
+}
+
 void TextItems(QWidget& widget, std::vector<TextItem>& items) {
+    if (const auto* control = dynamic_cast<const controls::PaintsTexts*>(&widget)) {
+        PaintedItems(widget, *control, items);
+    }
     if (auto* label = qobject_cast<QLabel*>(&widget)) {
         LabelItems(*label, items);
     } else if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
@@ -589,16 +629,17 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
     CheckPlacement(window, widgets, name);
     std::vector<std::pair<const TextItem*, QRect>> inks;
     for (const TextItem& item : items) {
-        const QFontMetrics metrics(item.widget->font());
+        const QFontMetrics metrics(item.font);
         const int height =
             item.multiLine ? item.need.height() - metrics.descent() : metrics.ascent();
-        if (item.need.width() > item.room.width() || height > item.room.height()) {
+        const QSize room = ReadingRoom(item).size();
+        if (item.need.width() > room.width() || height > room.height()) {
             add(item,
                 QStringLiteral("cut: needs %1x%2 px, has %3x%4")
                     .arg(item.need.width())
                     .arg(height)
-                    .arg(item.room.width())
-                    .arg(item.room.height()));
+                    .arg(room.width())
+                    .arg(room.height()));
             continue;
         }
         if (!item.shown) {
@@ -621,9 +662,10 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
         const auto& [item, ink] = inks[i];
         for (std::size_t j = i + 1; j < inks.size(); ++j) {
             const auto& [other, otherInk] = inks[j];
-            const bool related = item->widget == other->widget ||
-                                 (item->widget->isAncestorOf(other->widget) && !item->isTitle) ||
-                                 (other->widget->isAncestorOf(item->widget) && !other->isTitle);
+            const bool related =
+                (item->widget == other->widget && !(item->painted && other->painted)) ||
+                (item->widget->isAncestorOf(other->widget) && !item->isTitle) ||
+                (other->widget->isAncestorOf(item->widget) && !other->isTitle);
             if (!related && overlaps(ink, otherInk)) {
                 add(*other,
                     QStringLiteral("overlaps %1 \"%2\"").arg(Describe(*item->widget), item->text));

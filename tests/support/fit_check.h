@@ -22,8 +22,9 @@ struct FitFinding {
 };
 
 // Compares every text a window shows (labels, buttons, check boxes, radio buttons, group box
-// titles, tabs and every item of a combo box) with the room its widget gives it under the
-// widget's font, and with the texts and controls around it. Then looks that every other widget
+// titles, tabs, every item of a combo box, and the texts the program's own controls paint
+// themselves, `controls::PaintsTexts`) with the room its widget gives it under its font, and
+// with the texts and controls around it. Then looks that every other widget
 // that shows something lies inside each widget it lies in and inside the window at its size, a
 // scrolling area's contents counting as seen wherever the area can scroll to. Check walks every
 // page of the window's tab and stacked widgets, each as a person would open it. GUI thread; the

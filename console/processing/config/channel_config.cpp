@@ -119,12 +119,14 @@ void TfrmChannelConfig::ArrangePages() {
         arrangement.agcOnly ? QStringLiteral("AGC") : ConfigTabCaption(ConfigTab::AGC));
     const QSize client =
         arrangement.clientSize.isEmpty() ? kChannelConfigDesignSize : arrangement.clientSize;
-    // In the forms' pixels, scaled for the user's font once the dialog has been shown.
+    // In the forms' pixels, scaled for the user's font once the dialog has been shown; within
+    // its screen, as its first show kept it.
     controls::FormScaling::Resize(*this, client);
     controls::FormScaling::Resize(
         *m_pages, QSize(client.width() - 2 * kPagesAt.x(), client.height() - kPagesAt.y() - 43));
     m_close->setGeometry(controls::FormScaling::ForWidget(
         *m_close, QRect(client.width() - 90, client.height() - 34, 80, 25)));
+    controls::FormScaling::KeepWithinScreen(*this);
     m_pages->setVisible(current.has_value());
     m_loading = false;
     if (current) {

@@ -1,7 +1,10 @@
 #include "console/processing/config/transfer_curve.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cmath>
 
 namespace processing {
 
@@ -10,7 +13,22 @@ namespace {
 constexpr double kAxisMin = -40;
 constexpr double kAxisMax = 20;
 constexpr int kMajorTicks = 9;
-constexpr int kMargin = 40;
+// Between the widget's edge, a title, the numbers and the axes.
+constexpr int kGap = 3;
+
+double TickValue(int tick) {
+    return kAxisMin + (kAxisMax - kAxisMin) * tick / (kMajorTicks - 1);
+}
+
+QString TickLabel(int tick) {
+    return QString::number(TickValue(tick), 'f', 1);
+}
+
+QPointF Map(const QRectF& area, QPointF point) {
+    const double span = kAxisMax - kAxisMin;
+    return QPointF(area.left() + (point.x() - kAxisMin) / span * area.width(),
+                   area.bottom() - (point.y() - kAxisMin) / span * area.height());
+}
 
 }  // namespace
 
@@ -34,51 +52,87 @@ void TransferCurvePlot::SetCurve(std::vector<QPointF> points) {
     update();
 }
 
+TransferCurvePlot::Layout TransferCurvePlot::LayOut() const {
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (int tick = 0; tick < kMajorTicks; ++tick) {
+        widest = std::max(widest, metrics.size(Qt::TextSingleLine, TickLabel(tick)).width());
+    }
+    const int line = metrics.height();
+    // Left of the axes the upward title, then the numbers; below them the numbers, then the
+    // title; the first and last numbers across and up stand half out past the axes' ends.
+    const int left = kGap + line + kGap + widest + kGap;
+    const int bottom = kGap + line + kGap + line + kGap;
+    const int right = widest / 2 + kGap;
+    const int top = line / 2 + kGap;
+    Layout layout;
+    layout.area = QRectF(left, top, width() - left - right, height() - top - bottom);
+    const QRectF& area = layout.area;
+    if (area.width() <= 0 || area.height() <= 0) {
+        return layout;
+    }
+    const auto text = [&](const QString& shown, const QRect& room, Qt::Alignment alignment) {
+        layout.texts.push_back({shown, room, font(), alignment, false});
+    };
+    const int numbersTop = static_cast<int>(area.bottom()) + kGap;
+    for (int tick = 0; tick < kMajorTicks; ++tick) {
+        const int across = static_cast<int>(std::lround(Map(area, {TickValue(tick), 0}).x()));
+        const int up = static_cast<int>(std::lround(Map(area, {0, TickValue(tick)}).y()));
+        text(TickLabel(tick),
+             QRect(across - widest / 2 - 1, numbersTop, widest + 2, line),
+             Qt::AlignCenter);
+        text(TickLabel(tick),
+             QRect(kGap + line + kGap, up - line / 2, widest, line),
+             Qt::AlignRight | Qt::AlignVCenter);
+    }
+    text(QStringLiteral("Input level"),
+         QRect(static_cast<int>(area.left()),
+               numbersTop + line + kGap,
+               static_cast<int>(area.width()),
+               line),
+         Qt::AlignCenter);
+    layout.texts.push_back(
+        {QStringLiteral("Output level"),
+         QRect(kGap, static_cast<int>(area.top()), line, static_cast<int>(area.height())),
+         font(),
+         Qt::AlignCenter,
+         true});
+    return layout;
+}
+
+std::vector<controls::PaintedText> TransferCurvePlot::PaintedTexts() const {
+    return LayOut().texts;
+}
+
 void TransferCurvePlot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    const QRectF area(kMargin, 10, width() - kMargin - 10, height() - kMargin - 10);
+    const Layout layout = LayOut();
+    const QRectF& area = layout.area;
     if (area.width() <= 0 || area.height() <= 0) {
         return;
     }
-    const auto map = [&area](QPointF point) {
-        const double span = kAxisMax - kAxisMin;
-        return QPointF(area.left() + (point.x() - kAxisMin) / span * area.width(),
-                       area.bottom() - (point.y() - kAxisMin) / span * area.height());
-    };
     painter.setPen(Qt::lightGray);
-    for (int i = 0; i < kMajorTicks; ++i) {
-        const double value = kAxisMin + (kAxisMax - kAxisMin) * i / (kMajorTicks - 1);
-        const QPointF across = map({value, kAxisMin});
-        const QPointF up = map({kAxisMin, value});
+    for (int tick = 0; tick < kMajorTicks; ++tick) {
+        const QPointF across = Map(area, {TickValue(tick), kAxisMin});
+        const QPointF up = Map(area, {kAxisMin, TickValue(tick)});
         painter.drawLine(QPointF(across.x(), area.top()), QPointF(across.x(), area.bottom()));
         painter.drawLine(QPointF(area.left(), up.y()), QPointF(area.right(), up.y()));
-        painter.setPen(Qt::black);
-        const QString label = QString::number(value, 'f', 1);
-        painter.drawText(
-            QRectF(across.x() - 20, area.bottom() + 2, 40, 12), Qt::AlignCenter, label);
-        painter.drawText(QRectF(0, up.y() - 6, kMargin - 4, 12), Qt::AlignRight, label);
-        painter.setPen(Qt::lightGray);
     }
     painter.setPen(Qt::black);
     painter.drawRect(area);
-    painter.drawText(QRectF(area.left(), height() - 14, area.width(), 14),
-                     Qt::AlignCenter,
-                     QStringLiteral("Input level"));
-    painter.save();
-    painter.translate(8, area.center().y());
-    painter.rotate(-90);
-    painter.drawText(QRectF(-60, -6, 120, 12), Qt::AlignCenter, QStringLiteral("Output level"));
-    painter.restore();
+    for (const controls::PaintedText& text : layout.texts) {
+        controls::PaintText(painter, text);
+    }
     if (m_points.empty()) {
         return;
     }
     painter.setClipRect(area);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::blue, 2));
-    QPainterPath path(map(m_points.front()));
+    QPainterPath path(Map(area, m_points.front()));
     for (const QPointF& point : m_points) {
-        path.lineTo(map(point));
+        path.lineTo(Map(area, point));
     }
     painter.drawPath(path);
 }

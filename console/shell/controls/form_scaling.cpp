@@ -129,9 +129,39 @@ void Scale(QWidget& widget, double ratio) {
     }
 }
 
+// The scrolling area FitRoom gave `window`, if it gave it one.
+QScrollArea* ScrolledArea(const QWidget& window) {
+    for (QScrollArea* area : window.findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly)) {
+        if (area->widget() &&
+            area->widget()->objectName() == QLatin1String(kScrolledContentsName)) {
+            return area;
+        }
+    }
+    return nullptr;
+}
+
+// A window whose contents scroll already, sized again by its form: its contents take the least
+// and most sizes the form gave the window (its size, where they are placed in pixels), and the
+// window keeps within `room`.
+void FitScrolledRoom(QWidget& window, QWidget& contents, QSize room) {
+    const QSize least = contents.layout() ? contents.layout()->totalMinimumSize()
+                                          : window.minimumSize().expandedTo(window.size());
+    const QSize most = window.maximumSize();
+    contents.setMinimumSize(least);
+    contents.setMaximumSize(most);
+    contents.resize(least);
+    window.setMinimumSize(least.boundedTo(room));
+    window.setMaximumSize(most);
+    window.resize(window.size().expandedTo(least).boundedTo(room));
+}
+
 }  // namespace
 
 void FormScaling::FitRoom(QWidget& window, QSize room) {
+    if (QScrollArea* area = ScrolledArea(window)) {
+        FitScrolledRoom(window, *area->widget(), room);
+        return;
+    }
     // A window whose children are placed in pixels shows them all at its size only.
     const QSize least =
         window.layout() ? window.minimumSize() : window.minimumSize().expandedTo(window.size());
@@ -203,7 +233,19 @@ QRect FormScaling::ForWidget(const QWidget& widget, QRect designPlace) {
 }
 
 void FormScaling::Resize(QWidget& widget, QSize designSize) {
-    widget.resize(ForWidget(widget, designSize));
+    const QSize size = ForWidget(widget, designSize);
+    if (widget.isWindow() && ScrolledArea(widget)) {
+        // Its least size was bounded to its screen as its contents moved into a scrolling
+        // area: the size asked is what they need now, also where it is less.
+        widget.setMinimumSize(widget.minimumSize().boundedTo(size));
+    }
+    widget.resize(size);
+}
+
+void FormScaling::KeepWithinScreen(QWidget& window) {
+    if (window.property(kFittedProperty).toBool()) {
+        FitRoom(window, ScreenRoom(window));
+    }
 }
 
 void FormScaling::PlacesOwnChildren(QWidget& widget) {
@@ -226,7 +268,7 @@ bool FormScaling::eventFilter(QObject* watched, QEvent* event) {
         // the window manager has not placed it yet.
         auto& window = static_cast<QWidget&>(*watched);
         window.setProperty(kFittedProperty, true);
-        FitRoom(window, ScreenRoom(window));
+        KeepWithinScreen(window);
     } else if (event->type() == QEvent::PolishRequest && watched->isWidgetType() &&
                !static_cast<QWidget*>(watched)->window()->isVisible()) {
         // A form is polished as its window is shown, not where its constructor lets pending

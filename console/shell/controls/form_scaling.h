@@ -41,14 +41,23 @@ class FormScaling final : public QObject {
     // A place of the forms' pixels for `widget` (its parent's coordinates), likewise.
     static QRect ForWidget(const QWidget& widget, QRect designPlace);
 
-    // Resizes `widget` to ForWidget(`designSize`).
+    // Resizes `widget` to ForWidget(`designSize`); a window whose contents scroll (FitRoom)
+    // takes that size though it is less than its least (KeepWithinScreen then gives it to its
+    // contents).
     static void Resize(QWidget& widget, QSize designSize);
 
     // Keeps the window `window` within `room` (its client area's most on the screen): a larger
     // size is bounded; where its least size (for a window without a layout, its size) is
     // larger, its children and layout move into a scrolling area that fills the window, in
-    // which they keep their sizes. Called as each window is first shown.
+    // which they keep their sizes. Called as each window is first shown. Where they scroll
+    // already, the sizes the window was given since go to the scrolled contents, and the window
+    // is bounded again.
     static void FitRoom(QWidget& window, QSize room);
+
+    // FitRoom on `window`'s screen, for a window that sizes itself again once shown (a layout
+    // it switches, pages it arranges): it stays within its screen as its first show kept it.
+    // Before that first show it does nothing: the show does it.
+    static void KeepWithinScreen(QWidget& window);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,9 +2,12 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <vector>
+
+#include "console/shell/controls/painted_texts.h"
 
 namespace controls {
 
@@ -17,6 +20,9 @@ class TBitMask : public QLabel {
     static constexpr int kHigh = 2;
 
     TBitMask(int position, QWidget* parent);
+
+    // The cells' font: Arial 8 points, bold.
+    static QFont StateFont();
 
     int Position() const { return m_position; }
 
@@ -36,8 +42,12 @@ class TBitMask : public QLabel {
     int m_state = kNotSet;
 };
 
-// A row of cells, one per control pin, each cycling through high, low and not set when clicked.
-class TQVXPresetMask : public QWidget {
+// A row of cells, one per control pin, each cycling through high, low and not set when clicked,
+// with an optional caption under each cell in the mask's font. A cell is `ObjectWidth` wide, or
+// as wide as its state letters or its caption need under their fonts, whichever is more; the
+// mask places its cells itself (the form scaling leaves them) and lays them out again when
+// polished and when its font changes.
+class TQVXPresetMask : public QWidget, public controls::PaintsTexts {
   public:
     explicit TQVXPresetMask(QWidget* parent = nullptr);
 
@@ -65,13 +75,26 @@ class TQVXPresetMask : public QWidget {
 
     TBitMask* Cell(int index) const;
 
+    // One caption per cell, from the first; none by default.
+    void SetCaptions(const QStringList& captions);
+
+    // The captions under their cells.
+    std::vector<PaintedText> PaintedTexts() const override;
+
     // A cell was clicked: the cell, its position (pin) and its new state.
     std::function<void(TBitMask& cell, int pin, int state)> OnPresetMaskChange;
 
+  protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     void LayOut();
+    QSize CellSize() const;
 
     std::vector<TBitMask*> m_cells;  // children of the mask
+    QStringList m_captions;
     int m_objectWidth = 13;
     int m_spacing = 0;
     QColor m_color;

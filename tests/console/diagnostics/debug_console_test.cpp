@@ -17,6 +17,7 @@
 #include "console/diagnostics/metering.h"
 #include "console/diagnostics/sys_check_config.h"
 #include "console/diagnostics/system_checks.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/image_selector.h"
 #include "console/shell/controls/lamp.h"
 #include "console/shell/kw_qvx_listener.h"
@@ -177,13 +178,56 @@ TEST_F(DebugConsoleTest, CompactLayoutHidesTheConfigurationSheet) {
     EXPECT_EQ(gates->pos(), QPoint(0, 0));
 
     console->SetMinimized(false);
-    EXPECT_EQ(console->size(), QSize(878, 655));
+    EXPECT_EQ(console->size(),
+              QSize(878, 655).boundedTo(console->screen()->availableGeometry().size()));
     EXPECT_TRUE(console->Tabs().isTabVisible(static_cast<int>(Sheet::SystemCheckConfig)));
     EXPECT_EQ(console->Toggle().toolTip(), "Minimize View");
     ASSERT_TRUE(console->SelectSheet(Sheet::SystemCheckConfig));
     EXPECT_TRUE(console->Toggle().isHidden());
     ASSERT_TRUE(console->SelectSheet(Sheet::SystemChecks));
     EXPECT_FALSE(console->Toggle().isHidden());
+}
+
+// On a screen narrower than the full layout, the console opens within it (its contents
+// scroll) and stays within it whichever layout the toggle switches to; its sheets and its
+// buttons keep the places its first show gave them, also with a larger font.
+TEST_F(DebugConsoleTest, TheToggleKeepsTheConsoleWithinItsScreen) {
+    Show(0);
+    TfrmDebugConsole* console = Console();
+    ASSERT_NE(console, nullptr);
+    QCoreApplication::processEvents();
+    const QSize room = console->screen()->availableGeometry().size();
+    const auto scaled = [console](QSize design) {
+        return controls::FormScaling::ForWidget(*console, design);
+    };
+    if (room.width() >= scaled({878, 655}).width()) {
+        GTEST_SKIP() << "the screen holds the full layout (the tests' own screen does not)";
+    }
+    const auto places = [console] {
+        std::vector<QRect> all{console->Tabs().geometry(), console->Toggle().geometry()};
+        for (const QPushButton* button : console->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("Close")) {
+                all.push_back(button->geometry());
+            }
+        }
+        return all;
+    };
+    const std::vector<QRect> full = places();
+    std::vector<QRect> compact;
+    for (const bool minimized : {true, false, true, false}) {
+        console->SetMinimized(minimized);
+        QCoreApplication::processEvents();
+        const QSize design = scaled(minimized ? QSize(370, 280) : QSize(878, 655));
+        EXPECT_EQ(console->size(), design.boundedTo(room)) << minimized;
+        EXPECT_EQ(console->Tabs().parentWidget()->size(), design) << minimized;
+        if (!minimized) {
+            EXPECT_EQ(places(), full);
+        } else if (compact.empty()) {
+            compact = places();
+        } else {
+            EXPECT_EQ(places(), compact);
+        }
+    }
 }
 
 TEST_F(DebugConsoleTest, GateRowsInBothLayouts) {

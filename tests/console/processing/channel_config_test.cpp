@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "console/processing/config/page_protocol.h"
 #include "console/processing/config/telco_config.h"
 #include "console/processing/config/telco_meters_config.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/dll_res.h"
 #include "console/shell/qvx_directories.h"
 #include "platform/log/logger.h"
@@ -557,6 +559,44 @@ TEST_F(ChannelConfigTest, GatingReferenceLabelLampAndFilters) {
     ASSERT_EQ(listener->get_NumQualityFilters(&qualityFilters), S_OK);
     EXPECT_EQ(dataFilters, 19);
     EXPECT_EQ(qualityFilters, 1);
+}
+
+// On a screen narrower than an output's dialog, the dialog arranged anew for each channel stays
+// within the screen as its first show kept it (its contents scroll), and takes a smaller size
+// again whole.
+TEST_F(ChannelConfigTest, DialogArrangedAgainStaysWithinItsScreen) {
+    const auto plux = AddUnit(*m_site, ID_QVXPluxUnit, 1);
+    TfrmChannelConfig dialog({m_context, {}});
+    dialog.SetChannel(*plux, grp_L, 2, PRP_AGC, shell::mtConfig);
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QSize room = dialog.screen()->availableGeometry().size();
+
+    struct Arrangement {
+        IQVXUnitObj* unit;
+        eGroup group;
+        short channel;
+        QSize design;
+    };
+
+    const Arrangement arrangements[] = {
+        {m_qar.Get(), grp_O, 1, {964, 667}},
+        {plux.Get(), grp_L, 2, {383, 478}},
+        {m_qar.Get(), grp_M, 1, {818, 605}},
+        {m_qar.Get(), grp_O, 1, {964, 667}},
+    };
+    if (room.width() >= controls::FormScaling::ForWidget(dialog, QSize(964, 667)).width()) {
+        GTEST_SKIP() << "the screen holds the output's dialog (the tests' own screen does not)";
+    }
+    for (const Arrangement& arranged : arrangements) {
+        dialog.SetChannel(
+            *arranged.unit, arranged.group, arranged.channel, PRP_ALL, shell::mtConfig);
+        QCoreApplication::processEvents();
+        const QSize design = controls::FormScaling::ForWidget(dialog, arranged.design);
+        EXPECT_EQ(dialog.size(), design.boundedTo(room)) << arranged.group;
+        // The dialog's contents, or the scrolled contents that hold them, keep their size.
+        EXPECT_EQ(dialog.CloseButton().parentWidget()->size(), design) << arranged.group;
+    }
 }
 
 TEST_F(ChannelConfigTest, EntryPointRunsOneModalDialogAndDeletesItOnClose) {

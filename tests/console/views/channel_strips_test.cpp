@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/led_switch.h"
 #include "console/shell/dll_res.h"
 #include "console/shell/drag_objects.h"
@@ -702,7 +703,18 @@ TEST_F(StripPictureTest, ThePictureRunsUnderNothingButTheName) {
         QCoreApplication::processEvents();
         const QPixmap picture = m_res.LoadBitmap(kind.pictureId);
         ASSERT_FALSE(picture.isNull()) << kind.pictureId;
-        const QRect drawn(QPoint(0, 0), picture.size());
+        const QRect drawn(QPoint(0, 0), controls::FormScaling::ForWidget(*strip, picture.size()));
+        // The strip writes its name on the tag: a text of the tag's own would show beside the
+        // name, and under the name box.
+        const QImage face = picture.toImage();
+        const QRect inside = face.rect().adjusted(4, 4, -4, -4);
+        int marked = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                marked += face.pixel(x, y) != face.pixel(inside.center()) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(marked, 0) << kind.pictureId << " carries a text of its own";
         for (const QWidget* child : strip->findChildren<QWidget*>()) {
             if (!child->isVisible() || behind.contains(child->objectName()) ||
                 behind.contains(child->parentWidget()->objectName())) {

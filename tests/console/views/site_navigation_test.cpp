@@ -351,6 +351,27 @@ TEST_F(SiteNavigationTest, NameChangedElsewhereReachesItsNode) {
         QTest::qWaitFor([node] { return node->text(0) == QStringLiteral("Podium"); }, 5000));
 }
 
+// A new name of the selected unit (as a unit reports its own once connected) reaches the
+// Current Unit label as it reaches the unit's card and the status bar, also while the tree has
+// one of the unit's channels selected.
+TEST_F(SiteNavigationTest, CurrentUnitNamesTheSelectedUnitAsItsCardAndTheStatusBarDo) {
+    Open("Hall", {{50, 0}});
+    TfrmSiteNavigation& navigation = Navigation();
+    TQVXUnitItem* merq = Unit(50, 0);
+    navigation.Tree().setCurrentItem(navigation.FindChannelNode(merq, grp_O, 2));
+    ASSERT_EQ(m_host.Window().SiteMan().SelectedUnit(), merq);
+    ASSERT_EQ(navigation.CurrentUnitLabel().text(), shell::UnitCaption(merq->Unit()));
+
+    ASSERT_EQ(merq->Unit()->put_Name(u"MERQ-00"), S_OK);
+    TUnitViewPanel* card = navigation.Cards().FindByUnit(merq->Unit());
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(
+        ProcessEventsUntil([card] { return card->Caption() == QStringLiteral("(30) MERQ-00"); }));
+    EXPECT_EQ(navigation.CurrentUnitLabel().text(), QStringLiteral("(30) MERQ-00"));
+    EXPECT_TRUE(m_host.Window().StatusPanelText(4).contains(QStringLiteral("Unit: MERQ-00 ")))
+        << m_host.Window().StatusPanelText(4).toStdString();
+}
+
 TEST_F(SiteNavigationTest, NodesShowTheirModelGroupAndState) {
     Open("Hall", {{50, 0}, {51, 0}});
     TfrmSiteNavigation& navigation = Navigation();
