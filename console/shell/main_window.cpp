@@ -1766,16 +1766,19 @@ void TfrmMain::ModeChanged(TModeType mode) {
         Guarded(m_context.prompter, [this] { ShowView(0); });
     }
     ShowFormHolder();
-    m_panels[0]->setText(ModePanelText(m_siteMan->SelectedUnit() != nullptr, m_siteMan->Mode()));
-    if (mode != mtConfig && m_context.entryPoints.CloseDebugConsole) {
+    // From here on by the mode the console is in: a cancelled macro choice has gone back to
+    // Configuration inside this call, and that change has done its own steps already.
+    const TModeType current = m_siteMan->Mode();
+    m_panels[0]->setText(ModePanelText(m_siteMan->SelectedUnit() != nullptr, current));
+    if (current != mtConfig && m_context.entryPoints.CloseDebugConsole) {
         m_context.entryPoints.CloseDebugConsole();
     }
-    SetViewsMode(m_siteMan->Mode());
-    if (mode == mtPreset || mode == mtMacro) {
+    SetViewsMode(current);
+    if (current == mtPreset || current == mtMacro) {
         // The mode's view opens anew, also when it was shown already.
         ScrollViewHome();
     }
-    if (mode == mtPreset) {
+    if (current == mtPreset) {
         m_context.CurrentHelpContext = kPresetHelpContext;
     }
     UpdateFileMenu();
