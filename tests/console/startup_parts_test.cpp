@@ -359,33 +359,47 @@ TEST_F(SettingsTest, EventLogWriteWhileTheDatabaseIsHeldElsewhereDoesNotStallAnd
                   {-111, QString()}, {3, QStringLiteral("why")}, {1, QString()}}));
 }
 
-// A handler that throws, delivered through the event loop: the failure is written to the event
-// log each time, shown once naming the action, and the program goes on.
+// A handler that throws, delivered through the event loop (as a timer or an event of the service
+// is): the failure is shown once naming the action and written to the event log, its returns
+// within a few seconds counted into the next row; the program goes on.
 TEST_F(SettingsTest, FailureEscapingAHandlerIsLoggedShownOnceAndTheProgramGoesOn) {
     ASSERT_TRUE(Prepare());
     const controls::ScopedFailureReport report(ConsoleFailureReport(m_context));
     QPushButton button(QStringLiteral("&Upload Firmware"));
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&clicks] {
-        if (++clicks < 3) {
+        if (++clicks != 3) {
             throw std::runtime_error("the disk is full");
         }
     });
+    const auto clickQueued = [&button] {
+        QMetaObject::invokeMethod(&button, &QPushButton::click, Qt::QueuedConnection);
+    };
     m_prompter.QueueAnswer(kIdOk);
     for (int i = 0; i < 3; ++i) {
-        QMetaObject::invokeMethod(&button, &QPushButton::click, Qt::QueuedConnection);
+        clickQueued();
     }
     ASSERT_TRUE(ProcessEventsUntil([&clicks] { return clicks == 3; }));
+    m_timers.Advance(controls::GuardedApplication::kRepeatIntervalMs);
+    clickQueued();
+    ASSERT_TRUE(ProcessEventsUntil([&clicks] { return clicks == 4; }));
     const QString text = QStringLiteral("\"Upload Firmware\" failed: the disk is full");
     ASSERT_EQ(m_prompter.Prompts().size(), 1u);
     EXPECT_EQ(m_prompter.Prompts()[0].text, text);
     EXPECT_EQ(m_prompter.Prompts()[0].caption, QStringLiteral("Error"));
     SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
-    EXPECT_EQ(db.Value(QStringLiteral("SELECT count(*) FROM Log WHERE EventCode = ? AND "
-                                      "Message = ?"),
-                       {TQvxLog::kProgramError, text})
-                  .toInt(),
-              2);
+    QSqlQuery rows(db.Database());
+    ASSERT_TRUE(
+        rows.prepare(QStringLiteral("SELECT Message FROM Log WHERE EventCode = ? ORDER BY ID")));
+    rows.addBindValue(TQvxLog::kProgramError);
+    ASSERT_TRUE(rows.exec());
+    QStringList written;
+    while (rows.next()) {
+        written.append(rows.value(0).toString());
+    }
+    rows.finish();
+    EXPECT_EQ(written,
+              QStringList({text, text + QStringLiteral(" (met 2 times since its last entry)")}));
     EXPECT_EQ(db.Value(QStringLiteral("SELECT Title FROM EventMessage WHERE EventCode = ?"),
                        {TQvxLog::kProgramError})
                   .toString(),
