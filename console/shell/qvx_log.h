@@ -32,6 +32,9 @@ class TQvxLog {
     static constexpr qsizetype kMaxMessage = 256;
     // The code of a failure that reached the event loop.
     static constexpr int kProgramError = 100;
+    // The code of the console's registry values set aside as damaged; the registry's message,
+    // naming the file kept, is the row's details.
+    static constexpr int kSettingsDamaged = 101;
     // The code of the row that says how many rows were dropped while the database was held.
     static constexpr int kEventsDropped = 102;
     // How long a write waits for another program's write to end, until one has found the
