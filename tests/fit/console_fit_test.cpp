@@ -297,7 +297,7 @@ class ConsoleFitTest : public test::SimSiteFixture {
         };
         QPointer<QWidget> onTop = shown;
         for (const auto& [modal, open] : modals) {
-            if (!onTop && openOnTop) {
+            if ((!onTop || !onTop->isVisible()) && openOnTop) {
                 onTop = openOnTop();
             }
             ExpectModalAbove(onTop, name + QStringLiteral(", ") + modal, open);
