@@ -50,10 +50,11 @@ std::function<void(const QString& message)> RegistryDamageReport(ConsoleContext&
             std::cerr << "dovrance-console: " << lead.toStdString() << ": " << message.toStdString()
                       << std::endl;
         }
-        context.prompter.MessageForm(lead + QStringLiteral(".\r") + message,
-                                     QStringLiteral("Warning"),
-                                     kMbIconWarning,
-                                     true);
+        // The message names two files and the reason: a line each, so the box stays narrow.
+        QString lines = message;
+        lines.replace(QStringLiteral("; "), QStringLiteral("\r"));
+        context.prompter.MessageForm(
+            lead + QStringLiteral(".\r") + lines, QStringLiteral("Warning"), kMbIconWarning, true);
     };
 }
 

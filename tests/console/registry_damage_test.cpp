@@ -111,7 +111,7 @@ TEST_F(RegistryDamageTest, TheFirstCallToMeetADamagedHiveTellsItOnceNamingTheFil
 }
 
 // Told by the console: one row of the event log, the registry's message (which names the file
-// kept) as its details, and a warning box with both.
+// kept) as its details, and a warning box with both, the message a line per part.
 TEST_F(RegistryDamageTest, TheConsoleTellsItInTheEventLogAndABox) {
     ASSERT_TRUE(Prepare());
     const QString message = QStringLiteral(
@@ -123,8 +123,11 @@ TEST_F(RegistryDamageTest, TheConsoleTellsItInTheEventLogAndABox) {
 
     ASSERT_EQ(m_prompter.Prompts().size(), 1u);
     EXPECT_EQ(m_prompter.Prompts()[0].text,
-              QStringLiteral("The console's stored settings could not be read and start anew.\r") +
-                  message);
+              QStringLiteral("The console's stored settings could not be read and start anew.\r"
+                             "registry: HKEY_CURRENT_USER: the hive file /x/HKCU.reg cannot be "
+                             "read as a hive (line 2: unclosed key)\r"
+                             "it was kept as /x/HKCU.reg.damaged-20260101T000000Z and the hive "
+                             "starts empty"));
     EXPECT_EQ(m_prompter.Prompts()[0].caption, QStringLiteral("Warning"));
     EXPECT_EQ(m_prompter.Prompts()[0].flags, kMbIconWarning);
     SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
