@@ -6,7 +6,7 @@ namespace shell {
 
 namespace {
 
-QString Now() {
+QString LocalTimestamp() {
     return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
 }
 
@@ -72,7 +72,7 @@ void TQvxLog::Append(int eventCode, const QString& message, const QVariant& extr
     if (m_disabled) {
         return;
     }
-    m_pending.push_back({Now(), message.left(kMaxMessage), eventCode, extraData});
+    m_pending.push_back({LocalTimestamp(), message.left(kMaxMessage), eventCode, extraData});
     if (m_pending.size() > kMaxPending) {
         if (m_dropped++ == 0) {
             m_droppedSince = m_pending.front().timestamp;
