@@ -83,7 +83,7 @@ class FailingSources {
 const QString kClickFailed = QStringLiteral("\"Refresh\" failed: busy");
 const QString kPollFailed = QStringLiteral("\"tmrPoll\" failed: no answer");
 
-TEST(GuardedApplication, TheUsersActionShowsItsFailureAgainARecurringOneOnlyOnce) {
+TEST(FailureGuard, TheUsersActionShowsItsFailureAgainARecurringOneOnlyOnce) {
     const auto poll = [](FailingSources& s, GuardRecord&) { s.Poll(); };
     const auto click = [](FailingSources& s, GuardRecord&) { s.Click(); };
     const auto later = [](FailingSources&, GuardRecord& r) {
@@ -163,7 +163,7 @@ TEST(GuardedApplication, TheUsersActionShowsItsFailureAgainARecurringOneOnlyOnce
 // A view handler that fails at every meter level, ten a second for twenty seconds: one row in
 // five seconds, each saying how often it was met; what was met last is written when the report
 // ends.
-TEST(GuardedApplication, ARecurringFailureIsWrittenOncePerIntervalWithItsCount) {
+TEST(FailureGuard, ARecurringFailureIsWrittenOncePerIntervalWithItsCount) {
     FailingSources sources;
     GuardRecord record;
     {
