@@ -45,7 +45,9 @@ INSERT INTO EventMessage (EventCode, Title, ExtraMessage) VALUES
     (-111, 'Remote disconnect', 'The unit closed the connection or stopped answering.'),
     (-112, 'Disconnect for firmware', 'The unit closed the connection to load new firmware.'),
     (-113, 'Adaptive reference', 'A microphone''s adaptive reference could not be set.'),
-    (100, 'Program error', 'An action of the console failed; the message names the action and the error.');
+    (100, 'Program error', 'An action of the console failed; the message names the action and the error.'),
+    (101, 'Settings set aside', 'The console''s stored settings could not be read: the file was kept aside (its name is in the details) and the settings start anew.'),
+    (102, 'Events not logged', 'Another program held the database while more events came than are kept for it; the message says how many were dropped.');
 
 INSERT INTO SYSTEM_SETTINGS (Name, AsString) VALUES
     ('DefaultUser', 'hodrevan'),

@@ -28,7 +28,7 @@ TSystemSettings& ConsoleContext::SystemSettings() {
 
 TQvxLog& ConsoleContext::GetQvxLog() {
     if (!m_log) {
-        m_log = std::make_unique<TQvxLog>(directories, [this](const QString& why) {
+        m_log = std::make_unique<TQvxLog>(directories, timers, [this](const QString& why) {
             std::cerr << "dovrance-console: " << why.toStdString() << std::endl;
             try {
                 AppendBootLogLine(directories.BootLogFile(), why);

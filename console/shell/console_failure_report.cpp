@@ -21,7 +21,8 @@ controls::FailureReport ConsoleFailureReport(ConsoleContext& context) {
             .show =
                 [&context](const QString& text) {
                     context.prompter.MessageForm(text, QStringLiteral("Error"), kMbIconError, true);
-                }};
+                },
+            .clock = &context.timers.Clock()};
 }
 
 }  // namespace shell

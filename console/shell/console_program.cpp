@@ -11,6 +11,7 @@
 #include "console/shell/data_folder.h"
 #include "console/shell/main_window.h"
 #include "console/shell/prompter.h"
+#include "console/shell/registry_damage.h"
 #include "console/shell/service_binding.h"
 #include "console/shell/service_error.h"
 #include "console/shell/startup_error.h"
@@ -51,13 +52,17 @@ int RunConsole(const ProgramOptions& options) {
     StartupSplash splash(options.directories.BootLogFile(), options.dllRes);
     context.splash = &splash;
     try {
-        if (!PrepareDataFolder(context.directories, ConsoleRegistry(), options.prompter)) {
+        if (!PrepareDataFolder(context.directories,
+                               ConsoleRegistry({}, &context.registryDamage),
+                               options.prompter)) {
             return 1;
         }
         // The settings object opens the working database, so it comes after the data folder
         // and before the splash.
         context.SystemSettings();
         splash.ShowSplash();
+        // The event log can be written from here on.
+        context.registryDamage.TellBy(RegistryDamageReport(context));
     } catch (const StartupError& error) {
         return stop(QString::fromStdString(error.what()));
     }

@@ -21,10 +21,17 @@ void Require(const reg::Status& status) {
 
 }  // namespace
 
-ConsoleRegistry::ConsoleRegistry(reg::Registry registry) : m_registry(std::move(registry)) {}
+ConsoleRegistry::ConsoleRegistry(reg::Registry registry, RegistryDamage* damage)
+    : m_registry(std::move(registry)), m_damage(damage) {}
+
+reg::Result<reg::Key> ConsoleRegistry::OpenKey() const {
+    return PastDamage(m_damage,
+                      [this] { return m_registry.OpenKey(reg::Hive::CurrentUser, kConsoleKey); });
+}
 
 reg::Key ConsoleRegistry::Key() const {
-    reg::Result<reg::Key> key = m_registry.CreateKey(reg::Hive::CurrentUser, kConsoleKey);
+    const reg::Result<reg::Key> key = PastDamage(
+        m_damage, [this] { return m_registry.CreateKey(reg::Hive::CurrentUser, kConsoleKey); });
     if (!key) {
         throw StartupError(key.GetStatus().Message());
     }
@@ -32,23 +39,25 @@ reg::Key ConsoleRegistry::Key() const {
 }
 
 void ConsoleRegistry::NoteShippedDatabase(std::uint32_t stamp) const {
-    if (const auto key = m_registry.OpenKey(reg::Hive::CurrentUser, kConsoleKey)) {
-        const auto seen = key.Value().QueryNumber(kShippedDatabase);
+    if (const auto key = OpenKey()) {
+        const auto seen =
+            PastDamage(m_damage, [&key] { return key.Value().QueryNumber(kShippedDatabase); });
         if (seen && seen.Value() == stamp) {
             return;
         }
     }
     const reg::Key key = Key();
-    Require(key.SetNumber(kFirstRun, 1));
-    Require(key.SetNumber(kShippedDatabase, stamp));
+    Require(PastDamage(m_damage, [&key] { return key.SetNumber(kFirstRun, 1); }));
+    Require(PastDamage(m_damage, [&key, stamp] { return key.SetNumber(kShippedDatabase, stamp); }));
 }
 
 bool ConsoleRegistry::ReadFirstRun(const TQvxDirectories& directories) const {
-    const auto key = m_registry.OpenKey(reg::Hive::CurrentUser, kConsoleKey);
+    const auto key = OpenKey();
     if (!key) {
         return false;
     }
-    if (const auto firstRun = key.Value().QueryNumber(kFirstRun)) {
+    if (const auto firstRun =
+            PastDamage(m_damage, [&key] { return key.Value().QueryNumber(kFirstRun); })) {
         return firstRun.Value() != 0;
     }
     ClearFirstRun(directories);
@@ -57,16 +66,18 @@ bool ConsoleRegistry::ReadFirstRun(const TQvxDirectories& directories) const {
 
 void ConsoleRegistry::ClearFirstRun(const TQvxDirectories& directories) const {
     const reg::Key key = Key();
-    Require(key.SetNumber(kFirstRun, 0));
-    Require(key.SetString(kLastDataPath, directories.CurrentDataDir().string() + '/'));
+    Require(PastDamage(m_damage, [&key] { return key.SetNumber(kFirstRun, 0); }));
+    const std::string path = directories.CurrentDataDir().string() + '/';
+    Require(PastDamage(m_damage, [&key, &path] { return key.SetString(kLastDataPath, path); }));
 }
 
 std::string ConsoleRegistry::ReadLastDataPath() const {
-    const auto key = m_registry.OpenKey(reg::Hive::CurrentUser, kConsoleKey);
+    const auto key = OpenKey();
     if (!key) {
         return {};
     }
-    const auto path = key.Value().QueryString(kLastDataPath);
+    const auto path =
+        PastDamage(m_damage, [&key] { return key.Value().QueryString(kLastDataPath); });
     return path ? path.Value() : std::string();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/shell/qvx_directories.h"
+#include "console/shell/registry_damage.h"
 #include "platform/registry/registry.h"
 
 namespace shell {
@@ -12,10 +13,12 @@ namespace shell {
 // reads and writes: "FirstRun" (0 or 1: the next start is the first after an update),
 // "LastDataPath" (the working-data folder of the installation that ran last, with a trailing
 // '/') and "ShippedDatabase" (the stamp of the shipped database last seen). A value that
-// cannot be written throws StartupError.
+// cannot be written throws StartupError. A call that meets the hive damaged tells `damage`
+// (when given; it outlives this object) and goes on with the hive that starts empty.
 class ConsoleRegistry {
   public:
-    explicit ConsoleRegistry(platform::registry::Registry registry = {});
+    explicit ConsoleRegistry(platform::registry::Registry registry = {},
+                             RegistryDamage* damage = nullptr);
 
     // No installer writes per-user values: a shipped database whose stamp differs from
     // "ShippedDatabase" is a new installation, so "FirstRun" is set and the stamp recorded.
@@ -31,10 +34,14 @@ class ConsoleRegistry {
     // "LastDataPath"; empty without it.
     std::string ReadLastDataPath() const;
 
-  private:
+    // The console's key, made when missing.
     platform::registry::Key Key() const;
 
+  private:
+    platform::registry::Result<platform::registry::Key> OpenKey() const;
+
     platform::registry::Registry m_registry;
+    RegistryDamage* m_damage;
 };
 
 }  // namespace shell

@@ -12,21 +12,32 @@ std::string EntryName(int number) {
     return "File_" + std::to_string(number);
 }
 
-QString ReadEntry(const platform::registry::Key& key, int number) {
-    const auto value = key.QueryString(EntryName(number));
+}  // namespace
+
+TFileHistory::TFileHistory(platform::registry::Key consoleKey, RegistryDamage* damage)
+    : m_key(std::move(consoleKey)), m_damage(damage) {}
+
+QString TFileHistory::ReadEntry(const platform::registry::Key& key, int number) const {
+    const auto value =
+        PastDamage(m_damage, [&key, number] { return key.QueryString(EntryName(number)); });
     return value ? QString::fromStdString(value.Value()) : QString();
 }
 
-void WriteEntry(const platform::registry::Key& key, int number, const QString& path) {
-    key.SetString(EntryName(number), path.toStdString());
+void TFileHistory::WriteEntry(const platform::registry::Key& key,
+                              int number,
+                              const QString& path) const {
+    const std::string text = path.toStdString();
+    PastDamage(m_damage, [&key, number, &text] { return key.SetString(EntryName(number), text); });
 }
 
-}  // namespace
-
-TFileHistory::TFileHistory(platform::registry::Key consoleKey) : m_key(std::move(consoleKey)) {}
+platform::registry::Result<platform::registry::Key> TFileHistory::HistoryKey(bool create) const {
+    return PastDamage(m_damage, [this, create] {
+        return create ? m_key.CreateKey(kSubKey) : m_key.OpenKey(kSubKey);
+    });
+}
 
 void TFileHistory::AddToFileHistory(const QString& path) const {
-    const auto key = m_key.CreateKey(kSubKey);
+    const auto key = HistoryKey(true);
     if (!key) {
         return;
     }
@@ -37,7 +48,7 @@ void TFileHistory::AddToFileHistory(const QString& path) const {
             break;
         }
         if (entry == path) {
-            key.Value().DeleteValue(EntryName(stop));
+            PastDamage(m_damage, [&key, stop] { return key.Value().DeleteValue(EntryName(stop)); });
             break;
         }
         ++stop;
@@ -61,16 +72,16 @@ QStringList TFileHistory::Entries() const {
 }
 
 QString TFileHistory::Entry(int number) const {
-    const auto key = m_key.OpenKey(kSubKey);
+    const auto key = HistoryKey(false);
     return key ? ReadEntry(key.Value(), number) : QString();
 }
 
 void TFileHistory::RemoveEntry(int number) const {
-    const auto key = m_key.OpenKey(kSubKey);
+    const auto key = HistoryKey(false);
     if (!key || ReadEntry(key.Value(), number).isEmpty()) {
         return;
     }
-    key.Value().DeleteValue(EntryName(number));
+    PastDamage(m_damage, [&key, number] { return key.Value().DeleteValue(EntryName(number)); });
     for (int n = number; n < kEntries; ++n) {
         WriteEntry(key.Value(), n, ReadEntry(key.Value(), n + 1));
     }

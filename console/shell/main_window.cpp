@@ -26,6 +26,7 @@
 
 #include "console/shell/console_about.h"
 #include "console/shell/console_context.h"
+#include "console/shell/console_registry.h"
 #include "console/shell/controls/elided_label.h"
 #include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/lamp.h"
@@ -172,9 +173,8 @@ TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* 
     : QMainWindow(parent),
       m_context(context),
       m_options(std::move(options)),
-      m_key(
-          m_options.registry.CreateKey(platform::registry::Hive::CurrentUser, kConsoleKey).Value()),
-      m_history(m_key) {
+      m_key(ConsoleRegistry(m_options.registry, &m_context.registryDamage).Key()),
+      m_history(m_key, &m_context.registryDamage) {
     if (!m_options.openHelp) {
         m_options.openHelp = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     }
@@ -208,7 +208,7 @@ TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* 
     m_placementTimer = m_context.timers.CreateTimer(
         [this] {
             if (windowState() == Qt::WindowNoState) {
-                SaveWindowGeometry(m_key, QRect(pos(), size()));
+                SaveWindowGeometry(m_key, QRect(pos(), size()), &m_context.registryDamage);
             }
         },
         true);
@@ -767,7 +767,7 @@ QSize TfrmMain::LeastSize() const {
 }
 
 void TfrmMain::LoadPlacement() {
-    const WindowPlacement stored = LoadWindowPlacement(m_key);
+    const WindowPlacement stored = LoadWindowPlacement(m_key, &m_context.registryDamage);
     const QScreen* shown = ShownScreen();
     const WindowPlacement placement =
         shown ? ClampPlacement(stored, shown->availableGeometry()) : stored;
@@ -1388,7 +1388,7 @@ bool TfrmMain::FormCloseQuery() {
         UpdateAllActions();
     }
     if (canClose) {
-        SaveWindowState(m_key, windowState() & Qt::WindowMaximized);
+        SaveWindowState(m_key, windowState() & Qt::WindowMaximized, &m_context.registryDamage);
     }
     return canClose;
 }
@@ -1766,16 +1766,19 @@ void TfrmMain::ModeChanged(TModeType mode) {
         Guarded(m_context.prompter, [this] { ShowView(0); });
     }
     ShowFormHolder();
-    m_panels[0]->setText(ModePanelText(m_siteMan->SelectedUnit() != nullptr, m_siteMan->Mode()));
-    if (mode != mtConfig && m_context.entryPoints.CloseDebugConsole) {
+    // From here on by the mode the console is in: a cancelled macro choice has gone back to
+    // Configuration inside this call, and that change has done its own steps already.
+    const TModeType current = m_siteMan->Mode();
+    m_panels[0]->setText(ModePanelText(m_siteMan->SelectedUnit() != nullptr, current));
+    if (current != mtConfig && m_context.entryPoints.CloseDebugConsole) {
         m_context.entryPoints.CloseDebugConsole();
     }
-    SetViewsMode(m_siteMan->Mode());
-    if (mode == mtPreset || mode == mtMacro) {
+    SetViewsMode(current);
+    if (current == mtPreset || current == mtMacro) {
         // The mode's view opens anew, also when it was shown already.
         ScrollViewHome();
     }
-    if (mode == mtPreset) {
+    if (current == mtPreset) {
         m_context.CurrentHelpContext = kPresetHelpContext;
     }
     UpdateFileMenu();

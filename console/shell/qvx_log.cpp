@@ -4,9 +4,30 @@
 
 namespace shell {
 
+namespace {
+
+QString LocalTimestamp() {
+    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+}
+
+QString DroppedText(std::size_t rows) {
+    return rows == 1
+               ? QStringLiteral("1 event was not logged: another program held the database")
+               : QStringLiteral("%1 events were not logged: another program held the database")
+                     .arg(rows);
+}
+
+void SetBusyTimeout(SqliteConnection& database, int ms) {
+    database.Exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
+}
+
+}  // namespace
+
 TQvxLog::TQvxLog(const TQvxDirectories& directories,
+                 TimerSource& timers,
                  const std::function<void(const QString&)>& disabled)
-    : m_file(directories.WorkingDatabase()) {
+    : m_file(directories.WorkingDatabase()),
+      m_retry(timers.CreateTimer([this] { WritePending(); }, false)) {
     try {
         m_database = Open();
     } catch (const SqlError& error) {
@@ -22,15 +43,17 @@ TQvxLog::TQvxLog(const TQvxDirectories& directories,
 
 TQvxLog::~TQvxLog() {
     try {
+        SetHeld(false);
         WritePending();
     } catch (...) {
         // The program is ending: what cannot be written now is lost.
     }
+    m_retry->Stop();
 }
 
 std::unique_ptr<SqliteConnection> TQvxLog::Open() const {
     auto database = std::make_unique<SqliteConnection>(
-        QString::fromLatin1(kDatabaseName), m_file, true, kBusyTimeoutMs);
+        QString::fromLatin1(kDatabaseName), m_file, true, m_held ? 0 : kBusyTimeoutMs);
     database->Exec(
         QStringLiteral("SELECT ID, Timestamp, Message, EventCode, SourceCode, "
                        "ExtraData FROM Log LIMIT 0"));
@@ -49,34 +72,71 @@ void TQvxLog::Append(int eventCode, const QString& message, const QVariant& extr
     if (m_disabled) {
         return;
     }
-    m_pending.push_back({QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
-                         message.left(kMaxMessage),
-                         eventCode,
-                         extraData});
+    m_pending.push_back({LocalTimestamp(), message.left(kMaxMessage), eventCode, extraData});
     if (m_pending.size() > kMaxPending) {
+        if (m_dropped++ == 0) {
+            m_droppedSince = m_pending.front().timestamp;
+        }
         m_pending.pop_front();
     }
     WritePending();
 }
 
 void TQvxLog::WritePending() {
-    while (!m_pending.empty()) {
-        const Row& row = m_pending.front();
-        try {
-            if (!m_database) {
-                m_database = Open();
-            }
-            m_database->Exec(
-                QStringLiteral("INSERT INTO Log (Timestamp, Message, EventCode, ExtraData) "
-                               "VALUES (?, ?, ?, ?)"),
-                {row.timestamp, row.message, row.eventCode, row.extraData});
-        } catch (const SqlError& error) {
-            if (error.Busy()) {
+    try {
+        if (m_dropped > 0) {
+            // In the place of the rows it stands for, which were older than every kept one.
+            const Row dropped{m_droppedSince, DroppedText(m_dropped), kEventsDropped, QVariant()};
+            if (!Write(dropped)) {
                 return;
             }
-            m_database.reset();
+            m_dropped = 0;
         }
-        m_pending.pop_front();
+        while (!m_pending.empty()) {
+            if (!Write(m_pending.front())) {
+                return;
+            }
+            m_pending.pop_front();
+        }
+        SetHeld(false);
+    } catch (const SqlError&) {
+        // Not written, and the connection with it (see Write).
+    }
+}
+
+bool TQvxLog::Write(const Row& row) {
+    try {
+        if (!m_database) {
+            m_database = Open();
+        }
+        m_database->Exec(
+            QStringLiteral("INSERT INTO Log (Timestamp, Message, EventCode, ExtraData) "
+                           "VALUES (?, ?, ?, ?)"),
+            {row.timestamp, row.message, row.eventCode, row.extraData});
+        return true;
+    } catch (const SqlError& error) {
+        if (error.Busy()) {
+            SetHeld(true);
+            return false;
+        }
+        // Refused: the row is skipped, and the next write opens the log afresh.
+        m_database.reset();
+        return true;
+    }
+}
+
+void TQvxLog::SetHeld(bool held) {
+    if (held == m_held) {
+        return;
+    }
+    m_held = held;
+    if (held) {
+        m_retry->Start(kRetryMs);
+    } else {
+        m_retry->Stop();
+    }
+    if (m_database) {
+        SetBusyTimeout(*m_database, held ? 0 : kBusyTimeoutMs);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "console/shell/qvx_directories.h"
 #include "console/shell/sqlite_connection.h"
+#include "console/shell/timer_source.h"
 
 namespace shell {
 
@@ -18,10 +19,12 @@ namespace shell {
 // code, details), through a connection of its own, "SystemLog", to the working database. When
 // the table cannot be opened the writer stays disabled for the run and every append does
 // nothing. A write the database refuses is skipped without a word (its callers never learn of
-// the log) and the next write opens the log afresh. While another program holds the database a
-// write waits only briefly, so the window never stalls on the log: the row is kept (with the
-// time of its event) and written before the next one. One per run, made by the context on first
-// use. GUI thread.
+// the log) and the next write opens the log afresh. While another program holds the database
+// the window never stalls on the log: the write that finds it held waits only briefly, and from
+// then on rows are kept (with the time of their event) and tried without waiting, at each new
+// row and on a timer, until the database is free and they are written in order. Beyond
+// kMaxPending kept rows the oldest are dropped; one row then says how many. One per run, made
+// by the context on first use; `timers` outlives it. GUI thread.
 class TQvxLog {
   public:
     static constexpr const char* kDatabaseName = "SystemLog";
@@ -29,15 +32,24 @@ class TQvxLog {
     static constexpr qsizetype kMaxMessage = 256;
     // The code of a failure that reached the event loop.
     static constexpr int kProgramError = 100;
-    // How long a write waits for another program's write to end.
+    // The code of the console's registry values set aside as damaged; the registry's message,
+    // naming the file kept, is the row's details.
+    static constexpr int kSettingsDamaged = 101;
+    // The code of the row that says how many rows were dropped while the database was held.
+    static constexpr int kEventsDropped = 102;
+    // How long a write waits for another program's write to end, until one has found the
+    // database held.
     static constexpr int kBusyTimeoutMs = 250;
+    // How often kept rows are tried again while the database is held elsewhere.
+    static constexpr platform::sync::Tick kRetryMs = 1'000;
     // Rows kept while the database is held elsewhere; beyond them the oldest is dropped.
     static constexpr std::size_t kMaxPending = 100;
 
     // `disabled` is told, once, why the writer is disabled.
     TQvxLog(const TQvxDirectories& directories,
+            TimerSource& timers,
             const std::function<void(const QString&)>& disabled);
-    // Writes what is still pending, once more.
+    // Writes what is still pending, once more, waiting as a first write does.
     ~TQvxLog();
     TQvxLog(const TQvxLog&) = delete;
     TQvxLog& operator=(const TQvxLog&) = delete;
@@ -64,14 +76,24 @@ class TQvxLog {
     // The connection with the table checked; throws SqlError.
     std::unique_ptr<SqliteConnection> Open() const;
     void Append(int eventCode, const QString& message, const QVariant& extraData);
-    // Writes the pending rows in order, until the database is found held elsewhere.
+    // Writes the pending rows in order (after the row about dropped ones), until the database
+    // is found held elsewhere; from then on tries without waiting, on the timer too.
     void WritePending();
+    // Writes one row; false when the database is held elsewhere. Throws SqlError.
+    bool Write(const Row& row);
+    void SetHeld(bool held);
 
     std::filesystem::path m_file;
     bool m_disabled = false;
     std::deque<Row> m_pending;
+    // Rows dropped beyond kMaxPending and not told yet, with the time of the first of them.
+    std::size_t m_dropped = 0;
+    QString m_droppedSince;
+    // Another program held the database at the last try.
+    bool m_held = false;
     // None after a refused write, until the next one.
     std::unique_ptr<SqliteConnection> m_database;
+    std::unique_ptr<ConsoleTimer> m_retry;
 };
 
 }  // namespace shell

@@ -508,6 +508,8 @@ TEST_F(MainWindowTest, ViewRefusingToBeLeftKeepsEverything) {
     EXPECT_EQ(selected->LastViewAction, 1);
 }
 
+// Cancelled, the macro choice leaves the console in Configuration as it was, the debug console
+// open with it; the modes that leave Configuration close it.
 TEST_F(MainWindowTest, MacroRecordCancelledReturnsToConfigurationAndDebugKeyWorks) {
     const QString document = MakeDocument("one.dvn", {{51, 0}});
     int asked = 0;
@@ -515,17 +517,21 @@ TEST_F(MainWindowTest, MacroRecordCancelledReturnsToConfigurationAndDebugKeyWork
         ++asked;
         return 0;
     };
+    int consoleClosed = 0;
+    m_context.entryPoints.CloseDebugConsole = [&consoleClosed] { ++consoleClosed; };
     TfrmMain& window = Window({document});
     window.show();
     Trigger(A::MacroMacroRecorder);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(window.SiteMan().Mode(), mtConfig);
+    EXPECT_EQ(consoleClosed, 0) << "the debug console stays open";
     for (int index = 0; index < 9; ++index) {
         EXPECT_EQ(View(index)->ViewMode(), mtConfig) << index;
     }
 
     window.Action(A::DebugMode)->trigger();
     EXPECT_EQ(window.SiteMan().Mode(), mtDebug);
+    EXPECT_EQ(consoleClosed, 1);
     EXPECT_FALSE(window.Action(A::DeviceLog)->isEnabled());
     EXPECT_FALSE(window.Action(A::SaveAsSite)->isEnabled() &&
                  window.Action(A::CommandStrings)->isEnabled());

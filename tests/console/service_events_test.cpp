@@ -121,12 +121,13 @@ class FailingReceiver final : public ListenerEventHandler {
 
 // The service fires the console's own announcement from the release of its tree lock, where
 // nothing may throw: a handler failing there is reported from the event loop and the console,
-// the call and the later events go on.
+// the call and the later events go on; the same failure a while later is reported again.
 TEST_F(ServiceEventsTest, HandlerFailingInsideTheOwnCallIsReportedAndTheConsoleGoesOn) {
     ASSERT_NO_FATAL_FAILURE(MakeSite());
     std::vector<QString> reported;
+    platform::sync::FakeClock clock;
     const controls::ScopedFailureReport report(
-        {.write = [&reported](const QString& text) { reported.push_back(text); }});
+        {.write = [&reported](const QString& text) { reported.push_back(text); }, .clock = &clock});
     FailingReceiver receiver(*m_listener);
     ASSERT_EQ(m_output->put_Gain(-10), S_OK);
     EXPECT_EQ(m_output->FireDataChanged(PRP_GAIN), S_OK);
@@ -134,9 +135,11 @@ TEST_F(ServiceEventsTest, HandlerFailingInsideTheOwnCallIsReportedAndTheConsoleG
     ASSERT_TRUE(ProcessEventsUntil([&] { return !reported.empty(); }));
     EXPECT_TRUE(reported[0].startsWith(QStringLiteral("\"Service event\" failed: ")))
         << reported[0].toStdString();
+    clock.Advance(controls::GuardedApplication::kRepeatIntervalMs);
     EXPECT_EQ(m_output->FireDataChanged(PRP_GAIN), S_OK);
     EXPECT_EQ(receiver.calls, 2);
     ASSERT_TRUE(ProcessEventsUntil([&] { return reported.size() == 2; }));
+    EXPECT_EQ(reported[1], reported[0] + QStringLiteral(" (met once since its last entry)"));
 }
 
 TEST_F(ServiceEventsTest, ChangeAtTheUnitArrivesThroughTheQueueOnTheGuiThread) {

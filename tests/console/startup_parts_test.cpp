@@ -318,19 +318,24 @@ TEST_F(SettingsTest, EventLogSkipsARefusedWriteAndWritesTheNext) {
     EXPECT_TRUE(m_prompter.Prompts().empty());
 }
 
-// Another program holding the working database (a write of its own under way): the log's
-// write waits a moment, not the 5 s of the other connections, and its row is written, in
-// order and with the time of its event, by the next write after the database is free.
-TEST_F(SettingsTest, EventLogWriteWhileTheDatabaseIsHeldElsewhereDoesNotStallAndIsKept) {
+// The busy time-out of the event log's own connection.
+int EventLogBusyTimeout() {
+    QSqlQuery timeout(QSqlDatabase::database(QString::fromLatin1(TQvxLog::kDatabaseName)));
+    return timeout.exec(QStringLiteral("PRAGMA busy_timeout")) && timeout.next()
+               ? timeout.value(0).toInt()
+               : -1;
+}
+
+// Another program holding the working database (a write of its own under way): the log's first
+// write waits a moment, not the 5 s of the other connections, the next ones not at all; the
+// rows are kept and written, in order and with the time of their events, by the timer once the
+// database is free, with no new row needed.
+TEST_F(SettingsTest, EventLogWhileTheDatabaseIsHeldElsewhereKeepsRowsAndWritesThemOnTheTimer) {
     ASSERT_TRUE(Prepare());
     TQvxLog& log = m_context.GetQvxLog();
     ASSERT_TRUE(log.IsEnabled());
-    {
-        QSqlQuery timeout(QSqlDatabase::database(QString::fromLatin1(TQvxLog::kDatabaseName)));
-        ASSERT_TRUE(timeout.exec(QStringLiteral("PRAGMA busy_timeout")) && timeout.next());
-        EXPECT_GT(timeout.value(0).toInt(), 0);
-        EXPECT_LE(timeout.value(0).toInt(), 250);
-    }
+    EXPECT_GT(EventLogBusyTimeout(), 0);
+    EXPECT_LE(EventLogBusyTimeout(), 250);
     SqliteConnection other(QStringLiteral("other program"), m_dirs.WorkingDatabase(), true);
     other.Exec(QStringLiteral("BEGIN IMMEDIATE"));
     QElapsedTimer waited;
@@ -338,11 +343,16 @@ TEST_F(SettingsTest, EventLogWriteWhileTheDatabaseIsHeldElsewhereDoesNotStallAnd
     log.Add(-111, QStringLiteral("dropped"));
     log.AddDetails(3, QStringLiteral("failed"), {QStringLiteral("why")});
     EXPECT_LT(waited.elapsed(), SqliteConnection::kBusyTimeoutMs / 2);
+    EXPECT_EQ(EventLogBusyTimeout(), 0) << "once held, rows are kept without waiting";
     EXPECT_EQ(log.Pending(), 2u);
+    m_timers.Advance(TQvxLog::kRetryMs);
+    EXPECT_EQ(log.Pending(), 2u) << "still held";
     other.Exec(QStringLiteral("COMMIT"));
 
+    m_timers.Advance(TQvxLog::kRetryMs);
+    EXPECT_EQ(log.Pending(), 0u) << "written on the timer";
+    EXPECT_EQ(EventLogBusyTimeout(), TQvxLog::kBusyTimeoutMs) << "the next hold is waited for";
     log.Add(1, QStringLiteral("connected"));
-    EXPECT_EQ(log.Pending(), 0u);
     QSqlQuery rows(other.Database());
     ASSERT_TRUE(
         rows.exec(QStringLiteral("SELECT EventCode, ExtraData, Timestamp FROM Log ORDER BY ID")));
@@ -359,33 +369,80 @@ TEST_F(SettingsTest, EventLogWriteWhileTheDatabaseIsHeldElsewhereDoesNotStallAnd
                   {-111, QString()}, {3, QStringLiteral("why")}, {1, QString()}}));
 }
 
-// A handler that throws, delivered through the event loop: the failure is written to the event
-// log each time, shown once naming the action, and the program goes on.
+// More rows than are kept while the database is held elsewhere: the newest hundred are written
+// when it is free, after one row, in the place of the others, that says how many were dropped.
+TEST_F(SettingsTest, EventLogKeepsItsNewestRowsWhileHeldAndSaysHowManyItDropped) {
+    ASSERT_TRUE(Prepare());
+    TQvxLog& log = m_context.GetQvxLog();
+    SqliteConnection other(QStringLiteral("other program"), m_dirs.WorkingDatabase(), true);
+    other.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    const int rowsAdded = static_cast<int>(TQvxLog::kMaxPending) + 30;
+    for (int row = 0; row < rowsAdded; ++row) {
+        log.Add(1, QString::number(row));
+    }
+    EXPECT_EQ(log.Pending(), TQvxLog::kMaxPending);
+    other.Exec(QStringLiteral("COMMIT"));
+    m_timers.Advance(TQvxLog::kRetryMs);
+    EXPECT_EQ(log.Pending(), 0u);
+
+    QStringList expected{
+        QStringLiteral("30 events were not logged: another program held the database")};
+    for (int row = 30; row < rowsAdded; ++row) {
+        expected.append(QString::number(row));
+    }
+    QSqlQuery rows(other.Database());
+    ASSERT_TRUE(rows.exec(QStringLiteral("SELECT Message, EventCode FROM Log ORDER BY ID")));
+    QStringList written;
+    while (rows.next()) {
+        written.append(rows.value(0).toString());
+        EXPECT_EQ(rows.value(1).toInt(), written.size() == 1 ? TQvxLog::kEventsDropped : 1)
+            << written.size();
+    }
+    rows.finish();
+    EXPECT_EQ(written, expected);
+}
+
+// A handler that throws, delivered through the event loop (as a timer or an event of the service
+// is): the failure is shown once naming the action and written to the event log, its returns
+// within a few seconds counted into the next row; the program goes on.
 TEST_F(SettingsTest, FailureEscapingAHandlerIsLoggedShownOnceAndTheProgramGoesOn) {
     ASSERT_TRUE(Prepare());
     const controls::ScopedFailureReport report(ConsoleFailureReport(m_context));
     QPushButton button(QStringLiteral("&Upload Firmware"));
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&clicks] {
-        if (++clicks < 3) {
+        if (++clicks != 3) {
             throw std::runtime_error("the disk is full");
         }
     });
+    const auto clickQueued = [&button] {
+        QMetaObject::invokeMethod(&button, &QPushButton::click, Qt::QueuedConnection);
+    };
     m_prompter.QueueAnswer(kIdOk);
     for (int i = 0; i < 3; ++i) {
-        QMetaObject::invokeMethod(&button, &QPushButton::click, Qt::QueuedConnection);
+        clickQueued();
     }
     ASSERT_TRUE(ProcessEventsUntil([&clicks] { return clicks == 3; }));
+    m_timers.Advance(controls::GuardedApplication::kRepeatIntervalMs);
+    clickQueued();
+    ASSERT_TRUE(ProcessEventsUntil([&clicks] { return clicks == 4; }));
     const QString text = QStringLiteral("\"Upload Firmware\" failed: the disk is full");
     ASSERT_EQ(m_prompter.Prompts().size(), 1u);
     EXPECT_EQ(m_prompter.Prompts()[0].text, text);
     EXPECT_EQ(m_prompter.Prompts()[0].caption, QStringLiteral("Error"));
     SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
-    EXPECT_EQ(db.Value(QStringLiteral("SELECT count(*) FROM Log WHERE EventCode = ? AND "
-                                      "Message = ?"),
-                       {TQvxLog::kProgramError, text})
-                  .toInt(),
-              2);
+    QSqlQuery rows(db.Database());
+    ASSERT_TRUE(
+        rows.prepare(QStringLiteral("SELECT Message FROM Log WHERE EventCode = ? ORDER BY ID")));
+    rows.addBindValue(TQvxLog::kProgramError);
+    ASSERT_TRUE(rows.exec());
+    QStringList written;
+    while (rows.next()) {
+        written.append(rows.value(0).toString());
+    }
+    rows.finish();
+    EXPECT_EQ(written,
+              QStringList({text, text + QStringLiteral(" (met 2 times since its last entry)")}));
     EXPECT_EQ(db.Value(QStringLiteral("SELECT Title FROM EventMessage WHERE EventCode = ?"),
                        {TQvxLog::kProgramError})
                   .toString(),
@@ -466,7 +523,7 @@ TEST_F(SettingsTest, EventLogWithoutItsTableStaysDisabledAndSaysWhyOnce) {
         db.Exec(QStringLiteral("DROP TABLE Log"));
     }
     std::vector<QString> said;
-    TQvxLog log(m_dirs, [&](const QString& why) { said.push_back(why); });
+    TQvxLog log(m_dirs, m_timers, [&](const QString& why) { said.push_back(why); });
     EXPECT_FALSE(log.IsEnabled());
     log.Add(1, QStringLiteral("lost"));
     ASSERT_EQ(said.size(), 1u);

@@ -11,9 +11,12 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/shell/controls/single_instance.h"
 #include "console/shell/qvx_directories.h"
+#include "console/shell/qvx_log.h"
+#include "console/shell/sqlite_connection.h"
 #include "platform/paths/paths.h"
 #include "tests/console/support/data_folder_fixture.h"
 #include "tests/console/support/program_run.h"
@@ -64,6 +67,38 @@ TEST_F(StartupTest, FirstStartMakesTheDataFolderAndDatabaseAndTracesItsStart) {
     EXPECT_NE(trace.find("  Starting\n"), std::string::npos) << trace;
     EXPECT_NE(trace.find("  Creating Main form\n"), std::string::npos) << trace;
     EXPECT_EQ(ReadNumber("FirstRun"), 0u);
+}
+
+// The current user's hive cannot be read: the registry keeps it aside and starts it empty, and
+// the start-up says so once, in a box and in the event log, naming the file kept; the console's
+// values are written anew.
+TEST_F(StartupTest, DamagedHiveIsToldOnceNamingTheFileKeptAside) {
+    fs::create_directories(m_env.RegistryDir());
+    std::ofstream(m_env.RegistryDir() / "HKCU.reg") << "tessaryn-registry 1\n[Software\n";
+    ProgramRun run = RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), m_dirs.BootLogFile());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(m_env.RegistryDir())) {
+        if (entry.path().filename().string().starts_with("HKCU.reg.damaged-")) {
+            kept.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string box =
+        "Warning: The console's stored settings could not be read and start anew.\n";
+    const std::size_t told = run.errors.find(box);
+    ASSERT_NE(told, std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find(box, told + 1), std::string::npos) << "told once";
+    EXPECT_NE(run.errors.find("it was kept as " + kept[0].string(), told), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(ReadNumber("FirstRun"), 0u);
+
+    SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT count(*) FROM Log WHERE EventCode = ? AND "
+                                      "instr(ExtraData, ?) > 0"),
+                       {TQvxLog::kSettingsDamaged, QString::fromStdString(kept[0].string())})
+                  .toInt(),
+              1);
 }
 
 TEST_F(StartupTest, MissingResourceFileStopsAtOnceNamingItsPath) {

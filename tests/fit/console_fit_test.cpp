@@ -247,10 +247,12 @@ class ConsoleFitTest : public test::SimSiteFixture {
 
     // Runs `open`, which shows a modal window from the main window and waits for it; inside its
     // loop checks that it stands above `onTop` (which stays on top; it may close itself once
-    // it loses the keyboard) and holds the keyboard, then dismisses it.
+    // it loses the keyboard) and holds the keyboard, then dismisses it and checks that it is put
+    // back. Without `onTop` no window of the program stays on top, and the modal window stacks
+    // as any other, never above another program.
     void ExpectModalAbove(QWidget* onTop, const QString& name, const std::function<void()>& open) {
         SCOPED_TRACE(name.toStdString());
-        ASSERT_TRUE(onTop && controls::StaysOnTop(*onTop));
+        ASSERT_TRUE(!onTop || controls::StaysOnTop(*onTop));
         bool checked = false;
         QTimer poll;
         poll.setInterval(0);
@@ -263,14 +265,15 @@ class ConsoleFitTest : public test::SimSiteFixture {
             checked = true;
             // The window system stacks the windows that stay on top above the others, the
             // newest first.
-            EXPECT_TRUE(controls::StaysOnTop(*modal))
-                << modal->windowTitle().toStdString() << " opens under " << name.toStdString();
+            EXPECT_EQ(controls::StaysOnTop(*modal), onTop != nullptr)
+                << modal->windowTitle().toStdString() << " over " << name.toStdString();
             // Its activation is a queued event of the window system.
-            EXPECT_TRUE(ProcessEventsUntil([modal] {
+            EXPECT_TRUE(!onTop || ProcessEventsUntil([modal] {
                 return QApplication::activeWindow() == modal;
             })) << "the modal window takes the keyboard";
             if (auto* dialog = qobject_cast<QDialog*>(modal)) {
                 dialog->done(QDialog::Rejected);
+                EXPECT_FALSE(controls::StaysOnTop(*modal)) << "put back once hidden";
             }
         });
         poll.start();
@@ -307,7 +310,7 @@ class ConsoleFitTest : public test::SimSiteFixture {
         };
         QPointer<QWidget> onTop = shown;
         for (const auto& [modal, open] : modals) {
-            if (!onTop && openOnTop) {
+            if ((!onTop || !onTop->isVisible()) && openOnTop) {
                 onTop = openOnTop();
             }
             ExpectModalAbove(onTop, name + QStringLiteral(", ") + modal, open);
@@ -362,13 +365,15 @@ TEST_F(ConsoleFitTest, EveryWindowShowsItsTextsWhole) {
 
 // Whatever stays on top (the debug console, the macro recorder's panel, the crosspoint editor,
 // Channel Routing), a dialog or box opened meanwhile shows above it and takes the keyboard:
-// under it the program would look hung.
+// under it the program would look hung. With nothing of the program on top it stacks as any
+// window does, and once hidden each is as it was.
 TEST_F(ConsoleFitTest, ModalWindowsShowAboveTheWindowsThatStayOnTop) {
     OpenSiteOfEveryModel();
     shell::TQVXUnitItem* unit = SelectModel(kFirstModel);
     ASSERT_TRUE(unit);
     shell::TfrmMain& window = m_host.Window();
 
+    ExpectModalsAbove(QStringLiteral("nothing on top"), nullptr);
     ExpectModalsAbove(QStringLiteral("Debug Console"), [&] {
         return OpenedWindow([&] { window.Action(A::DebugConsole)->trigger(); });
     });

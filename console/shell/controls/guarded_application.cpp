@@ -27,18 +27,33 @@ QString WithoutMarks(const QString& text) {
     return plain;
 }
 
-// An event by which the user starts something: a click, a key, a shortcut.
+// An event by which the user does something: a click, a key, a shortcut, a drop, closing a
+// window through the window system.
 bool StartsAnAction(const QEvent& event) {
     switch (event.type()) {
         case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
+        case QEvent::KeyRelease:
         case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
         case QEvent::TouchBegin:
+        case QEvent::TouchEnd:
+        case QEvent::Drop:
             return true;
+        case QEvent::Close:
+            return event.spontaneous();
         default:
             return false;
     }
+}
+
+QString Counted(const QString& text, int times) {
+    return times == 1 ? text + QStringLiteral(" (met once since its last entry)")
+                      : text + QStringLiteral(" (met %1 times since its last entry)").arg(times);
 }
 
 void WriteToStandardError(const QString& text) {
@@ -48,13 +63,44 @@ void WriteToStandardError(const QString& text) {
 
 }  // namespace
 
+// Marks the handling of an action of the user for its length, also when it fails.
+class GuardedApplication::ActionScope {
+  public:
+    ActionScope(GuardedApplication& application, bool starts)
+        : m_application(starts ? &application : nullptr) {
+        if (m_application) {
+            m_application->m_actions.push_back(
+                {QThread::currentThread()->loopLevel(), ++m_application->m_lastAction});
+        }
+    }
+
+    ~ActionScope() {
+        if (m_application) {
+            m_application->m_actions.pop_back();
+        }
+    }
+
+    ActionScope(const ActionScope&) = delete;
+    ActionScope& operator=(const ActionScope&) = delete;
+
+  private:
+    GuardedApplication* m_application;
+};
+
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+GuardedApplication::~GuardedApplication() {
+    WriteCounts(true);
+}
 
 GuardedApplication* GuardedApplication::Instance() {
     return dynamic_cast<GuardedApplication*>(QCoreApplication::instance());
 }
 
 FailureReport GuardedApplication::SetReport(FailureReport report) {
+    WriteCounts(true);
+    m_repeats.clear();
+    m_shownIn.clear();
     std::swap(m_report, report);
     return report;
 }
@@ -68,11 +114,7 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     // A handler may delete its receiver before it fails.
     const QPointer<QObject> target(receiver);
     const bool guiThread = QThread::currentThread() == thread();
-    // A new action of the user may meet a failure already shown: it is shown again. What the
-    // user does in the guard's own box starts nothing.
-    if (!m_showing && event && StartsAnAction(*event) && guiThread) {
-        m_shown.clear();
-    }
+    const ActionScope action(*this, event && guiThread && StartsAnAction(*event));
     try {
         if (m_watch && receiver && event && guiThread) {
             m_watch(*receiver, *event);
@@ -111,20 +153,79 @@ void GuardedApplication::Report(const QObject* receiver, const QString& error) {
         return;
     }
     try {
-        if (m_report.write) {
-            m_report.write(text);
+        if (const quint64 action = CurrentAction()) {
+            // The user acts at the user's own pace: each time is written.
+            Write(text);
+            if (m_shownIn.value(text) != action) {
+                Show(text, action);
+            }
         } else {
-            WriteToStandardError(text);
+            const bool shown = m_shownIn.contains(text);
+            WriteRepeated(text);
+            if (!shown) {
+                Show(text, 0);
+            }
         }
-        if (m_report.show && !m_showing && !m_shown.contains(text)) {
-            m_shown.insert(text);
-            const QScopedValueRollback<bool> showing(m_showing, true);
-            m_report.show(text);
-        }
+        WriteCounts(false);
     } catch (const std::exception& failed) {
         WriteToStandardError(text + QStringLiteral(" (not reported: ") +
                              QString::fromUtf8(failed.what()) + QLatin1Char(')'));
     }
+}
+
+quint64 GuardedApplication::CurrentAction() const {
+    if (m_actions.empty() || m_actions.back().loopLevel != QThread::currentThread()->loopLevel()) {
+        return 0;
+    }
+    return m_actions.back().number;
+}
+
+void GuardedApplication::Write(const QString& text) {
+    if (m_report.write) {
+        m_report.write(text);
+    } else {
+        WriteToStandardError(text);
+    }
+}
+
+void GuardedApplication::Show(const QString& text, quint64 action) {
+    if (!m_report.show || m_showing) {
+        return;
+    }
+    m_shownIn.insert(text, action);
+    const QScopedValueRollback<bool> showing(m_showing, true);
+    m_report.show(text);
+}
+
+void GuardedApplication::WriteRepeated(const QString& text) {
+    const auto found = m_repeats.find(text);
+    if (found == m_repeats.end()) {
+        m_repeats.insert(text, {Now(), 0});
+        Write(text);
+    } else {
+        ++found->unwritten;
+    }
+}
+
+void GuardedApplication::WriteCounts(bool all) {
+    const platform::sync::Tick now = Now();
+    for (auto repeat = m_repeats.begin(); repeat != m_repeats.end(); ++repeat) {
+        if (repeat->unwritten > 0 && (all || now - repeat->written >= kRepeatIntervalMs)) {
+            const int times = std::exchange(repeat->unwritten, 0);
+            repeat->written = now;
+            try {
+                Write(Counted(repeat.key(), times));
+            } catch (const std::exception& failed) {
+                WriteToStandardError(Counted(repeat.key(), times) +
+                                     QStringLiteral(" (not reported: ") +
+                                     QString::fromUtf8(failed.what()) + QLatin1Char(')'));
+            }
+        }
+    }
+}
+
+platform::sync::Tick GuardedApplication::Now() const {
+    return (m_report.clock ? *m_report.clock : platform::sync::RealClock()).Now();
 }
 
 ScopedFailureReport::ScopedFailureReport(FailureReport report) {

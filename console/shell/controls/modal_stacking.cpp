@@ -1,9 +1,11 @@
 #include "console/shell/controls/modal_stacking.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 #include "console/shell/controls/guarded_application.h"
 
@@ -11,8 +13,9 @@ namespace controls {
 
 namespace {
 
-// Marks a window whose stay-on-top the watch gave, so that only that is taken back.
-constexpr char kRaisedProperty[] = "tessarynModalRaised";
+// On a window whose stay-on-top the watch gave: the flags of the widget and of its native window
+// before, put back as they were when it hides.
+constexpr char kEarlierFlagsProperty[] = "tessarynModalEarlierFlags";
 
 bool IsModalWindow(const QWidget& widget) {
     const Qt::WindowType type = widget.windowType();
@@ -22,24 +25,37 @@ bool IsModalWindow(const QWidget& widget) {
 
 // The native window's flags change without the widget making its window again (which would
 // hide it in the middle of showing); the widget's own flags follow, so that both tell the same.
-void SetStaysOnTop(QWidget& widget, bool on) {
-    QWindow* window = widget.windowHandle();
-    if (!window) {
-        return;
-    }
-    window->setFlag(Qt::WindowStaysOnTopHint, on);
-    Qt::WindowFlags flags = widget.windowFlags();
-    flags.setFlag(Qt::WindowStaysOnTopHint, on);
-    widget.overrideWindowFlags(flags);
+void SetFlags(QWidget& widget,
+              QWindow& window,
+              Qt::WindowFlags widgetFlags,
+              Qt::WindowFlags flags) {
+    window.setFlags(flags);
+    widget.overrideWindowFlags(widgetFlags);
 }
 
-// Sent before the window is mapped, so the window system places it with the new flags.
+// A window of the program that shows and stays above the others, other than `modal`.
+bool AnotherShowsOnTop(const QWidget& modal) {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [&modal](const QWidget* window) {
+        const Qt::WindowType type = window->windowType();
+        return window != &modal && type != Qt::Popup && type != Qt::ToolTip &&
+               window->isVisible() && !window->isMinimized() && StaysOnTop(*window);
+    });
+}
+
+// Sent before the window is mapped, so the window system places it with the new flags. Without
+// a window of the program on top the modal window stacks as any other: above its own parent,
+// never above another program the user has gone to.
 void Raise(QWidget& widget) {
-    if (!IsModalWindow(widget) || StaysOnTop(widget)) {
+    QWindow* window = widget.windowHandle();
+    if (!window || !IsModalWindow(widget) || StaysOnTop(widget) || !AnotherShowsOnTop(widget)) {
         return;
     }
-    widget.setProperty(kRaisedProperty, true);
-    SetStaysOnTop(widget, true);
+    const Qt::WindowFlags widgetFlags = widget.windowFlags();
+    const Qt::WindowFlags flags = window->flags();
+    widget.setProperty(kEarlierFlagsProperty, QVariantList{widgetFlags.toInt(), flags.toInt()});
+    SetFlags(
+        widget, *window, widgetFlags | Qt::WindowStaysOnTopHint, flags | Qt::WindowStaysOnTopHint);
     // Once shown, it takes the keyboard from the window that opened it.
     QMetaObject::invokeMethod(
         &widget,
@@ -52,6 +68,20 @@ void Raise(QWidget& widget) {
         Qt::QueuedConnection);
 }
 
+// Hidden by now: the window system takes the change before the window shows again.
+void PutBack(QWidget& widget) {
+    const QVariantList earlier = widget.property(kEarlierFlagsProperty).toList();
+    QWindow* window = widget.windowHandle();
+    if (earlier.size() != 2 || !window) {
+        return;
+    }
+    widget.setProperty(kEarlierFlagsProperty, QVariant());
+    SetFlags(widget,
+             *window,
+             Qt::WindowFlags::fromInt(earlier[0].toInt()),
+             Qt::WindowFlags::fromInt(earlier[1].toInt()));
+}
+
 void Watch(QObject& receiver, const QEvent& event) {
     const QEvent::Type type = event.type();
     if ((type != QEvent::Show && type != QEvent::Hide) || !receiver.isWidgetType()) {
@@ -60,10 +90,8 @@ void Watch(QObject& receiver, const QEvent& event) {
     auto& widget = static_cast<QWidget&>(receiver);
     if (type == QEvent::Show) {
         Raise(widget);
-    } else if (widget.property(kRaisedProperty).toBool()) {
-        // Hidden by now: the window system takes the change before the window shows again.
-        widget.setProperty(kRaisedProperty, QVariant());
-        SetStaysOnTop(widget, false);
+    } else {
+        PutBack(widget);
     }
 }
 

@@ -1,0 +1,145 @@
+// The console's registry values in a hive file that cannot be read: whichever of the start-up's
+// calls meets it first (the first run and data path of the data folder, the window placement,
+// the file history, the main window's key) tells it once, naming the file kept aside, and goes on
+// with the settings anew.
+
+#include "console/shell/registry_damage.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "console/shell/console_registry.h"
+#include "console/shell/data_folder.h"
+#include "console/shell/file_history.h"
+#include "console/shell/global_texts.h"
+#include "console/shell/prompter.h"
+#include "console/shell/qvx_log.h"
+#include "console/shell/sqlite_connection.h"
+#include "console/shell/window_placement.h"
+#include "tests/console/support/data_folder_fixture.h"
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+
+class RegistryDamageTest : public test::DataFolderFixture {
+  protected:
+    fs::path Hive() const { return m_env.RegistryDir() / "HKCU.reg"; }
+
+    // Overwrites the current user's hive with text that is no hive.
+    void Damage() const {
+        fs::create_directories(m_env.RegistryDir());
+        std::ofstream(Hive(), std::ios::trunc) << "tessaryn-registry 1\n[Software\n";
+    }
+
+    // The files the registry set aside.
+    std::vector<fs::path> KeptAside() const {
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::directory_iterator(m_env.RegistryDir())) {
+            if (entry.path().filename().string().starts_with("HKCU.reg.damaged-")) {
+                kept.push_back(entry.path());
+            }
+        }
+        return kept;
+    }
+
+    reg::Key ConsoleKey() const { return ConsoleRegistry().Key(); }
+};
+
+TEST_F(RegistryDamageTest, TheFirstCallToMeetADamagedHiveTellsItOnceNamingTheFileKept) {
+    const struct {
+        const char* name;
+        std::function<void(RegistryDamage&)> meet;
+    } cases[] = {
+        {"the data folder's first run",
+         [this](RegistryDamage& damage) {
+             Damage();
+             EXPECT_TRUE(PrepareDataFolder(m_dirs, ConsoleRegistry({}, &damage), m_prompter));
+             EXPECT_EQ(ReadNumber("FirstRun"), 0u) << "written anew";
+         }},
+        {"the last data path",
+         [this](RegistryDamage& damage) {
+             Damage();
+             EXPECT_EQ(ConsoleRegistry({}, &damage).ReadLastDataPath(), "");
+         }},
+        {"the main window's key",
+         [this](RegistryDamage& damage) {
+             Damage();
+             EXPECT_EQ(ConsoleRegistry({}, &damage).Key().Path(), kConsoleKey);
+         }},
+        {"the window placement",
+         [this](RegistryDamage& damage) {
+             const reg::Key key = ConsoleKey();
+             Damage();
+             EXPECT_EQ(LoadWindowPlacement(key, &damage), WindowPlacement{}) << "the defaults";
+         }},
+        {"the file history",
+         [this](RegistryDamage& damage) {
+             const TFileHistory history(ConsoleKey(), &damage);
+             Damage();
+             EXPECT_TRUE(history.Entries().isEmpty());
+         }},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(m_env.RegistryDir());
+        for (const fs::path& kept : KeptAside()) {
+            fs::remove(kept);
+        }
+        fs::remove(Hive());
+        RegistryDamage damage;
+        std::vector<QString> told;
+        c.meet(damage);
+        damage.TellBy([&told](const QString& message) { told.push_back(message); });
+        const std::vector<fs::path> kept = KeptAside();
+        ASSERT_EQ(kept.size(), 1u);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].indexOf(QString::fromStdString(kept[0].string())), -1)
+            << told[0].toStdString();
+        EXPECT_NE(told[0].indexOf(QStringLiteral("the hive starts empty")), -1);
+        damage.Met(reg::Status(reg::Error::Damaged, told[0].toStdString()));
+        EXPECT_EQ(told.size(), 1u) << "told once";
+    }
+}
+
+// Told by the console: one row of the event log, the registry's message (which names the file
+// kept) as its details, and a warning box with both, the message a line per part.
+TEST_F(RegistryDamageTest, TheConsoleTellsItInTheEventLogAndABox) {
+    ASSERT_TRUE(Prepare());
+    const QString message = QStringLiteral(
+        "registry: HKEY_CURRENT_USER: the hive file /x/HKCU.reg cannot be read as a hive (line "
+        "2: unclosed key); it was kept as /x/HKCU.reg.damaged-20260101T000000Z and the hive "
+        "starts empty");
+    m_prompter.QueueAnswer(kIdOk);
+    RegistryDamageReport(m_context)(message);
+
+    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
+    EXPECT_EQ(m_prompter.Prompts()[0].text,
+              QStringLiteral("The console's stored settings could not be read and start anew.\r"
+                             "registry: HKEY_CURRENT_USER: the hive file /x/HKCU.reg cannot be "
+                             "read as a hive (line 2: unclosed key)\r"
+                             "it was kept as /x/HKCU.reg.damaged-20260101T000000Z and the hive "
+                             "starts empty"));
+    EXPECT_EQ(m_prompter.Prompts()[0].caption, QStringLiteral("Warning"));
+    EXPECT_EQ(m_prompter.Prompts()[0].flags, kMbIconWarning);
+    SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
+    QSqlQuery rows(db.Database());
+    ASSERT_TRUE(rows.exec(QStringLiteral("SELECT EventCode, Message, ExtraData FROM Log")));
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), TQvxLog::kSettingsDamaged);
+    EXPECT_EQ(rows.value(1).toString(),
+              QStringLiteral("The console's stored settings could not be read and start anew"));
+    EXPECT_EQ(rows.value(2).toString(), message);
+    EXPECT_FALSE(rows.next());
+}
+
+}  // namespace
+}  // namespace shell
