@@ -395,12 +395,13 @@ class SilentHostTest : public ::testing::Test {
         m_engine.SetConnectionParams(u"127.0.0.1", m_silent.Port(), u"admin", u"secret");
     }
 
-    // Moves the clock in steps, a little real time apart, while `going` holds and the clock is
-    // short of `limit`.
+    // Moves the clock in steps while `going` holds and the clock is short of `limit`, no faster
+    // than a connecting engine's limits allow: the engine's worker and the test's disconnecting
+    // thread may wait that long for the processor.
     void AdvanceWhile(const std::function<bool()>& going, platform::sync::Tick limit) {
         while (going() && m_clock.Now() + kStep <= limit) {
             m_clock.Advance(kStep);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStep / test::kConnectingSpeed));
         }
     }
 
