@@ -19,7 +19,8 @@ inline constexpr platform::sync::Tick kLoadedMachineMs = 1000;
 // and the login's 3 s.
 inline constexpr int kConnectingSpeed =
     static_cast<int>(core::kTiming.discoveryTimeoutMs / kLoadedMachineMs);
-// Once connected, where a reply's 10 s is the shortest (ScaledClock::SetFactor).
+// Once connected, where a reply's 10 s is the shortest limit that an answer must beat
+// (ScaledClock::SetFactor); a disconnect's 3 s for the safety mutes' replies goes on without them.
 inline constexpr int kConnectedSpeed = static_cast<int>(kReplyTimeoutMs / kLoadedMachineMs);
 // The serial library: the keypad's 2 s to answer a programming request.
 inline constexpr int kSerialSpeed =
