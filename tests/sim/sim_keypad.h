@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/sync/clock.h"
+#include "serial/timing.h"
 #include "tests/sim/keypad_faults.h"
 #include "tests/sim/keypad_image.h"
 #include "tests/sim/pseudo_terminal.h"
+#include "tests/support/clock_floor.h"
 
 namespace sim {
 
@@ -25,6 +28,10 @@ struct KeypadOptions {
     KeypadImage image = KeypadImage::Default();
     platform::sync::Tick quietMs = 100;       // silence before and after an image it sends
     platform::sync::Tick splitPauseMs = 200;  // the pause inside a split image
+    // Silence before an image after what the keypad sent unasked (a heartbeat, the second part
+    // of a split image): the reader's chunk gap and what a loaded machine may delay its reads, so
+    // that the text ends a chunk of its own and the image begins one.
+    platform::sync::Tick settleMs = serial::kTiming.chunkGapMs + test::kLoadedMachineMs;
     KeypadFaults faults;
 };
 
@@ -105,6 +112,8 @@ class SimKeypad {
     std::size_t m_chunkFilled = 0;
     bool m_imageOut = false;  // an image was sent and awaits Accept, Upload or Refuse
     platform::sync::Tick m_nextHeartbeat = 0;
+    // When the keypad last sent something unasked; none yet when empty.
+    std::optional<platform::sync::Tick> m_unaskedAt;
 
     std::atomic<bool> m_heartbeatDue{false};
     std::atomic<bool> m_stop{false};
