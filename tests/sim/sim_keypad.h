@@ -20,18 +20,23 @@
 
 namespace sim {
 
+// Silence that ends a chunk at the serial library's reader on a loaded machine: the reader's
+// chunk gap and the tests' floor of what such a machine may delay its reads.
+inline constexpr platform::sync::Tick kChunkEndingSilenceMs =
+    serial::kTiming.chunkGapMs + test::kLoadedMachineMs;
+
 struct KeypadOptions {
     // Runs the keypad's pauses and the waits of its observers; must outlive the keypad.
     platform::sync::Clock* clock = &platform::sync::RealClock();
     platform::sync::Tick heartbeatPeriodMs = 0;  // 0: heartbeats only on demand
     bool configured = true;  // false: the factory-default state, which answers Verify with Error
     KeypadImage image = KeypadImage::Default();
-    platform::sync::Tick quietMs = 100;       // silence before and after an image it sends
-    platform::sync::Tick splitPauseMs = 200;  // the pause inside a split image
+    platform::sync::Tick quietMs = 100;  // silence before and after an image it sends
+    // The pause inside a split image, which the reader takes as two chunks.
+    platform::sync::Tick splitPauseMs = kChunkEndingSilenceMs;
     // Silence before an image after what the keypad sent unasked (a heartbeat, the second part
-    // of a split image): the reader's chunk gap and what a loaded machine may delay its reads, so
-    // that the text ends a chunk of its own and the image begins one.
-    platform::sync::Tick settleMs = serial::kTiming.chunkGapMs + test::kLoadedMachineMs;
+    // of a split image), so that the text ends a chunk of its own and the image begins one.
+    platform::sync::Tick settleMs = kChunkEndingSilenceMs;
     KeypadFaults faults;
 };
 
