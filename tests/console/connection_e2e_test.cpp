@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "console/shell/console_registry.h"
 #include "console/shell/conversion_log.h"
@@ -38,6 +39,7 @@
 #include "console/shell/unit_item.h"
 #include "tests/console/support/main_window_host.h"
 #include "tests/console/support/sim_site_fixture.h"
+#include "tests/service/objects/site_fixture.h"
 #include "tests/sim/command_traits.h"
 #include "tests/sim/discovery_responder.h"
 #include "tests/support/screenshot.h"
@@ -677,6 +679,52 @@ TEST_F(ConnectionE2eTest, WholeSessionLogsEachConnectAndFailureAndTheViewerShows
     EXPECT_EQ(viewer->ExtraDataBox().toPlainText(), failed);
     viewer->close();
     window.SiteMan().CloseSite(&item);
+}
+
+// The service gives up a connect for a disconnect asked before the connect started (the site
+// closing a dropped link, the program ending): the disconnect's CLOSED may come first, then the
+// connect's CANCELLED with no progress before it. The connection ends there, with no box and no
+// row, and the user's next click connects again. The site's engine is a script here, so that
+// the two reports come in that order.
+TEST_F(ConnectionE2eTest, ConnectCancelledBeforeItStartedEndsTheConnectingWithoutABox) {
+    sitetest::CapturingEngine* engine = nullptr;
+    m_siteEngine = [&engine](platform::sync::Clock&) {
+        auto made = std::make_unique<sitetest::CapturingEngine>();
+        engine = made.get();
+        return made;
+    };
+    TfrmMain& window = Window();
+    window.show();
+    TQVXSiteItem* item = window.SiteMan().Sites().AddForDocument();
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(engine);
+    ASSERT_EQ(item->Site().put_TCPAddress(u"127.0.0.1"), S_OK);
+    ASSERT_EQ(item->Site().put_TCPUser(u"admin"), S_OK);
+    QSqlQuery(m_context.SystemSettings().Database()).exec(QStringLiteral("DELETE FROM Log"));
+    const std::size_t boxes = m_prompter.Prompts().size();
+
+    item->Connect(stDevice);
+    EXPECT_EQ(engine->starts, 1);
+    ASSERT_EQ(window.SiteMan().ConnectingSite(), item);
+    EXPECT_EQ(item->State(), 2);
+    // On the engine's worker, as the engine reports them.
+    std::thread([engine] {
+        engine->Site().FireAsyncFinish(ASYNCFINISH_CLOSED, {});
+        engine->Site().FireAsyncFinish(ASYNCFINISH_CANCELLED, {});
+    }).join();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window.SiteMan().ConnectingSite() == nullptr; }));
+    EXPECT_EQ(item->State(), 1);
+    EXPECT_FALSE(window.SiteMan().IsSiteConnected());
+    EXPECT_EQ(m_prompter.Prompts().size(), boxes) << BoxTexts();
+    EXPECT_TRUE(LogRows().empty());
+    EXPECT_TRUE(window.Action(A::ConnectToSite)->isEnabled());
+
+    item->Connect(stDevice);
+    EXPECT_EQ(engine->starts, 2);
+    EXPECT_EQ(window.SiteMan().ConnectingSite(), item);
+    item->Disconnect();
+    EXPECT_EQ(window.SiteMan().ConnectingSite(), nullptr);
+    window.SiteMan().CloseSite(item);
 }
 
 TEST_F(ConnectionE2eTest, SafetyMuteReachesEveryUnitAndFollowsTheirReports) {

@@ -33,6 +33,7 @@
 #include "serial/controller_packet.h"
 #include "tests/keypad/keypad_fixture.h"
 #include "tests/sim/sim_keypad.h"
+#include "tests/support/clock_floor.h"
 #include "tests/support/screenshot.h"
 
 namespace keypad {
@@ -315,14 +316,19 @@ TEST_F(ControllerLinkTest, FactoryDefaults_DownloadLeavesTheKeypadHoldingTheDocu
     EXPECT_TRUE(m_form.Presenter().InSync());
 }
 
-// Moves the fake clock in steps of 100 ms until `done`, at most `limitMs`; the reply wait may
-// start at any moment, so the time it took is bounded from below by the caller.
+// A step of the fake clock that a test moves on its own, and the real time each one takes at
+// the tests' floor for the serial library's limits.
+constexpr int kClockStepMs = 100;
+constexpr int kRealStepMs = kClockStepMs / test::kSerialSpeed;
+
+// Moves the fake clock in steps until `done`, at most `limitMs`; the reply wait may start at any
+// moment, so the time it took is bounded from below by the caller.
 bool AdvanceUntil(test::ManualTimerSource& timers, int limitMs, const std::function<bool()>& done) {
-    for (int elapsed = 0; elapsed <= limitMs; elapsed += 100) {
-        if (QTest::qWaitFor(done, 20)) {
+    for (int elapsed = 0; elapsed <= limitMs; elapsed += kClockStepMs) {
+        if (QTest::qWaitFor(done, kRealStepMs)) {
             return true;
         }
-        timers.Advance(100);
+        timers.Advance(kClockStepMs);
     }
     return QTest::qWaitFor(done, kIoMs);
 }
@@ -380,8 +386,8 @@ TEST_F(ControllerLinkTest, ClosingMidTransfer_JoinsTheTransferAndDisconnects) {
     std::atomic<bool> closed{false};
     std::thread clock([&] {
         while (!closed) {
-            m_timers.FakeClock().Advance(100);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            m_timers.FakeClock().Advance(kClockStepMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kRealStepMs));
         }
     });
     m_link.reset();

@@ -556,7 +556,15 @@ TEST(Registry_Damaged, SpecialOrHugeHiveFile_SetAsideOnceAndTheHiveStartsEmpty) 
         }
     }
     // What was set aside is moved, never read or changed.
-    EXPECT_EQ(test::SpecialFiles(scratch.Path()).size(), specials.size());
+    for (const test::SpecialFile& special : specials) {
+        EXPECT_EQ(fs::status(special.path).type(),
+                  special.kind == "fifo"     ? fs::file_type::fifo
+                  : special.kind == "folder" ? fs::file_type::directory
+                                             : fs::file_type::character)
+            << special.kind;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()), 1)
+        << "the folder holds the FIFO alone";
     EXPECT_EQ(fs::status(scratch.Path() / "fifo").type(), fs::file_type::fifo);
 }
 

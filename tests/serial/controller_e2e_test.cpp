@@ -135,10 +135,22 @@ TEST(ControllerEndToEnd, BadImages_AskedAgainThreeTimes_TheFourthRefused) {
     EXPECT_EQ(fixture.Keypad().Commands(), "1111E11G");
 }
 
+// The keypad's pauses that keep the parts and the image asked again apart on a loaded machine
+// take longer together than a reply wait: the reply waits run on a clock that stands still, so
+// only what the keypad sends moves the upload on.
 TEST(ControllerEndToEnd, ImageSplitByAPause_RejectedAndAskedAgain) {
-    ControllerFixture fixture(WithFaults({"split-image=1"}));
+    platform::sync::FakeClock replyClock;
+    ControllerFixture fixture(
+        WithFaults({"split-image=1"}), replyClock, &platform::sync::RealClock());
     fixture.Connect();
-    EXPECT_EQ(fixture.Controller().SyncFromController(), S_OK);
+    std::future<HRESULT> upload;
+    // A failed step must not leave the upload waiting for a time that never comes.
+    const std::unique_ptr<platform::sync::FakeClock, void (*)(platform::sync::FakeClock*)> release(
+        &replyClock, [](platform::sync::FakeClock* c) { c->Advance(100'000); });
+    upload =
+        std::async(std::launch::async, [&] { return fixture.Controller().SyncFromController(); });
+    ASSERT_EQ(upload.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(upload.get(), S_OK);
     ASSERT_TRUE(fixture.Keypad().WaitForCommands(3, 5000));
     EXPECT_EQ(fixture.Keypad().Commands(), "11G");
     EXPECT_EQ(fixture.Sink().Of("ReadBinary").size(), 1u);

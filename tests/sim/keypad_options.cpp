@@ -3,6 +3,7 @@
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace sim {
 
@@ -95,7 +96,9 @@ std::string KeypadHelp() {
            "  --image FILE            start configured, holding the image of the keypad file FILE\n"
            "                          (a \".qcf\" file of Pannora)\n"
            "  --quiet MS              silence before and after an image it sends (default 100)\n"
-           "  --split-pause MS        the pause inside a split image (default 200)\n"
+           "  --split-pause MS        the pause inside a split image (default " +
+           std::to_string(kChunkEndingSilenceMs) +
+           ")\n"
            "  --fault SPEC            switch a fault on, repeatable; SPEC is one of:\n" +
            KeypadFaultHelp(4) + "  --help                  show this text\n";
 }

@@ -146,6 +146,28 @@ TEST(SimKeypad_Upload, ImageThenAcceptOrAgain) {
     EXPECT_EQ(keypad.Commands(), "11G");
 }
 
+// What the keypad sends unasked (a heartbeat, a split image's second part) is followed by the
+// settling silence before its next image, so that the reader ends a chunk between them.
+TEST(SimKeypad_Upload, AfterUnaskedTextTheImageWaitsTheSettle) {
+    KeypadFaults faults;
+    faults.splitImages = 1;
+    KeypadOptions options = Quick(faults);
+    options.settleMs = 300;
+    SimKeypad keypad(options);
+    RawPort port(keypad.Path());
+    const std::string image = Bytes(KeypadImage::Default());
+    const auto before = Steady::now();
+    keypad.SendHeartbeat();
+    ASSERT_EQ(port.Read(9), "#.. UID\r\n");
+    port.Command('1');
+    ASSERT_EQ(port.Read(KeypadImage::kSize), image);
+    EXPECT_GE(Steady::now() - before, std::chrono::milliseconds(options.settleMs));
+    port.Command('1');
+    ASSERT_EQ(port.Read(KeypadImage::kSize), image);
+    EXPECT_GE(Steady::now() - before,
+              std::chrono::milliseconds(2 * options.settleMs + options.splitPauseMs));
+}
+
 TEST(SimKeypad_Download, ChunksEachAnsweredThenTaken) {
     KeypadOptions options = Quick();
     options.configured = false;

@@ -124,6 +124,7 @@ void SimKeypad::Run() {
             m_heartbeatDue = false;
             m_nextHeartbeat = now + m_options.heartbeatPeriodMs;
             Write(std::string(kHeartbeat));
+            m_unaskedAt = m_options.clock->Now();
             std::lock_guard lock(m_mutex);
             ++m_heartbeats;
         }
@@ -322,11 +323,15 @@ void SimKeypad::SendImage() {
     m_imageOut = true;
     // Silence on both sides keeps the image one chunk of its own at the reader.
     Pause(m_options.quietMs);
+    if (m_unaskedAt) {
+        Pause(*m_unaskedAt + m_options.settleMs - m_options.clock->Now());
+    }
     if (split) {
         const std::size_t half = bytes.size() / 2;
         Write(bytes.substr(0, half));
         Pause(m_options.splitPauseMs);
         Write(bytes.substr(half));
+        m_unaskedAt = m_options.clock->Now();
     } else {
         Write(bytes);
     }

@@ -6,16 +6,24 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/sync/clock.h"
+#include "serial/timing.h"
 #include "tests/sim/keypad_faults.h"
 #include "tests/sim/keypad_image.h"
 #include "tests/sim/pseudo_terminal.h"
+#include "tests/support/clock_floor.h"
 
 namespace sim {
+
+// Silence that ends a chunk at the serial library's reader on a loaded machine: the reader's
+// chunk gap and the tests' floor of what such a machine may delay its reads.
+inline constexpr platform::sync::Tick kChunkEndingSilenceMs =
+    serial::kTiming.chunkGapMs + test::kLoadedMachineMs;
 
 struct KeypadOptions {
     // Runs the keypad's pauses and the waits of its observers; must outlive the keypad.
@@ -23,8 +31,12 @@ struct KeypadOptions {
     platform::sync::Tick heartbeatPeriodMs = 0;  // 0: heartbeats only on demand
     bool configured = true;  // false: the factory-default state, which answers Verify with Error
     KeypadImage image = KeypadImage::Default();
-    platform::sync::Tick quietMs = 100;       // silence before and after an image it sends
-    platform::sync::Tick splitPauseMs = 200;  // the pause inside a split image
+    platform::sync::Tick quietMs = 100;  // silence before and after an image it sends
+    // The pause inside a split image, which the reader takes as two chunks.
+    platform::sync::Tick splitPauseMs = kChunkEndingSilenceMs;
+    // Silence before an image after what the keypad sent unasked (a heartbeat, the second part
+    // of a split image), so that the text ends a chunk of its own and the image begins one.
+    platform::sync::Tick settleMs = kChunkEndingSilenceMs;
     KeypadFaults faults;
 };
 
@@ -105,6 +117,8 @@ class SimKeypad {
     std::size_t m_chunkFilled = 0;
     bool m_imageOut = false;  // an image was sent and awaits Accept, Upload or Refuse
     platform::sync::Tick m_nextHeartbeat = 0;
+    // When the keypad last sent something unasked; none yet when empty.
+    std::optional<platform::sync::Tick> m_unaskedAt;
 
     std::atomic<bool> m_heartbeatDue{false};
     std::atomic<bool> m_stop{false};

@@ -209,6 +209,31 @@ TEST_F(DirectoryWatchTest, WatchedFolderGone_OneChangeThenWatchedAgainOnceMadeAg
     }
 }
 
+// A watch whose folder went is started afresh by switching it off and on again once the folder
+// is back: nothing of the time it was off is reported, and the folder's changes are from then
+// on. Switched on while the folder is still gone, it is refused and stays off.
+TEST_F(DirectoryWatchTest, FolderGoneThenSwitchedOffAndOn_WatchedAgainOnceBack) {
+    fs::remove_all(A());
+    ExpectOneChange();
+    ASSERT_FALSE(m_watch.Watching());
+    m_watch.SetActive(false);
+    EXPECT_THROW(m_watch.SetActive(true), InvalidDirectory);
+    EXPECT_FALSE(m_watch.Active());
+    fs::create_directories(A());
+    Touch(A() / "off.QMC");
+    Settle();
+    m_timers.Advance(100);
+    EXPECT_EQ(m_changes, 1);
+
+    m_watch.SetActive(true);
+    EXPECT_TRUE(m_watch.Watching());
+    EXPECT_EQ(m_watch.Directory(), Text(A()) + "/");
+    EXPECT_FALSE(m_watch.ChangePending());
+    Touch(A() / "on.QMC");
+    ExpectOneChange();
+    EXPECT_EQ(m_changes, 2);
+}
+
 // With no inotify instance left the watcher says so, naming its folder, and stays off.
 TEST_F(DirectoryWatchTest, NoWatchLeft_RefusedNamingTheFolder) {
     m_watch.SetActive(false);

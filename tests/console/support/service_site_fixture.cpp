@@ -5,7 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "platform/com/activation.h"
+#include "platform/com/class_factory.h"
 #include "platform/registry/registry.h"
 #include "service/host/server_registration.h"
 #include "service/idl/channel_interfaces.h"
@@ -19,14 +22,102 @@ namespace {
 // Registered by the path a release would have; the launcher serves the classes here.
 const std::filesystem::path kService = "/opt/tessaryn/bin/dormane";
 
+// The site's class object with every site it makes watched by the pace of the sites' clock,
+// and made with the test's engine when it gives one (with what the service's own class object
+// gives a site besides). Its references lock the module as the wrapped one's do: each one
+// beyond the first is passed on.
+class PacedSiteClass final : public com::ClassObject<IClassFactory> {
+    using Base = com::ClassObject<IClassFactory>;
+
+  public:
+    using EngineFactory = std::function<std::unique_ptr<ISiteEngine>(platform::sync::Clock&)>;
+
+    PacedSiteClass(com::ComPtr<IClassFactory> made,
+                   CExeModule& module,
+                   platform::sync::Clock& clock,
+                   const EngineFactory& engine,
+                   std::function<bool(IUnknown&)> watch)
+        : m_made(std::move(made)),
+          m_module(module),
+          m_clock(clock),
+          m_engine(engine),
+          m_watch(std::move(watch)) {}
+
+    HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override {
+        HRESULT result = S_OK;
+        if (!m_engine) {
+            result = m_made->CreateInstance(outer, iid, object);
+        } else if (object == nullptr) {
+            return E_POINTER;
+        } else if (outer != nullptr) {
+            *object = nullptr;
+            return CLASS_E_NOAGGREGATION;
+        } else {
+            SiteOptions options;
+            options.clock = &m_clock;
+            options.engineFactory = m_engine;
+            options.clipboard = m_module.Clipboard();
+            options.softDict = m_module.SoftDict();
+            options.versionText = m_module.VersionText();
+            result = CCOMQVXSite::Create(std::move(options))->QueryInterface(iid, object);
+        }
+        if (SUCCEEDED(result) && *object != nullptr) {
+            // Every interface of the site begins with IUnknown.
+            EXPECT_TRUE(m_watch(*static_cast<IUnknown*>(*object)));
+        }
+        return result;
+    }
+
+    HRESULT LockServer(BOOL lock) override { return m_made->LockServer(lock); }
+
+    ULONG AddRef() override {
+        const ULONG count = Base::AddRef();
+        if (count > 1) {
+            m_made->AddRef();
+        }
+        return count;
+    }
+
+    ULONG Release() override {
+        IClassFactory* const made = m_made.Get();  // held by this object until the last Release
+        const ULONG count = Base::Release();
+        if (count != 0) {
+            made->Release();
+        }
+        return count;
+    }
+
+  private:
+    const com::ComPtr<IClassFactory> m_made;
+    CExeModule& m_module;
+    platform::sync::Clock& m_clock;
+    const EngineFactory& m_engine;
+    const std::function<bool(IUnknown&)> m_watch;
+};
+
 }  // namespace
 
 ServiceSiteFixture::ServiceSiteFixture()
     : m_objectMap(server::ServiceObjectMap(m_siteClock)),
       m_server(std::make_unique<server::InProcessServer>(
-          server::InProcessOptions{.objectMap = m_objectMap})) {
+          server::InProcessOptions{.objectMap = PacedSites(m_objectMap)})) {
     EXPECT_TRUE(host::RegisterServer(platform::registry::Registry(), kService).Ok());
     EXPECT_EQ(com::RegisterServerLibrary(TESSARYN_LOCATOR_LIBRARY), S_OK);
+}
+
+std::vector<ObjectMapEntry>& ServiceSiteFixture::PacedSites(std::vector<ObjectMapEntry>& map) {
+    for (ObjectMapEntry& entry : map) {
+        if (entry.clsid == CLSID_kwQVXSite) {
+            entry.createClassObject =
+                [this, make = std::move(entry.createClassObject)](CExeModule& module) {
+                    com::ComPtr<IClassFactory> made = make(module).As<IClassFactory>();
+                    EXPECT_TRUE(made);
+                    return com::ComPtr<IUnknown>(com::Make<PacedSiteClass>(
+                        std::move(made), module, m_siteClock, m_siteEngine, m_sitePace.Watcher()));
+                };
+        }
+    }
+    return map;
 }
 
 ServiceSiteFixture::~ServiceSiteFixture() {

@@ -10,7 +10,7 @@
 namespace test {
 
 // The service fixture with a simulated unit site on an ephemeral loopback port, on the sites'
-// clock (ten times real time). The simulator goes after the sites have ended.
+// clock and so at its pace. The simulator goes after the sites have ended.
 class SimSiteFixture : public ServiceSiteFixture {
   protected:
     ~SimSiteFixture() override;

@@ -10,6 +10,7 @@
 #include "platform/sync/clock.h"
 #include "tests/conversion/mirrowen/documents.h"
 #include "tests/service/objects/loopback_site.h"
+#include "tests/support/site_pace.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -30,12 +31,14 @@ class MirrowenPulledDocument : public ::testing::TestWithParam<Models> {};
 TEST_P(MirrowenPulledDocument, EveryUnitConvertsValid) {
     test::IsolatedEnvironment env;
     test::TempDir dir;
-    platform::sync::ScaledClock clock{10};
+    platform::sync::ScaledClock clock{test::kConnectingSpeed};
+    const test::SitePace pace{clock};
     std::unique_ptr<sim::UnitSite> sim;
     com::ComPtr<CCOMQVXSite> site;
     com::ComPtr<sitetest::SiteSink> sink;
     ASSERT_NO_FATAL_FAILURE(
         sitetest::StartLoopbackSite(GetParam().units, clock, {}, sim, site, sink));
+    ASSERT_TRUE(pace.Watch(*static_cast<IQVXSite*>(site.Get())));
     ASSERT_EQ(site->put_DefaultDownload(VARIANT_TRUE), S_OK);
     ASSERT_EQ(site->AsyncConnect(), S_OK);
     const auto quality = [&] {

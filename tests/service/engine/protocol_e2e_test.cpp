@@ -1,6 +1,7 @@
 // The connection engine against the simulated unit site over loopback. Engine and site share a
-// clock running four times faster than real time, so the protocol's time-outs of seconds pass
-// in a fraction of that while the order of events stays as on a real line.
+// sped-up clock, at the tests' floor while the engine connects and faster once a connect has
+// finished, so the protocol's time-outs of seconds pass in a fraction of that while the order
+// of events stays as on a real line.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "service/link/timing.h"
 #include "tests/service/engine/fake_site.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/clock_floor.h"
 #include "tests/support/full_listener.h"
 
 namespace {
@@ -58,8 +60,10 @@ class ProtocolE2eTest : public ::testing::Test {
 
     // Starts a connect and waits until `finishes` AsyncFinish events have come.
     Finishes Connect(std::size_t finishes) {
+        m_clock.SetFactor(test::kConnectingSpeed);
         m_engine->StartConnect();
         EXPECT_TRUE(m_site->WaitForFinishes(finishes));
+        m_clock.SetFactor(test::kConnectedSpeed);
         return m_site->Finishes();
     }
 
@@ -82,16 +86,19 @@ class ProtocolE2eTest : public ::testing::Test {
         }));
     }
 
-    static std::unique_ptr<CQVXBinPacket> GainSet(std::int16_t value) {
+    // A gain set waiting the usual time for its reply, unless `timeoutMs` gives another; a
+    // shorter one than the floor's time at the connected speed is for a unit that never answers.
+    static std::unique_ptr<CQVXBinPacket> GainSet(std::int16_t value,
+                                                  std::uint32_t timeoutMs = kReplyTimeoutMs) {
         auto packet = CreateSetPacket(cmd::kGain, 0);
         packet->SetAddress(1, kGroupOutput, value);
         packet->SetDeviceType(kUnit.deviceType);
         packet->SetDeviceId(kUnit.deviceId);
-        packet->SetTimeout(500);
+        packet->SetTimeout(timeoutMs);
         return packet;
     }
 
-    platform::sync::ScaledClock m_clock{4};
+    platform::sync::ScaledClock m_clock{test::kConnectingSpeed};
     std::unique_ptr<FakeSite> m_site;
     std::unique_ptr<sim::UnitSite> m_sim;
     std::unique_ptr<CQVXProtocol> m_engine;
@@ -315,7 +322,8 @@ TEST_F(ProtocolE2eTest, Send_SilentUnit_FourSendsThenGivenUp) {
     options.faults.dropReplies = 4;
     Start(options);
     ConnectOnline();
-    auto gain = GainSet(300);
+    // Nothing answers: the four waits are short.
+    auto gain = GainSet(300, 500);
     ASSERT_TRUE(m_engine->SendQVX(gain, 2));
     ASSERT_TRUE(m_site->WaitFor([this] { return !m_site->Errors().empty(); }));
     EXPECT_EQ(m_site->Errors(),
@@ -387,12 +395,13 @@ class SilentHostTest : public ::testing::Test {
         m_engine.SetConnectionParams(u"127.0.0.1", m_silent.Port(), u"admin", u"secret");
     }
 
-    // Moves the clock in steps, a little real time apart, while `going` holds and the clock is
-    // short of `limit`.
+    // Moves the clock in steps while `going` holds and the clock is short of `limit`, no faster
+    // than a connecting engine's limits allow: the engine's worker and the test's disconnecting
+    // thread may wait that long for the processor.
     void AdvanceWhile(const std::function<bool()>& going, platform::sync::Tick limit) {
         while (going() && m_clock.Now() + kStep <= limit) {
             m_clock.Advance(kStep);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStep / test::kConnectingSpeed));
         }
     }
 

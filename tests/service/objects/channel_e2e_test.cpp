@@ -120,7 +120,7 @@ class ChannelE2eTest : public ::testing::Test {
         return sink;
     }
 
-    platform::sync::ScaledClock m_clock{sitetest::kConnectingSpeed};
+    platform::sync::ScaledClock m_clock{test::kConnectingSpeed};
     std::unique_ptr<sim::UnitSite> m_sim;
     com::ComPtr<CCOMQVXSite> m_site;
     com::ComPtr<sitetest::SiteSink> m_sink;

@@ -10,30 +10,17 @@
 
 #include "platform/com/object.h"
 #include "platform/sync/clock.h"
-#include "service/codec/bin_packet.h"
 #include "service/engine/protocol.h"
-#include "service/link/timing.h"
 #include "service/objects/object_kinds.h"
 #include "service/objects/site.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/clock_floor.h"
 
 namespace sitetest {
 
 // How long an end-to-end test waits, on its clock, for what the units must answer.
 inline constexpr platform::sync::Tick kE2eWaitMs = 40000;
-
-// The least real time a limit of the connection engine may come to on a test's sped-up clock:
-// what an answer of the simulated units may take on a loaded machine (sanitizers, twice as many
-// tests at once as cores). A clock runs at most as fast as the shortest limit it meets over
-// this floor.
-inline constexpr platform::sync::Tick kLoadedMachineMs = 1000;
-// While a site connects: the text discovery's 2.5 s, then the login's 3 s.
-inline constexpr int kConnectingSpeed =
-    static_cast<int>(core::kTiming.discoveryTimeoutMs / kLoadedMachineMs);
-// Once connected, where a reply's 10 s is the shortest (ScaledClock::SetFactor).
-inline constexpr int kConnectedSpeed = static_cast<int>(kReplyTimeoutMs / kLoadedMachineMs);
-static_assert(kConnectingSpeed >= 1 && kConnectedSpeed >= kConnectingSpeed);
 
 // Starts the simulated `units` over loopback (login admin/secret) on `clock`, then makes a site
 // from `options` on the same clock with the real connection engine and no tick thread, `sink`
@@ -93,7 +80,7 @@ inline bool WaitOnClock(platform::sync::Clock& clock,
 // The test's own objects go first, then the site, which is waited for before the simulator goes.
 class LoopbackSiteTest : public ::testing::Test {
   protected:
-    explicit LoopbackSiteTest(int clockFactor = kConnectingSpeed) : m_clock(clockFactor) {}
+    explicit LoopbackSiteTest(int clockFactor = test::kConnectingSpeed) : m_clock(clockFactor) {}
 
     ~LoopbackSiteTest() override {
         m_site.Reset();

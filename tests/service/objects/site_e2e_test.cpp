@@ -1,6 +1,7 @@
 // A site connected through the real engine to the simulated unit site over loopback. The
-// engine, the site's tick and the simulator run on one clock four times faster than real time, so
-// the protocol's quiet periods and the 1,000 ms tick pass in a fraction of their time.
+// engine, the site's tick and the simulator run on one sped-up clock, at the tests' floor while
+// the site connects and faster once it is connected, so the protocol's quiet periods and the
+// 1,000 ms tick pass in a fraction of their time.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,18 +22,16 @@
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/record_defaults.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/clock_floor.h"
+#include "tests/support/site_pace.h"
 
 namespace {
 
 using sitetest::SiteSink;
 
-// Fast enough for short tests, slow enough that the protocol's shortest time-outs (the 3 s of a
-// whole login, the 2.5 s of a discovery attempt) leave the round trips of a loaded machine under
-// a sanitizer several hundred milliseconds of real time.
-constexpr int kSpeed = 4;
-// Longest any step is waited for, in the clock's milliseconds (20 s of real time): a guard
-// against a hang, never a measure.
-constexpr platform::sync::Tick kPatienceMs = 20'000 * kSpeed;
+// Longest any step is waited for, in the clock's milliseconds (20 s of real time once connected,
+// more while connecting): a guard against a hang, never a measure.
+constexpr platform::sync::Tick kPatienceMs = 20'000 * test::kConnectedSpeed;
 
 class DataSink : public com::Object<com::DispatchImpl<_IQVXBaseObjEvents>> {
   public:
@@ -90,6 +89,9 @@ class SiteEndToEndTest : public ::testing::Test {
         m_site = CCOMQVXSite::Create(std::move(options));
         m_sink = com::Make<SiteSink>();
         ASSERT_TRUE(sitetest::Advise(*m_site, *m_sink));
+        if (m_siteClock == &m_clock) {
+            ASSERT_TRUE(m_pace.Watch(*static_cast<IQVXSite*>(m_site.Get())));
+        }
         m_site->put_TCPAddress(u"127.0.0.1");
         m_site->put_TCPPort(static_cast<short>(m_units->Port()));
         m_site->put_TCPUser(u"admin");
@@ -133,7 +135,8 @@ class SiteEndToEndTest : public ::testing::Test {
         return static_cast<std::size_t>(std::count(finishes.begin(), finishes.end(), code));
     }
 
-    platform::sync::ScaledClock m_clock{kSpeed};
+    platform::sync::ScaledClock m_clock{test::kConnectingSpeed};
+    const test::SitePace m_pace{m_clock};
     // The clock of the site and the units: m_clock unless a test gives another.
     platform::sync::Clock* m_siteClock = &m_clock;
     std::shared_ptr<CQVXSoftDict> m_softDict = std::make_shared<CQVXSoftDict>();
@@ -381,7 +384,7 @@ class ClockPump {
 
   private:
     platform::sync::FakeClock& m_clock;
-    std::atomic<platform::sync::Tick> m_ratio{2};
+    std::atomic<platform::sync::Tick> m_ratio{test::kConnectingSpeed};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -418,7 +421,7 @@ TEST_F(SiteKeepAliveTest, UnitMissingAtTheUnits_KeepAliveHoldsTheLink) {
     const platform::sync::Tick start = m_fake.Now();
     ASSERT_EQ(m_site->AsyncConnect(), S_OK);
     ASSERT_TRUE(WaitFor([&] { return QualityOf(ID_QVXTykUnit, 0) == QUALITY_CURRENT; }));
-    m_pump->SetRatio(20);
+    m_pump->SetRatio(test::kConnectedSpeed);
     ASSERT_TRUE(WaitFor([&] { return QualityOf(ID_QVXTykUnit, 5) == QUALITY_CURRENT_ERROR; }));
     EXPECT_TRUE(WaitFor([&] { return SiteQuality() == QUALITY_CURRENT_ERROR; }));
     ASSERT_TRUE(WaitFor([&] { return m_fake.Now() - start > 100'000; }, 200'000));

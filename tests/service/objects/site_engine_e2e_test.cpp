@@ -15,21 +15,21 @@
 #include "tests/service/objects/loopback_site.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/sim/unit_site.h"
+#include "tests/support/site_pace.h"
 
 namespace {
 
 using Heard = sitetest::SiteSink::Heard;
 
-// The site's clock runs four times as fast here.
+// The site's clock runs at the tests' floor while the site connects, faster once connected.
 class SiteEngineE2eTest : public sitetest::LoopbackSiteTest {
   protected:
-    SiteEngineE2eTest() : LoopbackSiteTest(4) {}
-
     void Start(std::vector<sim::UnitSpec> units) {
         SiteOptions options;
         options.unitFactory = sitetest::FakeUnitFactory();
         options.versionText = "1.2.3.4";
         ASSERT_NO_FATAL_FAILURE(StartSite(std::move(units), std::move(options)));
+        ASSERT_TRUE(m_pace.Watch(*static_cast<IQVXSite*>(m_site.Get())));
     }
 
     // Polls the sink's record; bounded in real time only as a guard against a hang.
@@ -43,6 +43,8 @@ class SiteEngineE2eTest : public sitetest::LoopbackSiteTest {
         }
         return true;
     }
+
+    const test::SitePace m_pace{m_clock};
 };
 
 TEST_F(SiteEngineE2eTest, AsyncConnect_FindsEveryUnitAndDisconnects) {

@@ -49,7 +49,7 @@ class SiteImportE2eTest : public ::testing::Test {
     }
 
     test::IsolatedEnvironment m_env;
-    platform::sync::ScaledClock m_clock{sitetest::kConnectingSpeed};
+    platform::sync::ScaledClock m_clock{test::kConnectingSpeed};
     std::unique_ptr<sim::UnitSite> m_sim;
     com::ComPtr<CCOMQVXSite> m_site;
     com::ComPtr<sitetest::SiteSink> m_sink;

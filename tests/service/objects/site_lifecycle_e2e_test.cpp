@@ -93,7 +93,7 @@ class SiteLifecycleE2eTest : public ::testing::Test {
 
     // Slow enough that a login (3 s of the clock) outlasts the settling of a disconnect request
     // (500 ms) on a loaded machine many times over.
-    platform::sync::ScaledClock m_clock{sitetest::kConnectingSpeed};
+    platform::sync::ScaledClock m_clock{test::kConnectingSpeed};
     std::unique_ptr<sim::UnitSite> m_sim;
     com::ComPtr<CCOMQVXSite> m_site;
     com::ComPtr<sitetest::SiteSink> m_sink;

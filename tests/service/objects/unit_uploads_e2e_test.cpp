@@ -55,7 +55,7 @@ class UnitUploadsE2eTest : public ::testing::Test {
         m_events = com::Make<unittest::UnitEventSink>();
         ASSERT_NO_FATAL_FAILURE(unittest::AdviseUnit<_IQVXUnitEvents>(*m_unit, m_events.Get()));
         ASSERT_TRUE(WaitFor([&] { return Quality() == QUALITY_CURRENT; }));
-        m_clock.SetFactor(sitetest::kConnectedSpeed);
+        m_clock.SetFactor(test::kConnectedSpeed);
     }
 
     bool WaitFor(const std::function<bool()>& done) {
@@ -153,7 +153,7 @@ class UnitUploadsE2eTest : public ::testing::Test {
         EXPECT_EQ(m_events->DataChangedCount(PRP_UPLOADUPD) - before, 1);
     }
 
-    platform::sync::ScaledClock m_clock{sitetest::kConnectingSpeed};
+    platform::sync::ScaledClock m_clock{test::kConnectingSpeed};
     test::TempDir m_dir;
     std::unique_ptr<sim::UnitSite> m_sim;
     com::ComPtr<CCOMQVXSite> m_site;
