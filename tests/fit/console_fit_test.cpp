@@ -18,6 +18,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "console/diagnostics/av_device_rename.h"
 #include "console/diagnostics/channel_routing.h"
@@ -485,6 +486,44 @@ TEST_F(ConsoleFitTest, WindowsOpenAtTheirDesignSizeScaledWithTheFont) {
                       QSize(static_cast<int>(std::lround(sized.design.width() * ratio)),
                             static_cast<int>(std::lround(sized.design.height() * ratio))))
                 << sized.name << " at " << ratio << " times the forms' font";
+        });
+    }
+}
+
+// The windows that size themselves, or a box, for their text measure it in the font it is drawn
+// with and grow only their margins (of the forms' pixels) with the font: the form scaling never
+// grows the text's room once more.
+TEST_F(ConsoleFitTest, WindowsSizedForTheirTextGiveItItsRoomOnce) {
+    shell::TfrmMain& window = m_host.Window();
+    const QString text =
+        QStringLiteral("The console's stored settings could not be read and start anew.");
+    shell::QtPrompter boxes(true);
+    boxes.SetMainWindow(&window);
+    const auto scaled = [](QWidget& shown, int pixels) {
+        return static_cast<int>(std::lround(pixels * controls::FormScaling::Ratio(shown)));
+    };
+
+    struct Sized {
+        const char* name;
+        std::function<void()> open;
+        // The room the window gives beyond its text, and the most its margins ask.
+        std::function<std::pair<int, int>(QWidget& shown)> room;
+    };
+
+    const Sized windows[] = {
+        {"Warning box",
+         [&] { boxes.MessageForm(text, QStringLiteral("Warning"), shell::kMbIconWarning, false); },
+         [&](QWidget& shown) {
+             const auto& box = dynamic_cast<shell::TfrmMessages&>(shown);
+             return std::pair(box.width() - box.lblText->sizeHint().width(), scaled(shown, 95));
+         }},
+    };
+    for (const Sized& sized : windows) {
+        m_walk.LookAtOpened(QString::fromLatin1(sized.name), sized.open, [&sized](QWidget& shown) {
+            const auto [room, margins] = sized.room(shown);
+            EXPECT_LE(room, margins + 1)
+                << sized.name << " at " << controls::FormScaling::Ratio(shown)
+                << " times the forms' font";
         });
     }
 }
