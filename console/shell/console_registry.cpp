@@ -29,9 +29,13 @@ reg::Result<reg::Key> ConsoleRegistry::OpenKey() const {
                       [this] { return m_registry.OpenKey(reg::Hive::CurrentUser, kConsoleKey); });
 }
 
+reg::Result<reg::Key> ConsoleRegistry::MakeKey() const {
+    return PastDamage(m_damage,
+                      [this] { return m_registry.CreateKey(reg::Hive::CurrentUser, kConsoleKey); });
+}
+
 reg::Key ConsoleRegistry::Key() const {
-    const reg::Result<reg::Key> key = PastDamage(
-        m_damage, [this] { return m_registry.CreateKey(reg::Hive::CurrentUser, kConsoleKey); });
+    const reg::Result<reg::Key> key = MakeKey();
     if (!key) {
         throw StartupError(key.GetStatus().Message());
     }

@@ -14,7 +14,8 @@ namespace shell {
 // "LastDataPath" (the working-data folder of the installation that ran last, with a trailing
 // '/') and "ShippedDatabase" (the stamp of the shipped database last seen). A value that
 // cannot be written throws StartupError. A call that meets the hive damaged tells `damage`
-// (when given; it outlives this object) and goes on with the hive that starts empty.
+// (when given; it outlives this object) and goes on with the hive that starts empty. Each call
+// opens the key anew: a hive found damaged while the console runs starts without it.
 class ConsoleRegistry {
   public:
     explicit ConsoleRegistry(platform::registry::Registry registry = {},
@@ -34,12 +35,19 @@ class ConsoleRegistry {
     // "LastDataPath"; empty without it.
     std::string ReadLastDataPath() const;
 
-    // The console's key, made when missing.
+    // The console's key, made when missing; the registry's failure otherwise.
+    platform::registry::Result<platform::registry::Key> MakeKey() const;
+
+    // MakeKey's key; its failure throws StartupError.
     platform::registry::Key Key() const;
 
-  private:
+    // The console's key; NotFound when missing.
     platform::registry::Result<platform::registry::Key> OpenKey() const;
 
+    // The teller of a damaged hive given, or null.
+    RegistryDamage* Damage() const { return m_damage; }
+
+  private:
     platform::registry::Registry m_registry;
     RegistryDamage* m_damage;
 };

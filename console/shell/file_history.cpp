@@ -14,12 +14,11 @@ std::string EntryName(int number) {
 
 }  // namespace
 
-TFileHistory::TFileHistory(platform::registry::Key consoleKey, RegistryDamage* damage)
-    : m_key(std::move(consoleKey)), m_damage(damage) {}
+TFileHistory::TFileHistory(ConsoleRegistry registry) : m_registry(std::move(registry)) {}
 
 QString TFileHistory::ReadEntry(const platform::registry::Key& key, int number) const {
-    const auto value =
-        PastDamage(m_damage, [&key, number] { return key.QueryString(EntryName(number)); });
+    const auto value = PastDamage(m_registry.Damage(),
+                                  [&key, number] { return key.QueryString(EntryName(number)); });
     return value ? QString::fromStdString(value.Value()) : QString();
 }
 
@@ -27,12 +26,17 @@ void TFileHistory::WriteEntry(const platform::registry::Key& key,
                               int number,
                               const QString& path) const {
     const std::string text = path.toStdString();
-    PastDamage(m_damage, [&key, number, &text] { return key.SetString(EntryName(number), text); });
+    PastDamage(m_registry.Damage(),
+               [&key, number, &text] { return key.SetString(EntryName(number), text); });
 }
 
 platform::registry::Result<platform::registry::Key> TFileHistory::HistoryKey(bool create) const {
-    return PastDamage(m_damage, [this, create] {
-        return create ? m_key.CreateKey(kSubKey) : m_key.OpenKey(kSubKey);
+    const auto consoleKey = create ? m_registry.MakeKey() : m_registry.OpenKey();
+    if (!consoleKey) {
+        return consoleKey;
+    }
+    return PastDamage(m_registry.Damage(), [&consoleKey, create] {
+        return create ? consoleKey.Value().CreateKey(kSubKey) : consoleKey.Value().OpenKey(kSubKey);
     });
 }
 
@@ -48,7 +52,8 @@ void TFileHistory::AddToFileHistory(const QString& path) const {
             break;
         }
         if (entry == path) {
-            PastDamage(m_damage, [&key, stop] { return key.Value().DeleteValue(EntryName(stop)); });
+            PastDamage(m_registry.Damage(),
+                       [&key, stop] { return key.Value().DeleteValue(EntryName(stop)); });
             break;
         }
         ++stop;
@@ -81,7 +86,8 @@ void TFileHistory::RemoveEntry(int number) const {
     if (!key || ReadEntry(key.Value(), number).isEmpty()) {
         return;
     }
-    PastDamage(m_damage, [&key, number] { return key.Value().DeleteValue(EntryName(number)); });
+    PastDamage(m_registry.Damage(),
+               [&key, number] { return key.Value().DeleteValue(EntryName(number)); });
     for (int n = number; n < kEntries; ++n) {
         WriteEntry(key.Value(), n, ReadEntry(key.Value(), n + 1));
     }

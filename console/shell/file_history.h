@@ -3,20 +3,21 @@
 #include <QString>
 #include <QStringList>
 
-#include "console/shell/registry_damage.h"
+#include "console/shell/console_registry.h"
 #include "platform/registry/registry.h"
 
 namespace shell {
 
 // The last four documents, newest first: "File_1" to "File_4" in the subkey "File History"
-// of the console's key. Paths compare exactly: two names that differ in case are two files. A
-// call that meets the hive damaged tells `damage` (when given; it outlives this object) and goes
-// on with the hive that starts empty.
+// of the console's key, which each call opens anew: where the hive was found damaged and
+// started empty since, a change makes the keys again. Paths compare exactly: two names that
+// differ in case are two files. A call that meets the hive damaged tells the registry's teller
+// and goes on with the hive that starts empty.
 class TFileHistory {
   public:
     static constexpr int kEntries = 4;
 
-    explicit TFileHistory(platform::registry::Key consoleKey, RegistryDamage* damage = nullptr);
+    explicit TFileHistory(ConsoleRegistry registry);
 
     // `path` becomes "File_1"; an entry of the same path moves up instead of being repeated;
     // the oldest of five falls out.
@@ -36,8 +37,7 @@ class TFileHistory {
     void WriteEntry(const platform::registry::Key& key, int number, const QString& path) const;
     platform::registry::Result<platform::registry::Key> HistoryKey(bool create) const;
 
-    platform::registry::Key m_key;
-    RegistryDamage* m_damage;
+    ConsoleRegistry m_registry;
 };
 
 }  // namespace shell

@@ -93,6 +93,9 @@ TfrmLogViewer::TfrmLogViewer(ConsoleContext& context, QWidget* owner)
     auto* details = new QHBoxLayout;
     m_eventCode = new QLineEdit(this);
     m_eventCode->setObjectName(QStringLiteral("txtEventCode"));
+    // Its least width comes from its text (Reload): polished first, so that the form scaling
+    // does not grow that width once more.
+    m_eventCode->ensurePolished();
     m_message = new QLineEdit(this);
     for (QLineEdit* box : {m_eventCode, m_message}) {
         box->setReadOnly(true);

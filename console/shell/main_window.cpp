@@ -173,8 +173,8 @@ TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* 
     : QMainWindow(parent),
       m_context(context),
       m_options(std::move(options)),
-      m_key(ConsoleRegistry(m_options.registry, &m_context.registryDamage).Key()),
-      m_history(m_key, &m_context.registryDamage) {
+      m_registry(m_options.registry, &m_context.registryDamage),
+      m_history(m_registry) {
     if (!m_options.openHelp) {
         m_options.openHelp = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     }
@@ -207,8 +207,11 @@ TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* 
 
     m_placementTimer = m_context.timers.CreateTimer(
         [this] {
-            if (windowState() == Qt::WindowNoState) {
-                SaveWindowGeometry(m_key, QRect(pos(), size()), &m_context.registryDamage);
+            if (windowState() != Qt::WindowNoState) {
+                return;
+            }
+            if (const auto key = m_registry.MakeKey()) {
+                SaveWindowGeometry(key.Value(), QRect(pos(), size()), m_registry.Damage());
             }
         },
         true);
@@ -767,7 +770,7 @@ QSize TfrmMain::LeastSize() const {
 }
 
 void TfrmMain::LoadPlacement() {
-    const WindowPlacement stored = LoadWindowPlacement(m_key, &m_context.registryDamage);
+    const WindowPlacement stored = LoadWindowPlacement(m_registry.Key(), m_registry.Damage());
     const QScreen* shown = ShownScreen();
     const WindowPlacement placement =
         shown ? ClampPlacement(stored, shown->availableGeometry()) : stored;
@@ -1388,7 +1391,9 @@ bool TfrmMain::FormCloseQuery() {
         UpdateAllActions();
     }
     if (canClose) {
-        SaveWindowState(m_key, windowState() & Qt::WindowMaximized, &m_context.registryDamage);
+        if (const auto key = m_registry.MakeKey()) {
+            SaveWindowState(key.Value(), windowState() & Qt::WindowMaximized, m_registry.Damage());
+        }
     }
     return canClose;
 }

@@ -247,7 +247,7 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
 
     ConsoleContext& m_context;
     MainWindowOptions m_options;
-    platform::registry::Key m_key;
+    ConsoleRegistry m_registry;
     TFileHistory m_history;
     std::unique_ptr<TQVXSiteManager> m_siteMan;
     MainActionsPresenter m_presenter;

@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <cmath>
 
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/qt_prompter.h"
 
 namespace shell {
@@ -37,10 +39,15 @@ IconLook LookOf(MessageIcon icon) {
     return {};
 }
 
+int Scaled(int pixels, double ratio) {
+    return static_cast<int>(std::lround(pixels * ratio));
+}
+
 }  // namespace
 
-QSize MessageFormSize(QSize text, int buttonSpan) {
-    return {std::max(text.width() + 95, buttonSpan + 20), text.height() + 122};
+QSize MessageFormSize(QSize text, int buttonSpan, double ratio) {
+    return {std::max(text.width() + Scaled(95, ratio), buttonSpan + Scaled(20, ratio)),
+            text.height() + Scaled(122, ratio)};
 }
 
 QPixmap MessageIconPicture(MessageIcon icon, int size) {
@@ -75,6 +82,12 @@ TfrmMessages::TfrmMessages(const QString& text,
                            QWidget* mainWindow,
                            const QString& details)
     : QDialog(mainWindow), m_flags(SplitMessageFlags(flags)) {
+    // The form sizes itself below for its text as drawn, its margins, icon and buttons scaled
+    // there: the form scaling would grow the text's room once more.
+    controls::FormScaling::PlacesOwnChildren(*this);
+    ensurePolished();
+    const double ratio = controls::FormScaling::Ratio(*this);
+    const auto px = [ratio](int pixels) { return Scaled(pixels, ratio); };
     setWindowTitle(caption);
     lblText = new QLabel(WithLineBreaks(text), this);
     lblText->setTextFormat(Qt::PlainText);
@@ -90,56 +103,60 @@ TfrmMessages::TfrmMessages(const QString& text,
         lblDetails->setPalette(grey);
     }
     imgIcon = new QLabel(this);
-    imgIcon->setPixmap(MessageIconPicture(m_flags.icon, kIconSize));
+    const int iconSize = px(kIconSize);
+    imgIcon->setPixmap(MessageIconPicture(m_flags.icon, iconSize));
     imgIcon->setVisible(m_flags.icon != MessageIcon::None);
 
     auto* row = new QWidget(this);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(kButtonGap);
+    const int gap = px(kButtonGap);
+    rowLayout->setSpacing(gap);
+    const QSize button(px(kButtonWidth), px(kButtonHeight));
     switch (m_flags.buttons) {
         case MessageButtons::YesNoCancel:
-            AddButton(row, QStringLiteral("&Yes"), kIdYes);
-            AddButton(row, QStringLiteral("&No"), kIdNo);
-            AddButton(row, QStringLiteral("&Cancel"), kIdCancel);
+            AddButton(row, QStringLiteral("&Yes"), kIdYes, button);
+            AddButton(row, QStringLiteral("&No"), kIdNo, button);
+            AddButton(row, QStringLiteral("&Cancel"), kIdCancel, button);
             break;
         case MessageButtons::YesNo:
-            AddButton(row, QStringLiteral("&Yes"), kIdYes);
-            AddButton(row, QStringLiteral("&No"), kIdNo);
+            AddButton(row, QStringLiteral("&Yes"), kIdYes, button);
+            AddButton(row, QStringLiteral("&No"), kIdNo, button);
             break;
         case MessageButtons::Ok:
-            AddButton(row, QStringLiteral("&OK"), kIdOk);
+            AddButton(row, QStringLiteral("&OK"), kIdOk, button);
             break;
     }
     m_buttons.front()->setDefault(true);
     const int count = static_cast<int>(m_buttons.size());
-    const int span = count * kButtonWidth + (count - 1) * kButtonGap;
+    const int span = count * button.width() + (count - 1) * gap;
 
     const QSize textSize = lblText->sizeHint();
     const QSize detailsSize = lblDetails ? lblDetails->sizeHint() : QSize();
+    const int detailsGap = px(kDetailsGap);
     const QSize block(std::max(textSize.width(), detailsSize.width()),
-                      textSize.height() + (lblDetails ? kDetailsGap + detailsSize.height() : 0));
-    const QSize size = MessageFormSize(block, span);
+                      textSize.height() + (lblDetails ? detailsGap + detailsSize.height() : 0));
+    const QSize size = MessageFormSize(block, span, ratio);
     setFixedSize(size);
-    const int textLeft = m_flags.icon == MessageIcon::None ? 47 : 63;
-    const int textTop = (size.height() - 52 - block.height()) / 2;
-    imgIcon->setGeometry(16, (size.height() - 52 - kIconSize) / 2, kIconSize, kIconSize);
+    const int textLeft = px(m_flags.icon == MessageIcon::None ? 47 : 63);
+    const int textTop = (size.height() - px(52) - block.height()) / 2;
+    imgIcon->setGeometry(px(16), (size.height() - px(52) - iconSize) / 2, iconSize, iconSize);
     lblText->setGeometry(textLeft, textTop, textSize.width(), textSize.height());
     if (lblDetails) {
         lblDetails->setGeometry(textLeft,
-                                textTop + textSize.height() + kDetailsGap,
+                                textTop + textSize.height() + detailsGap,
                                 detailsSize.width(),
                                 detailsSize.height());
     }
-    row->setGeometry((size.width() - span) / 2, size.height() - 42, span, kButtonHeight);
+    row->setGeometry((size.width() - span) / 2, size.height() - px(42), span, button.height());
     if (mainWindow) {
         move(mainWindow->geometry().center() - rect().center());
     }
 }
 
-void TfrmMessages::AddButton(QWidget* row, const QString& caption, int result) {
+void TfrmMessages::AddButton(QWidget* row, const QString& caption, int result, QSize size) {
     auto* button = new controls::TColorButton(caption, row);
-    button->setFixedSize(kButtonWidth, kButtonHeight);
+    button->setFixedSize(size);
     row->layout()->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
     m_buttons.push_back(button);

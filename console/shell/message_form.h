@@ -11,8 +11,9 @@
 namespace shell {
 
 // The size of a message form: text height + 122 high, text width + 95 wide, and at least the
-// span of the shown buttons + 20 wide.
-QSize MessageFormSize(QSize text, int buttonSpan);
+// span of the shown buttons + 20 wide; its margins are of the forms' pixels, scaled by `ratio`
+// (FormScaling::Ratio), while the text and the buttons come as they are drawn.
+QSize MessageFormSize(QSize text, int buttonSpan, double ratio);
 
 // The console's message box: a text, one of four icons and one of three button rows (OK,
 // Yes/No, Yes/No/Cancel), centred on the main window. exec() answers kIdOk, kIdYes, kIdNo or
@@ -39,7 +40,7 @@ class TfrmMessages : public QDialog {
     void reject() override { done(m_lastResult); }
 
   private:
-    void AddButton(QWidget* row, const QString& caption, int result);
+    void AddButton(QWidget* row, const QString& caption, int result, QSize size);
 
     MessageFlags m_flags;
     std::vector<controls::TColorButton*> m_buttons;

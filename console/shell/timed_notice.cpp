@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "console/shell/controls/form_scaling.h"
+
 namespace shell {
 
 namespace {
@@ -51,8 +53,13 @@ TimedNotice::TimedNotice(const TUserInterface& ui,
         layout->setContentsMargins(2, 2, 2, 2);
     }
     layout->addWidget(panel);
+    // Sized below for its text as drawn, its margins scaled there: the form scaling, done as a
+    // widget is polished, would grow the text's room once more.
+    ensurePolished();
+    const double ratio = controls::FormScaling::Ratio(*this);
+    const auto px = [ratio](int pixels) { return static_cast<int>(std::lround(pixels * ratio)); };
     const QFontMetrics metrics(panel->font());
-    resize(metrics.horizontalAdvance(text) + 40, metrics.height() + 20);
+    resize(metrics.horizontalAdvance(text) + px(40), metrics.height() + px(20));
     m_timer->Start(static_cast<platform::sync::Tick>(std::lround(holdSeconds * 1000)));
 }
 

@@ -329,7 +329,7 @@ TEST_F(RegistryTest, MissingPlacementIsWrittenWithTheDefaults) {
 }
 
 TEST_F(RegistryTest, FileHistoryKeepsFourNewestFirstWithoutDuplicates) {
-    const TFileHistory history(Key());
+    const TFileHistory history{ConsoleRegistry()};
     for (const char* path : {"/d/a.dvn", "/d/b.dvn", "/d/c.dvn", "/d/d.dvn", "/d/e.dvn"}) {
         history.AddToFileHistory(QString::fromLatin1(path));
     }

@@ -16,6 +16,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "console/shell/about.h"
 #include "console/shell/console_registry.h"
@@ -281,9 +285,7 @@ TEST_F(MainWindowTest, DocumentFromTheCommandLineSavedAsClosedAndReopenedFromHis
     EXPECT_TRUE(window.ViewPanel()->isVisible());
     EXPECT_EQ(window.CurrentView(), View(0));
     EXPECT_EQ(window.StatusPanel(0)->text(), QStringLiteral("Mode: Configuration"));
-    TFileHistory history(platform::registry::Registry()
-                             .CreateKey(platform::registry::Hive::CurrentUser, kConsoleKey)
-                             .Value());
+    const TFileHistory history{ConsoleRegistry()};
     EXPECT_TRUE(history.Entries().isEmpty()) << "a document of the command line is not entered";
     test::SaveScreenshot(window, QStringLiteral("console-main-window-unit"));
 
@@ -601,6 +603,52 @@ TEST_F(MainWindowTest, PlacementIsReadAtCreationAndStateWrittenOnClosing) {
     TfrmMain& again = Window();
     EXPECT_EQ(again.pos().x(), 0);
     EXPECT_EQ(again.size(), QSize(1024, 734));
+}
+
+// A hive found damaged while the console runs is set aside and starts empty, the console's key
+// with it: the main window's later writes make the key again and are kept. The damage is told
+// once, as its first call meets it.
+TEST_F(MainWindowTest, WritesAfterTheHiveWasSetAsideWhileRunningAreKept) {
+    struct Case {
+        const char* name;
+        std::function<void(TfrmMain& window, int n)> write;
+        std::function<std::string()> readBack;
+        std::string second;
+    };
+
+    const Case cases[] = {
+        {"the window's placement",
+         [this](TfrmMain& window, int n) {
+             const QSize size(1100 + n, 800);
+             window.resize(size);
+             ASSERT_TRUE(ProcessEventsUntil([&] { return window.size() == size; }));
+             m_timers.Advance(1000);
+         },
+         [] {
+             const auto width = ConsoleRegistry().Key().QueryNumber("MainApp.Width");
+             return width ? std::to_string(width.Value()) : std::string();
+         },
+         "1102"},
+        {"the file history",
+         [](TfrmMain& window, int n) {
+             window.AddToFileHistory(QStringLiteral("/d/%1.dvn").arg(n));
+         },
+         [] { return TFileHistory{ConsoleRegistry()}.Entries().join(';').toStdString(); },
+         "/d/2.dvn"},
+    };
+    TfrmMain& window = Window();
+    window.show();
+    std::vector<QString> told;
+    m_context.registryDamage.TellBy([&told](const QString& message) { told.push_back(message); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        c.write(window, 1);
+        std::ofstream(m_env.RegistryDir() / "HKCU.reg", std::ios::trunc) << "no hive\n[";
+        c.write(window, 2);
+        EXPECT_EQ(c.readBack(), c.second);
+        EXPECT_EQ(told.size(), 1u);
+    }
 }
 
 // Stored credentials are offered as they are and keep the flag for a later request; empty ones

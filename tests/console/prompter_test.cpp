@@ -128,8 +128,10 @@ TEST(TfrmMessages, DetailsStandBelowTheTextInASmallerFont) {
 }
 
 TEST(MessageFormSize, TextPlusMarginsAtLeastTheButtons) {
-    EXPECT_EQ(MessageFormSize({100, 20}, 75), QSize(195, 142));
-    EXPECT_EQ(MessageFormSize({10, 20}, 241), QSize(261, 142));
+    EXPECT_EQ(MessageFormSize({100, 20}, 75, 1.0), QSize(195, 142));
+    EXPECT_EQ(MessageFormSize({10, 20}, 241, 1.0), QSize(261, 142));
+    EXPECT_EQ(MessageFormSize({100, 20}, 94, 1.25), QSize(219, 173)) << "margins scaled";
+    EXPECT_EQ(MessageFormSize({10, 20}, 302, 1.25), QSize(327, 173));
 }
 
 TEST(QtPrompter, WithoutAPersonTheBoxIsWrittenAndAnsweredWithItsFirstButton) {

@@ -82,7 +82,7 @@ TEST_F(RegistryDamageTest, TheFirstCallToMeetADamagedHiveTellsItOnceNamingTheFil
          }},
         {"the file history",
          [this](RegistryDamage& damage) {
-             const TFileHistory history(ConsoleKey(), &damage);
+             const TFileHistory history(ConsoleRegistry({}, &damage));
              Damage();
              EXPECT_TRUE(history.Entries().isEmpty());
          }},

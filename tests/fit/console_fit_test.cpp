@@ -8,9 +8,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QTableView>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -18,6 +21,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "console/diagnostics/av_device_rename.h"
 #include "console/diagnostics/channel_routing.h"
@@ -33,6 +37,7 @@
 #include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/modal_stacking.h"
 #include "console/shell/data_folder.h"
+#include "console/shell/log_viewer.h"
 #include "console/shell/main_actions_presenter.h"
 #include "console/shell/main_window.h"
 #include "console/shell/message_form.h"
@@ -42,6 +47,7 @@
 #include "console/shell/site_properties.h"
 #include "console/shell/startup_splash.h"
 #include "console/shell/system_settings.h"
+#include "console/shell/timed_notice.h"
 #include "console/shell/unit_item.h"
 #include "console/tools/register_views.h"
 #include "console/tools/web_builder.h"
@@ -485,6 +491,69 @@ TEST_F(ConsoleFitTest, WindowsOpenAtTheirDesignSizeScaledWithTheFont) {
                       QSize(static_cast<int>(std::lround(sized.design.width() * ratio)),
                             static_cast<int>(std::lround(sized.design.height() * ratio))))
                 << sized.name << " at " << ratio << " times the forms' font";
+        });
+    }
+}
+
+// The windows that size themselves, or a box, for their text measure it in the font it is drawn
+// with and grow only their margins (of the forms' pixels) with the font: the form scaling never
+// grows the text's room once more.
+TEST_F(ConsoleFitTest, WindowsSizedForTheirTextGiveItItsRoomOnce) {
+    shell::TfrmMain& window = m_host.Window();
+    const QString text =
+        QStringLiteral("The console's stored settings could not be read and start anew.");
+    shell::QtPrompter boxes(true);
+    boxes.SetMainWindow(&window);
+    const auto scaled = [](QWidget& shown, int pixels) {
+        return static_cast<int>(std::lround(pixels * controls::FormScaling::Ratio(shown)));
+    };
+
+    struct Sized {
+        const char* name;
+        std::function<void()> open;
+        // The room the window gives beyond its text, and the most its margins ask.
+        std::function<std::pair<int, int>(QWidget& shown)> room;
+    };
+
+    const Sized windows[] = {
+        {"Warning box",
+         [&] { boxes.MessageForm(text, QStringLiteral("Warning"), shell::kMbIconWarning, false); },
+         [&](QWidget& shown) {
+             const auto& box = dynamic_cast<shell::TfrmMessages&>(shown);
+             return std::pair(box.width() - box.lblText->sizeHint().width(), scaled(shown, 95));
+         }},
+        {"Timed notice",
+         [&] {
+             shell::ShowTimedNotice(
+                 shell::TUserInterface{}, m_timers, text, window.pos(), 1000, 2.0);
+         },
+         [&](QWidget& shown) {
+             const auto* label = shown.findChild<QLabel*>();
+             return std::pair(shown.width() - label->fontMetrics().horizontalAdvance(text),
+                              scaled(shown, 40));
+         }},
+        // The box of the event code, as wide as the widest code of the rows and their titles:
+        // beyond that text only the style's frame, in pixels at every font.
+        {"Event Log's code box",
+         [&] { shell::TfrmLogViewer::ShowEventLog(m_context, &window); },
+         [](QWidget& shown) {
+             auto* grid = shown.findChild<QTableView*>(QStringLiteral("grdLog"));
+             auto* code = shown.findChild<QLineEdit*>(QStringLiteral("txtEventCode"));
+             const QFontMetrics metrics = code->fontMetrics();
+             int widest = metrics.horizontalAdvance(QStringLiteral("-0000"));
+             for (int row = 0; row < grid->model()->rowCount(); ++row) {
+                 grid->setCurrentIndex(grid->model()->index(row, 0));
+                 widest = std::max(widest, metrics.horizontalAdvance(code->text()));
+             }
+             return std::pair(code->minimumWidth() - widest, 8);
+         }},
+    };
+    for (const Sized& sized : windows) {
+        m_walk.LookAtOpened(QString::fromLatin1(sized.name), sized.open, [&sized](QWidget& shown) {
+            const auto [room, margins] = sized.room(shown);
+            EXPECT_LE(room, margins + 1)
+                << sized.name << " at " << controls::FormScaling::Ratio(shown)
+                << " times the forms' font";
         });
     }
 }

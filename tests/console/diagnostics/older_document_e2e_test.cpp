@@ -25,7 +25,6 @@
 #include "console/shell/conversion_log.h"
 #include "console/shell/data_folder.h"
 #include "console/shell/file_history.h"
-#include "console/shell/global_texts.h"
 #include "console/shell/main_window.h"
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
@@ -126,13 +125,7 @@ class OlderDocumentE2eTest : public test::ServiceSiteFixture {
 
     std::string Title() { return Window().windowTitle().toStdString(); }
 
-    QStringList History() const {
-        return shell::TFileHistory(
-                   platform::registry::Registry()
-                       .CreateKey(platform::registry::Hive::CurrentUser, shell::kConsoleKey)
-                       .Value())
-            .Entries();
-    }
+    QStringList History() const { return shell::TFileHistory(shell::ConsoleRegistry()).Entries(); }
 
     // Print on the conversion log; inside the modal preview: its caption, a picture once the
     // page has been drawn, and "Save as PDF" to `pdf`. Then the preview is closed.
