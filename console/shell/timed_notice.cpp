@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "console/shell/controls/form_scaling.h"
+#include "console/shell/qt_prompter.h"
 
 namespace shell {
 
@@ -36,7 +37,8 @@ TimedNotice::TimedNotice(const TUserInterface& ui,
       m_timer(timers.CreateTimer([this] { Tick(); }, false)),
       m_fadeMs(fadeMs) {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    auto* panel = new QLabel(text, this);
+    const QString lines = WithLineBreaks(text);
+    auto* panel = new QLabel(lines, this);
     panel->setTextFormat(Qt::PlainText);
     panel->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(this);
@@ -59,7 +61,8 @@ TimedNotice::TimedNotice(const TUserInterface& ui,
     const double ratio = controls::FormScaling::Ratio(*this);
     const auto px = [ratio](int pixels) { return static_cast<int>(std::lround(pixels * ratio)); };
     const QFontMetrics metrics(panel->font());
-    resize(metrics.horizontalAdvance(text) + px(40), metrics.height() + px(20));
+    const QSize room = metrics.size(0, lines);
+    resize(room.width() + px(40), room.height() + px(20));
     m_timer->Start(static_cast<platform::sync::Tick>(std::lround(holdSeconds * 1000)));
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 
@@ -226,6 +227,26 @@ TEST(TimedNotice, HoldsFadesAndGoes) {
     timers.Advance(600);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shown.isNull());
+}
+
+TEST(TimedNotice, CarriageReturnBreaksTheLine) {
+    test::ManualTimerSource timers;
+    ShowTimedNotice(
+        TUserInterface{}, timers, "Connection to Site\rSuccessful!", {100, 100}, 500, 2.0);
+    TimedNotice* shown = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = dynamic_cast<TimedNotice*>(widget); found && found->isVisible()) {
+            shown = found;
+        }
+    }
+    ASSERT_TRUE(shown);
+    const auto* label = shown->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "Connection to Site\nSuccessful!");
+    const QFontMetrics metrics(label->font());
+    EXPECT_GE(shown->height(), 2 * metrics.lineSpacing());
+    EXPECT_LT(shown->width(), metrics.horizontalAdvance("Connection to Site Successful!"));
+    shown->close();
 }
 
 }  // namespace
