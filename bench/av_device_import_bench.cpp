@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <filesystem>
@@ -159,11 +158,3 @@ BENCHMARK(BM_ImportQdf_5000Into5000_1000Ignored)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_PreparedInsertPerRow_Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -173,12 +172,3 @@ void BM_DataChanged_OnTheGuiThreadInsideTheCall(benchmark::State& state) {
 BENCHMARK(BM_DataChanged_OnTheGuiThreadInsideTheCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

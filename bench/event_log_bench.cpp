@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <filesystem>
 #include <memory>
 
@@ -76,11 +75,3 @@ BENCHMARK(BM_EventLogBurstOf50_DatabaseHeldElsewhere)
 BENCHMARK(BM_EventLogBurstOf50_DatabaseFree)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
