@@ -907,7 +907,7 @@ FieldSettings TvnSingleCommandEditor::FittedSettings() {
     const QFontMetrics metrics(font());
     const double ratio = controls::FormScaling::Ratio(*this);
     const auto scaled = [ratio](int pixels) {
-        return static_cast<int>(std::lround(pixels * ratio));
+        return controls::FormScaling::Scaled(pixels, ratio);
     };
     FieldSettings s = m_settings;
     s.marginLeft = scaled(s.marginLeft);

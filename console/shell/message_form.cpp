@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <cmath>
 
 #include "console/shell/controls/form_scaling.h"
 #include "console/shell/qt_prompter.h"
@@ -39,15 +38,12 @@ IconLook LookOf(MessageIcon icon) {
     return {};
 }
 
-int Scaled(int pixels, double ratio) {
-    return static_cast<int>(std::lround(pixels * ratio));
-}
-
 }  // namespace
 
 QSize MessageFormSize(QSize text, int buttonSpan, double ratio) {
-    return {std::max(text.width() + Scaled(95, ratio), buttonSpan + Scaled(20, ratio)),
-            text.height() + Scaled(122, ratio)};
+    return {std::max(text.width() + controls::FormScaling::Scaled(95, ratio),
+                     buttonSpan + controls::FormScaling::Scaled(20, ratio)),
+            text.height() + controls::FormScaling::Scaled(122, ratio)};
 }
 
 QPixmap MessageIconPicture(MessageIcon icon, int size) {
@@ -87,7 +83,7 @@ TfrmMessages::TfrmMessages(const QString& text,
     controls::FormScaling::PlacesOwnChildren(*this);
     ensurePolished();
     const double ratio = controls::FormScaling::Ratio(*this);
-    const auto px = [ratio](int pixels) { return Scaled(pixels, ratio); };
+    const auto px = [ratio](int pixels) { return controls::FormScaling::Scaled(pixels, ratio); };
     setWindowTitle(caption);
     lblText = new QLabel(WithLineBreaks(text), this);
     lblText->setTextFormat(Qt::PlainText);

@@ -26,15 +26,14 @@ bool RegistryDamage::Met(const platform::registry::Status& status) {
     m_met.push_back(status.Message());
     if (m_tell) {
         m_tell(QString::fromStdString(status.Message()));
-    } else {
-        m_kept.push_back(status.Message());
     }
     return true;
 }
 
 void RegistryDamage::TellBy(std::function<void(const QString& message)> tell) {
     m_tell = std::move(tell);
-    const std::vector<std::string> kept = std::exchange(m_kept, {});
+    // Until now every message met was kept: none had a teller.
+    const std::vector<std::string> kept = m_met;
     for (const std::string& message : kept) {
         m_tell(QString::fromStdString(message));
     }

@@ -23,12 +23,12 @@ class RegistryDamage {
     // Keeps or tells the message of `status` when it is Damaged; true then.
     bool Met(const platform::registry::Status& status);
 
-    // Tells the messages kept, then every later one, through `tell`.
+    // Tells the messages kept, then every later one, through `tell`; given once.
     void TellBy(std::function<void(const QString& message)> tell);
 
   private:
+    // Every message met, each once; those met before TellBy are the ones kept.
     std::vector<std::string> m_met;
-    std::vector<std::string> m_kept;
     std::function<void(const QString& message)> m_tell;
 };
 

@@ -59,7 +59,7 @@ TimedNotice::TimedNotice(const TUserInterface& ui,
     // widget is polished, would grow the text's room once more.
     ensurePolished();
     const double ratio = controls::FormScaling::Ratio(*this);
-    const auto px = [ratio](int pixels) { return static_cast<int>(std::lround(pixels * ratio)); };
+    const auto px = [ratio](int pixels) { return controls::FormScaling::Scaled(pixels, ratio); };
     const QFontMetrics metrics(panel->font());
     const QSize room = metrics.size(0, lines);
     resize(room.width() + px(40), room.height() + px(20));

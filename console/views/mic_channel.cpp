@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <cmath>
 #include <tuple>
 
 #include "console/shell/console_context.h"
@@ -344,7 +343,7 @@ QRect TfrmMicChannel::ReferenceLabelRect() const {
     // Drawn in the forms' pixels, it follows the strip's controls when larger fonts grow them.
     const double ratio = controls::FormScaling::AppliedRatio(*this);
     const auto scaled = [ratio](int pixels) {
-        return static_cast<int>(std::lround(pixels * ratio));
+        return controls::FormScaling::Scaled(pixels, ratio);
     };
     return {scaled(6), scaled(50), scaled(220), scaled(14)};
 }

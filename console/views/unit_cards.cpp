@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "console/shell/controls/form_scaling.h"
 #include "console/shell/dll_res.h"
@@ -207,7 +206,7 @@ QRect TUnitViewPanel::Place(const QRect& design) const {
     // The card is drawn in the forms' pixels; with larger fonts it grows with them.
     const double ratio = controls::FormScaling::AppliedRatio(*this);
     const auto scaled = [ratio](int pixels) {
-        return static_cast<int>(std::lround(pixels * ratio));
+        return controls::FormScaling::Scaled(pixels, ratio);
     };
     return QRect(QPoint(scaled(design.left()), scaled(design.top())),
                  QPoint(scaled(design.right() + 1) - 1, scaled(design.bottom() + 1) - 1));

@@ -103,8 +103,7 @@ bool StillNamed(int fd, int folder, const std::string& name) {
 // folder that is sticky and writable by others only what this user's own writers left, as the
 // sticky bit has it for everyone but the superuser, whom it does not bind.
 bool MayRemove(const struct stat& folder, const struct stat& file) {
-    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-    return (folder.st_mode & kShared) != kShared || file.st_uid == ::geteuid();
+    return !IsSharedSticky(folder) || file.st_uid == ::geteuid();
 }
 
 // Every writer holds an exclusive flock on its temporary file until its rename is done, so a

@@ -72,9 +72,13 @@ std::error_code ReadLink(int folder, const std::string& name, std::string& text)
 
 }  // namespace
 
-bool MayFollowLink(const struct stat& folder, const struct stat& link) {
+bool IsSharedSticky(const struct stat& folder) {
     constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-    if ((folder.st_mode & kShared) != kShared) {
+    return (folder.st_mode & kShared) == kShared;
+}
+
+bool MayFollowLink(const struct stat& folder, const struct stat& link) {
+    if (!IsSharedSticky(folder)) {
         return true;
     }
     const uid_t user = ::geteuid();

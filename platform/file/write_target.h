@@ -10,6 +10,11 @@
 
 namespace platform::file {
 
+// Whether the folder of status `folder` is sticky and writable by others, as the system's
+// temporary folder is: a folder whose users the system protects from one another's links and
+// removals.
+bool IsSharedSticky(const struct stat& folder);
+
 // The rule by which the system protects the users of a shared folder (the kernel's
 // protected_symlinks): a symbolic link that stands in a folder that is sticky and writable by
 // others, as the system's temporary folder is, is followed only when it belongs to the user

@@ -23,6 +23,13 @@ namespace {
 
 using PaintedFitSteps = std::vector<std::pair<QString, std::function<void()>>>;
 
+// `widget`'s font made `factor` times as large.
+void GrowFont(QWidget& widget, double factor) {
+    QFont larger = widget.font();
+    larger.setPointSizeF(larger.pointSizeF() * factor);
+    widget.setFont(larger);
+}
+
 TEST(PaintedTextsFit, MatrixNamesHaveTheRoomTheirFontNeeds) {
     test::ScriptedPrompter prompter;
     test::ManualTimerSource timers;
@@ -90,12 +97,7 @@ TEST(PaintedTextsFit, MaskNumbersStandWholeUnderTheirCells) {
              mask->SetMaskState(1, controls::TBitMask::kHigh);
              mask->SetMaskState(10, controls::TBitMask::kLow);
          }},
-        {QStringLiteral("a font twice as large"),
-         [mask] {
-             QFont larger = mask->font();
-             larger.setPointSizeF(larger.pointSizeF() * 2);
-             mask->setFont(larger);
-         }},
+        {QStringLiteral("a font twice as large"), [mask] { GrowFont(*mask, 2); }},
     };
     test::FitCheck fit;
     for (const auto& [step, run] : steps) {
@@ -122,12 +124,7 @@ TEST(PaintedTextsFit, TransferChartNumbersAndTitlesStandClear) {
     chart->SetCurve(processing::TransferCurve(0, -10, 4));
     window.show();
     const PaintedFitSteps steps = {
-        {QStringLiteral("a font half as large again"),
-         [chart] {
-             QFont larger = chart->font();
-             larger.setPointSizeF(larger.pointSizeF() * 1.5);
-             chart->setFont(larger);
-         }},
+        {QStringLiteral("a font half as large again"), [chart] { GrowFont(*chart, 1.5); }},
     };
     test::FitCheck fit;
     fit.CheckSteps(window, QStringLiteral("transfer chart"), steps);

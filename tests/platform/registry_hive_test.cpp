@@ -7,13 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/registry/hive_text.h"
 #include "platform/registry/registry.h"
+#include "tests/platform/hive_files.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,27 +23,9 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using namespace std::string_view_literals;
 
-std::string HiveFileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void PutHiveFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<fs::path> SetAside(const fs::path& folder) {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().find(".damaged-") != std::string::npos) {
-            found.push_back(entry.path());
-        }
-    }
-    return found;
-}
+using hive_files::DamagedFiles;
+using hive_files::ReadText;
+using hive_files::WriteText;
 
 // The names of the subkeys and values of `node` and everything under it, with their values'
 // texts, one line each: what must survive a write and a read.
@@ -129,21 +110,21 @@ TEST(Registry_HiveText, EscapedBackslashInAKeyLine_SurvivesTheNextWrite) {
         SCOPED_TRACE(c.what);
         test::IsolatedEnvironment env;
         const fs::path hive = env.RegistryDir() / "HKCU.reg";
-        PutHiveFile(hive,
-                    "tessaryn-registry 1\n" + std::string(c.keyLine) + "\n\"v\" = string \"x\"\n");
+        WriteText(hive,
+                  "tessaryn-registry 1\n" + std::string(c.keyLine) + "\n\"v\" = string \"x\"\n");
         Registry registry;
         // A change makes the registry write the whole hive anew.
         ASSERT_TRUE(registry.Root(Hive::CurrentUser).SetString("changed", "yes"));
         ASSERT_TRUE(registry.Root(Hive::CurrentUser).SetString("again", "yes"));
 
-        auto parsed = ParseHive(HiveFileText(hive));
-        ASSERT_TRUE(parsed) << parsed.GetStatus().Message() << "\n" << HiveFileText(hive);
+        auto parsed = ParseHive(ReadText(hive));
+        ASSERT_TRUE(parsed) << parsed.GetStatus().Message() << "\n" << ReadText(hive);
         KeyNode root = std::move(parsed).Value();
         const KeyNode* key = root.Find(c.path);
-        ASSERT_NE(key, nullptr) << HiveFileText(hive);
+        ASSERT_NE(key, nullptr) << ReadText(hive);
         EXPECT_EQ(key->values.size(), 1U);
-        EXPECT_EQ(root.subkeys.size(), 1U) << HiveFileText(hive);
-        EXPECT_TRUE(SetAside(env.RegistryDir()).empty());
+        EXPECT_EQ(root.subkeys.size(), 1U) << ReadText(hive);
+        EXPECT_TRUE(DamagedFiles(env.RegistryDir()).empty());
         EXPECT_EQ(registry.Root(Hive::CurrentUser).QueryString("changed").ValueOr(""), "yes");
     }
 }
@@ -164,7 +145,7 @@ TEST(Registry_HiveFile, LoopOfLinks_SetAsideAndTheHiveStartsEmpty) {
                                  : registry.Root(Hive::CurrentUser).SubKeyNames().GetStatus();
         EXPECT_EQ(first.Code(), Error::Damaged);
         EXPECT_THAT(first.Message(), HasSubstr("symbolic link"));
-        const auto aside = SetAside(env.RegistryDir());
+        const auto aside = DamagedFiles(env.RegistryDir());
         ASSERT_EQ(aside.size(), 1U);
         EXPECT_THAT(
             first.Message(),
@@ -174,7 +155,7 @@ TEST(Registry_HiveFile, LoopOfLinks_SetAsideAndTheHiveStartsEmpty) {
         ASSERT_TRUE(registry.CreateKey(Hive::CurrentUser, "Software\\Tessaryn"));
         EXPECT_TRUE(registry.KeyExists(Hive::CurrentUser, "Software\\Tessaryn"));
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(hive)));
-        EXPECT_EQ(SetAside(env.RegistryDir()).size(), 1U);
+        EXPECT_EQ(DamagedFiles(env.RegistryDir()).size(), 1U);
     }
 }
 
@@ -217,7 +198,7 @@ TEST(Registry_HiveFile, ForeignLinksInASharedStickyFolder_RefusedAndNothingWritt
         ASSERT_EQ(chown(folder.c_str(), 4242, 4242), 0);
         ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
         const std::string kept = "tessaryn-registry 1\n[Kept]\n";
-        PutHiveFile(mine / "hive", kept);
+        WriteText(mine / "hive", kept);
         // The hive leads to the user's file; the lock to a name where nothing is.
         const fs::path link = folder / linked;
         fs::create_symlink(std::string(linked) == "HKCU.reg" ? mine / "hive" : mine / "lock", link);
@@ -230,7 +211,7 @@ TEST(Registry_HiveFile, ForeignLinksInASharedStickyFolder_RefusedAndNothingWritt
         EXPECT_THAT(created.Code(), ::testing::AnyOf(Error::Io, Error::Damaged));
         EXPECT_THAT(created.GetStatus().Message(), HasSubstr(link.string()));
         EXPECT_THAT(created.GetStatus().Message(), HasSubstr("Permission denied"));
-        EXPECT_EQ(HiveFileText(mine / "hive"), kept);
+        EXPECT_EQ(ReadText(mine / "hive"), kept);
         EXPECT_FALSE(fs::exists(fs::symlink_status(mine / "lock")));
         if (created.Code() == Error::Io) {
             EXPECT_TRUE(fs::is_symlink(link));

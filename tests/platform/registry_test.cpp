@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include "platform/registry/hive_file.h"
 #include "platform/sync/clock.h"
+#include "tests/platform/hive_files.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,27 +24,9 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using namespace std::string_view_literals;
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<fs::path> DamagedFiles(const fs::path& folder) {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().find(".damaged-") != std::string::npos) {
-            found.push_back(entry.path());
-        }
-    }
-    return found;
-}
+using hive_files::DamagedFiles;
+using hive_files::ReadText;
+using hive_files::WriteText;
 
 // ---- a script of key and value operations on one hive, each with its expected outcome ----
 

@@ -24,24 +24,20 @@ constexpr const char* kPlacesOwnProperty = "tessarynPlacesOwnChildren";
 constexpr const char* kFittedProperty = "tessarynFittedToScreen";
 constexpr const char* kScrolledContentsName = "tessarynScrolledContents";
 
-int Scaled(int pixels, double ratio) {
-    return static_cast<int>(std::lround(pixels * ratio));
-}
-
 // A place scaled by its edges, so that widgets that meet, or end where their parent ends, still
 // do.
 QRect ScaledPlace(const QRect& place, double ratio) {
-    const int left = Scaled(place.x(), ratio);
-    const int top = Scaled(place.y(), ratio);
+    const int left = FormScaling::Scaled(place.x(), ratio);
+    const int top = FormScaling::Scaled(place.y(), ratio);
     return QRect(left,
                  top,
-                 Scaled(place.x() + place.width(), ratio) - left,
-                 Scaled(place.y() + place.height(), ratio) - top);
+                 FormScaling::Scaled(place.x() + place.width(), ratio) - left,
+                 FormScaling::Scaled(place.y() + place.height(), ratio) - top);
 }
 
-QSize Scaled(const QSize& size, double ratio, int unlimited) {
+QSize ScaledSize(const QSize& size, double ratio, int unlimited) {
     const auto one = [&](int pixels) {
-        return pixels <= 0 || pixels >= unlimited ? pixels : Scaled(pixels, ratio);
+        return pixels <= 0 || pixels >= unlimited ? pixels : FormScaling::Scaled(pixels, ratio);
     };
     return QSize(one(size.width()), one(size.height()));
 }
@@ -107,24 +103,25 @@ QSize ScreenRoom(const QWidget& window) {
 void Scale(QWidget& widget, double ratio) {
     // Its place as the form set it: growing its least size below may have resized it.
     const QRect place = widget.geometry();
-    widget.setMinimumSize(Scaled(widget.minimumSize(), ratio, QWIDGETSIZE_MAX));
-    widget.setMaximumSize(Scaled(widget.maximumSize(), ratio, QWIDGETSIZE_MAX));
+    widget.setMinimumSize(ScaledSize(widget.minimumSize(), ratio, QWIDGETSIZE_MAX));
+    widget.setMaximumSize(ScaledSize(widget.maximumSize(), ratio, QWIDGETSIZE_MAX));
     if (widget.isWindow()) {
         // A window its form did not size takes its layout's size as it is shown.
         if (widget.testAttribute(Qt::WA_Resized)) {
-            widget.resize(Scaled(place.size(), ratio, QWIDGETSIZE_MAX));
+            widget.resize(ScaledSize(place.size(), ratio, QWIDGETSIZE_MAX));
         }
     } else if (!LaidOut(widget)) {
         if (widget.testAttribute(Qt::WA_Resized)) {
             widget.setGeometry(ScaledPlace(place, ratio));
         } else {
             // Only placed: it takes the size of its contents when it is shown.
-            widget.move(Scaled(place.x(), ratio), Scaled(place.y(), ratio));
+            widget.move(FormScaling::Scaled(place.x(), ratio),
+                        FormScaling::Scaled(place.y(), ratio));
         }
     }
     if (widget.testAttribute(Qt::WA_SetFont) && widget.font().pixelSize() > 0) {
         QFont font = widget.font();
-        font.setPixelSize(Scaled(font.pixelSize(), ratio));
+        font.setPixelSize(FormScaling::Scaled(font.pixelSize(), ratio));
         widget.setFont(font);
     }
 }
@@ -215,6 +212,10 @@ void FormScaling::FitRoom(QWidget& window, QSize room) {
     window.resize(size.boundedTo(room));
 }
 
+int FormScaling::Scaled(int pixels, double ratio) {
+    return static_cast<int>(std::lround(pixels * ratio));
+}
+
 double FormScaling::Ratio(const QWidget& widget) {
     return widget.logicalDpiY() / kDrawnDpi;
 }
@@ -225,7 +226,7 @@ double FormScaling::AppliedRatio(const QWidget& widget) {
 }
 
 QSize FormScaling::ForWidget(const QWidget& widget, QSize designSize) {
-    return Scaled(designSize, AppliedRatio(widget), QWIDGETSIZE_MAX);
+    return ScaledSize(designSize, AppliedRatio(widget), QWIDGETSIZE_MAX);
 }
 
 QRect FormScaling::ForWidget(const QWidget& widget, QRect designPlace) {

@@ -26,6 +26,9 @@ class FormScaling final : public QObject {
     // The ratio of the resolution `widget`'s fonts are drawn at to the forms' 96.
     static double Ratio(const QWidget& widget);
 
+    // `pixels` of the forms scaled by `ratio` (Ratio or AppliedRatio), rounded.
+    static int Scaled(int pixels, double ratio);
+
     // Marks `widget` as one that places its children itself from the fonts they are drawn
     // with: its children (and theirs) are left as it places them.
     static void PlacesOwnChildren(QWidget& widget);
