@@ -242,7 +242,8 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-// Flushes the folder held as `folder` (O_PATH, which cannot be flushed itself); best effort.
+}  // namespace
+
 void SyncHeldFolder(int folder) {
     const Descriptor fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() >= 0) {
@@ -250,12 +251,19 @@ void SyncHeldFolder(int folder) {
     }
 }
 
-}  // namespace
-
 std::error_code WriteAtomically(const fs::path& path,
                                 std::span<const std::uint8_t> bytes,
                                 Access access) {
     AtomicFileWriter writer(path, access);
+    writer.Write(bytes);
+    return writer.Commit();
+}
+
+std::error_code WriteAtomicallyAt(int folder,
+                                  const std::string& name,
+                                  std::span<const std::uint8_t> bytes,
+                                  Access access) {
+    AtomicFileWriter writer(folder, name, access);
     writer.Write(bytes);
     return writer.Commit();
 }
@@ -268,6 +276,24 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& path, Access access) {
     }
     m_folder = std::move(target.folder);
     m_name = std::move(target.name);
+    OpenTemporaryFile(access);
+}
+
+AtomicFileWriter::AtomicFileWriter(int folder, std::string name, Access access)
+    : m_folder(::fcntl(folder, F_DUPFD_CLOEXEC, 0)), m_name(std::move(name)) {
+    if (m_folder.Get() < 0) {
+        m_error = LastError();
+        return;
+    }
+    if (m_name.empty() || m_name == "." || m_name == ".." ||
+        m_name.find('/') != std::string::npos) {
+        m_error = std::make_error_code(std::errc::invalid_argument);
+        return;
+    }
+    OpenTemporaryFile(access);
+}
+
+void AtomicFileWriter::OpenTemporaryFile(Access access) {
     m_fd = Descriptor(OpenTemporary(m_folder.Get(), m_name, access, m_temporary, m_error));
 }
 

@@ -41,6 +41,15 @@ std::error_code WriteAtomically(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes,
                                 Access access = Access::Default);
 
+// The same write of the file `name` in the folder held as `folder` (a descriptor of a folder,
+// O_PATH too, which stays the caller's), for a caller that found that folder itself
+// (FindWriteTarget) and writes in that very folder whatever its path names meanwhile. `name` is
+// a plain name in it; a symbolic link there is replaced, never followed.
+std::error_code WriteAtomicallyAt(int folder,
+                                  const std::string& name,
+                                  std::span<const std::uint8_t> bytes,
+                                  Access access = Access::Default);
+
 // The same write in pieces, for content too large to hold in memory at once (the converter's
 // settings documents): the temporary file is created on construction, Write appends to it, and
 // Commit flushes it and renames it over `path` as WriteAtomically does. A writer destroyed
@@ -49,6 +58,9 @@ std::error_code WriteAtomically(const std::filesystem::path& path,
 class AtomicFileWriter {
   public:
     explicit AtomicFileWriter(const std::filesystem::path& path, Access access = Access::Default);
+
+    // The writer of `name` in the folder held as `folder`, as WriteAtomicallyAt writes it.
+    AtomicFileWriter(int folder, std::string name, Access access = Access::Default);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -64,6 +76,7 @@ class AtomicFileWriter {
     std::error_code Commit();
 
   private:
+    void OpenTemporaryFile(Access access);
     void Discard();
 
     Descriptor m_folder{-1};  // the folder of the file replaced, where the links led (O_PATH)
@@ -75,5 +88,8 @@ class AtomicFileWriter {
 
 // Flushes `folder` to the disk, so that a rename or removal in it survives a crash; best effort.
 void SyncFolder(const std::filesystem::path& folder);
+
+// The same for the folder held as `folder` (O_PATH too, which cannot be flushed itself).
+void SyncHeldFolder(int folder);
 
 }  // namespace platform::file

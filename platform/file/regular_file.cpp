@@ -56,6 +56,8 @@ ssize_t ReadFully(int fd, std::uint8_t* bytes, std::size_t size) {
     return static_cast<ssize_t>(done);
 }
 
+}  // namespace
+
 int OpenRegularFileAt(int folder, const char* name, int flags, mode_t mode) {
     // Without O_NONBLOCK the open of a FIFO waits for its other end, for ever if none comes.
     const int fd = ::openat(folder, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
@@ -69,8 +71,6 @@ int OpenRegularFileAt(int folder, const char* name, int flags, mode_t mode) {
     }
     return fd;
 }
-
-}  // namespace
 
 int OpenRegularFile(const std::filesystem::path& path, int flags, mode_t mode) {
     return OpenRegularFileAt(AT_FDCWD, path.c_str(), flags, mode);
@@ -89,8 +89,16 @@ int OpenRegularFileToWrite(const std::filesystem::path& path, int flags, mode_t 
 std::error_code ReadWholeFile(const std::filesystem::path& path,
                               std::vector<std::uint8_t>& bytes,
                               std::uint64_t maxBytes) {
+    return ReadWholeFileAt(AT_FDCWD, path.c_str(), bytes, maxBytes);
+}
+
+std::error_code ReadWholeFileAt(int folder,
+                                const char* name,
+                                std::vector<std::uint8_t>& bytes,
+                                std::uint64_t maxBytes,
+                                int flags) {
     bytes.clear();
-    const Descriptor fd(OpenRegularFile(path, O_RDONLY));
+    const Descriptor fd(OpenRegularFileAt(folder, name, O_RDONLY | flags));
     if (fd.Get() < 0) {
         return ErrnoCode();
     }

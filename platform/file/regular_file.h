@@ -20,6 +20,10 @@ inline constexpr std::uint64_t kMaxWholeFileBytes = 256ull << 20;
 // of a file that O_CREAT makes.
 int OpenRegularFile(const std::filesystem::path& path, int flags, mode_t mode = 0666);
 
+// The same for `name` in the folder held as `folder` (a descriptor of a folder, O_PATH too;
+// AT_FDCWD for the current folder).
+int OpenRegularFileAt(int folder, const char* name, int flags, mode_t mode = 0666);
+
 // Opens `path` as OpenRegularFile does, for a write (O_RDWR | O_CREAT and the like): its
 // symbolic links are followed only as FindWriteTarget (write_target.h) follows them, so a link
 // of another user in a shared sticky folder fails the open with EACCES and creates nothing.
@@ -31,6 +35,14 @@ int OpenRegularFileToWrite(const std::filesystem::path& path, int flags, mode_t 
 std::error_code ReadWholeFile(const std::filesystem::path& path,
                               std::vector<std::uint8_t>& bytes,
                               std::uint64_t maxBytes = kMaxWholeFileBytes);
+
+// The same for `name` in the folder held as `folder`, opened with `flags` added to O_RDONLY
+// (O_NOFOLLOW, say).
+std::error_code ReadWholeFileAt(int folder,
+                                const char* name,
+                                std::vector<std::uint8_t>& bytes,
+                                std::uint64_t maxBytes = kMaxWholeFileBytes,
+                                int flags = 0);
 
 // At most the first `count` bytes of the regular file at `path` (fewer when it is shorter).
 std::error_code ReadFileHead(const std::filesystem::path& path,

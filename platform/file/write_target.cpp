@@ -91,6 +91,19 @@ std::error_code LinkRefusedError() {
 }
 
 std::error_code FindWriteTarget(const fs::path& path, WriteTarget& target) {
+    std::error_code error;
+    const bool absolute = !path.empty() && path.native().front() == '/';
+    const fs::path current = absolute ? fs::path("/") : fs::current_path(error);
+    if (error) {
+        return error;
+    }
+    return FindWriteTargetAt(AT_FDCWD, current, path, target);
+}
+
+std::error_code FindWriteTargetAt(int start,
+                                  const fs::path& startPath,
+                                  const fs::path& path,
+                                  WriteTarget& target) {
     target.name.clear();
     target.path.clear();
     target.refusedLink.clear();
@@ -98,16 +111,14 @@ std::error_code FindWriteTarget(const fs::path& path, WriteTarget& target) {
         return ErrorOf(EINVAL);
     }
     const bool absolute = path.native().front() == '/';
-    target.folder = Descriptor(::open(absolute ? "/" : ".", kFolderFlags));
+    target.folder =
+        Descriptor(absolute ? ::open("/", kFolderFlags) : ::openat(start, ".", kFolderFlags));
     if (target.folder.Get() < 0) {
         return ErrorOf(errno);
     }
     // The folder reached so far, as a path without links: ".." is then its parent by name.
     std::error_code error;
-    fs::path folderPath = absolute ? fs::path("/") : fs::current_path(error);
-    if (error) {
-        return error;
-    }
+    fs::path folderPath = absolute ? fs::path("/") : startPath;
     std::deque<std::string> names;
     PushNames(path.native(), names);
     int links = 0;

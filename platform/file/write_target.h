@@ -44,6 +44,14 @@ struct WriteTarget {
 // of looking at the folders on the way (ENOENT, ENOTDIR, EACCES). Any thread.
 std::error_code FindWriteTarget(const std::filesystem::path& path, WriteTarget& target);
 
+// The same for `path` relative to the folder held as `folder` (a descriptor of a folder, O_PATH
+// too, which stays the caller's; AT_FDCWD for the current folder), whose path without links is
+// `folderPath`: what is found lies where that very folder leads, whatever its path names now.
+std::error_code FindWriteTargetAt(int folder,
+                                  const std::filesystem::path& folderPath,
+                                  const std::filesystem::path& path,
+                                  WriteTarget& target);
+
 // The same, for a caller that can only hand a path on (to a library that opens it itself):
 // `path` becomes the path of the target, which holds no symbolic link. Between this call and
 // the library's open a link planted at the end of that path would be followed unjudged, so the

@@ -5,67 +5,70 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <span>
-#include <system_error>
 #include <vector>
 
 #include "platform/file/atomic_write.h"
+#include "platform/file/descriptor.h"
 #include "platform/file/regular_file.h"
+#include "platform/file/write_target.h"
+#include "platform/registry/damage_teller.h"
 #include "platform/registry/hive_text.h"
 
 namespace platform::registry {
 
 namespace fs = std::filesystem;
 
+// The registry folder held open for one call, and its path without links.
+struct HiveFile::Place {
+    file::Descriptor folder{-1};  // O_PATH; none while the folder is missing
+    fs::path path;
+};
+
 namespace {
 
-// The whole file, or an empty text when it does not exist; nullopt with errno set otherwise (a
-// FIFO, a device or a folder is refused at once, a file above the size of any hive unread).
-std::optional<std::string> ReadWhole(const fs::path& path) {
-    std::vector<std::uint8_t> bytes;
-    if (const std::error_code error = file::ReadWholeFile(path, bytes, kMaxHiveBytes)) {
-        if (error == std::errc::no_such_file_or_directory) {
-            return std::string();
-        }
-        errno = error.value();
-        return std::nullopt;
-    }
-    return std::string(bytes.begin(), bytes.end());
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+std::error_code ErrorOf(int error) {
+    return {error, std::generic_category()};
 }
 
-// The errors of a read that may succeed another time: the process or the system ran short of
-// something, or the disk failed this once.
-constexpr int kPassingErrors[] = {EMFILE, ENFILE, ENOMEM, ENOBUFS, EINTR, EAGAIN, EIO};
-
-// Why the file at `path`, whose read failed with `error`, can never be read as a hive; none when
-// there is no file there or it may be read another time.
-std::optional<std::string> Unfit(const fs::path& path, int error) {
-    struct stat status {};
-
-    if (std::ranges::find(kPassingErrors, error) != std::end(kPassingErrors) ||
-        ::lstat(path.c_str(), &status) != 0) {
+// Why a read that failed with `error` shows that the file's content cannot be a hive; none for
+// an error of the system, which says nothing of the file.
+std::optional<std::string> DamageOf(const std::error_code& error) {
+    if (error.category() != std::generic_category()) {
         return std::nullopt;
     }
-    if (::stat(path.c_str(), &status) != 0) {
-        return std::string("a symbolic link that cannot be followed: ") + std::strerror(errno);
+    switch (error.value()) {
+        case ELOOP:
+            return "a loop of symbolic links";
+        case EISDIR:
+            return "a folder";
+        case EINVAL:
+            return "no regular file (a FIFO, a device or a socket)";
+        case EFBIG:
+            return "larger than " + std::to_string(kMaxHiveBytes) + " bytes";
+        default:
+            return std::nullopt;
     }
-    if (S_ISDIR(status.st_mode)) {
-        return "a folder";
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return "no regular file";
-    }
-    if (static_cast<std::uint64_t>(status.st_size) > kMaxHiveBytes) {
-        return "larger than " + std::to_string(kMaxHiveBytes) + " bytes";
-    }
-    return std::string("unreadable: ") + std::strerror(error);
 }
+
+std::error_code ReadHive(int folder,
+                         const char* name,
+                         std::vector<std::uint8_t>& bytes,
+                         std::uint64_t maxBytes) {
+    // O_NOFOLLOW: a link put at the name after it was looked at is refused, never followed.
+    return file::ReadWholeFileAt(folder, name, bytes, maxBytes, O_NOFOLLOW);
+}
+
+std::atomic<HiveReader> g_reader{ReadHive};
 
 std::string UtcStamp() {
     const std::time_t now = std::time(nullptr);
@@ -76,26 +79,93 @@ std::string UtcStamp() {
     return stamp;
 }
 
+// How often this process set each hive file aside, by the file's path.
+class SetAsideCounts {
+  public:
+    std::uint64_t Count(const fs::path& hive) {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_counts.find(hive);
+        return found == m_counts.end() ? 0 : found->second;
+    }
+
+    void Add(const fs::path& hive) {
+        const std::lock_guard lock(m_mutex);
+        ++m_counts[hive];
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::map<fs::path, std::uint64_t> m_counts;
+};
+
+SetAsideCounts& Counts() {
+    static SetAsideCounts counts;
+    return counts;
+}
+
+// The folder at `path`, its links followed only as a write follows them (write_target.h), held
+// as `held`; made, with the folders above it, when missing and `create` is set.
+std::error_code HoldFolderAt(const fs::path& path,
+                             bool create,
+                             file::Descriptor& held,
+                             fs::path& heldPath,
+                             fs::path& refusedLink) {
+    file::WriteTarget target;
+    std::error_code error = file::FindWriteTarget(path, target);
+    if (error == std::errc::no_such_file_or_directory && create && !path.parent_path().empty() &&
+        path.parent_path() != path) {
+        file::Descriptor above(-1);
+        fs::path abovePath;
+        if ((error = HoldFolderAt(path.parent_path(), true, above, abovePath, refusedLink))) {
+            return error;
+        }
+        error = file::FindWriteTarget(path, target);
+    }
+    refusedLink = target.refusedLink;
+    if (error) {
+        return error;
+    }
+    if (create && ::mkdirat(target.folder.Get(), target.name.c_str(), 0777) != 0 &&
+        errno != EEXIST) {
+        return ErrorOf(errno);
+    }
+    held = file::Descriptor(::openat(target.folder.Get(), target.name.c_str(), kFolderFlags));
+    if (held.Get() < 0) {
+        return ErrorOf(errno);
+    }
+    heldPath = target.path;
+    return {};
+}
+
 // An exclusive flock held for the life of the object (closing the descriptor releases it).
 // flock excludes every other open of the lock file, this thread's own included, so a thread
 // asking again for a lock it holds would wait forever: it fails with EDEADLK instead.
 class HiveLock {
   public:
-    explicit HiveLock(fs::path path) : m_path(std::move(path)) {
-        if (HeldByThisThread().contains(m_path)) {
-            errno = EDEADLK;
+    HiveLock(int folder, const fs::path& folderPath, const std::string& name) {
+        file::WriteTarget target;
+        m_error = file::FindWriteTargetAt(folder, folderPath, name, target);
+        m_refusedLink = target.refusedLink;
+        if (m_error) {
             return;
         }
-        m_fd = file::OpenRegularFileToWrite(m_path, O_RDWR | O_CREAT, 0600);
+        m_path = target.path;
+        if (HeldByThisThread().contains(m_path)) {
+            m_error = ErrorOf(EDEADLK);
+            return;
+        }
+        // O_NOFOLLOW: a link put at the name after it was looked at is refused, never followed.
+        m_fd = file::OpenRegularFileAt(
+            target.folder.Get(), target.name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
         if (m_fd < 0) {
+            m_error = ErrorOf(errno);
             return;
         }
         while (::flock(m_fd, LOCK_EX) != 0) {
             if (errno != EINTR) {
-                const int error = errno;
+                m_error = ErrorOf(errno);
                 ::close(m_fd);
                 m_fd = -1;
-                errno = error;
                 return;
             }
         }
@@ -114,6 +184,13 @@ class HiveLock {
 
     bool Held() const { return m_fd >= 0; }
 
+    const std::error_code& Error() const { return m_error; }
+
+    const fs::path& RefusedLink() const { return m_refusedLink; }
+
+    // Whether this thread holds the lock of any hive.
+    static bool AnyHeld() { return !HeldByThisThread().empty(); }
+
   private:
     static std::set<fs::path>& HeldByThisThread() {
         thread_local std::set<fs::path> held;
@@ -121,28 +198,61 @@ class HiveLock {
     }
 
     fs::path m_path;
+    std::error_code m_error;
+    fs::path m_refusedLink;
     int m_fd = -1;
+};
+
+// Tells the damage noted meanwhile as a call ends, after its lock is given back; a call made
+// while the thread holds a hive's lock leaves it to the call that holds it.
+struct TellDamageOnExit {
+    TellDamageOnExit() = default;
+    TellDamageOnExit(const TellDamageOnExit&) = delete;
+    TellDamageOnExit& operator=(const TellDamageOnExit&) = delete;
+
+    ~TellDamageOnExit() {
+        if (!HiveLock::AnyHeld()) {
+            TellNotedDamage();
+        }
+    }
 };
 
 }  // namespace
 
+HiveReader ReplaceHiveReaderForTests(HiveReader reader) {
+    return g_reader.exchange(reader ? reader : ReadHive);
+}
+
 HiveFile::HiveFile(const fs::path& folder, Hive hive)
     : m_folder(folder), m_path(folder / HiveFileName(hive)), m_hive(hive) {}
 
+std::uint64_t HiveFile::SetAsideCount() const {
+    return Counts().Count(m_path);
+}
+
 Status HiveFile::Read(const std::function<Status(KeyNode&)>& read) const {
-    if (const auto text = ReadWhole(m_path); text) {
-        if (auto parsed = ParseHive(*text)) {
-            return read(parsed.Value());
+    const TellDamageOnExit tell;
+    Place place;
+    if (Status held = HoldFolder(false, place); !held) {
+        return held;
+    }
+    if (place.folder.Get() < 0) {
+        KeyNode empty;
+        return read(empty);
+    }
+    auto snapshot = Load(place);
+    if (!snapshot && snapshot.Code() == Error::Damaged) {
+        // Moving the damaged file aside must not race with a writer that replaces it.
+        const HiveLock lock(place.folder.Get(), place.path, LockName());
+        if (!lock.Held()) {
+            return IoError("cannot lock", m_folder / LockName(), lock.Error(), lock.RefusedLink());
         }
-    } else if (const int error = errno; !Unfit(m_path, error)) {
-        return IoError("cannot read", m_path, std::strerror(error));
+        snapshot = LoadLocked(place);
+        if (!snapshot) {
+            return snapshot.GetStatus();
+        }
+        return read(snapshot.Value().root);
     }
-    // Moving the damaged file aside must not race with a writer that replaces it.
-    HiveLock lock(LockPath());
-    if (const int error = errno; !lock.Held()) {
-        return IoError("cannot lock", LockPath(), std::strerror(error));
-    }
-    auto snapshot = LoadLocked();
     if (!snapshot) {
         return snapshot.GetStatus();
     }
@@ -150,20 +260,21 @@ Status HiveFile::Read(const std::function<Status(KeyNode&)>& read) const {
 }
 
 Status HiveFile::Write(const std::function<Status(KeyNode&)>& edit) const {
-    std::error_code ec;
-    fs::create_directories(m_folder, ec);
-    if (ec) {
-        return Status(
-            Error::Io,
-            "registry: cannot create the folder " + m_folder.string() + ": " + ec.message());
+    const TellDamageOnExit tell;
+    Place place;
+    if (Status held = HoldFolder(true, place); !held) {
+        return held;
     }
-    HiveLock lock(LockPath());
-    if (const int error = errno; !lock.Held()) {
-        return IoError("cannot lock", LockPath(), std::strerror(error));
+    const HiveLock lock(place.folder.Get(), place.path, LockName());
+    if (!lock.Held()) {
+        return IoError("cannot lock", m_folder / LockName(), lock.Error(), lock.RefusedLink());
     }
-    auto snapshot = LoadLocked();
+    auto snapshot = LoadLocked(place);
     if (!snapshot) {
         return snapshot.GetStatus();
+    }
+    if (!snapshot.Value().unmoved.empty()) {
+        return Status(Error::Io, snapshot.Value().unmoved);
     }
     if (Status status = edit(snapshot.Value().root); !status) {
         return status;
@@ -182,59 +293,132 @@ Status HiveFile::Write(const std::function<Status(KeyNode&)>& edit) const {
                           m_path.string() + " larger than " + std::to_string(kMaxHiveBytes) +
                           " bytes; nothing was written");
     }
-    return Replace(text);
+    return Replace(place, text);
 }
 
-Result<HiveFile::Snapshot> HiveFile::LoadLocked() const {
-    auto text = ReadWhole(m_path);
-    if (!text) {
-        const int error = errno;
-        if (const auto unfit = Unfit(m_path, error)) {
-            return Damaged("it is " + *unfit);
-        }
-        return IoError("cannot read", m_path, std::strerror(error));
+Status HiveFile::HoldFolder(bool create, Place& place) const {
+    fs::path folder = m_folder.lexically_normal();
+    if (!folder.has_filename() && folder.has_relative_path()) {
+        folder = folder.parent_path();  // "registry/" names the folder "registry"
     }
-    auto parsed = ParseHive(*text);
-    if (!parsed) {
-        return Damaged(parsed.GetStatus().Message());
+    fs::path refusedLink;
+    const std::error_code error =
+        HoldFolderAt(folder, create, place.folder, place.path, refusedLink);
+    if (error == std::errc::no_such_file_or_directory && !create) {
+        return {};
     }
-    return Snapshot{std::move(parsed).Value(), std::move(*text)};
-}
-
-Status HiveFile::Damaged(const std::string& reason) const {
-    const std::string base = m_path.string() + ".damaged-" + UtcStamp();
-    std::string aside = base;
-    for (int n = 2; fs::exists(fs::symlink_status(aside)); ++n) {
-        aside = base + "-" + std::to_string(n);
-    }
-    std::string message = "registry: " + std::string(HiveName(m_hive)) + ": the hive file " +
-                          m_path.string() + " cannot be read as a hive (" + reason + ")";
-    if (::rename(m_path.c_str(), aside.c_str()) != 0) {
-        return Status(Error::Damaged,
-                      message + " and could not be moved aside: " + std::strerror(errno) +
-                          "; nothing was written to it");
-    }
-    file::SyncFolder(m_folder);
-    return Status(Error::Damaged,
-                  message + "; it was kept as " + aside + " and the hive starts empty");
-}
-
-Status HiveFile::Replace(const std::string& text) const {
-    const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    if (const std::error_code error =
-            file::WriteAtomically(m_path, bytes, file::Access::OwnerOnly)) {
-        return IoError("cannot write", m_path, error.message());
+    if (error) {
+        return IoError(create ? "cannot create the folder" : "cannot open the folder",
+                       m_folder,
+                       error,
+                       refusedLink);
     }
     return {};
 }
 
-fs::path HiveFile::LockPath() const {
-    return m_path.string() + ".lock";
+// The hive as it is now; Damaged, with the reason, when its content cannot be a hive.
+Result<HiveFile::Snapshot> HiveFile::Load(const Place& place) const {
+    file::WriteTarget target;
+    std::error_code error = file::FindWriteTargetAt(
+        place.folder.Get(), place.path, std::string(HiveFileName(m_hive)), target);
+    std::vector<std::uint8_t> bytes;
+    if (!error) {
+        error = g_reader.load()(target.folder.Get(), target.name.c_str(), bytes, kMaxHiveBytes);
+    }
+    if (error == std::errc::no_such_file_or_directory) {
+        return Snapshot{};
+    }
+    if (error) {
+        if (const auto damage = DamageOf(error)) {
+            return Status(Error::Damaged, "it is " + *damage);
+        }
+        return IoError("cannot read", m_path, error, target.refusedLink);
+    }
+    std::string text(bytes.begin(), bytes.end());
+    auto parsed = ParseHive(text);
+    if (!parsed) {
+        return Status(Error::Damaged, parsed.GetStatus().Message());
+    }
+    return Snapshot{std::move(parsed).Value(), std::move(text), {}};
+}
+
+// Load under the lock: a damaged file is set aside and the hive starts empty.
+Result<HiveFile::Snapshot> HiveFile::LoadLocked(const Place& place) const {
+    auto snapshot = Load(place);
+    if (!snapshot && snapshot.Code() == Error::Damaged) {
+        return SetAside(place, snapshot.GetStatus().Message());
+    }
+    return snapshot;
+}
+
+Result<HiveFile::Snapshot> HiveFile::SetAside(const Place& place, const std::string& reason) const {
+    const int folder = place.folder.Get();
+    const std::string name(HiveFileName(m_hive));
+
+    struct stat entry {};
+
+    struct stat folderStatus {};
+
+    if (::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstat(folder, &folderStatus) != 0) {
+        return IoError("cannot read", m_path, ErrorOf(errno));
+    }
+    // Only the user's own things are moved: never another user's link in a shared folder.
+    if (S_ISLNK(entry.st_mode) && !file::MayFollowLink(folderStatus, entry)) {
+        return IoError("cannot read", m_path, file::LinkRefusedError(), m_path);
+    }
+    const std::string base = name + ".damaged-" + UtcStamp();
+    std::string aside = base;
+
+    struct stat taken {};
+
+    for (int n = 2; ::fstatat(folder, aside.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0; ++n) {
+        aside = base + "-" + std::to_string(n);
+    }
+    std::string message = "registry: " + std::string(HiveName(m_hive)) + ": the hive file " +
+                          m_path.string() + " cannot be read as a hive (" + reason + ")";
+    Snapshot empty;
+    if (::renameat(folder, name.c_str(), folder, aside.c_str()) != 0) {
+        empty.unmoved = message + " and could not be moved aside: " + ErrorOf(errno).message() +
+                        "; nothing was written to it";
+        NoteDamage(empty.unmoved);
+        return empty;
+    }
+    file::SyncHeldFolder(folder);
+    Counts().Add(m_path);
+    NoteDamage(message + "; it was kept as " + (m_folder / aside).string() +
+               " and the hive starts empty");
+    return empty;
+}
+
+Status HiveFile::Replace(const Place& place, const std::string& text) const {
+    file::WriteTarget target;
+    std::error_code error = file::FindWriteTargetAt(
+        place.folder.Get(), place.path, std::string(HiveFileName(m_hive)), target);
+    if (!error) {
+        const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        error = file::WriteAtomicallyAt(
+            target.folder.Get(), target.name, bytes, file::Access::OwnerOnly);
+    }
+    if (error) {
+        return IoError("cannot write", m_path, error, target.refusedLink);
+    }
+    return {};
+}
+
+std::string HiveFile::LockName() const {
+    return std::string(HiveFileName(m_hive)) + ".lock";
 }
 
 Status HiveFile::IoError(std::string_view what,
                          const fs::path& file,
-                         const std::string& reason) const {
+                         const std::error_code& error,
+                         const fs::path& refusedLink) const {
+    // A link refused is named: it may stand anywhere on the way to the file.
+    const std::string reason =
+        refusedLink.empty() || refusedLink == file
+            ? error.message()
+            : "the symbolic link " + refusedLink.string() + ": " + error.message();
     return Status(Error::Io,
                   "registry: " + std::string(HiveName(m_hive)) + ": " + std::string(what) + " " +
                       file.string() + ": " + reason);

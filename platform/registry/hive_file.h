@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "platform/registry/key_store.h"
 
@@ -13,20 +16,39 @@ namespace platform::registry {
 // minute and take gigabytes.
 inline constexpr std::uint64_t kMaxHiveBytes = 4ull << 20;
 
+// The read of a hive file's bytes (file::ReadWholeFileAt): a test may put a reader that fails
+// in its place, to meet errors of the system that it cannot make (ESTALE, EIO and the like).
+using HiveReader = std::error_code (*)(int folder,
+                                       const char* name,
+                                       std::vector<std::uint8_t>& bytes,
+                                       std::uint64_t maxBytes);
+
+// Puts `reader` in place of the read (nullptr: the real one again); answers the one before.
+HiveReader ReplaceHiveReaderForTests(HiveReader reader);
+
 // The file of one hive, read whole for every call and rewritten whole for every change. A
 // change runs under an exclusive flock on "<file>.lock" beside the hive and starts from the
 // hive as it is on disk then, so changes of several processes (or threads) never overwrite one
 // another; the new text goes to a temporary file that is synced and renamed over the hive, so
-// readers, which take no lock, see the old or the new hive and nothing between. A file that
-// cannot be a hive (one that does not parse, one above kMaxHiveBytes, a FIFO, a device, a
-// socket, a folder, a loop of symbolic links or a file that cannot be read for any reason but
-// a passing one: a lack of descriptors or memory, an I/O error) is renamed
-// "<file>.damaged-<UTC time>" and reported as Damaged with both names, by the one call that met
-// it; the hive then starts empty. A change that would make the hive larger than kMaxHiveBytes
-// is refused (Io) and the hive left as it was. A missing file or folder is an empty hive. A
-// thread that holds the lock and asks for it again gets an Io error instead of waiting for
-// itself. The lock file and the hive follow a symbolic link only as the platform's atomic
-// write does: one of another user in a shared sticky folder is not followed (Io).
+// readers, which take no lock, see the old or the new hive and nothing between.
+//
+// Each call finds the registry folder once, holds it open and does the lock, the read, the
+// setting aside and the write in that very folder, whatever its path names meanwhile. The
+// folder, the hive and the lock file follow a symbolic link only as the platform's atomic write
+// does: a link of another user in a shared sticky folder is neither read, written nor moved, and
+// the call fails with Io naming the link.
+//
+// A file whose content cannot be a hive (one that does not parse, one above kMaxHiveBytes, a
+// FIFO, a device, a socket, a folder, a loop of symbolic links) is renamed
+// "<file>.damaged-<UTC time>" and the call that met it goes on with an empty hive, as on a new
+// one, and succeeds; the damage is told through the registry's teller (damage_teller.h), once.
+// A damaged file that cannot be moved aside is read as an empty hive and never written over (a
+// change fails with Io). A read that fails for a reason of the system (no permission, a stale
+// or timed-out network file, no lock, an I/O error, no descriptors or memory left) is no damage:
+// the call fails with Io naming the file and the reason, and nothing is moved or written. A
+// change that would make the hive larger than kMaxHiveBytes is refused (Io) and the hive left as
+// it was. A missing file or folder is an empty hive. A thread that holds the lock and asks for
+// it again gets an Io error instead of waiting for itself.
 class HiveFile final : public KeyStore {
   public:
     HiveFile(const std::filesystem::path& folder, Hive hive);
@@ -40,19 +62,29 @@ class HiveFile final : public KeyStore {
     // Creates the registry folder when missing.
     Status Write(const std::function<Status(KeyNode&)>& edit) const override;
 
+    // How often this process has set this hive's file aside.
+    std::uint64_t SetAsideCount() const override;
+
   private:
     struct Snapshot {
         KeyNode root;
         std::string text;
+        // Why the damaged file there could not be moved aside; then nothing may be written.
+        std::string unmoved;
     };
 
-    Result<Snapshot> LoadLocked() const;
-    Status Damaged(const std::string& reason) const;
-    Status Replace(const std::string& text) const;
-    std::filesystem::path LockPath() const;
+    struct Place;
+
+    Status HoldFolder(bool create, Place& place) const;
+    Result<Snapshot> Load(const Place& place) const;
+    Result<Snapshot> LoadLocked(const Place& place) const;
+    Result<Snapshot> SetAside(const Place& place, const std::string& reason) const;
+    Status Replace(const Place& place, const std::string& text) const;
+    std::string LockName() const;
     Status IoError(std::string_view what,
                    const std::filesystem::path& file,
-                   const std::string& reason) const;
+                   const std::error_code& error,
+                   const std::filesystem::path& refusedLink = {}) const;
 
     std::filesystem::path m_folder;
     std::filesystem::path m_path;

@@ -440,7 +440,9 @@ Result<KeyNode> ParseHive(std::string_view text) {
             const std::string_view magic = reader.Word();
             const std::string_view version = reader.Word();
             if (magic != kMagic) {
-                error = "not a registry hive (the first line must be \"tessaryn-registry 1\")";
+                error =
+                    "not a registry hive (the first line that is neither blank nor a comment "
+                    "must be \"tessaryn-registry 1\")";
             } else if (version != kVersion || !reader.AtEnd()) {
                 error = "unsupported hive format \"" + std::string(trimmed) + "\"";
             }

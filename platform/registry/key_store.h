@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "platform/registry/hive.h"
@@ -21,6 +22,10 @@ class KeyStore {
 
     // Runs `edit` on the hive's root; keeps what it changed when it succeeds.
     virtual Status Write(const std::function<Status(KeyNode&)>& edit) const = 0;
+
+    // How often the hive's file was found damaged and set aside in this process, so that a key
+    // taken before can tell its path lost to the damage from one deleted.
+    virtual std::uint64_t SetAsideCount() const { return 0; }
 };
 
 }  // namespace platform::registry

@@ -81,8 +81,8 @@ std::string ValueLabel(std::string_view name) {
 
 }  // namespace
 
-Key::Key(std::shared_ptr<const KeyStore> store, std::string path)
-    : m_store(std::move(store)), m_path(std::move(path)) {}
+Key::Key(std::shared_ptr<const KeyStore> store, std::string path, std::uint64_t setAsideCount)
+    : m_store(std::move(store)), m_path(std::move(path)), m_setAsideCount(setAsideCount) {}
 
 Hive Key::GetHive() const {
     return m_store->GetHive();
@@ -110,6 +110,10 @@ Status Key::OnNode(bool change, Body body) const {
     }
     const auto run = [&](KeyNode& root) -> Status {
         KeyNode* node = root.Find(self.Value());
+        if (!node && change && m_store->SetAsideCount() != m_setAsideCount) {
+            // The path was lost to a damaged hive set aside since the key was taken.
+            node = &root.Create(self.Value());
+        }
         if (!node) {
             return NotFound("the key no longer exists");
         }
@@ -124,6 +128,7 @@ Result<Key> Key::OpenKey(std::string_view path) const {
         return parts.GetStatus();
     }
     std::vector<std::string> spelling;
+    const std::uint64_t setAside = m_store->SetAsideCount();
     const Status status = OnNode(false, [&](KeyNode& node) -> Status {
         if (!node.Find(parts.Value(), &spelling)) {
             return NotFound("no subkey \"" + std::string(path) + "\"");
@@ -133,7 +138,7 @@ Result<Key> Key::OpenKey(std::string_view path) const {
     if (!status) {
         return status;
     }
-    return Key(m_store, JoinPath(m_path, spelling));
+    return Key(m_store, JoinPath(m_path, spelling), setAside);
 }
 
 Result<Key> Key::CreateKey(std::string_view path) const {
@@ -142,6 +147,7 @@ Result<Key> Key::CreateKey(std::string_view path) const {
         return parts.GetStatus();
     }
     std::vector<std::string> spelling;
+    const std::uint64_t setAside = m_store->SetAsideCount();
     const Status status = OnNode(true, [&](KeyNode& node) -> Status {
         node.Create(parts.Value(), &spelling);
         return {};
@@ -149,7 +155,7 @@ Result<Key> Key::CreateKey(std::string_view path) const {
     if (!status) {
         return status;
     }
-    return Key(m_store, JoinPath(m_path, spelling));
+    return Key(m_store, JoinPath(m_path, spelling), setAside);
 }
 
 Status Key::DeleteKey(std::string_view path) const {
@@ -293,7 +299,9 @@ Registry::Registry() : m_folder(platform::paths::RegistryDir()) {}
 Registry::Registry(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
 Key Registry::Root(Hive hive) const {
-    return Key(std::make_shared<const HiveFile>(m_folder, hive), std::string());
+    auto store = std::make_shared<const HiveFile>(m_folder, hive);
+    const std::uint64_t setAside = store->SetAsideCount();
+    return Key(std::move(store), std::string(), setAside);
 }
 
 Status Registry::Change(Hive hive, const std::function<Status(const Key& root)>& changes) const {
@@ -303,7 +311,7 @@ Status Registry::Change(Hive hive, const std::function<Status(const Key& root)>&
             ChangeStore& store;
             ~EndOnExit() { store.End(); }
         } endOnExit{*store};
-        return changes(Key(store, std::string()));
+        return changes(Key(store, std::string(), 0));
     });
 }
 

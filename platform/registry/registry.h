@@ -21,6 +21,12 @@ class KeyStore;
 // every change is written at once, atomically (see HiveFile), so keys of one hive may be used
 // from any thread and any process. A key deleted after it was opened answers NotFound.
 //
+// A hive file found damaged is set aside and the hive starts empty (HiveFile); no call answers
+// that damage as an error. A key taken before this process set its hive aside lost its path to
+// the damage, not to a delete: a read through it answers as on a new hive (NotFound), and a
+// change through it makes the key's path anew, as CreateKey would, and lands, so the user's
+// change is not lost.
+//
 // Paths are relative to this key, parts separated by '\'; one leading and one trailing '\' are
 // ignored, an empty part is InvalidName. Key and value names compare without regard to the
 // case of ASCII letters and keep the spelling they were created with. The value named "" is the
@@ -81,7 +87,7 @@ class Key {
   private:
     friend class Registry;
 
-    Key(std::shared_ptr<const KeyStore> store, std::string path);
+    Key(std::shared_ptr<const KeyStore> store, std::string path, std::uint64_t setAsideCount);
 
     template <typename Body>
     Status OnNode(bool change, Body body) const;
@@ -90,6 +96,8 @@ class Key {
 
     std::shared_ptr<const KeyStore> m_store;
     std::string m_path;
+    // The store's SetAsideCount before the key was taken.
+    std::uint64_t m_setAsideCount;
 };
 
 // The registry in one folder: the files of the three hives. Cheap to create; holds no files.

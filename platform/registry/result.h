@@ -13,7 +13,7 @@ enum class Error {
     NotFound,     // the key or value is missing, or the key was deleted after it was opened
     WrongType,    // the value exists with another type than the one asked for
     InvalidName,  // an empty part in a key path, or the hive root where a subkey is needed
-    Damaged,      // the hive file could not be read as a hive; it was moved aside (see message)
+    Damaged,      // a text that is no hive (ParseHive); no registry call answers it (HiveFile)
     Io,           // the registry folder or a hive file could not be read or written
 };
 

@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/registry/damage_teller.h"
 
 namespace platform::registry::hive_files {
 
@@ -32,5 +35,36 @@ inline std::vector<std::filesystem::path> DamagedFiles(const std::filesystem::pa
     }
     return found;
 }
+
+// The registry's teller of damage for the life of the object: every message told meanwhile is
+// kept, in order. What earlier tests left untold is passed over, or told too when asked.
+class ToldDamage {
+  public:
+    enum class Earlier { PassedOver, Told };
+
+    explicit ToldDamage(Earlier earlier = Earlier::PassedOver) {
+        if (earlier == Earlier::PassedOver) {
+            TellDamageBy([](const std::string&) {});
+        }
+        TellDamageBy([this](const std::string& message) {
+            const std::lock_guard lock(m_mutex);
+            m_told.push_back(message);
+        });
+    }
+
+    ~ToldDamage() { TellDamageBy({}); }
+
+    ToldDamage(const ToldDamage&) = delete;
+    ToldDamage& operator=(const ToldDamage&) = delete;
+
+    std::vector<std::string> Messages() const {
+        const std::lock_guard lock(m_mutex);
+        return m_told;
+    }
+
+  private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_told;
+};
 
 }  // namespace platform::registry::hive_files

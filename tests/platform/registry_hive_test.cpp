@@ -7,9 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/registry/damage_teller.h"
+#include "platform/registry/hive_file.h"
 #include "platform/registry/hive_text.h"
 #include "platform/registry/registry.h"
 #include "tests/platform/hive_files.h"
@@ -129,36 +135,6 @@ TEST(Registry_HiveText, EscapedBackslashInAKeyLine_SurvivesTheNextWrite) {
     }
 }
 
-// A hive that is a loop of symbolic links cannot be read for good: the first call sets it aside
-// as it does a damaged hive, and the registry goes on with an empty one.
-TEST(Registry_HiveFile, LoopOfLinks_SetAsideAndTheHiveStartsEmpty) {
-    for (const bool changeFirst : {false, true}) {
-        SCOPED_TRACE(changeFirst ? "a change first" : "a read first");
-        test::IsolatedEnvironment env;
-        const fs::path hive = env.RegistryDir() / "HKCU.reg";
-        fs::create_directories(env.RegistryDir());
-        fs::create_symlink("loop", hive);
-        fs::create_symlink("HKCU.reg", env.RegistryDir() / "loop");
-        Registry registry;
-        const Status first = changeFirst
-                                 ? registry.CreateKey(Hive::CurrentUser, "Software").GetStatus()
-                                 : registry.Root(Hive::CurrentUser).SubKeyNames().GetStatus();
-        EXPECT_EQ(first.Code(), Error::Damaged);
-        EXPECT_THAT(first.Message(), HasSubstr("symbolic link"));
-        const auto aside = DamagedFiles(env.RegistryDir());
-        ASSERT_EQ(aside.size(), 1U);
-        EXPECT_THAT(
-            first.Message(),
-            HasSubstr("; it was kept as " + aside[0].string() + " and the hive starts empty"));
-        EXPECT_EQ(fs::read_symlink(aside[0]), "loop");
-
-        ASSERT_TRUE(registry.CreateKey(Hive::CurrentUser, "Software\\Tessaryn"));
-        EXPECT_TRUE(registry.KeyExists(Hive::CurrentUser, "Software\\Tessaryn"));
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(hive)));
-        EXPECT_EQ(DamagedFiles(env.RegistryDir()).size(), 1U);
-    }
-}
-
 // A registry folder where no file can be made: the error names the file that could not be made,
 // the lock file beside the hive.
 TEST(Registry_HiveFile, FolderWithoutRoomForTheLock_ErrorNamesTheLockFile) {
@@ -181,41 +157,254 @@ TEST(Registry_HiveFile, FolderWithoutRoomForTheLock_ErrorNamesTheLockFile) {
                           ": Permission denied"));
 }
 
+// The superuser acts as the user nobody for the life of the object (in every thread), where
+// permissions bind; an ordinary user stays who it is.
+class OrdinaryUser {
+  public:
+    OrdinaryUser() : m_superuser(geteuid() == 0) {
+        if (m_superuser && seteuid(kNobody) != 0) {
+            ADD_FAILURE() << "cannot act as nobody";
+            m_superuser = false;
+        }
+    }
+
+    ~OrdinaryUser() {
+        if (m_superuser) {
+            EXPECT_EQ(seteuid(0), 0);
+        }
+    }
+
+    OrdinaryUser(const OrdinaryUser&) = delete;
+    OrdinaryUser& operator=(const OrdinaryUser&) = delete;
+
+    static constexpr uid_t kNobody = 65534;
+
+  private:
+    bool m_superuser;
+};
+
+// The error a test's hive reader answers.
+std::atomic<int> g_readError{0};
+
+std::error_code FailingRead(int, const char*, std::vector<std::uint8_t>& bytes, std::uint64_t) {
+    bytes.clear();
+    return {g_readError.load(), std::generic_category()};
+}
+
+// A hive that cannot be read for a reason of the system is no damage: a read and a change both
+// fail with Io naming the file and the reason, the file stays where it is as it was, nothing is
+// set aside, written or told. The errors that cannot be made here (a stale or timed-out network
+// file, an I/O error) are answered by a reader put in place of the real one.
+TEST(Registry_HiveFile, SystemErrorsOfTheRead_FailNamingTheFileAndNothingIsMoved) {
+    struct Case {
+        std::string what;
+        int error;                    // the reason named
+        mode_t mode = 0600;           // the hive's
+        bool superusersHive = false;  // the hive is the superuser's, the folder the user's
+        bool injected = false;
+    };
+
+    std::vector<Case> cases = {
+        {"mode 0200, read by its owner", EACCES, 0200},
+        {"the superuser's 0600 hive in the user's folder", EACCES, 0600, true},
+    };
+    for (const int error :
+         {EACCES, EPERM, ESTALE, ETIMEDOUT, ENOLCK, EIO, EMFILE, ENFILE, ENOMEM}) {
+        cases.push_back(
+            {"injected " + std::string(std::strerror(error)), error, 0600, false, true});
+    }
+    const std::string kept = "tessaryn-registry 1\n[Kept]\n\"a\" = number 1\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.superusersHive && geteuid() != 0) {
+            GTEST_SKIP() << "a hive of the superuser's needs the superuser to make it";
+        }
+        test::IsolatedEnvironment env;
+        const fs::path hive = env.RegistryDir() / "HKCU.reg";
+        WriteText(hive, kept);
+        // The way to the folder is open to the user the superuser acts as meanwhile.
+        fs::permissions(
+            env.Root(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(env.RegistryDir().c_str(), OrdinaryUser::kNobody, 0), 0);
+            if (!c.superusersHive) {
+                ASSERT_EQ(chown(hive.c_str(), OrdinaryUser::kNobody, 0), 0);
+            }
+        }
+        ASSERT_EQ(chmod(hive.c_str(), c.mode), 0);
+        const hive_files::ToldDamage told;
+        const HiveReader real = c.injected ? ReplaceHiveReaderForTests(FailingRead) : nullptr;
+        g_readError = c.error;
+        Status read;
+        Status changed;
+        {
+            const OrdinaryUser user;
+            read = Registry().Root(Hive::CurrentUser).SubKeyNames().GetStatus();
+            changed = Registry().CreateKey(Hive::CurrentUser, "Software").GetStatus();
+        }
+        if (c.injected) {
+            ReplaceHiveReaderForTests(real);
+        }
+        const std::string reason = std::strerror(c.error);
+        for (const Status& status : {read, changed}) {
+            EXPECT_EQ(status.Code(), Error::Io);
+            EXPECT_THAT(status.Message(), HasSubstr(hive.string() + ": " + reason));
+        }
+
+        struct stat after {};
+
+        ASSERT_EQ(lstat(hive.c_str(), &after), 0);
+        EXPECT_TRUE(S_ISREG(after.st_mode));
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(ReadText(hive), kept);
+        EXPECT_TRUE(DamagedFiles(env.RegistryDir()).empty());
+        EXPECT_TRUE(told.Messages().empty());
+        // Readable again, the hive is the one it was.
+        ASSERT_EQ(chmod(hive.c_str(), 0600), 0);
+        EXPECT_TRUE(Registry().KeyExists(Hive::CurrentUser, "Kept"));
+    }
+}
+
 // A registry folder shared by every user (sticky and writable by others): a link of another
-// user in the place of the hive or of its lock file is not followed, and nothing is written or
-// made where it leads.
-TEST(Registry_HiveFile, ForeignLinksInASharedStickyFolder_RefusedAndNothingWritten) {
+// user in the place of the hive or of its lock file is neither followed nor moved, whatever it
+// leads to (a hive, a text that is none, nothing); a read and a change fail naming the link, and
+// nothing is written or made where it leads.
+TEST(Registry_HiveFile, ForeignLinksInASharedStickyFolder_NeitherReadWrittenNorMoved) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "giving a link or a folder to another user (lchown) needs the superuser";
     }
-    constexpr uid_t kNobody = 65534;
-    for (const char* linked : {"HKCU.reg", "HKCU.reg.lock"}) {
-        SCOPED_TRACE(linked);
+    const std::string hiveText = "tessaryn-registry 1\n[Kept]\n";
+    const std::string damagedText = "no hive at all\n";
+
+    struct Case {
+        const char* linked;
+        const std::string* leadsTo;  // the text of the file it leads to; null: nothing there
+    };
+
+    const Case cases[] = {
+        {"HKCU.reg", &hiveText},
+        {"HKCU.reg", &damagedText},
+        {"HKCU.reg", nullptr},
+        {"HKCU.reg.lock", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.linked) + " -> " + (c.leadsTo ? *c.leadsTo : "nothing"));
         test::IsolatedEnvironment env;
         const fs::path folder = env.RegistryDir();
         const fs::path mine = env.Root() / "mine";
         fs::create_directories(folder);
         ASSERT_EQ(chown(folder.c_str(), 4242, 4242), 0);
         ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
-        const std::string kept = "tessaryn-registry 1\n[Kept]\n";
-        WriteText(mine / "hive", kept);
-        // The hive leads to the user's file; the lock to a name where nothing is.
-        const fs::path link = folder / linked;
-        fs::create_symlink(std::string(linked) == "HKCU.reg" ? mine / "hive" : mine / "lock", link);
-        ASSERT_EQ(lchown(link.c_str(), kNobody, kNobody), 0);
-
-        const auto created = Registry().CreateKey(Hive::CurrentUser, "Software");
-        ASSERT_FALSE(created);
-        // Where the system refuses such links to every program (fs.protected_symlinks), the
-        // hive's read already fails, and the hive is one that cannot be read.
-        EXPECT_THAT(created.Code(), ::testing::AnyOf(Error::Io, Error::Damaged));
-        EXPECT_THAT(created.GetStatus().Message(), HasSubstr(link.string()));
-        EXPECT_THAT(created.GetStatus().Message(), HasSubstr("Permission denied"));
-        EXPECT_EQ(ReadText(mine / "hive"), kept);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(mine / "lock")));
-        if (created.Code() == Error::Io) {
-            EXPECT_TRUE(fs::is_symlink(link));
+        if (c.leadsTo) {
+            WriteText(mine / "file", *c.leadsTo);
         }
+        fs::create_directories(mine);
+        const fs::path link = folder / c.linked;
+        fs::create_symlink(mine / "file", link);
+        ASSERT_EQ(lchown(link.c_str(), OrdinaryUser::kNobody, OrdinaryUser::kNobody), 0);
+        const hive_files::ToldDamage told;
+
+        const Status changed = Registry().CreateKey(Hive::CurrentUser, "Software").GetStatus();
+        const Status read = Registry().Root(Hive::CurrentUser).SubKeyNames().GetStatus();
+        for (const bool reading : {false, true}) {
+            const Status& status = reading ? read : changed;
+            if (reading && std::string(c.linked) != "HKCU.reg") {
+                // A read takes no lock: the hive beside the foreign lock reads as it is.
+                EXPECT_TRUE(status.Ok()) << status.Message();
+                continue;
+            }
+            EXPECT_EQ(status.Code(), Error::Io);
+            EXPECT_THAT(status.Message(), HasSubstr(link.string()));
+            EXPECT_THAT(status.Message(), HasSubstr("Permission denied"));
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), mine / "file");
+        if (c.leadsTo) {
+            EXPECT_EQ(ReadText(mine / "file"), *c.leadsTo);
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(mine / "file")));
+        }
+        EXPECT_TRUE(DamagedFiles(folder).empty());
+        EXPECT_TRUE(told.Messages().empty());
+    }
+}
+
+// ---- the teller of damage ----
+
+// Damage met before a teller is given is kept and told when it is, in the order met; each
+// message is told once, however often it is noted.
+TEST(Registry_DamageTeller, MetBeforeATeller_KeptAndToldOnceEach) {
+    { const hive_files::ToldDamage passOver; }
+    test::IsolatedEnvironment env;
+    WriteText(env.RegistryDir() / "HKCU.reg", "garbage\n");
+    WriteText(env.RegistryDir() / "HKLM.reg", "tessaryn-registry 9\n");
+    Registry registry;
+    EXPECT_TRUE(registry.Root(Hive::CurrentUser).SubKeyNames());
+    EXPECT_TRUE(registry.CreateKey(Hive::LocalMachine, "SOFTWARE"));
+    NoteDamage("noted twice");
+    NoteDamage("noted twice");
+    TellNotedDamage();
+
+    const hive_files::ToldDamage told(hive_files::ToldDamage::Earlier::Told);
+    const std::vector<std::string> messages = told.Messages();
+    ASSERT_EQ(messages.size(), 3U);
+    EXPECT_THAT(messages[0], HasSubstr("HKCU.reg cannot be read as a hive"));
+    EXPECT_THAT(messages[1], HasSubstr("HKLM.reg cannot be read as a hive"));
+    EXPECT_EQ(messages[2], "noted twice");
+    NoteDamage("noted twice");
+    TellNotedDamage();
+    EXPECT_EQ(told.Messages().size(), 3U);
+}
+
+// The teller is called once the call that met the damage holds no lock, so it may use the
+// registry itself, the hive it is told of too; a change of several steps included.
+TEST(Registry_DamageTeller, CalledHoldingNoLock_MayUseTheRegistry) {
+    test::IsolatedEnvironment env;
+    { const hive_files::ToldDamage passOver; }
+    std::vector<Status> written;
+    TellDamageBy([&written](const std::string& message) {
+        written.push_back(Registry().Root(Hive::ClassesRoot).SetString("told", message));
+    });
+    WriteText(env.RegistryDir() / "HKCR.reg", "garbage\n");
+    const Status changed = Registry().Change(
+        Hive::ClassesRoot, [](const Key& root) { return root.CreateKey("CLSID").GetStatus(); });
+    TellDamageBy({});
+    EXPECT_TRUE(changed.Ok()) << changed.Message();
+    ASSERT_EQ(written.size(), 1U);
+    EXPECT_TRUE(written[0].Ok()) << written[0].Message();
+    EXPECT_THAT(Registry().Root(Hive::ClassesRoot).QueryString("told").ValueOr(""),
+                HasSubstr("HKCR.reg cannot be read as a hive"));
+    EXPECT_TRUE(Registry().KeyExists(Hive::ClassesRoot, "CLSID"));
+}
+
+// Threads that meet damaged hives at once: each damage is set aside and told once.
+TEST(Registry_DamageTeller, ThreadsMeetingDamageAtOnce_EachToldOnce) {
+    test::TempDir scratch;
+    constexpr int kThreads = 4;
+    const hive_files::ToldDamage told;
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int i = 0; i < kThreads; ++i) {
+        const fs::path folder = scratch.Path() / std::to_string(i);
+        WriteText(folder / "HKCU.reg", "garbage " + std::to_string(i) + "\n");
+        threads.emplace_back([folder, &failed] {
+            const Registry registry(folder);
+            for (int n = 0; n < 3; ++n) {
+                if (!registry.Root(Hive::CurrentUser).SetString("n", std::to_string(n))) {
+                    ++failed;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failed, 0);
+    const std::vector<std::string> messages = told.Messages();
+    EXPECT_EQ(messages.size(), static_cast<std::size_t>(kThreads));
+    EXPECT_EQ(std::set<std::string>(messages.begin(), messages.end()).size(), messages.size());
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(DamagedFiles(scratch.Path() / std::to_string(i)).size(), 1U);
     }
 }
 

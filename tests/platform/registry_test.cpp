@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -420,6 +422,10 @@ struct DamagedCase {
 
 const DamagedCase kDamaged[] = {
     {"no header", "[Software]\n", "not a registry hive"},
+    {"a comment, then no header",
+     "# registry hive HKEY_CURRENT_USER\n\n[Software]\n",
+     "line 3: not a registry hive (the first line that is neither blank nor a comment must be "
+     "\"tessaryn-registry 1\")"},
     {"binary junk",
      "\x7f"
      "ELF\x02\x01\x01\n\x00\x00"sv,
@@ -440,101 +446,103 @@ const DamagedCase kDamaged[] = {
     {"missing equals", "tessaryn-registry 1\n[A]\n\"a\" number 1\n", "'='"},
 };
 
-TEST(Registry_Damaged, ReadMovesTheFileAsideAndNamesIt) {
+// What stands in the place of the hive: a text that is no hive, or a file that no text is.
+struct ContentDamage {
+    std::string what;
+    std::string reason;               // in the message told
+    std::optional<std::string> text;  // the text kept aside, when it is one
+    std::function<void(const fs::path& hive)> make;
+};
+
+std::vector<ContentDamage> ContentDamages(const std::vector<test::SpecialFile>& specials) {
+    std::vector<ContentDamage> damages;
     for (const DamagedCase& c : kDamaged) {
-        SCOPED_TRACE(c.what);
-        test::IsolatedEnvironment env;
-        const fs::path hive = env.RegistryDir() / "HKCU.reg";
         const std::string text(c.text);
-        WriteText(hive, text);
-        Registry registry;
-        const auto read = registry.OpenKey(Hive::CurrentUser, "A");
-        EXPECT_EQ(read.Code(), Error::Damaged);
-        const std::string& message = read.GetStatus().Message();
-        EXPECT_THAT(message, HasSubstr(c.reason));
-        EXPECT_THAT(message, HasSubstr(hive.string()));
-        const auto aside = DamagedFiles(env.RegistryDir());
-        ASSERT_EQ(aside.size(), 1U);
-        EXPECT_THAT(message, HasSubstr(aside[0].string()));
-        EXPECT_THAT(aside[0].filename().string(), ::testing::StartsWith("HKCU.reg.damaged-"));
-        EXPECT_EQ(ReadText(aside[0]), text);
-        // The hive starts afresh; the damaged copy stays as it was.
-        EXPECT_FALSE(fs::exists(hive));
-        EXPECT_TRUE(registry.CreateKey(Hive::CurrentUser, "A"));
-        EXPECT_TRUE(registry.KeyExists(Hive::CurrentUser, "A"));
-        EXPECT_EQ(ReadText(aside[0]), text);
+        damages.push_back(
+            {c.what, c.reason, text, [text](const fs::path& hive) { WriteText(hive, text); }});
     }
+    damages.push_back({"larger than any hive",
+                       "larger than " + std::to_string(kMaxHiveBytes) + " bytes",
+                       std::nullopt,
+                       [](const fs::path& hive) {
+                           test::WriteBytes(hive, {});
+                           fs::resize_file(hive, kMaxHiveBytes + 1);  // sparse
+                       }});
+    for (const test::SpecialFile& special : specials) {
+        damages.push_back(
+            {special.kind,
+             special.kind == "folder" ? "a folder" : "no regular file",
+             std::nullopt,
+             [path = special.path](const fs::path& hive) { fs::create_symlink(path, hive); }});
+    }
+    damages.push_back(
+        {"a loop of links", "a loop of symbolic links", std::nullopt, [](const fs::path& hive) {
+             fs::create_symlink("loop", hive);
+             fs::create_symlink(hive.filename(), hive.parent_path() / "loop");
+         }});
+    return damages;
 }
 
-TEST(Registry_Damaged, WriteRefusesAndNeverTruncates) {
-    test::IsolatedEnvironment env;
-    const fs::path hive = env.RegistryDir() / "HKCR.reg";
-    const std::string text = "tessaryn-registry 1\n[CLSID]\n\"a\" = strin \"x\"\n";
-    WriteText(hive, text);
-    Registry registry;
-    const Status status = registry.Root(Hive::ClassesRoot).SetString("b", "y");
-    EXPECT_EQ(status.Code(), Error::Damaged);
-    const auto aside = DamagedFiles(env.RegistryDir());
-    ASSERT_EQ(aside.size(), 1U);
-    EXPECT_EQ(ReadText(aside[0]), text);
-    EXPECT_FALSE(registry.Root(Hive::ClassesRoot).ValueExists("b"));
-    // A second damaged file in the same second gets a name of its own.
-    WriteText(hive, text);
-    EXPECT_EQ(registry.Root(Hive::ClassesRoot).QueryValue("b").Code(), Error::Damaged);
-    EXPECT_EQ(DamagedFiles(env.RegistryDir()).size(), 2U);
-}
-
-TEST(Registry_Damaged, EmptyFileIsAnEmptyHive) {
-    test::IsolatedEnvironment env;
-    WriteText(env.RegistryDir() / "HKLM.reg", "");
-    Registry registry;
-    EXPECT_TRUE(registry.Root(Hive::LocalMachine).SubKeyNames());
-    EXPECT_TRUE(registry.CreateKey(Hive::LocalMachine, "SOFTWARE"));
-    EXPECT_TRUE(DamagedFiles(env.RegistryDir()).empty());
-}
-
-// A hive file that is a FIFO, a folder or a device, or one larger than any hive, is never read
-// (the FIFO never waited on): the first call, a read or a change, sets it aside and says so,
-// and from then on the hive is an empty one that takes changes.
-TEST(Registry_Damaged, SpecialOrHugeHiveFile_SetAsideOnceAndTheHiveStartsEmpty) {
+// A hive whose content cannot be a hive, met by a read or by a change: the file is set aside
+// whole (a link as the link, what it leads to never read, moved or changed), the call goes on
+// with an empty hive as on a new one and succeeds, and the damage is told once, naming the file,
+// the reason and the file kept. Nothing waits on a FIFO.
+TEST(Registry_Damaged, ContentThatCannotBeAHive_SetAsideAndTheCallGoesOnAndItIsToldOnce) {
     test::TempDir scratch;
     const std::vector<test::SpecialFile> specials = test::SpecialFiles(scratch.Path());
     for (const bool changeFirst : {false, true}) {
-        for (std::size_t kind = 0; kind <= specials.size(); ++kind) {
-            const bool huge = kind == specials.size();
-            SCOPED_TRACE(huge ? "huge" : specials[kind].kind);
+        for (const ContentDamage& damage : ContentDamages(specials)) {
+            SCOPED_TRACE(damage.what);
             SCOPED_TRACE(changeFirst ? "a change first" : "a read first");
             test::IsolatedEnvironment env;
             const fs::path hive = env.RegistryDir() / "HKCU.reg";
             fs::create_directories(env.RegistryDir());
-            if (huge) {
-                test::WriteBytes(hive, {});
-                fs::resize_file(hive, kMaxHiveBytes + 1);  // sparse
-            } else {
-                fs::create_symlink(specials[kind].path, hive);
-            }
+            damage.make(hive);
+            const hive_files::ToldDamage told;
             Registry registry;
             Status first;
+            std::size_t subkeys = 99;
             EXPECT_TRUE(test::ReturnsWithin(
                 [&] {
-                    first = changeFirst
-                                ? registry.CreateKey(Hive::CurrentUser, "Software").GetStatus()
-                                : registry.Root(Hive::CurrentUser).SubKeyNames().GetStatus();
+                    if (changeFirst) {
+                        first = registry.CreateKey(Hive::CurrentUser, "Software").GetStatus();
+                        return;
+                    }
+                    const auto names = registry.Root(Hive::CurrentUser).SubKeyNames();
+                    first = names.GetStatus();
+                    subkeys = names.Ok() ? names.Value().size() : 99;
                 },
                 scratch.Path() / "fifo",
                 5000));
-            EXPECT_EQ(first.Code(), Error::Damaged);
+            EXPECT_TRUE(first.Ok()) << first.Message();
+            EXPECT_EQ(subkeys, changeFirst ? 99U : 0U);
             const auto aside = DamagedFiles(env.RegistryDir());
             ASSERT_EQ(aside.size(), 1U);
-            EXPECT_THAT(first.Message(), HasSubstr(hive.string()));
-            EXPECT_THAT(first.Message(), HasSubstr(aside[0].string()));
-            EXPECT_FALSE(fs::exists(fs::symlink_status(hive)));
+            EXPECT_THAT(aside[0].filename().string(), ::testing::StartsWith("HKCU.reg.damaged-"));
+            if (damage.text) {
+                EXPECT_EQ(ReadText(aside[0]), *damage.text);
+            } else if (damage.what != "larger than any hive") {
+                EXPECT_TRUE(fs::is_symlink(aside[0]));
+            }
+            EXPECT_EQ(fs::exists(fs::symlink_status(hive)), changeFirst);
+            const std::vector<std::string> messages = told.Messages();
+            ASSERT_EQ(messages.size(), 1U);
+            EXPECT_THAT(messages[0], HasSubstr("the hive file " + hive.string()));
+            EXPECT_THAT(messages[0], HasSubstr(damage.reason));
+            EXPECT_THAT(
+                messages[0],
+                HasSubstr("; it was kept as " + aside[0].string() + " and the hive starts empty"));
 
+            // From then on the hive is an empty one that takes changes, and nothing more is told.
             EXPECT_TRUE(registry.CreateKey(Hive::CurrentUser, "Software\\Tessaryn"));
             EXPECT_TRUE(registry.Root(Hive::CurrentUser).SetString("a", "b"));
             EXPECT_EQ(registry.Root(Hive::CurrentUser).QueryString("a").ValueOr(""), "b");
-            EXPECT_TRUE(registry.KeyExists(Hive::CurrentUser, "Software\\Tessaryn"));
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(hive)));
             EXPECT_EQ(DamagedFiles(env.RegistryDir()).size(), 1U);
+            if (damage.text) {
+                EXPECT_EQ(ReadText(aside[0]), *damage.text);
+            }
+            EXPECT_EQ(told.Messages().size(), 1U);
         }
     }
     // What was set aside is moved, never read or changed.
@@ -548,6 +556,71 @@ TEST(Registry_Damaged, SpecialOrHugeHiveFile_SetAsideOnceAndTheHiveStartsEmpty) 
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()), 1)
         << "the folder holds the FIFO alone";
     EXPECT_EQ(fs::status(scratch.Path() / "fifo").type(), fs::file_type::fifo);
+}
+
+// Damaged twice within one second: each file kept has a name of its own.
+TEST(Registry_Damaged, DamagedTwiceInOneSecond_EachKeptUnderItsOwnName) {
+    test::IsolatedEnvironment env;
+    const fs::path hive = env.RegistryDir() / "HKCR.reg";
+    const std::string first = "tessaryn-registry 1\n[CLSID]\n\"a\" = strin \"x\"\n";
+    const std::string second = "tessaryn-registry 1\n[CLSID\n";
+    const hive_files::ToldDamage told;
+    Registry registry;
+    WriteText(hive, first);
+    EXPECT_TRUE(registry.Root(Hive::ClassesRoot).SetString("b", "y"));
+    WriteText(hive, second);
+    EXPECT_EQ(registry.Root(Hive::ClassesRoot).QueryValue("b").Code(), Error::NotFound);
+    const auto aside = DamagedFiles(env.RegistryDir());
+    ASSERT_EQ(aside.size(), 2U);
+    std::set<std::string> kept;
+    for (const fs::path& file : aside) {
+        kept.insert(ReadText(file));
+    }
+    EXPECT_EQ(kept, (std::set<std::string>{first, second}));
+    EXPECT_EQ(told.Messages().size(), 2U);
+}
+
+TEST(Registry_Damaged, EmptyFileIsAnEmptyHive) {
+    test::IsolatedEnvironment env;
+    WriteText(env.RegistryDir() / "HKLM.reg", "");
+    const hive_files::ToldDamage told;
+    Registry registry;
+    EXPECT_TRUE(registry.Root(Hive::LocalMachine).SubKeyNames());
+    EXPECT_TRUE(registry.CreateKey(Hive::LocalMachine, "SOFTWARE"));
+    EXPECT_TRUE(DamagedFiles(env.RegistryDir()).empty());
+    EXPECT_TRUE(told.Messages().empty());
+}
+
+// A key taken before its hive was found damaged lost its path to the damage, not to a delete:
+// a change through it makes the path anew and lands, whichever call met the damage first; a
+// read through it answers as on a new hive. A key deleted on purpose stays deleted.
+TEST(Registry_Damaged, KeyTakenBeforeTheDamage_ItsChangeLands) {
+    constexpr std::string_view kPath = "Software\\Tessaryn\\Pannora";
+    for (const bool readFirst : {false, true}) {
+        SCOPED_TRACE(readFirst ? "a read met the damage" : "the change met the damage");
+        test::IsolatedEnvironment env;
+        const hive_files::ToldDamage told;
+        Registry registry;
+        const auto key = registry.CreateKey(Hive::CurrentUser, kPath);
+        ASSERT_TRUE(key);
+        ASSERT_TRUE(key.Value().SetString("ComPort", "/dev/ttyS0"));
+        WriteText(env.RegistryDir() / "HKCU.reg", "tessaryn-registry 1\n[Software\n");
+        if (readFirst) {
+            EXPECT_EQ(key.Value().QueryString("ComPort").Code(), Error::NotFound);
+        }
+        EXPECT_TRUE(key.Value().SetString("BaudRate", "57600"));
+        const auto again = registry.OpenKey(Hive::CurrentUser, kPath);
+        ASSERT_TRUE(again) << again.GetStatus().Message();
+        EXPECT_EQ(again.Value().QueryString("BaudRate").ValueOr(""), "57600");
+        EXPECT_FALSE(again.Value().ValueExists("ComPort")) << "the hive started empty";
+        EXPECT_EQ(DamagedFiles(env.RegistryDir()).size(), 1U);
+        EXPECT_EQ(told.Messages().size(), 1U);
+
+        // Deleted on purpose since: not made again.
+        ASSERT_TRUE(registry.DeleteKey(Hive::CurrentUser, kPath));
+        EXPECT_EQ(again.Value().SetString("BaudRate", "9600").Code(), Error::NotFound);
+        EXPECT_FALSE(registry.KeyExists(Hive::CurrentUser, kPath));
+    }
 }
 
 // A change that would make the hive larger than any hive is read is refused, so the next read
