@@ -9,6 +9,7 @@
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/controls/application_style.h"
+#include "console/shell/controls/damage_teller.h"
 #include "console/shell/controls/guarded_application.h"
 #include "console/shell/controls/single_instance.h"
 #include "keypad/controller_form.h"
@@ -83,6 +84,16 @@ int RunPannora() {
     log.AddSink(std::make_shared<platform::log::StderrSink>());
     const platform::log::Logger trace(log, kProgram);
     controls::LogFontStandIn(trace);
+    // A settings hive the registry found damaged and set aside, now or while Pannora runs.
+    const controls::ScopedDamageTeller damageTeller([&trace, &prompter](const QString& message) {
+        trace.Warning(message.toStdString());
+        prompter.MessageForm(
+            QStringLiteral("Pannora's stored settings could not be read and start anew.\r") +
+                message,
+            QString(),
+            controls::kMbOk | controls::kMbIconWarning,
+            true);
+    });
     com::ComPtr<IQVXController> controller;
     if (const HRESULT made = CreatePellitorObject(CLSID_QVXController, &controller); FAILED(made)) {
         prompter.MessageForm(QStringLiteral("Cannot create Pellitor's controller: error 0x%1")

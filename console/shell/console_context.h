@@ -5,7 +5,6 @@
 #include "console/shell/entry_points.h"
 #include "console/shell/prompter.h"
 #include "console/shell/qvx_directories.h"
-#include "console/shell/registry_damage.h"
 #include "console/shell/timer_source.h"
 
 namespace shell {
@@ -56,9 +55,6 @@ class ConsoleContext {
     // The splash and start-up trace while the program starts; null in tests that need none.
     StartupSplash* splash = nullptr;
     EntryPoints entryPoints;
-    // What the calls to the console's registry values met of a damaged hive, told once the
-    // program can tell it.
-    RegistryDamage registryDamage;
     // The help topic F1 opens.
     int CurrentHelpContext = 0;
 

@@ -1,11 +1,13 @@
 #include "console/shell/console_program.h"
 
 #include <QApplication>
+#include <optional>
 
 #include "console/shell/console_context.h"
 #include "console/shell/console_failure_report.h"
 #include "console/shell/console_registry.h"
 #include "console/shell/controls/application_style.h"
+#include "console/shell/controls/damage_teller.h"
 #include "console/shell/controls/guarded_application.h"
 #include "console/shell/controls/modal_stacking.h"
 #include "console/shell/data_folder.h"
@@ -51,10 +53,10 @@ int RunConsole(const ProgramOptions& options) {
     context.dllRes = options.dllRes;
     StartupSplash splash(options.directories.BootLogFile(), options.dllRes);
     context.splash = &splash;
+    // The damage the registry meets is kept until the event log can be written.
+    std::optional<controls::ScopedDamageTeller> damageTeller;
     try {
-        if (!PrepareDataFolder(context.directories,
-                               ConsoleRegistry({}, &context.registryDamage),
-                               options.prompter)) {
+        if (!PrepareDataFolder(context.directories, ConsoleRegistry(), options.prompter)) {
             return 1;
         }
         // The settings object opens the working database, so it comes after the data folder
@@ -62,7 +64,7 @@ int RunConsole(const ProgramOptions& options) {
         context.SystemSettings();
         splash.ShowSplash();
         // The event log can be written from here on.
-        context.registryDamage.TellBy(RegistryDamageReport(context));
+        damageTeller.emplace(RegistryDamageReport(context));
     } catch (const StartupError& error) {
         return stop(QString::fromStdString(error.what()));
     }

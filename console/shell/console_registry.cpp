@@ -21,17 +21,14 @@ void Require(const reg::Status& status) {
 
 }  // namespace
 
-ConsoleRegistry::ConsoleRegistry(reg::Registry registry, RegistryDamage* damage)
-    : m_registry(std::move(registry)), m_damage(damage) {}
+ConsoleRegistry::ConsoleRegistry(reg::Registry registry) : m_registry(std::move(registry)) {}
 
 reg::Result<reg::Key> ConsoleRegistry::OpenKey() const {
-    return PastDamage(m_damage,
-                      [this] { return m_registry.OpenKey(reg::Hive::CurrentUser, kConsoleKey); });
+    return m_registry.OpenKey(reg::Hive::CurrentUser, kConsoleKey);
 }
 
 reg::Result<reg::Key> ConsoleRegistry::MakeKey() const {
-    return PastDamage(m_damage,
-                      [this] { return m_registry.CreateKey(reg::Hive::CurrentUser, kConsoleKey); });
+    return m_registry.CreateKey(reg::Hive::CurrentUser, kConsoleKey);
 }
 
 reg::Key ConsoleRegistry::Key() const {
@@ -44,15 +41,14 @@ reg::Key ConsoleRegistry::Key() const {
 
 void ConsoleRegistry::NoteShippedDatabase(std::uint32_t stamp) const {
     if (const auto key = OpenKey()) {
-        const auto seen =
-            PastDamage(m_damage, [&key] { return key.Value().QueryNumber(kShippedDatabase); });
+        const auto seen = key.Value().QueryNumber(kShippedDatabase);
         if (seen && seen.Value() == stamp) {
             return;
         }
     }
     const reg::Key key = Key();
-    Require(PastDamage(m_damage, [&key] { return key.SetNumber(kFirstRun, 1); }));
-    Require(PastDamage(m_damage, [&key, stamp] { return key.SetNumber(kShippedDatabase, stamp); }));
+    Require(key.SetNumber(kFirstRun, 1));
+    Require(key.SetNumber(kShippedDatabase, stamp));
 }
 
 bool ConsoleRegistry::ReadFirstRun(const TQvxDirectories& directories) const {
@@ -60,8 +56,7 @@ bool ConsoleRegistry::ReadFirstRun(const TQvxDirectories& directories) const {
     if (!key) {
         return false;
     }
-    if (const auto firstRun =
-            PastDamage(m_damage, [&key] { return key.Value().QueryNumber(kFirstRun); })) {
+    if (const auto firstRun = key.Value().QueryNumber(kFirstRun)) {
         return firstRun.Value() != 0;
     }
     ClearFirstRun(directories);
@@ -70,9 +65,9 @@ bool ConsoleRegistry::ReadFirstRun(const TQvxDirectories& directories) const {
 
 void ConsoleRegistry::ClearFirstRun(const TQvxDirectories& directories) const {
     const reg::Key key = Key();
-    Require(PastDamage(m_damage, [&key] { return key.SetNumber(kFirstRun, 0); }));
+    Require(key.SetNumber(kFirstRun, 0));
     const std::string path = directories.CurrentDataDir().string() + '/';
-    Require(PastDamage(m_damage, [&key, &path] { return key.SetString(kLastDataPath, path); }));
+    Require(key.SetString(kLastDataPath, path));
 }
 
 std::string ConsoleRegistry::ReadLastDataPath() const {
@@ -80,8 +75,7 @@ std::string ConsoleRegistry::ReadLastDataPath() const {
     if (!key) {
         return {};
     }
-    const auto path =
-        PastDamage(m_damage, [&key] { return key.Value().QueryString(kLastDataPath); });
+    const auto path = key.Value().QueryString(kLastDataPath);
     return path ? path.Value() : std::string();
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "console/shell/qvx_directories.h"
-#include "console/shell/registry_damage.h"
 #include "platform/registry/registry.h"
 
 namespace shell {
@@ -13,13 +12,12 @@ namespace shell {
 // reads and writes: "FirstRun" (0 or 1: the next start is the first after an update),
 // "LastDataPath" (the working-data folder of the installation that ran last, with a trailing
 // '/') and "ShippedDatabase" (the stamp of the shipped database last seen). A value that
-// cannot be written throws StartupError. A call that meets the hive damaged tells `damage`
-// (when given; it outlives this object) and goes on with the hive that starts empty. Each call
-// opens the key anew: a hive found damaged while the console runs starts without it.
+// cannot be written throws StartupError. A hive found damaged is set aside and told by the
+// registry itself, and the call goes on with the hive that starts empty. Each call opens the
+// key anew: a hive found damaged while the console runs starts without it.
 class ConsoleRegistry {
   public:
-    explicit ConsoleRegistry(platform::registry::Registry registry = {},
-                             RegistryDamage* damage = nullptr);
+    explicit ConsoleRegistry(platform::registry::Registry registry = {});
 
     // No installer writes per-user values: a shipped database whose stamp differs from
     // "ShippedDatabase" is a new installation, so "FirstRun" is set and the stamp recorded.
@@ -44,12 +42,8 @@ class ConsoleRegistry {
     // The console's key; NotFound when missing.
     platform::registry::Result<platform::registry::Key> OpenKey() const;
 
-    // The teller of a damaged hive given, or null.
-    RegistryDamage* Damage() const { return m_damage; }
-
   private:
     platform::registry::Registry m_registry;
-    RegistryDamage* m_damage;
 };
 
 }  // namespace shell

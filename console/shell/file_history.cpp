@@ -17,8 +17,7 @@ std::string EntryName(int number) {
 TFileHistory::TFileHistory(ConsoleRegistry registry) : m_registry(std::move(registry)) {}
 
 QString TFileHistory::ReadEntry(const platform::registry::Key& key, int number) const {
-    const auto value = PastDamage(m_registry.Damage(),
-                                  [&key, number] { return key.QueryString(EntryName(number)); });
+    const auto value = key.QueryString(EntryName(number));
     return value ? QString::fromStdString(value.Value()) : QString();
 }
 
@@ -26,8 +25,7 @@ void TFileHistory::WriteEntry(const platform::registry::Key& key,
                               int number,
                               const QString& path) const {
     const std::string text = path.toStdString();
-    PastDamage(m_registry.Damage(),
-               [&key, number, &text] { return key.SetString(EntryName(number), text); });
+    key.SetString(EntryName(number), text);
 }
 
 platform::registry::Result<platform::registry::Key> TFileHistory::HistoryKey(bool create) const {
@@ -35,9 +33,7 @@ platform::registry::Result<platform::registry::Key> TFileHistory::HistoryKey(boo
     if (!consoleKey) {
         return consoleKey;
     }
-    return PastDamage(m_registry.Damage(), [&consoleKey, create] {
-        return create ? consoleKey.Value().CreateKey(kSubKey) : consoleKey.Value().OpenKey(kSubKey);
-    });
+    return create ? consoleKey.Value().CreateKey(kSubKey) : consoleKey.Value().OpenKey(kSubKey);
 }
 
 void TFileHistory::AddToFileHistory(const QString& path) const {
@@ -52,8 +48,7 @@ void TFileHistory::AddToFileHistory(const QString& path) const {
             break;
         }
         if (entry == path) {
-            PastDamage(m_registry.Damage(),
-                       [&key, stop] { return key.Value().DeleteValue(EntryName(stop)); });
+            key.Value().DeleteValue(EntryName(stop));
             break;
         }
         ++stop;
@@ -86,8 +81,7 @@ void TFileHistory::RemoveEntry(int number) const {
     if (!key || ReadEntry(key.Value(), number).isEmpty()) {
         return;
     }
-    PastDamage(m_registry.Damage(),
-               [&key, number] { return key.Value().DeleteValue(EntryName(number)); });
+    key.Value().DeleteValue(EntryName(number));
     for (int n = number; n < kEntries; ++n) {
         WriteEntry(key.Value(), n, ReadEntry(key.Value(), n + 1));
     }

@@ -11,8 +11,8 @@ namespace shell {
 // The last four documents, newest first: "File_1" to "File_4" in the subkey "File History"
 // of the console's key, which each call opens anew: where the hive was found damaged and
 // started empty since, a change makes the keys again. Paths compare exactly: two names that
-// differ in case are two files. A call that meets the hive damaged tells the registry's teller
-// and goes on with the hive that starts empty.
+// differ in case are two files. A hive found damaged is told by the registry itself, and the
+// call goes on with the hive that starts empty.
 class TFileHistory {
   public:
     static constexpr int kEntries = 4;

@@ -173,7 +173,7 @@ TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* 
     : QMainWindow(parent),
       m_context(context),
       m_options(std::move(options)),
-      m_registry(m_options.registry, &m_context.registryDamage),
+      m_registry(m_options.registry),
       m_history(m_registry) {
     if (!m_options.openHelp) {
         m_options.openHelp = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -211,7 +211,7 @@ TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* 
                 return;
             }
             if (const auto key = m_registry.MakeKey()) {
-                SaveWindowGeometry(key.Value(), QRect(pos(), size()), m_registry.Damage());
+                SaveWindowGeometry(key.Value(), QRect(pos(), size()));
             }
         },
         true);
@@ -770,7 +770,7 @@ QSize TfrmMain::LeastSize() const {
 }
 
 void TfrmMain::LoadPlacement() {
-    const WindowPlacement stored = LoadWindowPlacement(m_registry.Key(), m_registry.Damage());
+    const WindowPlacement stored = LoadWindowPlacement(m_registry.Key());
     const QScreen* shown = ShownScreen();
     const WindowPlacement placement =
         shown ? ClampPlacement(stored, shown->availableGeometry()) : stored;
@@ -1392,7 +1392,7 @@ bool TfrmMain::FormCloseQuery() {
     }
     if (canClose) {
         if (const auto key = m_registry.MakeKey()) {
-            SaveWindowState(key.Value(), windowState() & Qt::WindowMaximized, m_registry.Damage());
+            SaveWindowState(key.Value(), windowState() & Qt::WindowMaximized);
         }
     }
     return canClose;

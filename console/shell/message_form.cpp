@@ -1,8 +1,14 @@
 #include "console/shell/message_form.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScreen>
+#include <QStringList>
+#include <QTextLayout>
+#include <algorithm>
+#include <limits>
 
 #include "console/shell/controls/form_scaling.h"
 #include "console/shell/qt_prompter.h"
@@ -16,6 +22,8 @@ constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 constexpr int kButtonGap = 8;
 constexpr int kDetailsGap = 8;
+// The widest a box grows, as a part of the screen it shows on: a longer line is broken.
+constexpr double kMostOfTheScreen = 5.0 / 8.0;
 
 struct IconLook {
     QColor colour;
@@ -38,7 +46,44 @@ IconLook LookOf(MessageIcon icon) {
     return {};
 }
 
+// The widest the text of a box may stand on the screen of `anchor` (the primary screen without
+// one), the box's margins around it and at least `least`.
+int TextRoom(const QWidget* anchor, int margins, int least) {
+    const QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return std::numeric_limits<int>::max();
+    }
+    const int widest = static_cast<int>(screen->availableGeometry().width() * kMostOfTheScreen);
+    return std::max(widest - margins, least);
+}
+
 }  // namespace
+
+QString WrappedText(const QString& text, const QFont& font, int width) {
+    QStringList lines;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        if (paragraph.isEmpty()) {
+            lines.append(paragraph);
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            QString part = paragraph.mid(line.textStart(), line.textLength());
+            // The blank a line was broken at ends it unseen.
+            while (part.size() > 1 && part.back().isSpace()) {
+                part.chop(1);
+            }
+            lines.append(part);
+        }
+        layout.endLayout();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 QSize MessageFormSize(QSize text, int buttonSpan, double ratio) {
     return {std::max(text.width() + controls::FormScaling::Scaled(95, ratio),
@@ -126,6 +171,14 @@ TfrmMessages::TfrmMessages(const QString& text,
     m_buttons.front()->setDefault(true);
     const int count = static_cast<int>(m_buttons.size());
     const int span = count * button.width() + (count - 1) * gap;
+
+    // A text wider than the screen allows is broken into lines, at blanks where it can be.
+    const int room = TextRoom(mainWindow, MessageFormSize({}, 0, ratio).width(), span);
+    for (QLabel* label : {lblText, lblDetails}) {
+        if (label && label->sizeHint().width() > room) {
+            label->setText(WrappedText(label->text(), label->font(), room));
+        }
+    }
 
     const QSize textSize = lblText->sizeHint();
     const QSize detailsSize = lblDetails ? lblDetails->sizeHint() : QSize();

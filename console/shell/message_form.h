@@ -47,6 +47,10 @@ class TfrmMessages : public QDialog {
     int m_lastResult = kIdOk;
 };
 
+// `text` with a line break wherever a line of it would be wider than `width` pixels in `font`:
+// at a blank where the line has one, within a word (a long path) where it has none.
+QString WrappedText(const QString& text, const QFont& font, int width);
+
 // The picture of a message icon, drawn at `size` pixels; null for none.
 QPixmap MessageIconPicture(MessageIcon icon, int size);
 

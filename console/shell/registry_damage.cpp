@@ -1,6 +1,5 @@
 #include "console/shell/registry_damage.h"
 
-#include <algorithm>
 #include <iostream>
 
 #include "console/shell/console_context.h"
@@ -15,29 +14,6 @@ constexpr char kSettingsStartAnew[] =
     "The console's stored settings could not be read and start anew";
 
 }  // namespace
-
-bool RegistryDamage::Met(const platform::registry::Status& status) {
-    if (status.Code() != platform::registry::Error::Damaged) {
-        return false;
-    }
-    if (std::find(m_met.begin(), m_met.end(), status.Message()) != m_met.end()) {
-        return true;
-    }
-    m_met.push_back(status.Message());
-    if (m_tell) {
-        m_tell(QString::fromStdString(status.Message()));
-    }
-    return true;
-}
-
-void RegistryDamage::TellBy(std::function<void(const QString& message)> tell) {
-    m_tell = std::move(tell);
-    // Until now every message met was kept: none had a teller.
-    const std::vector<std::string> kept = m_met;
-    for (const std::string& message : kept) {
-        m_tell(QString::fromStdString(message));
-    }
-}
 
 std::function<void(const QString& message)> RegistryDamageReport(ConsoleContext& context) {
     return [&context](const QString& message) {

@@ -13,23 +13,16 @@ constexpr char kWidth[] = "MainApp.Width";
 constexpr char kHeight[] = "MainApp.Height";
 constexpr char kWindowState[] = "MainApp.WindowState";
 
-std::optional<int> ReadInt(const platform::registry::Key& key,
-                           const char* name,
-                           RegistryDamage* damage) {
-    const auto value = PastDamage(damage, [&key, name] { return key.QueryNumber(name); });
+std::optional<int> ReadInt(const platform::registry::Key& key, const char* name) {
+    const auto value = key.QueryNumber(name);
     if (!value) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(value.Value());
 }
 
-void WriteInt(const platform::registry::Key& key,
-              const char* name,
-              int value,
-              RegistryDamage* damage) {
-    PastDamage(damage, [&key, name, value] {
-        return key.SetNumber(name, static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
-    });
+void WriteInt(const platform::registry::Key& key, const char* name, int value) {
+    key.SetNumber(name, static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
 }
 
 }  // namespace
@@ -43,24 +36,24 @@ WindowPlacement ClampPlacement(WindowPlacement placement, const QRect& screen) {
     return placement;
 }
 
-WindowPlacement LoadWindowPlacement(const platform::registry::Key& key, RegistryDamage* damage) {
+WindowPlacement LoadWindowPlacement(const platform::registry::Key& key) {
     WindowPlacement placement;
-    const std::optional<int> left = ReadInt(key, kLeft, damage);
-    const std::optional<int> top = ReadInt(key, kTop, damage);
-    const std::optional<int> state = ReadInt(key, kWindowState, damage);
+    const std::optional<int> left = ReadInt(key, kLeft);
+    const std::optional<int> top = ReadInt(key, kTop);
+    const std::optional<int> state = ReadInt(key, kWindowState);
     if (!left || !top || !state) {
-        WriteInt(key, kWindowState, 0, damage);
-        WriteInt(key, kLeft, 0, damage);
-        WriteInt(key, kTop, 0, damage);
-        WriteInt(key, kWidth, placement.width, damage);
-        WriteInt(key, kHeight, placement.height, damage);
+        WriteInt(key, kWindowState, 0);
+        WriteInt(key, kLeft, 0);
+        WriteInt(key, kTop, 0);
+        WriteInt(key, kWidth, placement.width);
+        WriteInt(key, kHeight, placement.height);
         return placement;
     }
     placement.left = *left;
     placement.top = *top;
     placement.windowState = *state;
-    const std::optional<int> width = ReadInt(key, kWidth, damage);
-    const std::optional<int> height = ReadInt(key, kHeight, damage);
+    const std::optional<int> width = ReadInt(key, kWidth);
+    const std::optional<int> height = ReadInt(key, kHeight);
     if (width && height) {
         placement.width = *width;
         placement.height = *height;
@@ -68,17 +61,15 @@ WindowPlacement LoadWindowPlacement(const platform::registry::Key& key, Registry
     return placement;
 }
 
-void SaveWindowGeometry(const platform::registry::Key& key,
-                        const QRect& geometry,
-                        RegistryDamage* damage) {
-    WriteInt(key, kLeft, geometry.left(), damage);
-    WriteInt(key, kTop, geometry.top(), damage);
-    WriteInt(key, kWidth, geometry.width(), damage);
-    WriteInt(key, kHeight, geometry.height(), damage);
+void SaveWindowGeometry(const platform::registry::Key& key, const QRect& geometry) {
+    WriteInt(key, kLeft, geometry.left());
+    WriteInt(key, kTop, geometry.top());
+    WriteInt(key, kWidth, geometry.width());
+    WriteInt(key, kHeight, geometry.height());
 }
 
-void SaveWindowState(const platform::registry::Key& key, bool maximised, RegistryDamage* damage) {
-    WriteInt(key, kWindowState, maximised ? 2 : 0, damage);
+void SaveWindowState(const platform::registry::Key& key, bool maximised) {
+    WriteInt(key, kWindowState, maximised ? 2 : 0);
 }
 
 }  // namespace shell

@@ -3,7 +3,6 @@
 #include <QRect>
 #include <optional>
 
-#include "console/shell/registry_damage.h"
 #include "platform/registry/registry.h"
 
 namespace shell {
@@ -25,20 +24,13 @@ struct WindowPlacement {
 WindowPlacement ClampPlacement(WindowPlacement placement, const QRect& screen);
 
 // Reads the placement; when position or state is missing, writes the defaults (0, 0, 1024,
-// 734, state 0) and gives them. A stored size is used only when both parts are there. Here and
-// below, a call that meets the hive damaged tells `damage` (when given) and goes on with the
-// hive that starts empty.
-WindowPlacement LoadWindowPlacement(const platform::registry::Key& key,
-                                    RegistryDamage* damage = nullptr);
+// 734, state 0) and gives them. A stored size is used only when both parts are there.
+WindowPlacement LoadWindowPlacement(const platform::registry::Key& key);
 
 // The end of a move or resize: left, top, width, height.
-void SaveWindowGeometry(const platform::registry::Key& key,
-                        const QRect& geometry,
-                        RegistryDamage* damage = nullptr);
+void SaveWindowGeometry(const platform::registry::Key& key, const QRect& geometry);
 
 // Closing: 2 for a maximised window, 0 for every other (a minimised one too).
-void SaveWindowState(const platform::registry::Key& key,
-                     bool maximised,
-                     RegistryDamage* damage = nullptr);
+void SaveWindowState(const platform::registry::Key& key, bool maximised);
 
 }  // namespace shell

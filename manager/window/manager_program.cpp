@@ -22,7 +22,13 @@ void ProcessPendingEvents() {
 }
 
 ManagerProgram::ManagerProgram(Options options)
-    : m_folders(std::move(options.folders)),
+    : m_damageTeller([&boxes = options.boxes, &logger = options.logger](const QString& message) {
+          logger.Warning(message.toStdString());
+          boxes.Show(BoxKind::Warning,
+                     "The manager's stored settings could not be read and start anew.\n" +
+                         message.toStdString());
+      }),
+      m_folders(std::move(options.folders)),
       m_settings(std::move(options.settings)),
       m_runner(options.timers.Clock(), options.pump),
       m_desktop(platform::paths::DataHome()),

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/shell/controls/damage_teller.h"
 #include "console/shell/controls/timer_source.h"
 #include "manager/desktop_association.h"
 #include "manager/file_association.h"
@@ -30,7 +31,8 @@ void ProcessPendingEvents();
 // One run of the manager: the core's objects over the current environment (the registry, the
 // data and config folders, the releases under the root), the presenter and the window. The
 // seams are given: where boxes go, the timers and their clock, the running processes, the log
-// and the pump called while programs are waited for. GUI thread.
+// and the pump called while programs are waited for. A hive the registry found damaged and set
+// aside while it runs (or before) is told in a warning box and the log. GUI thread.
 class ManagerProgram {
   public:
     struct Options {
@@ -59,6 +61,7 @@ class ManagerProgram {
     TfrmMain& Form() { return *m_form; }
 
   private:
+    controls::ScopedDamageTeller m_damageTeller;
     ReleaseFolders m_folders;
     ManagerSettings m_settings;
     ProgramRunner m_runner;

@@ -361,6 +361,9 @@ Result<HiveFile::Snapshot> HiveFile::SetAside(const Place& place, const std::str
 
     if (::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
         ::fstat(folder, &folderStatus) != 0) {
+        if (errno == ENOENT) {
+            return Snapshot{};  // gone meanwhile: a new hive
+        }
         return IoError("cannot read", m_path, ErrorOf(errno));
     }
     // Only the user's own things are moved: never another user's link in a shared folder.

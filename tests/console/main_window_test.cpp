@@ -23,6 +23,7 @@
 
 #include "console/shell/about.h"
 #include "console/shell/console_registry.h"
+#include "console/shell/controls/damage_teller.h"
 #include "console/shell/data_folder.h"
 #include "console/shell/file_history.h"
 #include "console/shell/global_texts.h"
@@ -639,7 +640,8 @@ TEST_F(MainWindowTest, WritesAfterTheHiveWasSetAsideWhileRunningAreKept) {
     TfrmMain& window = Window();
     window.show();
     std::vector<QString> told;
-    m_context.registryDamage.TellBy([&told](const QString& message) { told.push_back(message); });
+    const controls::ScopedDamageTeller teller(
+        [&told](const QString& message) { told.push_back(message); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         told.clear();

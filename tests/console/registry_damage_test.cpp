@@ -1,12 +1,15 @@
-// The console's registry values in a hive file that cannot be read: whichever of the start-up's
-// calls meets it first (the first run and data path of the data folder, the window placement,
-// the file history, the main window's key) tells it once, naming the file kept aside, and goes on
-// with the settings anew.
+// The console's registry values in a hive file that cannot be read: the registry sets it aside
+// and tells it once, naming the file kept aside, whichever of the start-up's calls meets it first
+// (the first run and data path of the data folder, the window placement, the file history, the
+// main window's key), and the call goes on with the settings anew.
 
 #include "console/shell/registry_damage.h"
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSqlQuery>
 #include <filesystem>
 #include <fstream>
@@ -14,9 +17,11 @@
 #include <vector>
 
 #include "console/shell/console_registry.h"
+#include "console/shell/controls/damage_teller.h"
 #include "console/shell/data_folder.h"
 #include "console/shell/file_history.h"
 #include "console/shell/global_texts.h"
+#include "console/shell/message_form.h"
 #include "console/shell/prompter.h"
 #include "console/shell/qvx_log.h"
 #include "console/shell/sqlite_connection.h"
@@ -53,38 +58,43 @@ class RegistryDamageTest : public test::DataFolderFixture {
     reg::Key ConsoleKey() const { return ConsoleRegistry().Key(); }
 };
 
-TEST_F(RegistryDamageTest, TheFirstCallToMeetADamagedHiveTellsItOnceNamingTheFileKept) {
+TEST_F(RegistryDamageTest, TheFirstCallToMeetADamagedHiveTellsItOnceAndGoesOn) {
     const struct {
         const char* name;
-        std::function<void(RegistryDamage&)> meet;
+        std::function<void()> meet;
     } cases[] = {
         {"the data folder's first run",
-         [this](RegistryDamage& damage) {
+         [this] {
              Damage();
-             EXPECT_TRUE(PrepareDataFolder(m_dirs, ConsoleRegistry({}, &damage), m_prompter));
+             EXPECT_TRUE(PrepareDataFolder(m_dirs, ConsoleRegistry(), m_prompter));
              EXPECT_EQ(ReadNumber("FirstRun"), 0u) << "written anew";
          }},
         {"the last data path",
-         [this](RegistryDamage& damage) {
+         [this] {
              Damage();
-             EXPECT_EQ(ConsoleRegistry({}, &damage).ReadLastDataPath(), "");
+             EXPECT_EQ(ConsoleRegistry().ReadLastDataPath(), "");
          }},
         {"the main window's key",
-         [this](RegistryDamage& damage) {
+         [this] {
              Damage();
-             EXPECT_EQ(ConsoleRegistry({}, &damage).Key().Path(), kConsoleKey);
+             EXPECT_EQ(ConsoleRegistry().Key().Path(), kConsoleKey);
          }},
-        {"the window placement",
-         [this](RegistryDamage& damage) {
+        {"the window placement, through a key taken before",
+         [this] {
              const reg::Key key = ConsoleKey();
              Damage();
-             EXPECT_EQ(LoadWindowPlacement(key, &damage), WindowPlacement{}) << "the defaults";
+             EXPECT_EQ(LoadWindowPlacement(key), WindowPlacement{}) << "the defaults";
+             EXPECT_EQ(ReadNumber("MainApp.Width"), 1024u) << "the defaults written are kept";
+             SaveWindowGeometry(key, QRect(10, 20, 800, 600));
+             EXPECT_EQ(ReadNumber("MainApp.Width"), 800u);
          }},
         {"the file history",
-         [this](RegistryDamage& damage) {
-             const TFileHistory history(ConsoleRegistry({}, &damage));
+         [this] {
+             const TFileHistory history{ConsoleRegistry()};
              Damage();
              EXPECT_TRUE(history.Entries().isEmpty());
+             history.AddToFileHistory(QStringLiteral("/d/site.dvn"));
+             EXPECT_EQ(history.Entries(), QStringList{QStringLiteral("/d/site.dvn")});
          }},
     };
 
@@ -95,18 +105,24 @@ TEST_F(RegistryDamageTest, TheFirstCallToMeetADamagedHiveTellsItOnceNamingTheFil
             fs::remove(kept);
         }
         fs::remove(Hive());
-        RegistryDamage damage;
+        {
+            const controls::ScopedDamageTeller passOver([](const QString&) {});
+        }
+        c.meet();
         std::vector<QString> told;
-        c.meet(damage);
-        damage.TellBy([&told](const QString& message) { told.push_back(message); });
-        const std::vector<fs::path> kept = KeptAside();
-        ASSERT_EQ(kept.size(), 1u);
-        ASSERT_EQ(told.size(), 1u);
-        EXPECT_NE(told[0].indexOf(QString::fromStdString(kept[0].string())), -1)
-            << told[0].toStdString();
-        EXPECT_NE(told[0].indexOf(QStringLiteral("the hive starts empty")), -1);
-        damage.Met(reg::Status(reg::Error::Damaged, told[0].toStdString()));
-        EXPECT_EQ(told.size(), 1u) << "told once";
+        {
+            // Damage met before the teller is given is told when it is.
+            const controls::ScopedDamageTeller teller(
+                [&told](const QString& message) { told.push_back(message); });
+            const std::vector<fs::path> kept = KeptAside();
+            ASSERT_EQ(kept.size(), 1u);
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NE(told[0].indexOf(QString::fromStdString(kept[0].string())), -1)
+                << told[0].toStdString();
+            EXPECT_NE(told[0].indexOf(QStringLiteral("the hive starts empty")), -1);
+            EXPECT_TRUE(ConsoleRegistry().OpenKey());
+            EXPECT_EQ(told.size(), 1u) << "told once";
+        }
     }
 }
 
@@ -139,6 +155,34 @@ TEST_F(RegistryDamageTest, TheConsoleTellsItInTheEventLogAndABox) {
               QStringLiteral("The console's stored settings could not be read and start anew"));
     EXPECT_EQ(rows.value(2).toString(), message);
     EXPECT_FALSE(rows.next());
+}
+
+// The box breaks the registry's message into lines that fit the screen, however long its
+// paths: it is never wider than the screen, and no word of it is lost.
+TEST_F(RegistryDamageTest, TheBoxWrapsItsTextWithinTheScreen) {
+    ASSERT_TRUE(Prepare());
+    const std::string folder = "/home/operator-with-a-long-name/.config/tessaryn/registry";
+    const QString message = QString::fromStdString(
+        "registry: HKEY_CURRENT_USER: the hive file " + folder +
+        "/HKCU.reg cannot be read as a hive (line 3: not a registry hive (the first line that is "
+        "neither blank nor a comment must be \"tessaryn-registry 1\")); it was kept as " +
+        folder + "/HKCU.reg.damaged-20260101T000000Z and the hive starts empty");
+    m_prompter.QueueAnswer(kIdOk);
+    RegistryDamageReport(m_context)(message);
+    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
+    const QString text = m_prompter.Prompts()[0].text;
+
+    const TfrmMessages box(text, QStringLiteral("Warning"), kMbIconWarning, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(box.width(), screen.width());
+    EXPECT_LE(box.lblText->geometry().right(), box.width());
+    EXPECT_GT(box.lblText->text().count(QLatin1Char('\n')), text.count(QLatin1Char('\r')))
+        << "broken into more lines than the message has";
+    const auto words = [](QString all) {
+        all.remove(QRegularExpression(QStringLiteral("\\s")));
+        return all;
+    };
+    EXPECT_EQ(words(box.lblText->text()), words(text));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "console/shell/about.h"
 #include "platform/version/file_version.h"
@@ -116,6 +117,34 @@ TEST(PannoraProgram, MissingComPort_BecomesTheFirstOfTheListedPorts) {
     EXPECT_NE(stored.find(second.SlavePath()), std::string::npos) << stored;
     EXPECT_EQ(stored.find(first.SlavePath()), std::string::npos) << stored;
     EXPECT_NE(stored.find("57600"), std::string::npos) << stored;
+    Stop(program);
+}
+
+// The user's settings hive cannot be read as one: the registry keeps it aside, Pannora warns of
+// it once, naming the file kept, and its serial settings are written anew.
+TEST(PannoraProgram, DamagedSettingsHive_ToldAndTheSettingsWrittenAnew) {
+    test::IsolatedEnvironment env;
+    const sim::PseudoTerminal port;
+    const test::ScopedEnv ports("TESSARYN_SERIAL_PORTS", port.SlavePath());
+    const std::filesystem::path user = env.RegistryDir() / "HKCU.reg";
+    std::filesystem::create_directories(env.RegistryDir());
+    std::ofstream(user) << "tessaryn-registry 1\n[Software\\Tessaryn\\Pannora\n";
+    QProcess program;
+    program.setProgram(QStringLiteral(TESSARYN_PANNORA));
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(kStartMs));
+    EXPECT_TRUE(
+        WaitForOutput(program, "Pannora's stored settings could not be read and start anew"));
+    ASSERT_TRUE(WaitForText(program, user, "FlowControl"));
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(env.RegistryDir())) {
+        if (entry.path().filename().string().starts_with("HKCU.reg.damaged-")) {
+            kept.push_back(entry.path());
+        }
+    }
+    EXPECT_EQ(kept.size(), 1U);
+    EXPECT_NE(ReadWhole(user).find(port.SlavePath()), std::string::npos);
     Stop(program);
 }
 

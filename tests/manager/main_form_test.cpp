@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -9,7 +10,12 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
+#include "platform/paths/paths.h"
 #include "tests/manager/window_fixture.h"
 #include "tests/support/screenshot.h"
 
@@ -77,6 +83,29 @@ TEST_F(ManagerHintLook, EmptyListShowsTheWholeHint) {
     EXPECT_LE(needed.height(), room.height()) << hint.text().toStdString();
     EXPECT_GE(area->verticalScrollBar()->maximum(), hint.height() - area->viewport()->height());
     EXPECT_GE(area->horizontalScrollBar()->maximum(), hint.width() - area->viewport()->width());
+}
+
+// The user's settings hive cannot be read as one: the registry keeps it aside and the manager
+// warns of it once, in a box and the log, naming the file kept; the root folder then is the
+// manager's own installation prefix, as without the value.
+TEST_F(ManagerForm, DamagedSettingsHive_ToldOnceInABoxAndTheLog) {
+    const std::filesystem::path folder = platform::paths::RegistryDir();
+    std::ofstream(folder / "HKCU.reg", std::ios::trunc) << "tessaryn-registry 1\n[Software\n";
+    EXPECT_EQ(Program().Folders().GetRootDir(), m_root.Root()) << "the root folder's prefix";
+    EXPECT_FALSE(Program().Folders().GetRootDir().empty());
+    std::vector<std::string> warnings;
+    for (const auto& [kind, text] : m_boxes.shown) {
+        if (kind == BoxKind::Warning) {
+            warnings.push_back(text);
+        }
+    }
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_THAT(
+        warnings[0],
+        ::testing::StartsWith("The manager's stored settings could not be read and start anew.\n"));
+    EXPECT_THAT(warnings[0],
+                ::testing::HasSubstr("it was kept as " + (folder / "HKCU.reg.damaged-").string()));
+    EXPECT_TRUE(Logged("HKCU.reg cannot be read as a hive"));
 }
 
 TEST_F(ManagerForm, Releases1And3With3Active_ItsRowBoldAndSelected) {
