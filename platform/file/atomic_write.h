@@ -31,12 +31,11 @@ enum class Access {
 // is the hidden `.tessaryn-save-` and six letters or digits, unique among writers. A writer
 // holds its temporary file locked (flock) till the rename is done, and every writer first
 // removes the temporary files in its folder that no writer holds, so what a writer that died
-// mid-save left is gone with the next save of any file there; so is `<name>.tmp-` and six
-// letters or digits, as earlier writers of `<name>` named theirs. In a folder that is sticky
-// and writable by others only the user's own such files are removed. On failure (a path
-// without a file name is one) the old file is unchanged, the temporary file is removed and the
-// error is returned. A file of any other name, such as `<name>.tmp`, is never touched. Any
-// thread; two writers of one path end with one of their contents whole.
+// mid-save left is gone with the next save of any file there. In a folder that is sticky and
+// writable by others only the user's own such files are removed. On failure (a path without a
+// file name is one) the old file is unchanged, the temporary file is removed and the error is
+// returned. A file of any other name, such as `<name>.tmp` or `<name>.tmp-backup`, is never
+// touched. Any thread; two writers of one path end with one of their contents whole.
 std::error_code WriteAtomically(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes,
                                 Access access = Access::Default);

@@ -660,24 +660,29 @@ TEST(AtomicFileWriter, WriterKilledMidSave_LeavesNothingOnceTheNextSaveIsDone) {
     }
 }
 
-// What a dead writer left under a temporary name goes with the next save: that of any writer in
-// the folder, and the name an earlier writer gave the temporary file of the file saved. A file a
-// live writer holds, and every other name, stay.
-TEST(AtomicWrite, LeftoversOfDeadWriters_RemovedByTheNextSaveInTheFolder) {
+// What a dead writer left under the suite's own hidden temporary name goes with the next save
+// of any file in the folder. A file a live writer holds, and every other name, stay: above all
+// the user's own files whose names merely look like a temporary file's, such as a backup the
+// user named `site.dvn.tmp-backup` beside the document saved.
+TEST(AtomicWrite, LeftoversOfDeadWriters_OnlyTheSuitesOwnTemporaryNamesRemoved) {
     test::TempDir dir;
-    const fs::path path = dir.Path() / "name";
+    const fs::path path = dir.Path() / "site.dvn";
     // The last is write-only, as the temporary file of a write-only document is.
     const std::vector<std::string> leftovers = {
-        "name.tmp-AbC123", "name.tmp-zzzzzz", ".tessaryn-save-AbC123", ".tessaryn-save-wr1te0"};
-    const std::vector<std::string> others = {"name.tmp",
-                                             "name.tmp-AbC12",
-                                             "name.tmp-AbC1234",
-                                             "name.tmp-AbC12!",
+        ".tessaryn-save-AbC123", ".tessaryn-save-zzzzzz", ".tessaryn-save-wr1te0"};
+    const std::vector<std::string> others = {"site.dvn.tmp-backup",
+                                             "site.dvn.tmp-AbC123",
+                                             "site.dvn.tmp-zzzzzz",
+                                             "site.dvn.tmp",
+                                             "site.dvn.tmp-AbC12",
                                              "other.tmp-AbC123",
-                                             "name.tmp-held00",
+                                             ".site.dvn.tmp-backup",
                                              ".tessaryn-save-AbC12",
                                              ".tessaryn-save-AbC1234",
+                                             ".tessaryn-save-AbC12!",
+                                             ".tessaryn-save-",
                                              "tessaryn-save-AbC123",
+                                             ".Tessaryn-save-AbC123",
                                              ".tessaryn-save-held01"};
     for (const std::string& name : leftovers) {
         WriteBytes(dir.Path() / name, {1});
@@ -686,23 +691,21 @@ TEST(AtomicWrite, LeftoversOfDeadWriters_RemovedByTheNextSaveInTheFolder) {
         WriteBytes(dir.Path() / name, {2});
     }
     chmod((dir.Path() / leftovers.back()).c_str(), 0200);
-    fs::create_directory(dir.Path() / "name.tmp-folder");
-    std::vector<int> held;
-    for (const char* name : {"name.tmp-held00", ".tessaryn-save-held01"}) {
-        held.push_back(open((dir.Path() / name).c_str(), O_RDONLY | O_CLOEXEC));
-        ASSERT_GE(held.back(), 0);
-        ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
-    }
+    fs::create_directory(dir.Path() / ".tessaryn-save-folder");
+    const int held = open((dir.Path() / ".tessaryn-save-held01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
 
     EXPECT_FALSE(WriteAtomically(path, std::vector<std::uint8_t>{9}));
-    for (const int fd : held) {
-        close(fd);
-    }
+    close(held);
     std::set<std::string> expected(others.begin(), others.end());
-    expected.insert("name");
-    expected.insert("name.tmp-folder");
+    expected.insert("site.dvn");
+    expected.insert(".tessaryn-save-folder");
     EXPECT_EQ(Names(dir.Path()), expected);
     EXPECT_EQ(FileBytes(path), std::vector<std::uint8_t>{9});
+    for (const std::string& name : others) {
+        EXPECT_EQ(FileBytes(dir.Path() / name), std::vector<std::uint8_t>{2}) << name;
+    }
 }
 
 TEST(AtomicFileWriter, FullDiskMidWrite_LaterWritesRefusedAndCommitFails) {
