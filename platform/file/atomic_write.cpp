@@ -246,16 +246,22 @@ void SyncHeldFolder(int folder) {
 
 std::error_code WriteAtomically(const fs::path& path,
                                 std::span<const std::uint8_t> bytes,
-                                Access access) {
+                                Access access,
+                                fs::path* refusedLink) {
     AtomicFileWriter writer(path, access);
     writer.Write(bytes);
-    return writer.Commit();
+    const std::error_code error = writer.Commit();
+    if (refusedLink != nullptr) {
+        *refusedLink = writer.RefusedLink();
+    }
+    return error;
 }
 
 AtomicFileWriter::AtomicFileWriter(const fs::path& path, Access access) {
     WriteTarget target;
     m_error = FindWriteTarget(path, target);
     if (m_error) {
+        m_refusedLink = std::move(target.refusedLink);
         return;
     }
     m_folder = std::move(target.folder);

@@ -35,10 +35,13 @@ enum class Access {
 // writable by others only the user's own such files are removed. On failure (a path without a
 // file name is one) the old file is unchanged, the temporary file is removed and the error is
 // returned. A file of any other name, such as `<name>.tmp` or `<name>.tmp-backup`, is never
-// touched. Any thread; two writers of one path end with one of their contents whole.
+// touched. Any thread; two writers of one path end with one of their contents whole. Where the
+// link rule refused the save, `refusedLink` (when given) takes the link refused, for the user's
+// message (WriteErrorText, write_target.h); else it is emptied.
 std::error_code WriteAtomically(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes,
-                                Access access = Access::Default);
+                                Access access = Access::Default,
+                                std::filesystem::path* refusedLink = nullptr);
 
 // The same write in pieces, for content too large to hold in memory at once (the converter's
 // settings documents): the temporary file is created on construction, Write appends to it, and
@@ -55,6 +58,9 @@ class AtomicFileWriter {
     // The first error so far (creating the temporary file included); none while all is well.
     std::error_code Error() const { return m_error; }
 
+    // On LinkRefusedError, the link the rule refused; empty otherwise.
+    const std::filesystem::path& RefusedLink() const { return m_refusedLink; }
+
     // Appends bytes; false, writing nothing, once any error has happened.
     bool Write(std::span<const std::uint8_t> bytes);
 
@@ -69,6 +75,7 @@ class AtomicFileWriter {
     std::string m_name;       // the file's name in it
     std::string m_temporary;  // in the folder; empty while unnamed and once renamed or removed
     std::error_code m_error;
+    std::filesystem::path m_refusedLink;
     Descriptor m_fd{-1};
 };
 
