@@ -257,6 +257,16 @@ std::error_code WriteAtomically(const fs::path& path,
     return error;
 }
 
+std::optional<std::string> WriteAtomicallyOrSayWhy(const fs::path& path,
+                                                   std::span<const std::uint8_t> bytes,
+                                                   Access access) {
+    fs::path refusedLink;
+    if (const std::error_code error = WriteAtomically(path, bytes, access, &refusedLink)) {
+        return WriteErrorText(error, refusedLink);
+    }
+    return std::nullopt;
+}
+
 AtomicFileWriter::AtomicFileWriter(const fs::path& path, Access access) {
     WriteTarget target;
     m_error = FindWriteTarget(path, target);

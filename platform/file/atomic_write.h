@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -42,6 +43,12 @@ std::error_code WriteAtomically(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes,
                                 Access access = Access::Default,
                                 std::filesystem::path* refusedLink = nullptr);
+
+// WriteAtomically for a caller that only tells its user of a failure: nothing once the file is
+// in place, else the words of WriteErrorText (the link refused, where the rule refused one).
+std::optional<std::string> WriteAtomicallyOrSayWhy(const std::filesystem::path& path,
+                                                   std::span<const std::uint8_t> bytes,
+                                                   Access access = Access::Default);
 
 // The same write in pieces, for content too large to hold in memory at once (the converter's
 // settings documents): the temporary file is created on construction, Write appends to it, and

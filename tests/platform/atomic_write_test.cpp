@@ -392,9 +392,7 @@ TEST(AtomicWrite, RefusedSave_GivesTheLinkRefusedForTheUsersMessage) {
                       {"shared/first", "second", SharedOwner::FolderOwner},
                       {"shared/second", "../home/doc", SharedOwner::Other}});
     const fs::path refused = dir.Path() / "shared" / "second";
-    const std::string words = refused.string() +
-                              ": Permission denied (a symbolic link of another user, in a folder "
-                              "that is sticky and writable by others, is not followed)";
+    const std::string words = test::RefusedLinkWords(refused);
     const std::vector<std::uint8_t> bytes{9};
 
     fs::path link = "stale";

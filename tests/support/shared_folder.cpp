@@ -43,4 +43,10 @@ fs::path MakeForeignLink(const fs::path& dir, const std::string& name) {
     return dir / "shared" / name;
 }
 
+std::string RefusedLinkWords(const fs::path& link) {
+    return link.string() +
+           ": Permission denied (a symbolic link of another user, in a folder that is sticky and "
+           "writable by others, is not followed)";
+}
+
 }  // namespace test

@@ -42,4 +42,7 @@ void MakeSharedLayout(const std::filesystem::path& dir,
 // that is sticky and writable by others: a save to the link is refused. Returns the link.
 std::filesystem::path MakeForeignLink(const std::filesystem::path& dir, const std::string& name);
 
+// What the user of a save that the rule refused at `link` is told: the link and the rule.
+std::string RefusedLinkWords(const std::filesystem::path& link);
+
 }  // namespace test
