@@ -5,6 +5,7 @@
 #include "console/shell/controls/prompter.h"
 #include "keypad/code_tables.h"
 #include "platform/com/bstr.h"
+#include "platform/com/error_info.h"
 #include "platform/com/variant.h"
 
 namespace keypad {
@@ -81,7 +82,12 @@ QString LoadFailureReason(HRESULT result) {
         .arg(static_cast<std::uint32_t>(result), 8, 16, QLatin1Char('0'));
 }
 
-QString SaveFailureReason(HRESULT result) {
+// `info`: what the packet told beyond the result (the link the rule of the suite's writes
+// refused), which says more than the result's code.
+QString SaveFailureReason(HRESULT result, const std::optional<com::ErrorInfo>& info) {
+    if (info && !info->description.empty()) {
+        return QString::fromStdU16String(info->description);
+    }
     if (result == S_FALSE) {
         return QStringLiteral("The file could not be written completely.");
     }
@@ -559,15 +565,15 @@ bool ControllerPresenter::OpenDocument() {
 
 bool ControllerPresenter::SaveTo(const QString& fileName) {
     StoreLCDTexts();
+    com::ClearErrorInfo();
     const HRESULT result = m_packet->Save(ToBstr(fileName));
     if (result != S_OK) {
-        m_trace.Warning("saving " + fileName.toStdString() +
-                        " failed: " + SaveFailureReason(result).toStdString());
-        m_prompter.MessageForm(
-            QStringLiteral("An error occured during save:\n\r") + SaveFailureReason(result),
-            QString(),
-            controls::kMbIconError,
-            true);
+        const QString reason = SaveFailureReason(result, com::TakeErrorInfo());
+        m_trace.Warning("saving " + fileName.toStdString() + " failed: " + reason.toStdString());
+        m_prompter.MessageForm(QStringLiteral("An error occured during save:\n\r") + reason,
+                               QString(),
+                               controls::kMbIconError,
+                               true);
         return false;
     }
     m_modified = false;

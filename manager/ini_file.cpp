@@ -1,10 +1,11 @@
 #include "manager/ini_file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
+#include <system_error>
 
 #include "manager/whole_file.h"
+#include "platform/file/regular_file.h"
 #include "platform/text/ascii.h"
 
 namespace manager {
@@ -29,17 +30,31 @@ bool CanWrite(std::string_view section, std::string_view key, std::string_view v
            name.front() != ';' && key.find('=') == std::string_view::npos;
 }
 
-std::string ReadWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return in ? text.str() : std::string();
+// The reason a file that is there cannot be read, in the user's words.
+std::string ReadFailureText(std::error_code error) {
+    if (error == std::errc::invalid_argument) {
+        return "it is not a regular file";
+    }
+    if (error == std::errc::is_a_directory) {
+        return "it is a folder";
+    }
+    return error.message();
 }
 
 }  // namespace
 
 IniFile::IniFile(fs::path path) : m_path(std::move(path)) {
-    const std::string text = ReadWholeFile(m_path);
+    std::vector<std::uint8_t> bytes;
+    // Anything but a missing file is kept from every write: a file read as empty, or in part,
+    // would be written over with only the keys written since.
+    if (const std::error_code error = platform::file::ReadWholeFile(m_path, bytes);
+        error && error != std::errc::no_such_file_or_directory &&
+        error != std::errc::not_a_directory) {
+        m_read = Outcome::Failure(m_path.string() + " cannot be read (" + ReadFailureText(error) +
+                                  "), so the manager's settings are not saved to it.");
+        bytes.clear();
+    }
+    const std::string text(bytes.begin(), bytes.end());
     std::string_view rest = text;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -104,6 +119,9 @@ std::optional<std::string> IniFile::ReadString(std::string_view section,
 Outcome IniFile::WriteString(std::string_view section,
                              std::string_view key,
                              std::string_view value) {
+    if (!m_read) {
+        return m_read;
+    }
     if (!CanWrite(section, key, value)) {
         return Outcome::Failure("the key \"" + std::string(key) + "\" of [" + std::string(section) +
                                 "] cannot be written to " + m_path.string());

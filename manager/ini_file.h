@@ -20,10 +20,15 @@ namespace manager {
 // file's ending where it had none. Not thread-safe.
 class IniFile {
   public:
-    // Reads `path`; a file that is missing or cannot be read reads as empty.
+    // Reads `path`; a missing file reads as empty. A file that is there but cannot be read
+    // whole (no permission, a FIFO, a folder, a read error) reads as empty too, and is the
+    // failure of Readable: it is never written over.
     explicit IniFile(std::filesystem::path path);
 
     const std::filesystem::path& Path() const { return m_path; }
+
+    // Whether the file was read whole, or is missing; else why it was not.
+    const Outcome& Readable() const { return m_read; }
 
     // The first value of `key` in the first section named `section`; none when missing.
     std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
@@ -36,7 +41,8 @@ class IniFile {
     // when missing) and saves the whole file at once, creating its folder when missing. Texts
     // that would not read back as written or would change other lines (a line break anywhere,
     // ']' in the section, '=' in the key, an empty key or one that begins with '[' or ';') are
-    // refused and nothing is written. On failure the file on disk is unchanged.
+    // refused and nothing is written, as is every write to a file that is not Readable. On
+    // failure the file on disk is unchanged.
     Outcome WriteString(std::string_view section, std::string_view key, std::string_view value);
 
   private:
@@ -63,6 +69,7 @@ class IniFile {
     Outcome Save() const;
 
     std::filesystem::path m_path;
+    Outcome m_read = Outcome::Success();
     std::vector<Line> m_lines;
 };
 

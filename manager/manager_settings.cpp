@@ -46,6 +46,10 @@ std::filesystem::path ManagerSettings::DefaultPath() {
 
 ManagerSettings::ManagerSettings(std::filesystem::path file) : m_file(std::move(file)) {}
 
+Outcome ManagerSettings::Readable() const {
+    return IniFile(m_file).Readable();
+}
+
 ReleaseNumber ManagerSettings::ReadActiveReleaseID() const {
     return ReleaseFromID(
         IniFile(m_file).ReadString(kManagerSection, kActiveReleaseKey).value_or(std::string()));

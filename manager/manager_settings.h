@@ -18,7 +18,9 @@ struct WindowPosition {
 };
 
 // The manager's settings file "DM.ini". Each call reads the file afresh (or writes it at once);
-// nothing is kept between calls. A missing file, section or key reads as its default.
+// nothing is kept between calls. A missing file, section or key reads as its default. A file
+// that is there but cannot be read whole reads as the defaults too, and every write fails with
+// the reason, leaving the file as it is (IniFile).
 class ManagerSettings {
   public:
     // The file of the current environment: platform::paths::ConfigDir()/dovrance-manager/DM.ini.
@@ -27,6 +29,9 @@ class ManagerSettings {
     explicit ManagerSettings(std::filesystem::path file = DefaultPath());
 
     const std::filesystem::path& File() const { return m_file; }
+
+    // Whether the file can be read whole, or is missing; else why not, for the user.
+    Outcome Readable() const;
 
     // The release "ActiveReleaseID" names; kNoRelease when it is missing, empty or unknown.
     ReleaseNumber ReadActiveReleaseID() const;

@@ -18,8 +18,9 @@ Outcome WriteWholeFile(const std::filesystem::path& path, std::string_view text)
     }
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
                                               text.size());
-    if (const std::error_code written = platform::file::WriteAtomically(path, bytes); written) {
-        return Outcome::Failure(path.string() + " could not be written: " + written.message());
+    if (const std::optional<std::string> failed =
+            platform::file::WriteAtomicallyOrSayWhy(path, bytes)) {
+        return Outcome::Failure(path.string() + " could not be written: " + *failed);
     }
     return Outcome::Success();
 }

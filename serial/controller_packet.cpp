@@ -6,6 +6,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/file/atomic_write.h"
+#include "platform/file/write_target.h"
 #include "serial/comm_file_stream.h"
 #include "serial/record_fields.h"
 
@@ -58,6 +59,8 @@ std::optional<BlockPart> PartOf(eQVXControllerCmdContext context) {
     }
     return std::nullopt;
 }
+
+constexpr std::u16string_view kSource = u"QVXControllerPacket";
 
 // The file could be made but not all bytes went into it (a full disk, a size limit); any other
 // failure means it could not be made.
@@ -164,9 +167,18 @@ HRESULT QVXControllerPacket::Save(const BSTR& fileName) {
     }
     image::WriteControllerImageChecksum(m_image);
     // The file is replaced whole or not at all: a failed save leaves the old file as it was.
-    const std::error_code error = platform::file::WriteAtomically(*name, m_image);
+    std::filesystem::path refusedLink;
+    const std::error_code error = platform::file::WriteAtomically(
+        *name, m_image, platform::file::Access::Default, &refusedLink);
     if (!error) {
         return S_OK;
+    }
+    if (error == platform::file::LinkRefusedError()) {
+        return com::ReportError(
+            E_FAIL,
+            com::Utf8ToUtf16Lossy(platform::file::WriteErrorText(error, refusedLink)),
+            IQVXControllerPacket::kIid,
+            kSource);
     }
     return IsShortWrite(error) ? S_FALSE : E_FAIL;
 }

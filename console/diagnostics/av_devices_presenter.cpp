@@ -242,15 +242,15 @@ void AvDevicesPresenter::Export(std::optional<qint64> id) {
     }
     const std::string bytes =
         WriteDeviceFile(rows, [&](std::size_t done) { Progress(done, rows.size()); });
-    const std::error_code error = platform::file::WriteAtomically(
+    const std::optional<std::string> failed = platform::file::WriteAtomicallyOrSayWhy(
         chosen.toStdString(),
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     if (OnProgress) {
         OnProgress(-1);
     }
-    if (error) {
-        ShowError(QStringLiteral("Cannot write %1: %2")
-                      .arg(chosen, QString::fromStdString(error.message())));
+    if (failed) {
+        ShowError(
+            QStringLiteral("Cannot write %1: %2").arg(chosen, QString::fromStdString(*failed)));
         return;
     }
     m_prompter.MessageForm(

@@ -88,7 +88,7 @@ bool CopyFile(const QString& from, const QString& to) {
     if (!source.open(QIODevice::ReadOnly)) {
         return false;
     }
-    return !WriteObjectFile(to, source.readAll());
+    return !WriteObjectFile(to, source.readAll()).has_value();
 }
 
 }  // namespace

@@ -95,10 +95,15 @@ struct Entry {
 
 }  // namespace
 
-std::error_code WriteObjectFile(const QString& path, const QByteArray& data) {
-    return platform::file::WriteAtomically(QFile::encodeName(path).toStdString(),
-                                           {reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                            static_cast<std::size_t>(data.size())});
+std::optional<QString> WriteObjectFile(const QString& path, const QByteArray& data) {
+    const std::optional<std::string> failed = platform::file::WriteAtomicallyOrSayWhy(
+        QFile::encodeName(path).toStdString(),
+        {reinterpret_cast<const std::uint8_t*>(data.constData()),
+         static_cast<std::size_t>(data.size())});
+    if (!failed) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(*failed);
 }
 
 bool IsObjectFileName(const QString& fileName) {
@@ -162,10 +167,7 @@ std::optional<QString> PackObjectBundle(const QString& objectsFolder,
     if (read != static_cast<zip_int64_t>(stat.size)) {
         return ZipErrorText(zip_source_error(buffer.get()));
     }
-    if (const std::error_code written = WriteObjectFile(bundlePath, bytes)) {
-        return QString::fromStdString(written.message());
-    }
-    return std::nullopt;
+    return WriteObjectFile(bundlePath, bytes);
 }
 
 BundleUnpackResult UnpackObjectBundle(const QString& bundlePath,
@@ -254,9 +256,9 @@ BundleUnpackResult UnpackObjectBundle(const QString& bundlePath,
         if (!data) {
             result.skipped << QString::fromUtf8(
                 zip_get_name(archive.get(), entry.index, ZIP_FL_ENC_GUESS));
-        } else if (const std::error_code written = WriteObjectFile(entry.target, *data)) {
+        } else if (const std::optional<QString> failed = WriteObjectFile(entry.target, *data)) {
             result.outcome = BundleUnpackResult::Outcome::Failed;
-            result.error = QString::fromStdString(written.message());
+            result.error = *failed;
             return result;
         } else {
             result.extracted << QFileInfo(entry.target).fileName();

@@ -20,7 +20,8 @@ inline constexpr qint64 kMaxBundleEntryBytes = 16 * 1024 * 1024;
 bool IsObjectFileName(const QString& fileName);
 
 // Replaces the file at `path` with `data` through the atomic write: whole or not at all.
-std::error_code WriteObjectFile(const QString& path, const QByteArray& data);
+// Nothing, or what failed in words.
+std::optional<QString> WriteObjectFile(const QString& path, const QByteArray& data);
 
 // Packs every object file of `objectsFolder` into the zip bundle `bundlePath`. The bundle is
 // built in memory and put in place whole, so an old bundle of that name stays as it was when

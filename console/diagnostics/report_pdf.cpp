@@ -103,10 +103,11 @@ std::optional<QByteArray> WithAuthor(const QByteArray& pdf, const QString& autho
     return out;
 }
 
-std::error_code SaveReportPdf(const ReportLayout& layout, const std::filesystem::path& path) {
+std::optional<std::string> SaveReportPdf(const ReportLayout& layout,
+                                         const std::filesystem::path& path) {
     const QByteArray pdf =
         RenderPdf(layout, QString::fromLatin1(kPdfTitle), QString::fromLatin1(kPdfAuthor));
-    return platform::file::WriteAtomically(
+    return platform::file::WriteAtomicallyOrSayWhy(
         path,
         std::span(reinterpret_cast<const std::uint8_t*>(pdf.constData()),
                   static_cast<std::size_t>(pdf.size())));

@@ -4,7 +4,7 @@
 #include <QString>
 #include <filesystem>
 #include <optional>
-#include <system_error>
+#include <string>
 
 #include "console/diagnostics/band_renderer.h"
 
@@ -23,7 +23,8 @@ QByteArray RenderPdf(const ReportLayout& layout, const QString& title, const QSt
 // information dictionary.
 std::optional<QByteArray> WithAuthor(const QByteArray& pdf, const QString& author);
 
-// Writes the report's PDF to `path`, whole or not at all.
-std::error_code SaveReportPdf(const ReportLayout& layout, const std::filesystem::path& path);
+// Writes the report's PDF to `path`, whole or not at all; nothing, or what failed in words.
+std::optional<std::string> SaveReportPdf(const ReportLayout& layout,
+                                         const std::filesystem::path& path);
 
 }  // namespace diagnostics

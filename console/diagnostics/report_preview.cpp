@@ -115,10 +115,8 @@ bool TfrmReportPreview::SetReport(const QString& caption, ReportLayout layout) {
     setWindowTitle(caption);
     m_layout = std::move(layout);
     m_document->close();
-    const std::error_code error = SaveReportPdf(m_layout, m_previewFile);
-    if (error) {
-        m_prompter.MessageForm(
-            QString::fromStdString(error.message()), caption, shell::kMbIconError, true);
+    if (const std::optional<std::string> failed = SaveReportPdf(m_layout, m_previewFile)) {
+        m_prompter.MessageForm(QString::fromStdString(*failed), caption, shell::kMbIconError, true);
         return false;
     }
     m_document->load(QString::fromStdString(m_previewFile.string()));
@@ -218,12 +216,12 @@ void TfrmReportPreview::SaveAsPdf() {
     if (path.isEmpty()) {
         return;
     }
-    if (const std::error_code error = SaveReportPdf(m_layout, path.toStdString())) {
-        m_prompter.MessageForm(QStringLiteral("The PDF could not be written: %1")
-                                   .arg(QString::fromStdString(error.message())),
-                               windowTitle(),
-                               shell::kMbIconError,
-                               true);
+    if (const std::optional<std::string> failed = SaveReportPdf(m_layout, path.toStdString())) {
+        m_prompter.MessageForm(
+            QStringLiteral("The PDF could not be written: %1").arg(QString::fromStdString(*failed)),
+            windowTitle(),
+            shell::kMbIconError,
+            true);
     }
 }
 

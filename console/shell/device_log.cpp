@@ -217,16 +217,16 @@ void TfrmDeviceLog::Save() {
         return;
     }
     const QByteArray text = m_events->toPlainText().toUtf8();
-    const std::error_code error =
-        platform::file::WriteAtomically(target.toStdString(),
-                                        {reinterpret_cast<const std::uint8_t*>(text.constData()),
-                                         static_cast<std::size_t>(text.size())});
-    if (error) {
-        m_context.prompter.MessageForm(QStringLiteral("Cannot save %1: %2")
-                                           .arg(target, QString::fromStdString(error.message())),
-                                       QStringLiteral("Error"),
-                                       kMbOk | kMbIconError,
-                                       true);
+    const std::optional<std::string> failed = platform::file::WriteAtomicallyOrSayWhy(
+        target.toStdString(),
+        {reinterpret_cast<const std::uint8_t*>(text.constData()),
+         static_cast<std::size_t>(text.size())});
+    if (failed) {
+        m_context.prompter.MessageForm(
+            QStringLiteral("Cannot save %1: %2").arg(target, QString::fromStdString(*failed)),
+            QStringLiteral("Error"),
+            kMbOk | kMbIconError,
+            true);
     }
 }
 

@@ -265,7 +265,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::FormClick() {
-    m_services.settings.WriteAvailableIDs();
+    m_services.presenter.ClickSurface();
 }
 
 void TfrmMain::btnRunConsoleClick() {
@@ -283,7 +283,7 @@ void TfrmMain::CloseWhenAsked(bool started) {
 }
 
 void TfrmMain::ckbCloseOnRunClick() {
-    m_services.settings.WriteCloseOnRun(m_closeOnRun->isChecked());
+    m_services.presenter.SetCloseOnRun(m_closeOnRun->isChecked());
 }
 
 void TfrmMain::lvwAvailableVersionsSelectItem() {
@@ -298,7 +298,7 @@ void TfrmMain::lvwAvailableVersionsSelectItem() {
 }
 
 void TfrmMain::SavePosition() {
-    m_services.settings.SaveWindowPosition({.left = x(), .top = y()});
+    m_services.presenter.SaveWindowPosition({.left = x(), .top = y()});
 }
 
 void QtWaitCursor::Begin() {

@@ -69,6 +69,7 @@ class MainPresenter::ActivationGuard {
 MainPresenter::MainPresenter(Services services) : m_services(services) {}
 
 bool MainPresenter::StartUp(const std::vector<std::string>& arguments) {
+    TellSettings(m_services.settings.Readable());
     if (!arguments.empty()) {
         if (m_services.settings.ReadActiveReleaseID() == kNoRelease) {
             m_services.boxes.Show(BoxKind::Warning, "Active version not found.");
@@ -116,6 +117,27 @@ void MainPresenter::ShowActiveRelease() {
     }
     UpdateActivateEnabled();
     Changed();
+}
+
+void MainPresenter::ClickSurface() {
+    TellSettings(m_services.settings.WriteAvailableIDs());
+}
+
+void MainPresenter::SetCloseOnRun(bool close) {
+    TellSettings(m_services.settings.WriteCloseOnRun(close));
+}
+
+void MainPresenter::SaveWindowPosition(const WindowPosition& position) {
+    TellSettings(m_services.settings.SaveWindowPosition(position));
+}
+
+void MainPresenter::TellSettings(const Outcome& outcome) {
+    if (outcome || std::find(m_toldSettings.begin(), m_toldSettings.end(), outcome.Reason()) !=
+                       m_toldSettings.end()) {
+        return;
+    }
+    m_toldSettings.push_back(outcome.Reason());
+    m_services.boxes.Show(BoxKind::Error, outcome.Reason());
 }
 
 void MainPresenter::SelectRow(std::optional<std::size_t> row) {

@@ -81,6 +81,13 @@ class MainPresenter {
     // A double-click on the list: activates, or tells that the active release already is.
     void DoubleClick();
 
+    // The window's own writes of its settings: a click on its bare surface, the "Close on run"
+    // box, the end of a move. A write that fails (DM.ini cannot be read, and is kept as it is)
+    // is told in an error box, each reason once a run, as the window moves and is clicked often.
+    void ClickSurface();
+    void SetCloseOnRun(bool close);
+    void SaveWindowPosition(const WindowPosition& position);
+
     const std::vector<InstalledRelease>& Rows() const { return m_rows; }
 
     // Shown in place of an empty list: where releases are looked for and how one is installed
@@ -109,6 +116,7 @@ class MainPresenter {
     std::optional<std::size_t> FindReleaseItem(ReleaseNumber release) const;
     void UpdateActivateEnabled();
     void Changed() const;
+    void TellSettings(const Outcome& outcome);
 
     Services m_services;
     std::function<void()> m_onChanged;
@@ -120,6 +128,7 @@ class MainPresenter {
     bool m_busy = false;
     bool m_runEnabled = false;
     bool m_activateEnabled = false;
+    std::vector<std::string> m_toldSettings;  // the reasons of settings failures told so far
 };
 
 }  // namespace manager

@@ -28,8 +28,6 @@ constexpr std::size_t kSuffixLength = 6;
 // A temporary file is hidden and named after no document: no listing or file dialog offers it,
 // and what a dead writer left is known as such by a writer of any file in the folder.
 constexpr std::string_view kPrefix = ".tessaryn-save-";
-// Earlier writers named their temporary files `<name>.tmp-` and six letters or digits.
-constexpr std::string_view kEarlierMark = ".tmp-";
 
 std::error_code LastError() {
     return {errno, std::generic_category()};
@@ -51,21 +49,15 @@ bool IsSuffixCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// Whether `name` is `head` and six letters or digits, nothing else.
-bool IsHeadAndSuffix(std::string_view name, std::string_view head) {
-    if (name.size() != head.size() + kSuffixLength || !name.starts_with(head)) {
+// Whether `name` is that of a temporary file of this suite's writers: the hidden prefix and six
+// letters or digits, nothing else. Only such a file is ever swept: a name the user may have given
+// a file of theirs, `<name>.tmp-backup` say, never is.
+bool IsTemporaryName(std::string_view name) {
+    if (name.size() != kPrefix.size() + kSuffixLength || !name.starts_with(kPrefix)) {
         return false;
     }
-    const std::string_view suffix = name.substr(head.size());
+    const std::string_view suffix = name.substr(kPrefix.size());
     return std::all_of(suffix.begin(), suffix.end(), IsSuffixCharacter);
-}
-
-// Whether `name` is that of a temporary file that a writer in the folder of `target` may have
-// left: one of any writer there, or one that an earlier writer of `target` named after it.
-bool IsTemporaryName(std::string_view name, std::string_view target) {
-    return IsHeadAndSuffix(name, kPrefix) ||
-           (name.size() > target.size() && name.starts_with(target) &&
-            IsHeadAndSuffix(name.substr(target.size()), kEarlierMark));
 }
 
 std::string TemporaryName() {
@@ -129,7 +121,7 @@ void RemoveIfUnheld(int folder, const struct stat& folderStatus, const std::stri
 }
 
 // Removes what writers in `folder` left when they died mid-save; best effort.
-void RemoveLeftovers(int folder, const std::string& target) {
+void RemoveLeftovers(int folder) {
     struct stat folderStatus {};
 
     if (::fstat(folder, &folderStatus) != 0) {
@@ -145,7 +137,7 @@ void RemoveLeftovers(int folder, const std::string& target) {
     }
     while (const dirent* entry = ::readdir(entries)) {
         const std::string name = entry->d_name;
-        if (IsTemporaryName(name, target)) {
+        if (IsTemporaryName(name)) {
             RemoveIfUnheld(folder, folderStatus, name);
         }
     }
@@ -191,7 +183,7 @@ int OpenTemporary(int folder,
                   std::string& temporary,
                   std::error_code& error) {
     temporary.clear();
-    RemoveLeftovers(folder, name);
+    RemoveLeftovers(folder);
     const std::optional<mode_t> kept = KeptMode(folder, name, access);
     // Made no wider than the file it replaces, then given that file's mode whatever the umask
     // took away; a file system without modes (FAT) refuses the change, which costs nothing.
@@ -253,10 +245,25 @@ void SyncHeldFolder(int folder) {
 
 std::error_code WriteAtomically(const fs::path& path,
                                 std::span<const std::uint8_t> bytes,
-                                Access access) {
+                                Access access,
+                                fs::path* refusedLink) {
     AtomicFileWriter writer(path, access);
     writer.Write(bytes);
-    return writer.Commit();
+    const std::error_code error = writer.Commit();
+    if (refusedLink != nullptr) {
+        *refusedLink = writer.RefusedLink();
+    }
+    return error;
+}
+
+std::optional<std::string> WriteAtomicallyOrSayWhy(const fs::path& path,
+                                                   std::span<const std::uint8_t> bytes,
+                                                   Access access) {
+    fs::path refusedLink;
+    if (const std::error_code error = WriteAtomically(path, bytes, access, &refusedLink)) {
+        return WriteErrorText(error, refusedLink);
+    }
+    return std::nullopt;
 }
 
 std::error_code WriteAtomicallyAt(int folder,
@@ -272,6 +279,7 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& path, Access access) {
     WriteTarget target;
     m_error = FindWriteTarget(path, target);
     if (m_error) {
+        m_refusedLink = std::move(target.refusedLink);
         return;
     }
     m_folder = std::move(target.folder);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -31,15 +32,23 @@ enum class Access {
 // is the hidden `.tessaryn-save-` and six letters or digits, unique among writers. A writer
 // holds its temporary file locked (flock) till the rename is done, and every writer first
 // removes the temporary files in its folder that no writer holds, so what a writer that died
-// mid-save left is gone with the next save of any file there; so is `<name>.tmp-` and six
-// letters or digits, as earlier writers of `<name>` named theirs. In a folder that is sticky
-// and writable by others only the user's own such files are removed. On failure (a path
-// without a file name is one) the old file is unchanged, the temporary file is removed and the
-// error is returned. A file of any other name, such as `<name>.tmp`, is never touched. Any
-// thread; two writers of one path end with one of their contents whole.
+// mid-save left is gone with the next save of any file there. In a folder that is sticky and
+// writable by others only the user's own such files are removed. On failure (a path without a
+// file name is one) the old file is unchanged, the temporary file is removed and the error is
+// returned. A file of any other name, such as `<name>.tmp` or `<name>.tmp-backup`, is never
+// touched. Any thread; two writers of one path end with one of their contents whole. Where the
+// link rule refused the save, `refusedLink` (when given) takes the link refused, for the user's
+// message (WriteErrorText, write_target.h); else it is emptied.
 std::error_code WriteAtomically(const std::filesystem::path& path,
                                 std::span<const std::uint8_t> bytes,
-                                Access access = Access::Default);
+                                Access access = Access::Default,
+                                std::filesystem::path* refusedLink = nullptr);
+
+// WriteAtomically for a caller that only tells its user of a failure: nothing once the file is
+// in place, else the words of WriteErrorText (the link refused, where the rule refused one).
+std::optional<std::string> WriteAtomicallyOrSayWhy(const std::filesystem::path& path,
+                                                   std::span<const std::uint8_t> bytes,
+                                                   Access access = Access::Default);
 
 // The same write of the file `name` in the folder held as `folder` (a descriptor of a folder,
 // O_PATH too, which stays the caller's), for a caller that found that folder itself
@@ -68,6 +77,9 @@ class AtomicFileWriter {
     // The first error so far (creating the temporary file included); none while all is well.
     std::error_code Error() const { return m_error; }
 
+    // On LinkRefusedError, the link the rule refused; empty otherwise.
+    const std::filesystem::path& RefusedLink() const { return m_refusedLink; }
+
     // Appends bytes; false, writing nothing, once any error has happened.
     bool Write(std::span<const std::uint8_t> bytes);
 
@@ -83,6 +95,7 @@ class AtomicFileWriter {
     std::string m_name;       // the file's name in it
     std::string m_temporary;  // in the folder; empty while unnamed and once renamed or removed
     std::error_code m_error;
+    std::filesystem::path m_refusedLink;
     Descriptor m_fd{-1};
 };
 

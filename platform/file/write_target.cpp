@@ -90,6 +90,13 @@ std::error_code LinkRefusedError() {
     return {EACCES, category};
 }
 
+std::string WriteErrorText(std::error_code error, const fs::path& refusedLink) {
+    if (error == LinkRefusedError() && !refusedLink.empty()) {
+        return refusedLink.string() + ": " + error.message();
+    }
+    return error.message();
+}
+
 std::error_code FindWriteTarget(const fs::path& path, WriteTarget& target) {
     std::error_code error;
     const bool absolute = !path.empty() && path.native().front() == '/';

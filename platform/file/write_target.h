@@ -26,6 +26,10 @@ bool MayFollowLink(const struct stat& folder, const struct stat& link);
 // whose message says "Permission denied" and why.
 std::error_code LinkRefusedError();
 
+// What the user of a write that failed with `error` is told: the system's words, led by the link
+// the rule refused where that is what failed ("<link>: Permission denied (a symbolic link ...)").
+std::string WriteErrorText(std::error_code error, const std::filesystem::path& refusedLink);
+
 // Where a write of a path lands: the folder the file written is in, held open so that whatever
 // is done there later happens in that very folder, and the file's name in it.
 struct WriteTarget {

@@ -239,13 +239,14 @@ class TQVXBaseObj
             name = GetDocumentName();
             marks = GetDirtyMarks();
         }
-        const std::error_code failed = core::WriteDocumentFile(name, image);
+        std::filesystem::path refusedLink;
+        const std::error_code failed = core::WriteDocumentFile(name, image, &refusedLink);
         Guard guard(*this);
         if (failed) {
             if (created) {
                 DeleteOwnDocument();
             }
-            return Error(kErrNotFound, core::WriteFailureText(failed));
+            return Error(kErrNotFound, core::WriteFailureText(failed, refusedLink));
         }
         // A change made while the file was written is not in it: the object stays dirty.
         if (clearDirty == VARIANT_TRUE && GetDirtyMarks() == marks) {

@@ -2,6 +2,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/file/regular_file.h"
+#include "platform/file/write_target.h"
 #include "service/store/simple_stream.h"
 
 namespace core {
@@ -37,7 +38,8 @@ std::optional<std::vector<std::uint8_t>> ReadDocumentHead(const std::u16string& 
 }
 
 std::error_code WriteDocumentFile(const std::u16string& name,
-                                  const std::vector<std::uint8_t>& image) {
+                                  const std::vector<std::uint8_t>& image,
+                                  std::filesystem::path* refusedLink) {
     const std::optional<std::string> path = DocumentPath(name);
     if (!path) {
         return std::make_error_code(std::errc::invalid_argument);
@@ -50,13 +52,17 @@ std::error_code WriteDocumentFile(const std::u16string& name,
         return std::make_error_code(std::errc::not_enough_memory);
     }
     // Documents hold the site's accounts: only their owner reads them.
-    if (!stream.SaveToFile(*path, platform::file::Access::OwnerOnly)) {
-        return stream.GetFileError();
+    const bool saved = stream.SaveToFile(*path, platform::file::Access::OwnerOnly);
+    if (refusedLink != nullptr) {
+        *refusedLink = stream.GetRefusedLink();
     }
-    return {};
+    return saved ? std::error_code() : stream.GetFileError();
 }
 
-std::u16string WriteFailureText(std::error_code error) {
+std::u16string WriteFailureText(std::error_code error, const std::filesystem::path& refusedLink) {
+    if (error == platform::file::LinkRefusedError()) {
+        return com::Utf8ToUtf16Lossy(platform::file::WriteErrorText(error, refusedLink));
+    }
     // The errors of making or opening the file at its name.
     static constexpr std::errc kOpenFailures[] = {
         std::errc::invalid_argument,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,15 +28,19 @@ std::optional<std::vector<std::uint8_t>> ReadDocumentHead(const std::u16string& 
 
 // Replaces the file with `image` through a temporary file that is written, flushed and renamed
 // over it: on any failure the old file is left as it was and the error is returned (a malformed
-// name: invalid_argument).
+// name: invalid_argument). Where the link rule of the suite's writes refused the save,
+// `refusedLink` (when given) takes the link refused.
 std::error_code WriteDocumentFile(const std::u16string& name,
-                                  const std::vector<std::uint8_t>& image);
+                                  const std::vector<std::uint8_t>& image,
+                                  std::filesystem::path* refusedLink = nullptr);
 
-// What a client is told of a save that failed with `error`: kCannotOpenForWriting where no file
-// could be made at the name (a malformed name, a folder that refuses it, a name that is a
-// folder or leads nowhere), else the system's own words for what failed, such as "No space
-// left on device" for a full disk.
+// What a client is told of a save that failed with `error`: for a link the rule refused, the
+// link `refusedLink` and the rule; kCannotOpenForWriting where no file could be made at the
+// name (a malformed name, a folder that refuses it, a name that is a folder or leads nowhere),
+// else the system's own words for what failed, such as "No space left on device" for a full
+// disk.
 inline constexpr std::u16string_view kCannotOpenForWriting = u"Failed to open file for writing";
-std::u16string WriteFailureText(std::error_code error);
+std::u16string WriteFailureText(std::error_code error,
+                                const std::filesystem::path& refusedLink = {});
 
 }  // namespace core

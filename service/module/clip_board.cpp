@@ -57,8 +57,9 @@ HRESULT CCOMQVXClipBoard::SaveAsDocument(const BSTR& docName) {
         auto operation = m_clipboard->OperationLock();
         image = m_clipboard->Store().Serialize();
     }
-    if (const std::error_code failed = core::WriteDocumentFile(docName, image)) {
-        return Error(kErrNotFound, core::WriteFailureText(failed));
+    std::filesystem::path refusedLink;
+    if (const std::error_code failed = core::WriteDocumentFile(docName, image, &refusedLink)) {
+        return Error(kErrNotFound, core::WriteFailureText(failed, refusedLink));
     }
     return S_OK;
 }

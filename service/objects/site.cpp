@@ -790,13 +790,14 @@ HRESULT CCOMQVXSite::SaveDocument(const BSTR& documentName,
         name = GetDocumentName();
         marks = GetDirtyMarks();
     }
-    const std::error_code failed = site_document::WriteDocument(name, image);
+    std::filesystem::path refusedLink;
+    const std::error_code failed = site_document::WriteDocument(name, image, &refusedLink);
     Guard guard(*this);
     if (failed) {
         if (created) {
             DeleteOwnDocument();
         }
-        return Error(kErrNotFound, core::WriteFailureText(failed));
+        return Error(kErrNotFound, core::WriteFailureText(failed, refusedLink));
     }
     // A change made while the file was written is not in it: the site stays dirty.
     if (clearDirty == VARIANT_TRUE && GetDirtyMarks() == marks) {

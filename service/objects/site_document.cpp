@@ -58,7 +58,8 @@ ReadResult ReadDocument(const std::u16string& documentName) {
 }
 
 std::error_code WriteDocument(const std::u16string& documentName,
-                              std::span<const std::uint8_t> image) {
+                              std::span<const std::uint8_t> image,
+                              std::filesystem::path* refusedLink) {
     const std::optional<std::string> path = core::DocumentPath(documentName);
     if (!path) {
         return std::make_error_code(std::errc::invalid_argument);
@@ -75,10 +76,11 @@ std::error_code WriteDocument(const std::u16string& documentName,
         return std::make_error_code(std::errc::not_enough_memory);
     }
     // Documents hold the site's accounts: only their owner reads them.
-    if (!stream.SaveToFile(*path, platform::file::Access::OwnerOnly)) {
-        return stream.GetFileError();
+    const bool saved = stream.SaveToFile(*path, platform::file::Access::OwnerOnly);
+    if (refusedLink != nullptr) {
+        *refusedLink = stream.GetRefusedLink();
     }
-    return {};
+    return saved ? std::error_code() : stream.GetFileError();
 }
 
 }  // namespace site_document

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,8 +61,10 @@ ReadResult ReadDocument(const std::u16string& documentName);
 // Replaces the document file with the marker of its name and the image, through the byte
 // stream's temporary file that is written, flushed to the disk and renamed over the old file.
 // On any failure the old file is left as it was and the error is returned (a malformed name:
-// invalid_argument; an image above kMaxDocumentBytes: file_too_large).
+// invalid_argument; an image above kMaxDocumentBytes: file_too_large). Where the link rule of
+// the suite's writes refused the save, `refusedLink` (when given) takes the link refused.
 std::error_code WriteDocument(const std::u16string& documentName,
-                              std::span<const std::uint8_t> image);
+                              std::span<const std::uint8_t> image,
+                              std::filesystem::path* refusedLink = nullptr);
 
 }  // namespace site_document

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/file/atomic_write.h"
+#include "platform/file/write_target.h"
 #include "platform/text/code_page.h"
 #include "service/codec/bin_packet.h"
 #include "service/codec/command_numbers.h"
@@ -490,9 +491,18 @@ CCOMQVXUnitObj::Applied CCOMQVXUnitObj::ApplyLog(const CQVXBinPacket& packet) {
     DeferFire([path = std::filesystem::path(com::Utf16ToUtf8Lossy(fileName)),
                bytes = packet.GetRawData(),
                deviceId = packet.GetDeviceId()](TQVXBaseObj& self) {
-        if (platform::file::WriteAtomically(path, bytes)) {
+        std::filesystem::path refusedLink;
+        const std::error_code error =
+            platform::file::WriteAtomically(path, bytes, {}, &refusedLink);
+        if (error) {
+            // A link the rule refused is named, as nothing else tells why the log is missing.
+            std::u16string text(unit_text::kLogNotSaved);
+            if (error == platform::file::LinkRefusedError()) {
+                text += u": " +
+                        com::Utf8ToUtf16Lossy(platform::file::WriteErrorText(error, refusedLink));
+            }
             Guard guard(self);
-            self.GetIdentityText(unit_text::kLogNotSaved, deviceId, 1, grp_U, 0);
+            self.GetIdentityText(text, deviceId, 1, grp_U, 0);
         }
     });
     SetQuality(GetConnectedQuality());

@@ -39,8 +39,9 @@ HRESULT CCOMQVXUnitObj::SaveAsPresetToFile(const BSTR& fileName) {
         image = store.Serialize();
     }
     // The file is written without the tree lock held.
-    if (const std::error_code failed = core::WriteDocumentFile(fileName, image)) {
-        const HRESULT written = Error(kErrNotFound, core::WriteFailureText(failed));
+    std::filesystem::path refusedLink;
+    if (const std::error_code failed = core::WriteDocumentFile(fileName, image, &refusedLink)) {
+        const HRESULT written = Error(kErrNotFound, core::WriteFailureText(failed, refusedLink));
         return FAILED(hr) ? hr : written;
     }
     return hr;

@@ -206,7 +206,7 @@ bool CVSimpleStream::Write(const std::uint8_t* bytes, std::uint32_t n) {
 
 bool CVSimpleStream::SaveToFile(const std::string& path, platform::file::Access access) {
     m_fileError = platform::file::WriteAtomically(
-        path, std::span<const std::uint8_t>(m_data, m_size), access);
+        path, std::span<const std::uint8_t>(m_data, m_size), access, &m_refusedLink);
     if (m_fileError) {
         return Fail(kErrFile);
     }

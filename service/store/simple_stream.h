@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -59,11 +60,14 @@ class CVSimpleStream {
 
     // Replaces the file at path with the data, whole or not at all (platform::file::
     // WriteAtomically) with the given access; the cursor ends at the size. A failure leaves
-    // kErrFile, and the system's error in GetFileError().
+    // kErrFile, the system's error in GetFileError() and, where the link rule refused the
+    // save, the link refused in GetRefusedLink().
     bool SaveToFile(const std::string& path,
                     platform::file::Access access = platform::file::Access::Default);
 
     std::error_code GetFileError() const { return m_fileError; }
+
+    const std::filesystem::path& GetRefusedLink() const { return m_refusedLink; }
 
     bool SetPosition(std::uint32_t position);
 
@@ -100,6 +104,7 @@ class CVSimpleStream {
     bool m_reallocated = false;
     std::uint16_t m_lastError = 0;
     std::error_code m_fileError;
+    std::filesystem::path m_refusedLink;
 };
 
 }  // namespace vt

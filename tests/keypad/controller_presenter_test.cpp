@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "tests/keypad/fake_dial_dictionary.h"
 #include "tests/keypad/fake_key_editor.h"
 #include "tests/keypad/keypad_fixture.h"
+#include "tests/support/shared_folder.h"
 
 namespace {
 
@@ -568,6 +570,24 @@ TEST_F(ControllerPresenterTest, FailingSave_ShowsTheErrorKeepsModifiedAndTheFile
         QStringLiteral("An error occured during save:\n\r")));
     EXPECT_TRUE(m_presenter.Modified());
     EXPECT_EQ(ReadFile(file), original);
+}
+
+// A save to another user's link in a folder shared by every user is refused, and the box says
+// which link and why, not only that the save failed.
+TEST_F(ControllerPresenterTest, SaveToAForeignLinkInASharedFolder_TheBoxNamesTheLinkAndTheRule) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << ::test::kSharedFolderNeedsSuperuser;
+    }
+    Start();
+    const std::filesystem::path link = ::test::MakeForeignLink(m_env.Root(), "keys.qcf");
+    m_prompter.QueueFileName(Path(link));
+    m_prompter.QueueAnswer(kIdOk);
+    EXPECT_FALSE(m_presenter.SaveDocumentAs());
+    EXPECT_EQ(m_prompter.Prompts().back().text,
+              QStringLiteral("An error occured during save:\n\r") +
+                  QString::fromStdString(::test::RefusedLinkWords(link)));
+    EXPECT_EQ(ReadFile(m_env.Root() / "home" / "doc"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 }  // namespace

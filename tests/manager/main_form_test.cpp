@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 namespace manager {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::ManagerWindowFixture;
 
 const QString kVersionText = QStringLiteral(TESSARYN_PROJECT_RELEASE_TEXT);
@@ -188,6 +190,44 @@ TEST_F(ManagerForm, ClickOnTheBareSurface_WritesAvailableIDs) {
     EXPECT_EQ(IniValue("MainForm", "AvailableIDs"), "");
     QTest::mouseClick(&Form(), Qt::LeftButton, {}, QPoint(3, 318));
     EXPECT_EQ(IniValue("MainForm", "AvailableIDs"), "1, 2, 3, 4");
+}
+
+// A DM.ini that cannot be read whole is told at the start, and neither a click on the bare
+// surface, the "Close on run" box nor a move writes over it; each reason is told once a run.
+TEST_F(ManagerForm, UnreadableSettings_ToldOnceAndNeverWrittenOverByAClickOrAMove) {
+    const fs::path file = ManagerSettings().File();
+    fs::create_directories(file.parent_path());
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    const auto told = [&file](const char* reason) {
+        return std::make_pair(BoxKind::Error,
+                              file.string() + " cannot be read (" + reason +
+                                  "), so the manager's settings are not saved to it.");
+    };
+    const auto clickMoveAndRest = [this] {
+        QTest::mouseClick(&Form(), Qt::LeftButton, {}, QPoint(3, 318));
+        Form().ckbCloseOnRun()->click();
+        Form().move(Form().pos() + QPoint(7, 9));
+        QCoreApplication::processEvents();
+        m_timers.Advance(kMoveSettleMs);
+    };
+
+    ASSERT_TRUE(Form().FormCreate({}));
+    QCoreApplication::processEvents();
+    m_timers.Advance(kMoveSettleMs);
+    EXPECT_EQ(m_boxes.shown, (std::vector{told("it is not a regular file")}));
+    clickMoveAndRest();
+    EXPECT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_TRUE(fs::is_fifo(file));
+
+    // Another reason, met only by a write, is told in its turn.
+    fs::remove(file);
+    fs::create_directory(file);
+    clickMoveAndRest();
+    clickMoveAndRest();
+    EXPECT_EQ(m_boxes.shown,
+              (std::vector{told("it is not a regular file"), told("it is a folder")}));
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_TRUE(fs::is_empty(file));
 }
 
 TEST_F(ManagerForm, StoredPlaceBeyondTheScreen_PulledBack) {

@@ -1,6 +1,10 @@
 #include "manager/manager_settings.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/manager/file_text.h"
 #include "tests/support/temp_dir.h"
@@ -9,6 +13,33 @@ namespace manager {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A DM.ini of the user's, with a comment, the active release and "CloseOnRun".
+constexpr std::string_view kUsersFile =
+    "; kept by hand\n[Dovrance Manager]\nActiveReleaseID=2\nCloseOnRun=1\n";
+
+// What is wrong with the settings' answers over a DM.ini that cannot be read because of
+// `reason`: empty when they read the defaults, say why, and refuse every write.
+std::string WrongAnswers(const ManagerSettings& settings, std::string_view reason) {
+    const std::string told = settings.File().string() + " cannot be read (" + std::string(reason) +
+                             "), so the manager's settings are not saved to it.";
+    if (settings.Readable() || settings.Readable().Reason() != told) {
+        return "not told: " + settings.Readable().Reason();
+    }
+    if (settings.ReadActiveReleaseID() != kNoRelease || settings.ReadCloseOnRun() ||
+        settings.LoadWindowPosition()) {
+        return "not the defaults";
+    }
+    for (const Outcome& written : {settings.WriteActiveReleaseID("3"),
+                                   settings.WriteCloseOnRun(false),
+                                   settings.SaveWindowPosition({.left = 1, .top = 2}),
+                                   settings.WriteAvailableIDs()}) {
+        if (written || written.Reason() != told) {
+            return "a write not refused: " + written.Reason();
+        }
+    }
+    return {};
+}
 
 class ManagerSettingsTest : public ::testing::Test {
   protected:
@@ -30,6 +61,62 @@ TEST_F(ManagerSettingsTest, MissingFile_GivesTheDefaults) {
     EXPECT_FALSE(m_settings.ReadCloseOnRun());
     EXPECT_FALSE(m_settings.LoadWindowPosition());
     EXPECT_FALSE(fs::exists(m_settings.File()));
+}
+
+// A DM.ini that is there but cannot be read whole reads as the defaults, says why, and is never
+// written over: written over, it would keep only the keys written since and lose the active
+// release, "CloseOnRun" and the user's comments.
+TEST_F(ManagerSettingsTest, NoRegularFile_SaysWhyAndIsNeverWrittenOver) {
+    const fs::path file = m_settings.File();
+    fs::create_directories(file.parent_path());
+
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(WrongAnswers(m_settings, "it is not a regular file"), "");
+    EXPECT_TRUE(fs::is_fifo(file));
+    fs::remove(file);
+
+    testing::WriteText(file / "inside", kUsersFile);
+    EXPECT_EQ(WrongAnswers(m_settings, "it is a folder"), "");
+    EXPECT_EQ(testing::ReadText(file / "inside"), kUsersFile);
+}
+
+// The same for a file its user may not read (mode 0200). As the superuser, whom modes do not
+// bind, a child process takes an ordinary user's identity to meet it.
+TEST_F(ManagerSettingsTest, FileItsUserMayNotRead_SaysWhyAndIsNeverWrittenOver) {
+    const fs::path file = m_settings.File();
+    WriteRaw(std::string(kUsersFile));
+    ASSERT_EQ(chmod(file.c_str(), 0200), 0);
+    if (geteuid() != 0) {
+        EXPECT_EQ(WrongAnswers(m_settings, "Permission denied"), "");
+    } else {
+        constexpr uid_t kNobody = 65534;
+        // The ordinary user owns the file and may write its folder, as a user's own DM.ini is.
+        for (fs::path folder = file.parent_path(); folder != m_env.Root().parent_path();
+             folder = folder.parent_path()) {
+            ASSERT_EQ(chmod(folder.c_str(), 0755), 0) << folder;
+        }
+        ASSERT_EQ(chown(file.parent_path().c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+                _exit(2);
+            }
+            _exit(WrongAnswers(m_settings, "Permission denied").empty() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong answers, 2: no ordinary user's identity";
+    }
+
+    struct stat status {};
+
+    ASSERT_EQ(stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0200u);
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(ReadRaw(), kUsersFile);
 }
 
 TEST_F(ManagerSettingsTest, ActiveReleaseID_NamesAReleaseExactly) {

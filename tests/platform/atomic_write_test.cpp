@@ -23,6 +23,7 @@
 #include "platform/file/regular_file.h"
 #include "platform/file/write_target.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -33,6 +34,10 @@ using platform::file::AtomicFileWriter;
 using platform::file::WriteAtomically;
 
 using test::FileBytes;
+using test::kOtherUser;
+using test::MakeSharedLayout;
+using test::SharedLink;
+using test::SharedOwner;
 using test::WriteBytes;
 
 std::set<std::string> Names(const fs::path& folder) {
@@ -174,50 +179,6 @@ TEST(AtomicWrite, LinksAndModes_KeptBySaves) {
 
 // ---- symbolic links in a folder shared by every user ----
 
-// Who owns a link or a leftover that a case makes: the user saving, another user, or the owner
-// of the shared folder, a user of its own.
-enum class SharedOwner { Saver, Other, FolderOwner };
-
-constexpr uid_t kOtherUser = 65534;
-constexpr uid_t kSharedFolderOwner = 4242;
-
-uid_t UidOf(SharedOwner owner) {
-    switch (owner) {
-        case SharedOwner::Other:
-            return kOtherUser;
-        case SharedOwner::FolderOwner:
-            return kSharedFolderOwner;
-        case SharedOwner::Saver:
-            break;
-    }
-    return geteuid();
-}
-
-struct SharedLink {
-    std::string name;    // under the test's folder
-    std::string target;  // as the link holds it
-    SharedOwner owner;
-};
-
-// A folder of the test's, "home", holding the user's document "doc" (0640), and a folder
-// "shared" of the given mode that belongs to kSharedFolderOwner, as the system's temporary
-// folder (1777) belongs to its superuser; then the links, given to their owners.
-void MakeSharedLayout(const fs::path& dir,
-                      mode_t sharedMode,
-                      const std::vector<SharedLink>& links) {
-    fs::create_directories(dir / "home");
-    WriteBytes(dir / "home" / "doc", {1, 2, 3});
-    chmod((dir / "home" / "doc").c_str(), 0640);
-    fs::create_directories(dir / "shared");
-    ASSERT_EQ(chown((dir / "shared").c_str(), kSharedFolderOwner, kSharedFolderOwner), 0);
-    ASSERT_EQ(chmod((dir / "shared").c_str(), sharedMode), 0);
-    for (const SharedLink& link : links) {
-        fs::create_symlink(link.target, dir / link.name);
-        const uid_t uid = UidOf(link.owner);
-        ASSERT_EQ(lchown((dir / link.name).c_str(), uid, uid), 0) << link.name;
-    }
-}
-
 // The rule itself, as the kernel's protected_symlinks has it: only a folder both sticky and
 // writable by others protects its users, and there only the follower's own links and the folder
 // owner's are followed.
@@ -261,7 +222,7 @@ TEST(AtomicWrite, MayFollowLink_OnlyTheUsersOrTheFolderOwnersLinksInASharedStick
 // temporary folder is. Such a save fails and writes, creates and renames nothing.
 TEST(AtomicWrite, LinksInASharedStickyFolder_FollowedOnlyWhereTheSystemWouldFollowThem) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "giving a link or a folder to another user (lchown) needs the superuser";
+        GTEST_SKIP() << test::kSharedFolderNeedsSuperuser;
     }
 
     struct Case {
@@ -386,7 +347,7 @@ TEST(AtomicWrite, LinksInASharedStickyFolder_FollowedOnlyWhereTheSystemWouldFoll
 // registry's lock file) and the path handed to a library that opens it itself (SQLite).
 TEST(AtomicWrite, OtherWritesThroughAForeignLink_RefusedAndNameTheLink) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "giving a link or a folder to another user (lchown) needs the superuser";
+        GTEST_SKIP() << test::kSharedFolderNeedsSuperuser;
     }
     test::TempDir dir;
     MakeSharedLayout(dir.Path(),
@@ -415,6 +376,41 @@ TEST(AtomicWrite, OtherWritesThroughAForeignLink_RefusedAndNameTheLink) {
     const platform::file::Descriptor fd(
         platform::file::OpenRegularFileToWrite(dir.Path() / "shared" / "mine", O_RDWR, 0600));
     EXPECT_GE(fd.Get(), 0);
+}
+
+// A save the rule refused gives the link it refused, which may be a hop of a chain rather than
+// the path saved, and its words name that link and the rule; any other failure is told in the
+// system's words alone.
+TEST(AtomicWrite, RefusedSave_GivesTheLinkRefusedForTheUsersMessage) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << test::kSharedFolderNeedsSuperuser;
+    }
+    test::TempDir dir;
+    MakeSharedLayout(dir.Path(),
+                     01777,
+                     {{"home/mine", "../shared/first", SharedOwner::Saver},
+                      {"shared/first", "second", SharedOwner::FolderOwner},
+                      {"shared/second", "../home/doc", SharedOwner::Other}});
+    const fs::path refused = dir.Path() / "shared" / "second";
+    const std::string words = test::RefusedLinkWords(refused);
+    const std::vector<std::uint8_t> bytes{9};
+
+    fs::path link = "stale";
+    const std::error_code error = WriteAtomically(dir.Path() / "home" / "mine", bytes, {}, &link);
+    EXPECT_EQ(error, platform::file::LinkRefusedError());
+    EXPECT_EQ(link, refused);
+    EXPECT_EQ(platform::file::WriteErrorText(error, link), words);
+
+    AtomicFileWriter writer(dir.Path() / "home" / "mine");
+    EXPECT_EQ(writer.Error(), platform::file::LinkRefusedError());
+    EXPECT_EQ(writer.RefusedLink(), refused);
+    EXPECT_EQ(FileBytes(dir.Path() / "home" / "doc"), (std::vector<std::uint8_t>{1, 2, 3}));
+
+    EXPECT_FALSE(WriteAtomically(dir.Path() / "home" / "doc", bytes, {}, &link));
+    EXPECT_EQ(link, fs::path());
+    const std::error_code missing = WriteAtomically(dir.Path() / "none" / "doc", bytes, {}, &link);
+    EXPECT_EQ(link, fs::path());
+    EXPECT_EQ(platform::file::WriteErrorText(missing, link), "No such file or directory");
 }
 
 // What a dead writer left in a folder shared by every user goes with the next save only when it
@@ -660,24 +656,29 @@ TEST(AtomicFileWriter, WriterKilledMidSave_LeavesNothingOnceTheNextSaveIsDone) {
     }
 }
 
-// What a dead writer left under a temporary name goes with the next save: that of any writer in
-// the folder, and the name an earlier writer gave the temporary file of the file saved. A file a
-// live writer holds, and every other name, stay.
-TEST(AtomicWrite, LeftoversOfDeadWriters_RemovedByTheNextSaveInTheFolder) {
+// What a dead writer left under the suite's own hidden temporary name goes with the next save
+// of any file in the folder. A file a live writer holds, and every other name, stay: above all
+// the user's own files whose names merely look like a temporary file's, such as a backup the
+// user named `site.dvn.tmp-backup` beside the document saved.
+TEST(AtomicWrite, LeftoversOfDeadWriters_OnlyTheSuitesOwnTemporaryNamesRemoved) {
     test::TempDir dir;
-    const fs::path path = dir.Path() / "name";
+    const fs::path path = dir.Path() / "site.dvn";
     // The last is write-only, as the temporary file of a write-only document is.
     const std::vector<std::string> leftovers = {
-        "name.tmp-AbC123", "name.tmp-zzzzzz", ".tessaryn-save-AbC123", ".tessaryn-save-wr1te0"};
-    const std::vector<std::string> others = {"name.tmp",
-                                             "name.tmp-AbC12",
-                                             "name.tmp-AbC1234",
-                                             "name.tmp-AbC12!",
+        ".tessaryn-save-AbC123", ".tessaryn-save-zzzzzz", ".tessaryn-save-wr1te0"};
+    const std::vector<std::string> others = {"site.dvn.tmp-backup",
+                                             "site.dvn.tmp-AbC123",
+                                             "site.dvn.tmp-zzzzzz",
+                                             "site.dvn.tmp",
+                                             "site.dvn.tmp-AbC12",
                                              "other.tmp-AbC123",
-                                             "name.tmp-held00",
+                                             ".site.dvn.tmp-backup",
                                              ".tessaryn-save-AbC12",
                                              ".tessaryn-save-AbC1234",
+                                             ".tessaryn-save-AbC12!",
+                                             ".tessaryn-save-",
                                              "tessaryn-save-AbC123",
+                                             ".Tessaryn-save-AbC123",
                                              ".tessaryn-save-held01"};
     for (const std::string& name : leftovers) {
         WriteBytes(dir.Path() / name, {1});
@@ -686,23 +687,21 @@ TEST(AtomicWrite, LeftoversOfDeadWriters_RemovedByTheNextSaveInTheFolder) {
         WriteBytes(dir.Path() / name, {2});
     }
     chmod((dir.Path() / leftovers.back()).c_str(), 0200);
-    fs::create_directory(dir.Path() / "name.tmp-folder");
-    std::vector<int> held;
-    for (const char* name : {"name.tmp-held00", ".tessaryn-save-held01"}) {
-        held.push_back(open((dir.Path() / name).c_str(), O_RDONLY | O_CLOEXEC));
-        ASSERT_GE(held.back(), 0);
-        ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
-    }
+    fs::create_directory(dir.Path() / ".tessaryn-save-folder");
+    const int held = open((dir.Path() / ".tessaryn-save-held01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
 
     EXPECT_FALSE(WriteAtomically(path, std::vector<std::uint8_t>{9}));
-    for (const int fd : held) {
-        close(fd);
-    }
+    close(held);
     std::set<std::string> expected(others.begin(), others.end());
-    expected.insert("name");
-    expected.insert("name.tmp-folder");
+    expected.insert("site.dvn");
+    expected.insert(".tessaryn-save-folder");
     EXPECT_EQ(Names(dir.Path()), expected);
     EXPECT_EQ(FileBytes(path), std::vector<std::uint8_t>{9});
+    for (const std::string& name : others) {
+        EXPECT_EQ(FileBytes(dir.Path() / name), std::vector<std::uint8_t>{2}) << name;
+    }
 }
 
 TEST(AtomicFileWriter, FullDiskMidWrite_LaterWritesRefusedAndCommitFails) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -6,6 +7,7 @@
 #include "serial/controller_packet.h"
 #include "tests/sim/keypad_image.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace serial {
@@ -173,6 +175,22 @@ TEST_F(KeypadFileTest, Save_FolderRefusesNewFiles_FailsAndKeepsTheOldFile) {
     EXPECT_EQ(packet->Save(Name(path)), E_FAIL);
     EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(packet->Save(u""), E_FAIL);
+}
+
+// A save the link rule of the suite's writes refused fails as any file that cannot be made does,
+// and its error info names the link and the rule.
+TEST_F(KeypadFileTest, Save_ForeignLinkInASharedFolder_ErrorInfoNamesTheLinkAndTheRule) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << ::test::kSharedFolderNeedsSuperuser;
+    }
+    const std::filesystem::path link = ::test::MakeForeignLink(dir.Path(), "keys.qcf");
+    com::ClearErrorInfo();
+    EXPECT_EQ(packet->Save(Name(link)), E_FAIL);
+    const std::optional<com::ErrorInfo> info = com::TakeErrorInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->description, com::Utf8ToUtf16Lossy(::test::RefusedLinkWords(link)));
+    EXPECT_EQ(info->iid, IQVXControllerPacket::kIid);
+    EXPECT_EQ(FileBytes(dir.Path() / "home" / "doc"), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 TEST_F(KeypadFileTest, Save_WriteFails_ShortWriteAndTheOldFileStays) {

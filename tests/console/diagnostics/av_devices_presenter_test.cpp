@@ -4,12 +4,14 @@
 #include "console/diagnostics/av_devices_presenter.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFile>
 
 #include "console/diagnostics/av_device_file.h"
 #include "console/diagnostics/av_device_rules.h"
 #include "tests/console/diagnostics/av_device_fixture.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace diagnostics {
@@ -421,6 +423,24 @@ TEST_F(AvDevicesPresenterTest, ExportFolderThatCannotBeMadeWritesNothing) {
         QStringLiteral("Cannot create ") + QString::fromStdString((DataDir() / "Export").string()));
     EXPECT_EQ(m_prompter.Prompts().size(), 1u) << "no save dialog";
     EXPECT_EQ(test::FileBytes(DataDir() / "Export").size(), 6u);
+}
+
+// An export to another user's link in a folder shared by every user is refused, and the box
+// names the link and the rule.
+TEST_F(AvDevicesPresenterTest, ExportToAForeignLinkInASharedFolder_TheBoxNamesTheLinkAndTheRule) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << test::kSharedFolderNeedsSuperuser;
+    }
+    const fs::path link = test::MakeForeignLink(m_files.Path(), "sm58.qpt");
+    const QString chosen = QString::fromStdString(link.string());
+    m_prompter.QueueFileName(chosen);
+    m_prompter.QueueAnswer(shell::kIdOk);
+    m_presenter.Export(m_sm58);
+    EXPECT_EQ(Messages().back(),
+              QStringLiteral("Cannot write ") + chosen + QStringLiteral(": ") +
+                  QString::fromStdString(test::RefusedLinkWords(link)));
+    EXPECT_EQ(test::FileBytes(m_files.Path() / "home" / "doc"),
+              (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 TEST_F(AvDevicesPresenterTest, ImportWritesNothingBesideTheChosenFile) {

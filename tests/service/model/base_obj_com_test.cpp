@@ -1,12 +1,14 @@
 #include "service/model/base_obj_com.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "service/codec/text_packet.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_device.h"
 
@@ -275,6 +277,16 @@ TEST_F(DocumentFixture, DamagedImageLeavesObjectAndDocumentAlone) {
     VARIANT_BOOL hasDocument = VARIANT_FALSE;
     ASSERT_EQ(unit->get_HasDocument(&hasDocument), S_OK);
     EXPECT_EQ(hasDocument, VARIANT_TRUE);
+}
+
+TEST_F(DocumentFixture, SaveToAForeignLinkInASharedFolder_TheErrorNamesTheLinkAndTheRule) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << test::kSharedFolderNeedsSuperuser;
+    }
+    const std::filesystem::path link = test::MakeForeignLink(dir.Path(), "unit.qvo");
+    EXPECT_EQ(unit->SaveDocument(Wide(link), VARIANT_FALSE, VARIANT_TRUE), kErrNotFound);
+    EXPECT_EQ(ErrorText(), com::Utf8ToUtf16Lossy(test::RefusedLinkWords(link)));
+    EXPECT_EQ(test::FileBytes(dir.Path() / "home" / "doc"), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 TEST_F(DocumentFixture, WriteFailureLeavesTheOldFileAndTheDirtyFlag) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/com/bstr.h"
+#include "platform/file/write_target.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -42,6 +44,11 @@ TEST(DocumentFile, WriteFailureText_NamesWhatFailed) {
                   c.text)
             << error.message();
     }
+    // A link the rule of the suite's writes refused: the link and the rule, as "Permission
+    // denied" alone would not tell the user what to look at.
+    const std::filesystem::path link = "/tmp/shared/site.dvn";
+    EXPECT_EQ(core::WriteFailureText(platform::file::LinkRefusedError(), link),
+              com::Utf8ToUtf16Lossy(test::RefusedLinkWords(link)));
 }
 
 TEST(DocumentFile, WriteDocumentFile_EachFailureItsOwnError_OldFileKept) {

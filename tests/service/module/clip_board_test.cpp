@@ -1,12 +1,14 @@
 #include "service/module/clip_board.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
 
 #include "platform/com/class_factory.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_device.h"
 
@@ -153,6 +155,20 @@ TEST_F(ClipboardFixture, SaveAsDocumentOnAFullDisk_SaysWhatFailed) {
     ASSERT_TRUE(info);
     EXPECT_EQ(info->description, u"File too large");
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST_F(ClipboardFixture, SaveAsDocumentToAForeignLinkInASharedFolder_TheErrorNamesTheLink) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << test::kSharedFolderNeedsSuperuser;
+    }
+    test::TempDir dir;
+    ASSERT_EQ(output->Copy(VARIANT_FALSE, VARIANT_TRUE), S_OK);
+    const std::string link = test::MakeForeignLink(dir.Path(), "clip.qvo").string();
+    EXPECT_EQ(clipboard->SaveAsDocument(BSTR(link.begin(), link.end())), kErrNotFound);
+    const std::optional<com::ErrorInfo> info = com::TakeErrorInfo();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->description, com::Utf8ToUtf16Lossy(test::RefusedLinkWords(link)));
+    EXPECT_EQ(test::FileBytes(dir.Path() / "home" / "doc"), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 TEST_F(ClipboardFixture, ClearRacingCopyAndPasteNeverSeesHalfACopy) {

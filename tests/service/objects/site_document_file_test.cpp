@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -9,6 +10,7 @@
 #include "service/store/byte_order.h"
 #include "tests/service/objects/site_fixture.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -251,6 +253,21 @@ TEST_F(SiteDocumentTest, FailedSave_FullDisk_SaysWhatFailed) {
     EXPECT_EQ(ErrorText(), u"File too large");
     EXPECT_TRUE(Dirty(*m_site));
     EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+}
+
+// A save to another user's link in a folder shared by every user is refused, and the error
+// names the link and the rule, where it once only said that the file could not be opened.
+TEST_F(SiteDocumentTest, FailedSave_ForeignLinkInASharedFolder_TheErrorNamesTheLinkAndTheRule) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << test::kSharedFolderNeedsSuperuser;
+    }
+    Fill();
+    const fs::path link = test::MakeForeignLink(m_dir.Path(), "site.dvn");
+    EXPECT_EQ(m_site->SaveDocument(Wide(link), VARIANT_TRUE, VARIANT_TRUE), kErrNotFound);
+    EXPECT_EQ(ErrorText(), com::Utf8ToUtf16Lossy(test::RefusedLinkWords(link)));
+    EXPECT_TRUE(Dirty(*m_site));
+    EXPECT_EQ(FileBytes(m_dir.Path() / "home" / "doc"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST_F(SiteDocumentTest, FailedSave_ReadOnlyFolder) {

@@ -3,6 +3,7 @@
 // upload ends when its connection closes.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "tests/service/objects/control_site.h"
 #include "tests/service/objects/unit_fixture.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -577,6 +579,17 @@ TEST_F(SaveAsPresetTest, FullDisk_SaysWhatFailed) {
     EXPECT_EQ(ErrorText(), u"File too large");
     ExpectUnitRestored();
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(SaveAsPresetTest, ToAForeignLinkInASharedFolder_TheErrorNamesTheLinkAndTheRule) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << test::kSharedFolderNeedsSuperuser;
+    }
+    const std::filesystem::path link = test::MakeForeignLink(m_dir.Path(), "preset.qvo");
+    EXPECT_EQ(m_unit->SaveAsPresetToFile(com::Utf8ToUtf16Lossy(link.string())), kErrNotFound);
+    EXPECT_EQ(ErrorText(), com::Utf8ToUtf16Lossy(test::RefusedLinkWords(link)));
+    ExpectUnitRestored();
+    EXPECT_EQ(test::FileBytes(m_dir.Path() / "home" / "doc"), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 TEST_F(SaveAsPresetTest, RefusalsAndAFailedWrite) {
