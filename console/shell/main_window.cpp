@@ -282,10 +282,13 @@ void TfrmMain::CreateActions() {
     Action(A::DebugMode)->setVisible(false);
     // Shortcut-only commands belong to the window so that their keys work everywhere in it.
     addAction(Action(A::HelpContext));
-    // The Debug command is hidden; its key works all the same.
+    // The Debug command is in no menu; its key works wherever the console has the keys, the
+    // debug console included, unless a modal dialog holds them. Hidden, the action reports
+    // itself disabled, so the key asks the command's own rule.
     auto* debugKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+D")), this);
+    debugKey->setContext(Qt::ApplicationShortcut);
     connect(debugKey, &QShortcut::activated, this, [this] {
-        if (Action(A::DebugMode)->isEnabled()) {
+        if (m_presenter.State(A::DebugMode).enabled) {
             Action(A::DebugMode)->trigger();
         }
     });
@@ -1909,28 +1912,30 @@ void TfrmMain::SiteAsyncFinish(int code) {
     }
     // The status leaves the step that failed before the box says why.
     UpdateStatusText();
-    React(reaction);
+    React(reaction, m_siteMan->LastConnectFinish());
     UpdateStatusText();
     UpdateConnectActions();
 }
 
-void TfrmMain::React(const ConnectionReaction& reaction) {
+void TfrmMain::React(const ConnectionReaction& reaction, const QDateTime& met) {
     if (reaction.frameNotConnected) {
         m_progress->SetState(1);
+    }
+    // The row carries the time the event was met, not the time its box was closed, which may
+    // be hours later: it is written before the box.
+    if (reaction.logged) {
+        TQvxLog& log = m_context.GetQvxLog();
+        if (reaction.logDetails.isEmpty()) {
+            log.Add(reaction.logCode, reaction.logText, met);
+        } else {
+            log.AddDetails(reaction.logCode, reaction.logText, reaction.logDetails, met);
+        }
     }
     if (!reaction.boxDetails.isEmpty()) {
         m_context.prompter.DetailedMessageForm(
             reaction.box, reaction.boxDetails, reaction.boxCaption, reaction.boxFlags);
     } else if (!reaction.box.isEmpty()) {
         m_context.prompter.MessageForm(reaction.box, reaction.boxCaption, reaction.boxFlags, true);
-    }
-    if (reaction.logged) {
-        TQvxLog& log = m_context.GetQvxLog();
-        if (reaction.logDetails.isEmpty()) {
-            log.Add(reaction.logCode, reaction.logText);
-        } else {
-            log.AddDetails(reaction.logCode, reaction.logText, reaction.logDetails);
-        }
     }
     if (reaction.disconnect && m_siteMan->ConnectingSite()) {
         m_siteMan->ConnectingSite()->Disconnect();

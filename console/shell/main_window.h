@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -238,7 +239,8 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     void SiteAsyncFinish(int code);
     // A USB unit arrived or left: the connect dialog's refresh.
     void UsbRefresh();
-    void React(const ConnectionReaction& reaction);
+    // `met`: when the event happened, if a box came between (now when invalid).
+    void React(const ConnectionReaction& reaction, const QDateTime& met = {});
     void ShowFormHolder();
     void ShowSiteQuality(int quality);
     void ShowUnitQuality(int quality);

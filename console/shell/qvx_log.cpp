@@ -6,8 +6,9 @@ namespace shell {
 
 namespace {
 
-QString LocalTimestamp() {
-    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+QString LocalTimestamp(const QDateTime& at) {
+    return (at.isValid() ? at.toLocalTime() : QDateTime::currentDateTime())
+        .toString(Qt::ISODateWithMs);
 }
 
 QString DroppedText(std::size_t rows) {
@@ -60,19 +61,25 @@ std::unique_ptr<SqliteConnection> TQvxLog::Open() const {
     return database;
 }
 
-void TQvxLog::Add(int eventCode, const QString& message) {
-    Append(eventCode, message, QVariant());
+void TQvxLog::Add(int eventCode, const QString& message, const QDateTime& at) {
+    Append(eventCode, message, QVariant(), at);
 }
 
-void TQvxLog::AddDetails(int eventCode, const QString& message, const QStringList& details) {
-    Append(eventCode, message, details.join(QLatin1Char(';')));
+void TQvxLog::AddDetails(int eventCode,
+                         const QString& message,
+                         const QStringList& details,
+                         const QDateTime& at) {
+    Append(eventCode, message, details.join(QLatin1Char(';')), at);
 }
 
-void TQvxLog::Append(int eventCode, const QString& message, const QVariant& extraData) {
+void TQvxLog::Append(int eventCode,
+                     const QString& message,
+                     const QVariant& extraData,
+                     const QDateTime& at) {
     if (m_disabled) {
         return;
     }
-    m_pending.push_back({LocalTimestamp(), message.left(kMaxMessage), eventCode, extraData});
+    m_pending.push_back({LocalTimestamp(at), message.left(kMaxMessage), eventCode, extraData});
     if (m_pending.size() > kMaxPending) {
         if (m_dropped++ == 0) {
             m_droppedSince = m_pending.front().timestamp;

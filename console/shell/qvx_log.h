@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -56,11 +57,15 @@ class TQvxLog {
 
     bool IsEnabled() const { return !m_disabled; }
 
-    // Appends a row: the local time, `message` (cut at 256 characters) and `eventCode`.
-    void Add(int eventCode, const QString& message);
+    // Appends a row: the local time of the event, `at` (now when invalid), `message` (cut at
+    // 256 characters) and `eventCode`.
+    void Add(int eventCode, const QString& message, const QDateTime& at = {});
 
     // The same with the details joined by ";" as its extra data (one detail stays as it is).
-    void AddDetails(int eventCode, const QString& message, const QStringList& details);
+    void AddDetails(int eventCode,
+                    const QString& message,
+                    const QStringList& details,
+                    const QDateTime& at = {});
 
     // Rows not yet written because the database was held elsewhere.
     std::size_t Pending() const { return m_pending.size(); }
@@ -75,7 +80,10 @@ class TQvxLog {
 
     // The connection with the table checked; throws SqlError.
     std::unique_ptr<SqliteConnection> Open() const;
-    void Append(int eventCode, const QString& message, const QVariant& extraData);
+    void Append(int eventCode,
+                const QString& message,
+                const QVariant& extraData,
+                const QDateTime& at);
     // Writes the pending rows in order (after the row about dropped ones), until the database
     // is found held elsewhere; from then on tries without waiting, on the timer too.
     void WritePending();

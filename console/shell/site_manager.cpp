@@ -665,6 +665,7 @@ void TQVXSiteManager::ConnectingFinished(eAsyncFinish code) {
     if (!item || (code == ASYNCFINISH_CLOSED && !m_connectingStarted)) {
         return;
     }
+    m_lastConnectFinish = QDateTime::currentDateTime();
     // The units found so far are known once the connection opens or ends.
     ReportUnitsNotShown();
     BSTR why;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -83,6 +84,10 @@ class TQVXSiteManager : public QObject {
     // Why the connection whose OnSiteAsyncFinish is being raised failed, as its site reported
     // it (with the address and port); empty when it did not fail or the site gave no reason.
     const QString& LastConnectError() const { return m_lastConnectError; }
+
+    // When the connection whose OnSiteAsyncFinish is being raised ended or opened (a box may
+    // have been shown meanwhile).
+    const QDateTime& LastConnectFinish() const { return m_lastConnectFinish; }
 
     // Opens a document as a new site; false (reported through OnManagerError, or silently for
     // a refused file password) when it could not be opened.
@@ -271,6 +276,7 @@ class TQVXSiteManager : public QObject {
     // connection the site was still closing when the user connected again.
     bool m_connectingStarted = false;
     QString m_lastConnectError;
+    QDateTime m_lastConnectFinish;
 
     std::unique_ptr<SelectedSiteHandler> m_selectedSiteHandler;
     std::unique_ptr<ConnectingSiteHandler> m_connectingSiteHandler;

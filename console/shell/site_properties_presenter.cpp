@@ -113,26 +113,59 @@ QStringList ZoneList(const QList<QByteArray>& zoneIds) {
     return zones;
 }
 
+namespace {
+
+// The computer's zone in the list: its own entry, else one of the same offset, chosen by name.
+// The system may call a zone by another of its names ("Etc/UTC" where the list has "UTC"), or
+// name one the list does not hold; then a zone named after the offset alone ("UTC+03:00") says
+// no more than is known, and any zone of that offset is still better than another offset.
+int ComputerZoneEntry(const QStringList& zones, const QByteArray& computerZone) {
+    if (computerZone.isEmpty() || !QTimeZone(computerZone).isValid()) {
+        return -1;
+    }
+    const QString own = ZoneDisplayText(computerZone);
+    const qsizetype nameAt = own.indexOf(QStringLiteral(") ")) + 2;
+    const QString offset = own.left(nameAt);
+    const QString name = QString::fromLatin1(computerZone).section(QLatin1Char('/'), -1);
+    int sameName = -1;
+    int offsetOnly = -1;
+    int sameOffset = -1;
+    for (qsizetype i = 0; i < zones.size(); ++i) {
+        if (zones[i] == own) {
+            return static_cast<int>(i);
+        }
+        if (!zones[i].startsWith(offset)) {
+            continue;
+        }
+        const QString listed = zones[i].mid(nameAt);
+        if (sameName < 0 &&
+            listed.section(QLatin1Char('/'), -1).compare(name, Qt::CaseInsensitive) == 0) {
+            sameName = static_cast<int>(i);
+        }
+        if (offsetOnly < 0 && listed.startsWith(QStringLiteral("UTC"))) {
+            offsetOnly = static_cast<int>(i);
+        }
+        if (sameOffset < 0) {
+            sameOffset = static_cast<int>(i);
+        }
+    }
+    return sameName >= 0 ? sameName : offsetOnly >= 0 ? offsetOnly : sameOffset;
+}
+
+}  // namespace
+
 int FindZone(const QStringList& zones, const QString& storedName, const QByteArray& computerZone) {
     if (zones.isEmpty()) {
         return -1;
     }
-    const auto first = [&zones](const QString& prefix) -> int {
-        if (prefix.isEmpty()) {
-            return -1;
-        }
+    if (!storedName.isEmpty()) {
         for (qsizetype i = 0; i < zones.size(); ++i) {
-            if (zones[i].startsWith(prefix)) {
+            if (zones[i].startsWith(storedName)) {
                 return static_cast<int>(i);
             }
         }
-        return -1;
-    };
-    if (const int stored = first(storedName); stored >= 0) {
-        return stored;
     }
-    if (const int own = first(computerZone.isEmpty() ? QString() : ZoneDisplayText(computerZone));
-        own >= 0) {
+    if (const int own = ComputerZoneEntry(zones, computerZone); own >= 0) {
         return own;
     }
     return zones.size() > 1 ? 1 : 0;

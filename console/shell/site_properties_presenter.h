@@ -65,8 +65,9 @@ QString ZoneDisplayText(const QByteArray& zoneId);
 double ZoneOffsetHours(const QString& display);
 // The texts of `zoneIds`, ordered by offset.
 QStringList ZoneList(const QList<QByteArray>& zoneIds);
-// The entry that begins with `storedName` (never for an empty one), else the computer's zone,
-// else the second entry; -1 for an empty list.
+// The entry that begins with `storedName` (never for an empty one), else the computer's zone
+// (`computerZone`: the system's zone id; its own entry, else one of its offset, by name), else,
+// where the system names no zone it knows, the second entry; -1 for an empty list.
 int FindZone(const QStringList& zones, const QString& storedName, const QByteArray& computerZone);
 
 // "#** CLOCK dd mm yyyy hh mm ss w", the weekday 1 (Sunday) to 7 (Saturday).

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -118,6 +119,17 @@ class ConnectionE2eTest : public test::SimSiteFixture {
                 {query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()});
         }
         return rows;
+    }
+
+    // The time of each row, in order.
+    std::vector<QDateTime> LogTimes() {
+        std::vector<QDateTime> times;
+        QSqlQuery query(m_context.SystemSettings().Database());
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT Timestamp FROM Log ORDER BY ID")));
+        while (query.next()) {
+            times.push_back(QDateTime::fromString(query.value(0).toString(), Qt::ISODateWithMs));
+        }
+        return times;
     }
 
     bool Logged(int code) {
@@ -372,9 +384,11 @@ TEST_F(ConnectionE2eTest, FailedConnectionsSayWhyAndResetTheStatus) {
         m_prompter.QueueAnswer(kIdOk);
         QString statusAtBox;
         int frameAtBox = 0;
+        std::vector<LogRow> rowsAtBox;
         m_prompter.SetOnBox([&] {
             statusAtBox = window.StatusPanelText(4);
             frameAtBox = window.Progress().State();
+            rowsAtBox = LogRows();
         });
         // The refused login asks again with the stored credentials emptied.
         for (int i = 0; i < c.credentialRequests; ++i) {
@@ -394,6 +408,7 @@ TEST_F(ConnectionE2eTest, FailedConnectionsSayWhyAndResetTheStatus) {
         if (c.logCode) {
             const LogRow expected{*c.logCode, c.box, failed + QLatin1Char(';') + why};
             EXPECT_EQ(rows, std::vector<LogRow>{expected});
+            EXPECT_EQ(rowsAtBox, rows) << "logged when met, before the box";
         } else {
             EXPECT_TRUE(rows.empty());
         }
@@ -508,6 +523,41 @@ TEST_F(ConnectionE2eTest, UnitsLeavingTheConnectionDisconnectWithOrWithoutABox) 
         }
         window.SiteMan().CloseSite(&item);
     }
+}
+
+// The operator may leave a lost connection's box open for an hour: its row is written when the
+// loss is met, with that time, and nothing is written when the box closes.
+TEST_F(ConnectionE2eTest, LostConnectionIsLoggedAtTheLossWhileItsBoxIsStillOpen) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({{kJyr}}));
+    TfrmMain& window = Window();
+    TQVXSiteItem& item = PointedSite();
+    item.Connect(stDevice);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Online(item, 1) && Logged(1); }));
+    QSqlQuery(m_context.SystemSettings().Database()).exec(QStringLiteral("DELETE FROM Log"));
+
+    std::vector<LogRow> rowsWhileOpen;
+    std::vector<QDateTime> timesWhileOpen;
+    QDateTime opened;
+    m_prompter.SetOnBox([&] {
+        opened = QDateTime::currentDateTime();
+        rowsWhileOpen = LogRows();
+        timesWhileOpen = LogTimes();
+    });
+    m_prompter.QueueAnswer(kIdOk);
+    // Milliseconds are what the log keeps.
+    const QDateTime lost = QDateTime::currentDateTime().addMSecs(-1);
+    m_sim->CloseConnections();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !window.SiteMan().IsSiteConnected(); }));
+    m_prompter.SetOnBox({});
+
+    ASSERT_TRUE(BoxShown(QStringLiteral("The connection to the site was lost"))) << BoxTexts();
+    ASSERT_EQ(rowsWhileOpen.size(), 1u) << "the row waits for no box";
+    EXPECT_EQ(rowsWhileOpen[0].code, -111);
+    ASSERT_EQ(timesWhileOpen.size(), 1u);
+    EXPECT_GE(timesWhileOpen[0], lost);
+    EXPECT_LE(timesWhileOpen[0], opened);
+    EXPECT_EQ(LogRows(), rowsWhileOpen);
+    EXPECT_EQ(LogTimes(), timesWhileOpen);
 }
 
 // However a connected site ends (closed, left for another document, its line dropped, closed by

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -550,6 +551,81 @@ TEST_F(MainWindowTest, MacroRecordCancelledReturnsToConfigurationAndDebugKeyWork
     EXPECT_EQ(window.CurrentView(), View(2));
     EXPECT_EQ(m_context.CurrentHelpContext, 53);
     test::SaveScreenshot(window, QStringLiteral("console-main-window-preset"));
+}
+
+// Ctrl+D is the Debug command's only road, the command being in no menu: pressed where the
+// console has the keys (the main window, a view, a tool window of its own such as the debug
+// console) it chooses Debug mode, and F5 returns. A modal dialog holds the keys; without a unit
+// the command is off.
+TEST_F(MainWindowTest, DebugKeyChoosesDebugModeWhereverTheConsoleHasTheKeysAndF5Returns) {
+    const QString document = MakeDocument("one.dvn", {{51, 0}});
+    int consoleClosed = 0;
+    m_context.entryPoints.CloseDebugConsole = [&consoleClosed] { ++consoleClosed; };
+    TfrmMain& window = Window({document});
+    window.show();
+    QApplication::setActiveWindow(&window);
+    for (QAction* top : window.menuBar()->actions()) {
+        if (top->menu()) {
+            EXPECT_FALSE(top->menu()->actions().contains(window.Action(A::DebugMode)))
+                << top->text().toStdString();
+        }
+    }
+    const auto press = [](QWidget& at) { QTest::keyClick(&at, Qt::Key_D, Qt::ControlModifier); };
+
+    // Shown, with the keys.
+    const auto activated = [](QWidget& shown) -> QWidget& {
+        shown.show();
+        QApplication::setActiveWindow(&shown);
+        return shown;
+    };
+    QWidget tool(&window, Qt::Tool);
+    QDialog modal(&window);
+    modal.setModal(true);
+
+    const struct {
+        const char* name;
+        std::function<QWidget&()> focus;
+        bool debug;
+    } cases[] = {
+        {"the main window", [&]() -> QWidget& { return window; }, true},
+        {"a view",
+         [&]() -> QWidget& {
+             QWidget* view = window.CurrentView();
+             view->setFocusPolicy(Qt::StrongFocus);
+             view->setFocus();
+             return *view;
+         },
+         true},
+        {"a tool window of the console", [&]() -> QWidget& { return activated(tool); }, true},
+        {"a modal dialog", [&]() -> QWidget& { return activated(modal); }, false},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(window.SiteMan().Mode(), mtConfig);
+        const int closed = consoleClosed;
+        press(c.focus());
+        if (c.debug) {
+            EXPECT_EQ(window.SiteMan().Mode(), mtDebug);
+            EXPECT_EQ(consoleClosed, closed + 1);
+            EXPECT_EQ(window.StatusPanel(0)->text(), QStringLiteral("Mode: Debug"));
+            EXPECT_FALSE(window.Action(A::CommandStrings)->isEnabled());
+        } else {
+            EXPECT_EQ(window.SiteMan().Mode(), mtConfig);
+        }
+        tool.hide();
+        modal.hide();
+        QApplication::setActiveWindow(&window);
+        QTest::keyClick(&window, Qt::Key_F5);
+        EXPECT_EQ(window.SiteMan().Mode(), mtConfig);
+        EXPECT_EQ(window.StatusPanel(0)->text(), QStringLiteral("Mode: Configuration"));
+        EXPECT_TRUE(window.Action(A::CommandStrings)->isEnabled());
+    }
+
+    Trigger(A::CloseSite);
+    ASSERT_FALSE(window.SiteMan().SelectedUnit());
+    press(window);
+    EXPECT_EQ(window.SiteMan().Mode(), mtConfig);
 }
 
 TEST_F(MainWindowTest, UnitSelectionCaptionsTheReferenceTabAndFallsBackToTheUnitView) {

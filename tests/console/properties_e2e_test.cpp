@@ -20,7 +20,9 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <ctime>
 #include <fstream>
+#include <string>
 
 #include "console/shell/console_registry.h"
 #include "console/shell/controls/ip_address_edit.h"
@@ -36,6 +38,7 @@
 #include "tests/sim/command_traits.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/sim_units.h"
+#include "tests/support/temp_dir.h"
 
 namespace shell {
 namespace {
@@ -227,6 +230,51 @@ TEST_F(PropertiesE2eTest, NewSiteStartsWithTheLoginAuthorAndStoresMailDisabled) 
     EXPECT_EQ(authen, VARIANT_FALSE);
     EXPECT_EQ(Text(*values, &IQVXSiteValues::get_SMTPServerIP), QStringLiteral("0.0.0.0"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A new site on this computer takes the system's zone, TZ included, from the system's own list;
+// on OK it stores that zone's offset.
+TEST_F(PropertiesE2eTest, NewSiteTakesTheSystemsZone) {
+    const struct {
+        const char* tz;
+        const char* expected;  // empty: a "UTC" entry of offset 0
+        int seconds;
+    } cases[] = {
+        {"Etc/UTC", "", 0},
+        {"UTC", "", 0},
+        {"Europe/Berlin", "(GMT+01:00) Europe/Berlin", 3600},
+        {"America/New_York", "(GMT-05:00) America/New_York", -18000},
+        {"Asia/Kolkata", "(GMT+05:30) Asia/Kolkata", 19800},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tz);
+        const test::ScopedEnv tz("TZ", std::string(c.tz));
+        tzset();
+        com::ComPtr<IQVXSite> site = CreateSite();
+        QPointer<TfrmSiteProperties> dialog =
+            new TfrmSiteProperties(m_context, *site, true, {}, SystemSiteOptions(), nullptr);
+        dialog->show();
+        const QString zone = dialog->ZoneBox().currentText();
+        if (*c.expected) {
+            EXPECT_EQ(zone, QString::fromLatin1(c.expected));
+        } else {
+            EXPECT_TRUE(zone.startsWith(QStringLiteral("(GMT+00:00) ")) &&
+                        zone.endsWith(QStringLiteral("UTC")))
+                << zone.toStdString();
+        }
+        if (std::string(c.tz) == "Etc/UTC") {
+            dialog->Pages().setCurrentIndex(static_cast<int>(SitePage::Time));
+            test::SaveScreenshot(*dialog, QStringLiteral("console-site-properties-new-utc"));
+        }
+        dialog->Ok();
+        ASSERT_EQ(dialog->result(), QDialog::Accepted);
+        int seconds = -1;
+        ASSERT_EQ(ValuesOf(*site)->get_TimeZone(&seconds), S_OK);
+        EXPECT_EQ(seconds, c.seconds);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    tzset();
 }
 
 TEST_F(PropertiesE2eTest, TimeSettingsLoadTheirModeAndStoreTheChosenZone) {

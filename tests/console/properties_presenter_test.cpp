@@ -56,6 +56,44 @@ TEST(SitePropertiesRules, StoredZoneFallsBackToTheComputersZoneThenTheSecondEntr
     EXPECT_EQ(FindZone({}, QStringLiteral("x"), "UTC"), -1);
 }
 
+// A new site takes the computer's zone wherever the system names one: by its own entry, else
+// by another name of it or by its offset; only a zone the system cannot name falls back.
+TEST(SitePropertiesRules, ComputersZoneIsFoundByItsNameThenByItsOffset) {
+    const QStringList zones = ZoneList({"UTC-14:00",
+                                        "UTC-13:00",
+                                        "Africa/Abidjan",
+                                        "UTC",
+                                        "UTC+00:00",
+                                        "Europe/Berlin",
+                                        "America/New_York",
+                                        "Asia/Kolkata",
+                                        "Europe/Istanbul",
+                                        "UTC+03:00"});
+
+    const struct {
+        QByteArray computer;
+        const char* expected;
+    } cases[] = {
+        {"Etc/UTC", "(GMT+00:00) UTC"},
+        {"UTC", "(GMT+00:00) UTC"},
+        {"Europe/Berlin", "(GMT+01:00) Europe/Berlin"},
+        {"America/New_York", "(GMT-05:00) America/New_York"},
+        {"Asia/Kolkata", "(GMT+05:30) Asia/Kolkata"},
+        // Not listed: another zone of the same offset.
+        {"Asia/Calcutta", "(GMT+05:30) Asia/Kolkata"},
+        {"Europe/Lisbon", "(GMT+00:00) UTC"},
+        {"Etc/GMT-3", "(GMT+03:00) UTC+03:00"},
+        // No zone the system can name: the second entry.
+        {"", "(GMT-13:00) UTC-13:00"},
+        {"Europe/Nowhere", "(GMT-13:00) UTC-13:00"},
+    };
+
+    for (const auto& c : cases) {
+        const int found = FindZone(zones, QString(), c.computer);
+        EXPECT_EQ(zones.value(found), QString::fromLatin1(c.expected)) << c.computer.constData();
+    }
+}
+
 TEST(SitePropertiesRules, ClockCommandCarriesDateTimeAndWeekdayFromSunday) {
     EXPECT_EQ(ClockCommand(QDate(2008, 12, 31), QTime(23, 59, 58)),
               QStringLiteral("#** CLOCK 31 12 2008 23 59 58 4"));
