@@ -42,17 +42,27 @@ reg::Key ConsoleRegistry::Key() const {
     return key.Value();
 }
 
-void ConsoleRegistry::NoteShippedDatabase(std::uint32_t stamp) const {
-    if (const auto key = OpenKey()) {
-        const auto seen =
-            PastDamage(m_damage, [&key] { return key.Value().QueryNumber(kShippedDatabase); });
-        if (seen && seen.Value() == stamp) {
-            return;
-        }
+std::optional<std::uint32_t> ConsoleRegistry::ShippedDatabase() const {
+    const auto key = OpenKey();
+    if (!key) {
+        return std::nullopt;
     }
+    const auto seen =
+        PastDamage(m_damage, [&key] { return key.Value().QueryNumber(kShippedDatabase); });
+    return seen ? std::optional(seen.Value()) : std::nullopt;
+}
+
+void ConsoleRegistry::NoteShippedDatabase(std::uint32_t stamp,
+                                          const TQvxDirectories& directories) const {
     const reg::Key key = Key();
-    Require(PastDamage(m_damage, [&key] { return key.SetNumber(kFirstRun, 1); }));
-    Require(PastDamage(m_damage, [&key, stamp] { return key.SetNumber(kShippedDatabase, stamp); }));
+    const auto seen = PastDamage(m_damage, [&key] { return key.QueryNumber(kShippedDatabase); });
+    if (!seen || seen.Value() != stamp) {
+        Require(
+            PastDamage(m_damage, [&key, stamp] { return key.SetNumber(kShippedDatabase, stamp); }));
+    }
+    if (!PastDamage(m_damage, [&key] { return key.QueryNumber(kFirstRun); })) {
+        ClearFirstRun(directories);
+    }
 }
 
 bool ConsoleRegistry::ReadFirstRun(const TQvxDirectories& directories) const {
