@@ -28,10 +28,10 @@ TSystemSettings& ConsoleContext::SystemSettings() {
 
 TQvxLog& ConsoleContext::GetQvxLog() {
     if (!m_log) {
-        m_log = std::make_unique<TQvxLog>(directories, timers, [this](const QString& why) {
-            std::cerr << "dovrance-console: " << why.toStdString() << std::endl;
+        m_log = std::make_unique<TQvxLog>(directories, timers, [this](const QString& line) {
+            std::cerr << "dovrance-console: " << line.toStdString() << std::endl;
             try {
-                AppendBootLogLine(directories.BootLogFile(), why);
+                AppendBootLogLine(directories.BootLogFile(), line);
             } catch (const StartupError&) {
                 // Standard error has it.
             }

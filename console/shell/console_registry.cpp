@@ -39,16 +39,25 @@ reg::Key ConsoleRegistry::Key() const {
     return key.Value();
 }
 
-void ConsoleRegistry::NoteShippedDatabase(std::uint32_t stamp) const {
-    if (const auto key = OpenKey()) {
-        const auto seen = key.Value().QueryNumber(kShippedDatabase);
-        if (seen && seen.Value() == stamp) {
-            return;
-        }
+std::optional<std::uint32_t> ConsoleRegistry::ShippedDatabase() const {
+    const auto key = OpenKey();
+    if (!key) {
+        return std::nullopt;
     }
+    const auto seen = key.Value().QueryNumber(kShippedDatabase);
+    return seen ? std::optional(seen.Value()) : std::nullopt;
+}
+
+void ConsoleRegistry::NoteShippedDatabase(std::uint32_t stamp,
+                                          const TQvxDirectories& directories) const {
     const reg::Key key = Key();
-    Require(key.SetNumber(kFirstRun, 1));
-    Require(key.SetNumber(kShippedDatabase, stamp));
+    const auto seen = key.QueryNumber(kShippedDatabase);
+    if (!seen || seen.Value() != stamp) {
+        Require(key.SetNumber(kShippedDatabase, stamp));
+    }
+    if (!key.QueryNumber(kFirstRun)) {
+        ClearFirstRun(directories);
+    }
 }
 
 bool ConsoleRegistry::ReadFirstRun(const TQvxDirectories& directories) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/shell/qvx_directories.h"
@@ -19,9 +20,15 @@ class ConsoleRegistry {
   public:
     explicit ConsoleRegistry(platform::registry::Registry registry = {});
 
-    // No installer writes per-user values: a shipped database whose stamp differs from
-    // "ShippedDatabase" is a new installation, so "FirstRun" is set and the stamp recorded.
-    void NoteShippedDatabase(std::uint32_t stamp) const;
+    // "ShippedDatabase"; none without the key or the value. Only a data folder that keeps no
+    // list of the shipped databases it has met goes by it: a hive that lost its values must not
+    // make a release look new.
+    std::optional<std::uint32_t> ShippedDatabase() const;
+
+    // Records `stamp` as "ShippedDatabase" when it differs, once the data folder is ready; a key
+    // without "FirstRun" (a new hive, or one that lost its values) gets it as ClearFirstRun
+    // writes it.
+    void NoteShippedDatabase(std::uint32_t stamp, const TQvxDirectories& directories) const;
 
     // "FirstRun"; false without the key. With the key but without the value, writes
     // "FirstRun" 0 and "LastDataPath" first.

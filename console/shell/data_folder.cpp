@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -111,42 +112,50 @@ QStringList Columns(SqliteConnection& db, const QString& schema, const QString& 
     return columns;
 }
 
-// The operator's device rows of the previous installation (in `source`) over the shipped
-// table: a row of the same type and name takes the operator's values, others are added. An
-// operator row keeps its identifier when no other row has it.
-void MergeDeviceProperties(SqliteConnection& db, const fs::path& shipped, const QString& source) {
-    db.Exec(QStringLiteral("DROP TABLE IF EXISTS temp.old_devices"));
-    db.Exec(QStringLiteral("CREATE TEMP TABLE old_devices AS SELECT * FROM %1.DEVICE_PROPERTIES "
-                           "WHERE NOT coalesce(dp_readonly, 0)")
-                .arg(QuotedName(source)));
-    CopyTable(db, shipped, Text(kDeviceTable));
-
-    // Columns the two tables share, matched as the device database does, without regard to case.
-    const QStringList newColumns = Columns(db, QStringLiteral("main"), Text(kDeviceTable));
+// The columns of the table `from` that the table `to` has too, as `to` names them: matched as
+// the device database does, without regard to case. The identifier `id` is left out.
+QStringList SharedColumns(SqliteConnection& db,
+                          const QString& from,
+                          const QString& to,
+                          const QString& id) {
+    const QStringList toColumns = Columns(db, QStringLiteral("main"), to);
     QStringList shared;
-    for (const QString& column :
-         Columns(db, QStringLiteral("temp"), QStringLiteral("old_devices"))) {
-        for (const QString& candidate : newColumns) {
-            if (column.compare(candidate, Qt::CaseInsensitive) == 0 &&
-                candidate != QLatin1String("dp_id")) {
+    for (const QString& column : Columns(db, QStringLiteral("temp"), from)) {
+        for (const QString& candidate : toColumns) {
+            if (column.compare(candidate, Qt::CaseInsensitive) == 0 && candidate != id) {
                 shared << candidate;
             }
         }
     }
-    QStringList assignments;
+    return shared;
+}
+
+QString QuotedList(const QStringList& names) {
     QStringList quoted;
+    for (const QString& name : names) {
+        quoted << QuotedName(name);
+    }
+    return quoted.join(QLatin1String(", "));
+}
+
+// The operator's device rows kept in the temporary table `kept` over main's: a row of the same
+// type and name takes the operator's values, others are added. An operator row keeps its
+// identifier when no other row has it.
+void MergeDeviceRows(SqliteConnection& db, const QString& kept) {
+    const QStringList shared = SharedColumns(db, kept, Text(kDeviceTable), QStringLiteral("dp_id"));
+    QStringList assignments;
     for (const QString& column : shared) {
         assignments << QuotedName(column) + QStringLiteral(" = ?");
-        quoted << QuotedName(column);
     }
     const QString update = QStringLiteral("UPDATE main.DEVICE_PROPERTIES SET %1 WHERE dp_id = ?")
                                .arg(assignments.join(QLatin1String(", ")));
     const QString insert =
         QStringLiteral("INSERT INTO main.DEVICE_PROPERTIES (%1, dp_id) VALUES (%2?)")
-            .arg(quoted.join(QLatin1String(", ")), QStringLiteral("?, ").repeated(shared.size()));
+            .arg(QuotedList(shared), QStringLiteral("?, ").repeated(shared.size()));
 
     QSqlQuery old(db.Database());
-    if (!old.exec(QStringLiteral("SELECT * FROM temp.old_devices ORDER BY dp_type, dp_name"))) {
+    if (!old.exec(QStringLiteral("SELECT * FROM temp.%1 ORDER BY dp_type, dp_name")
+                      .arg(QuotedName(kept)))) {
         throw SqlError("cannot read the previous device rows");
     }
     while (old.next()) {
@@ -177,7 +186,130 @@ void MergeDeviceProperties(SqliteConnection& db, const fs::path& shipped, const 
         }
     }
     old.finish();
-    db.Exec(QStringLiteral("DROP TABLE temp.old_devices"));
+}
+
+// The shipped device table in main, with the operator's own rows of each of `sources` (schemas
+// that have the table; a later one's row wins over an earlier one's of the same type and name).
+void MergeDeviceProperties(SqliteConnection& db,
+                           const fs::path& shipped,
+                           const QStringList& sources) {
+    QStringList kept;
+    for (const QString& source : sources) {
+        kept << QStringLiteral("old_devices_%1").arg(kept.size());
+        db.Exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QuotedName(kept.back())));
+        db.Exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM %2.DEVICE_PROPERTIES "
+                               "WHERE NOT coalesce(dp_readonly, 0)")
+                    .arg(QuotedName(kept.back()), QuotedName(source)));
+    }
+    CopyTable(db, shipped, Text(kDeviceTable));
+    for (const QString& table : kept) {
+        MergeDeviceRows(db, table);
+        db.Exec(QStringLiteral("DROP TABLE temp.%1").arg(QuotedName(table)));
+    }
+}
+
+constexpr std::string_view kEventLog = "Log";
+
+// Keeps main's event log rows aside before the refresh drops the table; false without it.
+bool KeepLogRows(SqliteConnection& db) {
+    if (!db.HasTable(QStringLiteral("main"), Text(kEventLog))) {
+        return false;
+    }
+    db.Exec(QStringLiteral("DROP TABLE IF EXISTS temp.old_log"));
+    db.Exec(QStringLiteral("CREATE TEMP TABLE old_log AS SELECT * FROM main.Log"));
+    return true;
+}
+
+// The shipped event log in main, with the rows KeepLogRows kept after its own, in their order:
+// the columns the tables share, matched as the device rows are. A row keeps its identifier
+// unless a shipped row has it; those that cannot come last, with new ones.
+void CarryLogRows(SqliteConnection& db, const fs::path& shipped) {
+    CopyTable(db, shipped, Text(kEventLog));
+    const QString id = QStringLiteral("ID");
+    const QStringList shared = SharedColumns(db, QStringLiteral("old_log"), Text(kEventLog), id);
+    const bool hasId = Columns(db, QStringLiteral("temp"), QStringLiteral("old_log"))
+                           .contains(id, Qt::CaseInsensitive);
+    if (shared.isEmpty()) {
+        db.Exec(QStringLiteral("DROP TABLE temp.old_log"));
+        return;
+    }
+    const QString columns = QuotedList(shared);
+    if (hasId) {
+        db.Exec(QStringLiteral("DROP TABLE IF EXISTS temp.shipped_log_ids"));
+        db.Exec(QStringLiteral("CREATE TEMP TABLE shipped_log_ids AS SELECT ID FROM main.Log"));
+        db.Exec(QStringLiteral("INSERT INTO main.Log (%1, ID) SELECT %1, ID FROM temp.old_log "
+                               "WHERE ID IS NOT NULL AND ID NOT IN (SELECT ID FROM "
+                               "temp.shipped_log_ids) ORDER BY ID")
+                    .arg(columns));
+        db.Exec(QStringLiteral("INSERT INTO main.Log (%1) SELECT %1 FROM temp.old_log WHERE ID IS "
+                               "NULL OR ID IN (SELECT ID FROM temp.shipped_log_ids) ORDER BY ID")
+                    .arg(columns));
+        db.Exec(QStringLiteral("DROP TABLE temp.shipped_log_ids"));
+    } else {
+        db.Exec(QStringLiteral("INSERT INTO main.Log (%1) SELECT %1 FROM temp.old_log ORDER BY "
+                               "rowid")
+                    .arg(columns));
+    }
+    db.Exec(QStringLiteral("DROP TABLE temp.old_log"));
+}
+
+// The shipped databases the data folder has met, by stamp, kept in its working database: a
+// shipped database is new to the folder only when its stamp is not there. The registry's note
+// of the last one may be lost with a damaged hive; this list goes only with the data.
+constexpr std::string_view kMetTable = "SHIPPED_DATABASES";
+
+// Whether the list, which main has, holds `stamp`.
+bool HasMet(SqliteConnection& db, std::uint32_t stamp) {
+    return db.Value(QStringLiteral("SELECT count(*) FROM main.SHIPPED_DATABASES WHERE Stamp = ?"),
+                    {static_cast<qint64>(stamp)})
+               .toInt() > 0;
+}
+
+// Lists `stamp`, changing nothing when it is listed.
+void NoteMet(SqliteConnection& db, std::uint32_t stamp) {
+    db.Exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS main.SHIPPED_DATABASES (Stamp INTEGER PRIMARY KEY)"));
+    if (!HasMet(db, stamp)) {
+        db.Exec(QStringLiteral("INSERT INTO main.SHIPPED_DATABASES (Stamp) VALUES (?)"),
+                {static_cast<qint64>(stamp)});
+    }
+}
+
+std::uint32_t ShippedStamp(SqliteConnection& db) {
+    return db.Value(QStringLiteral("PRAGMA shipped.user_version")).toUInt();
+}
+
+// Whether main has a table of any group.
+bool HasGroupTables(SqliteConnection& db) {
+    for (const TableGroup& group : kTableGroups) {
+        for (const std::string_view table : group.tables) {
+            if (!table.empty() && db.HasTable(QStringLiteral("main"), Text(table))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether the shipped database of `stamp` is new to the data folder: its working database has
+// tables and has not met that stamp. A working database of a release that kept no list goes by
+// the stamp the registry noted: one that differs is new, no note at all (a hive lost) is not.
+bool NewToDataFolder(const TQvxDirectories& directories,
+                     const ConsoleRegistry& registry,
+                     std::uint32_t stamp) {
+    try {
+        SqliteConnection db(QStringLiteral("met"), directories.WorkingDatabase(), false);
+        if (!HasGroupTables(db)) {
+            return false;
+        }
+        if (!db.HasTable(QStringLiteral("main"), Text(kMetTable))) {
+            const std::optional<std::uint32_t> noted = registry.ShippedDatabase();
+            return noted && *noted != stamp;
+        }
+        return !HasMet(db, stamp);
+    } catch (const SqlError& error) {
+        throw StartupError(std::string("Cannot prepare the working database: ") + error.what());
+    }
 }
 
 }  // namespace
@@ -190,8 +322,11 @@ bool PrepareDataFolder(const TQvxDirectories& directories,
     } catch (const fs::filesystem_error&) {
         throw StartupError("Cannot create " + (directories.DataDir() / "CurrentData/").string());
     }
-    registry.NoteShippedDatabase(DatabaseStamp(directories.ShippedDatabase()));
-    if (registry.ReadFirstRun(directories)) {
+    const std::uint32_t stamp = DatabaseStamp(directories.ShippedDatabase());
+    // An installer's "FirstRun" asks for the refresh as well; read first, as it writes the
+    // values of a key that lacks them.
+    const bool firstRun = registry.ReadFirstRun(directories);
+    if (firstRun || NewToDataFolder(directories, registry, stamp)) {
         if (!RefreshWorkingTables(directories, registry)) {
             prompter.MessageForm(QStringLiteral("Failed to update database"),
                                  QStringLiteral("Error"),
@@ -202,6 +337,7 @@ bool PrepareDataFolder(const TQvxDirectories& directories,
         registry.ClearFirstRun(directories);
     }
     CopyMissingGroups(directories);
+    registry.NoteShippedDatabase(stamp, directories);
     return true;
 }
 
@@ -221,6 +357,25 @@ bool RefreshWorkingTables(const TQvxDirectories& directories, const ConsoleRegis
         }
         db.Exec(QStringLiteral("BEGIN IMMEDIATE"));
         try {
+            // A working database of a release that kept no list has met the shipped database
+            // the registry noted last.
+            if (!db.HasTable(QStringLiteral("main"), Text(kMetTable)) && HasGroupTables(db)) {
+                if (const std::optional<std::uint32_t> noted = registry.ShippedDatabase()) {
+                    NoteMet(db, *noted);
+                }
+            }
+            // The operator's own device rows and the event log's rows are the user's: those of
+            // the working database are kept whether or not a previous installation is named,
+            // whose device rows then come over them.
+            QStringList sources;
+            if (db.HasTable(QStringLiteral("main"), Text(kDeviceTable))) {
+                sources << QStringLiteral("main");
+            }
+            if (hasPrevious && !samePrevious &&
+                db.HasTable(QStringLiteral("previous"), Text(kDeviceTable))) {
+                sources << QStringLiteral("previous");
+            }
+            const bool keptLog = KeepLogRows(db);
             for (const TableGroup& group : kTableGroups) {
                 for (const std::string_view table : group.tables) {
                     if (!table.empty() && table != kDeviceTable) {
@@ -229,17 +384,11 @@ bool RefreshWorkingTables(const TQvxDirectories& directories, const ConsoleRegis
                     }
                 }
             }
-            const bool merge = hasPrevious && db.HasTable(samePrevious ? QStringLiteral("main")
-                                                                       : QStringLiteral("previous"),
-                                                          Text(kDeviceTable));
-            if (merge) {
-                MergeDeviceProperties(
-                    db,
-                    directories.ShippedDatabase(),
-                    samePrevious ? QStringLiteral("main") : QStringLiteral("previous"));
-            } else {
-                CopyTable(db, directories.ShippedDatabase(), Text(kDeviceTable));
+            MergeDeviceProperties(db, directories.ShippedDatabase(), sources);
+            if (keptLog) {
+                CarryLogRows(db, directories.ShippedDatabase());
             }
+            NoteMet(db, ShippedStamp(db));
             db.Exec(QStringLiteral("COMMIT"));
         } catch (...) {
             RollBack(db);
@@ -267,6 +416,7 @@ void CopyMissingGroups(const TQvxDirectories& directories) {
                     }
                 }
             }
+            NoteMet(db, ShippedStamp(db));
             db.Exec(QStringLiteral("COMMIT"));
         } catch (...) {
             RollBack(db);

@@ -18,6 +18,13 @@ QString DroppedText(std::size_t rows) {
                      .arg(rows);
 }
 
+// One line of the text log.
+QString OneLine(QString text) {
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
 void SetBusyTimeout(SqliteConnection& database, int ms) {
     database.Exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms));
 }
@@ -26,8 +33,9 @@ void SetBusyTimeout(SqliteConnection& database, int ms) {
 
 TQvxLog::TQvxLog(const TQvxDirectories& directories,
                  TimerSource& timers,
-                 const std::function<void(const QString&)>& disabled)
+                 std::function<void(const QString&)> textLog)
     : m_file(directories.WorkingDatabase()),
+      m_textLog(std::move(textLog)),
       m_retry(timers.CreateTimer([this] { WritePending(); }, false)) {
     try {
         m_database = Open();
@@ -37,19 +45,26 @@ TQvxLog::TQvxLog(const TQvxDirectories& directories,
             return;
         }
         m_disabled = true;
-        disabled(QStringLiteral("The event log is disabled: ") +
-                 QString::fromStdString(error.what()));
+        m_textLog(QStringLiteral("The event log is disabled: ") +
+                  QString::fromStdString(error.what()));
     }
 }
 
 TQvxLog::~TQvxLog() {
+    std::deque<Row> refused;
     try {
         SetHeld(false);
-        WritePending();
-    } catch (...) {
-        // The program is ending: what cannot be written now is lost.
+    } catch (const SqlError&) {
+        // The last try opens the log afresh.
+        m_database.reset();
     }
+    WritePending(&refused);
     m_retry->Stop();
+    try {
+        TellLeft(refused);
+    } catch (...) {
+        // The program is ending, and the text log cannot take it either.
+    }
 }
 
 std::unique_ptr<SqliteConnection> TQvxLog::Open() const {
@@ -89,19 +104,26 @@ void TQvxLog::Append(int eventCode,
     WritePending();
 }
 
-void TQvxLog::WritePending() {
+void TQvxLog::WritePending(std::deque<Row>* refused) {
     try {
         if (m_dropped > 0) {
             // In the place of the rows it stands for, which were older than every kept one.
             const Row dropped{m_droppedSince, DroppedText(m_dropped), kEventsDropped, QVariant()};
-            if (!Write(dropped)) {
+            const Outcome outcome = Write(dropped);
+            if (outcome == Outcome::Held) {
                 return;
             }
-            m_dropped = 0;
+            if (outcome == Outcome::Written || refused == nullptr) {
+                m_dropped = 0;
+            }
         }
         while (!m_pending.empty()) {
-            if (!Write(m_pending.front())) {
+            const Outcome outcome = Write(m_pending.front());
+            if (outcome == Outcome::Held) {
                 return;
+            }
+            if (outcome == Outcome::Refused && refused != nullptr) {
+                refused->push_back(std::move(m_pending.front()));
             }
             m_pending.pop_front();
         }
@@ -111,7 +133,7 @@ void TQvxLog::WritePending() {
     }
 }
 
-bool TQvxLog::Write(const Row& row) {
+TQvxLog::Outcome TQvxLog::Write(const Row& row) {
     try {
         if (!m_database) {
             m_database = Open();
@@ -120,15 +142,47 @@ bool TQvxLog::Write(const Row& row) {
             QStringLiteral("INSERT INTO Log (Timestamp, Message, EventCode, ExtraData) "
                            "VALUES (?, ?, ?, ?)"),
             {row.timestamp, row.message, row.eventCode, row.extraData});
-        return true;
+        return Outcome::Written;
     } catch (const SqlError& error) {
         if (error.Busy()) {
             SetHeld(true);
-            return false;
+            return Outcome::Held;
         }
-        // Refused: the row is skipped, and the next write opens the log afresh.
+        // Refused: the next write opens the log afresh.
         m_database.reset();
-        return true;
+        return Outcome::Refused;
+    }
+}
+
+void TQvxLog::TellLeft(const std::deque<Row>& refused) const {
+    const std::size_t rows = refused.size() + m_pending.size();
+    const std::size_t left = rows + m_dropped;
+    if (left == 0) {
+        return;
+    }
+    m_textLog(left == 1 ? QStringLiteral("1 event was not written to the event log as the "
+                                         "console ended:")
+                        : QStringLiteral("%1 events were not written to the event log as the "
+                                         "console ended:")
+                              .arg(left));
+    if (m_dropped > 0) {
+        m_textLog(QStringLiteral("%1  %2  %3")
+                      .arg(m_droppedSince)
+                      .arg(kEventsDropped)
+                      .arg(DroppedText(m_dropped)));
+    }
+    for (const std::deque<Row>* kept : {&refused, &m_pending}) {
+        for (const Row& row : *kept) {
+            QString line = QStringLiteral("%1  %2  %3")
+                               .arg(row.timestamp)
+                               .arg(row.eventCode)
+                               .arg(OneLine(row.message));
+            if (!row.extraData.isNull()) {
+                line +=
+                    QStringLiteral("  (") + OneLine(row.extraData.toString()) + QLatin1Char(')');
+            }
+            m_textLog(line);
+        }
     }
 }
 

@@ -24,8 +24,10 @@ namespace shell {
 // the window never stalls on the log: the write that finds it held waits only briefly, and from
 // then on rows are kept (with the time of their event) and tried without waiting, at each new
 // row and on a timer, until the database is free and they are written in order. Beyond
-// kMaxPending kept rows the oldest are dropped; one row then says how many. One per run, made
-// by the context on first use; `timers` outlives it. GUI thread.
+// kMaxPending kept rows the oldest are dropped; one row then says how many. At its end the
+// writer gives the rows still kept one last try, bounded as a first write is, and tells the
+// console's text log how many it could not write, and each of them. One per run, made by the
+// context on first use; `timers` outlives it. GUI thread.
 class TQvxLog {
   public:
     static constexpr const char* kDatabaseName = "SystemLog";
@@ -46,11 +48,13 @@ class TQvxLog {
     // Rows kept while the database is held elsewhere; beyond them the oldest is dropped.
     static constexpr std::size_t kMaxPending = 100;
 
-    // `disabled` is told, once, why the writer is disabled.
+    // `textLog` writes a line to the console's text log: why the writer is disabled (once), and
+    // the rows it could not write at its end.
     TQvxLog(const TQvxDirectories& directories,
             TimerSource& timers,
-            const std::function<void(const QString&)>& disabled);
-    // Writes what is still pending, once more, waiting as a first write does.
+            std::function<void(const QString&)> textLog);
+    // The last try: writes what is still pending, waiting as a first write does, and tells the
+    // text log what is left.
     ~TQvxLog();
     TQvxLog(const TQvxLog&) = delete;
     TQvxLog& operator=(const TQvxLog&) = delete;
@@ -84,14 +88,20 @@ class TQvxLog {
                 const QString& message,
                 const QVariant& extraData,
                 const QDateTime& at);
+    enum class Outcome { Written, Held, Refused };
+
     // Writes the pending rows in order (after the row about dropped ones), until the database
-    // is found held elsewhere; from then on tries without waiting, on the timer too.
-    void WritePending();
-    // Writes one row; false when the database is held elsewhere. Throws SqlError.
-    bool Write(const Row& row);
+    // is found held elsewhere; from then on tries without waiting, on the timer too. A row the
+    // database refuses is skipped, or, at the last try, moved to `refused` for the text log.
+    void WritePending(std::deque<Row>* refused = nullptr);
+    // Writes one row.
+    Outcome Write(const Row& row);
+    // Tells the text log of the rows left at the end.
+    void TellLeft(const std::deque<Row>& refused) const;
     void SetHeld(bool held);
 
     std::filesystem::path m_file;
+    std::function<void(const QString&)> m_textLog;
     bool m_disabled = false;
     std::deque<Row> m_pending;
     // Rows dropped beyond kMaxPending and not told yet, with the time of the first of them.

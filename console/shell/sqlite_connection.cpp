@@ -38,6 +38,42 @@ QSqlQuery Run(QSqlDatabase& db, const QString& statement, const QVariantList& va
     return query;
 }
 
+std::string CannotOpen(const std::filesystem::path& file) {
+    return file.string() + " cannot be opened: ";
+}
+
+// The name SQLite is given for `file`. SQLite follows the symbolic links of a name itself, where
+// the system's rule for shared folders never sees them: it gets the name they lead to, found
+// under that rule. Beside it SQLite makes its journals by name (-journal, -wal and -shm), and
+// opens them as they stand: a link planted at one of those names must pass the same rule. A name
+// whose links cannot be judged is not opened.
+std::filesystem::path JudgedTarget(const std::filesystem::path& file) {
+    std::filesystem::path target = file;
+    std::filesystem::path refused;
+    std::error_code error = platform::file::FollowLinksToWrite(target, &refused);
+    if (error == platform::file::LinkRefusedError()) {
+        throw SqlError(CannotOpen(file) + refused.string() + ": " + error.message());
+    }
+    if (error) {
+        throw SqlError(CannotOpen(file) +
+                       "the links of its path cannot be checked: " + error.message());
+    }
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::filesystem::path journal = target;
+        journal += suffix;
+        platform::file::WriteTarget found;
+        error = platform::file::FindWriteTarget(journal, found);
+        if (error == platform::file::LinkRefusedError()) {
+            throw SqlError(CannotOpen(file) + found.refusedLink.string() + ": " + error.message());
+        }
+        if (error) {
+            throw SqlError(CannotOpen(file) + "the links of " + journal.string() +
+                           " cannot be checked: " + error.message());
+        }
+    }
+    return target;
+}
+
 }  // namespace
 
 SqliteConnection::SqliteConnection(const QString& name,
@@ -46,15 +82,12 @@ SqliteConnection::SqliteConnection(const QString& name,
                                    int busyTimeoutMs)
     : m_name(name), m_db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name)) {
     CreateOwnerOnly(file);
-    // SQLite follows the symbolic links of a name itself, where the system's rule for shared
-    // folders never sees them: it gets the name they lead to, found under that rule.
-    std::filesystem::path target = file;
-    std::filesystem::path refused;
-    if (platform::file::FollowLinksToWrite(target, &refused) ==
-        platform::file::LinkRefusedError()) {
+    std::filesystem::path target;
+    try {
+        target = JudgedTarget(file);
+    } catch (const SqlError&) {
         Close();
-        throw SqlError(file.string() + " cannot be opened: " + refused.string() + ": " +
-                       platform::file::LinkRefusedError().message());
+        throw;
     }
     m_db.setDatabaseName(QString::fromStdString(target.string()));
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));

@@ -30,9 +30,10 @@ class SqliteConnection {
     static constexpr int kBusyTimeoutMs = 5'000;
 
     // Opens `file` (made when missing, owner-only) with a busy time-out; with `writeAhead` in
-    // WAL mode. Throws SqlError when it cannot be opened, and when a symbolic link on its way
-    // is one that the platform's atomic write does not follow (another user's, in a shared
-    // sticky folder).
+    // WAL mode. Throws SqlError, naming the file and why, when it cannot be opened: also when a
+    // symbolic link on its way, or at the name of one of its journals beside it (-journal, -wal,
+    // -shm), is one that the platform's atomic write does not follow (another user's, in a
+    // shared sticky folder; the link is named), and when its way cannot be walked to judge that.
     SqliteConnection(const QString& name,
                      const std::filesystem::path& file,
                      bool writeAhead,

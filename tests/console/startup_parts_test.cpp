@@ -15,13 +15,16 @@
 #include <QSvgRenderer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "console/shell/console_context.h"
 #include "console/shell/console_failure_report.h"
 #include "console/shell/dll_res.h"
 #include "console/shell/main_action_looks.h"
@@ -400,6 +403,109 @@ TEST_F(SettingsTest, EventLogKeepsItsNewestRowsWhileHeldAndSaysHowManyItDropped)
     }
     rows.finish();
     EXPECT_EQ(written, expected);
+}
+
+// Rows still kept when the console ends (another program held the database): the last try
+// writes them when the database is free by then; otherwise the console's text log (the
+// start-up trace and standard error) says how many were not written and holds each of them.
+TEST_F(SettingsTest, EventLogRowsKeptAtTheEnd_WrittenOnTheLastTryOrToldInTheTextLog) {
+    ASSERT_TRUE(Prepare());
+
+    const struct {
+        const char* name;
+        int rows;
+        std::function<void(SqliteConnection& other)> atEnd;
+        std::vector<std::string> told;  // the text log's lines, without their time
+    } cases[] = {
+        {"the database free again",
+         2,
+         [](SqliteConnection& other) { other.Exec(QStringLiteral("COMMIT")); },
+         {}},
+        {"the database still held",
+         2,
+         [](SqliteConnection&) {},
+         {"2 events were not written to the event log as the console ended:",
+          "0  kept 0",
+          "1  kept 1  (a;b)"}},
+        {"the database refusing them",
+         2,
+         [](SqliteConnection& other) {
+             other.Exec(
+                 QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log BEGIN SELECT "
+                                "RAISE(ABORT, 'refused'); END"));
+             other.Exec(QStringLiteral("COMMIT"));
+         },
+         {"2 events were not written to the event log as the console ended:",
+          "0  kept 0",
+          "1  kept 1  (a;b)"}},
+        {"more rows than are kept, still held",
+         static_cast<int>(TQvxLog::kMaxPending) + 2,
+         [](SqliteConnection&) {},
+         {"102 events were not written to the event log as the console ended:",
+          "102  2 events were not logged: another program held the database",
+          "2  kept 2",
+          "3  kept 3  (a;b)"}},
+    };
+
+    const fs::path trace = m_dirs.BootLogFile();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(trace);
+        SqliteConnection other(QStringLiteral("other program"), m_dirs.WorkingDatabase(), true);
+        {
+            auto context =
+                std::make_unique<ConsoleContext>(m_service, m_prompter, m_timers, m_dirs);
+            TQvxLog& log = context->GetQvxLog();
+            other.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+            for (int row = 0; row < c.rows; ++row) {
+                if (row % 2 == 0) {
+                    log.Add(row % 4, QStringLiteral("kept %1").arg(row));
+                } else {
+                    log.AddDetails(row % 4,
+                                   QStringLiteral("kept %1").arg(row),
+                                   {QStringLiteral("a"), QStringLiteral("b")});
+                }
+            }
+            ASSERT_EQ(log.Pending(), std::min<std::size_t>(c.rows, TQvxLog::kMaxPending));
+            c.atEnd(other);
+            QElapsedTimer ending;
+            ending.start();
+            context.reset();
+            EXPECT_LT(ending.elapsed(), SqliteConnection::kBusyTimeoutMs / 2) << "bounded";
+        }
+        try {
+            other.Exec(QStringLiteral("COMMIT"));
+        } catch (const SqlError&) {
+            // Not held any more.
+        }
+        other.Exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
+        const int written =
+            other.Value(QStringLiteral("SELECT count(*) FROM Log WHERE Message LIKE 'kept %'"))
+                .toInt();
+        EXPECT_EQ(written, c.told.empty() ? c.rows : 0);
+        other.Exec(QStringLiteral("DELETE FROM Log"));
+
+        std::vector<std::string> told;
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);) {
+            // "hh:nn:ss" and two blanks before each.
+            told.push_back(line.size() > 10 ? line.substr(10) : line);
+        }
+        if (c.told.empty()) {
+            EXPECT_TRUE(told.empty()) << told.front();
+            continue;
+        }
+        ASSERT_EQ(told.size(),
+                  std::min<std::size_t>(c.rows, TQvxLog::kMaxPending) + 1 +
+                      (c.rows > static_cast<int>(TQvxLog::kMaxPending) ? 1 : 0));
+        EXPECT_EQ(told[0], c.told[0]);
+        for (std::size_t line = 1; line < c.told.size(); ++line) {
+            // After the row's time.
+            const std::size_t text = told[line].find("  ");
+            ASSERT_NE(text, std::string::npos) << told[line];
+            EXPECT_EQ(told[line].substr(text + 2), c.told[line]);
+        }
+    }
 }
 
 // A handler that throws, delivered through the event loop (as a timer or an event of the service

@@ -24,10 +24,11 @@ constexpr int kMostStops = 1'000'000;
 
 }  // namespace
 
-BlockedFolder::BlockedFolder(std::filesystem::path folder) : m_folder(std::move(folder)) {
+BlockedFolder::BlockedFolder(std::filesystem::path folder, mode_t mode)
+    : m_folder(std::move(folder)) {
     struct stat status {};
 
-    if (::stat(m_folder.c_str(), &status) != 0 || ::chmod(m_folder.c_str(), 0555) != 0) {
+    if (::stat(m_folder.c_str(), &status) != 0 || ::chmod(m_folder.c_str(), mode) != 0) {
         return;
     }
     m_mode = status.st_mode & 07777;

@@ -11,12 +11,13 @@
 
 namespace test {
 
-// Makes `folder` refuse new files for the life of the object: its mode drops to 0555, and a
-// superuser, whom permissions do not bind, acts as the user nobody meanwhile (in every thread).
-// Blocks() is false where neither can be arranged; a test then skips.
+// Makes `folder` refuse new files for the life of the object: its mode drops to `mode` (0555;
+// 0 refuses even a look inside), and a superuser, whom permissions do not bind, acts as the
+// user nobody meanwhile (in every thread). Blocks() is false where neither can be arranged; a
+// test then skips.
 class BlockedFolder {
   public:
-    explicit BlockedFolder(std::filesystem::path folder);
+    explicit BlockedFolder(std::filesystem::path folder, mode_t mode = 0555);
     ~BlockedFolder();
     BlockedFolder(const BlockedFolder&) = delete;
     BlockedFolder& operator=(const BlockedFolder&) = delete;
