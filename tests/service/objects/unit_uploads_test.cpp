@@ -362,6 +362,28 @@ TEST_F(UnitUploadsTest, DownloadLog_WritesTheLogToAPathKeptWhole) {
     EXPECT_EQ(m_unitEvents->DataChangedCount(PRP_LOG), 1);
 }
 
+// A log whose file is another user's link in a folder shared by every user is not written, and
+// the site's error says which link and why.
+TEST_F(UnitUploadsTest, DownloadLog_ToAForeignLinkInASharedFolder_TheErrorNamesTheLink) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << test::kSharedFolderNeedsSuperuser;
+    }
+    const std::filesystem::path link = test::MakeForeignLink(m_dir.Path(), "unit.log");
+    ASSERT_EQ(m_unit->AsyncDownloadLog(com::Utf8ToUtf16Lossy(link.string())), S_OK);
+    m_engine->TakeSent();
+    Deliver(BlockFromUnit(kJyr, grp_U, 1, {'l', 'o', 'g'}));
+
+    const sitetest::SiteSink::Heard heard = m_sink->Get();
+    std::vector<std::pair<int, std::u16string>> told = heard.errors;
+    told.insert(told.end(), heard.asyncErrors.begin(), heard.asyncErrors.end());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].second.find(unit_text::kLogNotSaved), std::u16string::npos);
+    EXPECT_NE(told[0].second.find(com::Utf8ToUtf16Lossy(test::RefusedLinkWords(link))),
+              std::u16string::npos)
+        << com::Utf16ToUtf8Lossy(told[0].second);
+    EXPECT_EQ(test::FileBytes(m_dir.Path() / "home" / "doc"), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
 TEST_F(UnitUploadsTest, ClearLog_WritesOneZeroByte) {
     ASSERT_EQ(m_unit->AsyncClearLog(), S_OK);
     const std::vector<CapturingEngine::Sent> sent = m_engine->TakeSent();
