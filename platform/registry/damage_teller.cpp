@@ -26,9 +26,9 @@ class DamageTeller {
         Tell();
     }
 
-    void Note(const std::string& message) {
+    void Note(const std::string& message, bool lasting) {
         const std::lock_guard lock(m_mutex);
-        if (m_seen.insert(message).second) {
+        if (!lasting || m_lasting.insert(message).second) {
             m_waiting.push_back(message);
         }
     }
@@ -63,8 +63,8 @@ class DamageTeller {
     std::condition_variable m_idle;
     std::function<void(const std::string&)> m_tell;
     std::deque<std::string> m_waiting;
-    // Every message noted, so a damage met again (one that could not be set aside) is told once.
-    std::set<std::string> m_seen;
+    // Every message of lasting damage noted, so that damage met again is told once.
+    std::set<std::string> m_lasting;
     bool m_telling = false;
     std::thread::id m_tellingThread;
 };
@@ -81,7 +81,11 @@ void TellDamageBy(std::function<void(const std::string& message)> tell) {
 }
 
 void NoteDamage(const std::string& message) {
-    Teller().Note(message);
+    Teller().Note(message, false);
+}
+
+void NoteLastingDamage(const std::string& message) {
+    Teller().Note(message, true);
 }
 
 void TellNotedDamage() {

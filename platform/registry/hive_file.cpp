@@ -384,7 +384,7 @@ Result<HiveFile::Snapshot> HiveFile::SetAside(const Place& place, const std::str
     if (::renameat(folder, name.c_str(), folder, aside.c_str()) != 0) {
         empty.unmoved = message + " and could not be moved aside: " + ErrorOf(errno).message() +
                         "; nothing was written to it";
-        NoteDamage(empty.unmoved);
+        NoteLastingDamage(empty.unmoved);
         return empty;
     }
     file::SyncHeldFolder(folder);

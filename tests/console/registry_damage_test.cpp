@@ -120,7 +120,7 @@ TEST_F(RegistryDamageTest, TheFirstCallToMeetADamagedHiveTellsItOnceAndGoesOn) {
             EXPECT_NE(told[0].indexOf(QString::fromStdString(kept[0].string())), -1)
                 << told[0].toStdString();
             EXPECT_NE(told[0].indexOf(QStringLiteral("the hive starts empty")), -1);
-            EXPECT_TRUE(ConsoleRegistry().OpenKey());
+            EXPECT_EQ(ConsoleRegistry().Key().Path(), kConsoleKey);
             EXPECT_EQ(told.size(), 1u) << "told once";
         }
     }

@@ -329,10 +329,50 @@ TEST(Registry_HiveFile, ForeignLinksInASharedStickyFolder_NeitherReadWrittenNorM
     }
 }
 
+// A damaged hive in a folder where it cannot be renamed: a read goes on with an empty hive, a
+// change fails with Io and writes nothing over it, and the damage is told once, however often
+// it is met.
+TEST(Registry_HiveFile, DamagedHiveThatCannotBeMovedAside_NeverWrittenOverAndToldOnce) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a folder closed to the user with a lock file of its own needs the "
+                        "superuser to make";
+    }
+    test::IsolatedEnvironment env;
+    const fs::path hive = env.RegistryDir() / "HKCU.reg";
+    const std::string damaged = "no hive\n";
+    WriteText(hive, damaged);
+    WriteText(env.RegistryDir() / "HKCU.reg.lock", "");
+    ASSERT_EQ(chown((env.RegistryDir() / "HKCU.reg.lock").c_str(), OrdinaryUser::kNobody, 0), 0);
+    ASSERT_EQ(chmod(hive.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(env.RegistryDir().c_str(), 0755), 0);
+    fs::permissions(
+        env.Root(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    const hive_files::ToldDamage told;
+    Result<std::vector<std::string>> names = Status(Error::Io, "not read");
+    Status changed;
+    Status again;
+    {
+        const OrdinaryUser user;
+        names = Registry().Root(Hive::CurrentUser).SubKeyNames();
+        changed = Registry().CreateKey(Hive::CurrentUser, "Software").GetStatus();
+        again = Registry().Root(Hive::CurrentUser).SubKeyNames().GetStatus();
+    }
+    ASSERT_TRUE(names) << names.GetStatus().Message();
+    EXPECT_TRUE(names.Value().empty());
+    EXPECT_TRUE(again.Ok());
+    EXPECT_EQ(changed.Code(), Error::Io);
+    EXPECT_THAT(changed.Message(), HasSubstr("could not be moved aside: Permission denied"));
+    EXPECT_EQ(ReadText(hive), damaged);
+    EXPECT_TRUE(DamagedFiles(env.RegistryDir()).empty());
+    const std::vector<std::string> messages = told.Messages();
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_EQ(messages[0], changed.Message());
+}
+
 // ---- the teller of damage ----
 
-// Damage met before a teller is given is kept and told when it is, in the order met; each
-// message is told once, however often it is noted.
+// Damage met before a teller is given is kept and told when it is, in the order met; damage
+// that stays where it is (a file that could not be set aside) is told once, however often met.
 TEST(Registry_DamageTeller, MetBeforeATeller_KeptAndToldOnceEach) {
     { const hive_files::ToldDamage passOver; }
     test::IsolatedEnvironment env;
@@ -341,8 +381,8 @@ TEST(Registry_DamageTeller, MetBeforeATeller_KeptAndToldOnceEach) {
     Registry registry;
     EXPECT_TRUE(registry.Root(Hive::CurrentUser).SubKeyNames());
     EXPECT_TRUE(registry.CreateKey(Hive::LocalMachine, "SOFTWARE"));
-    NoteDamage("noted twice");
-    NoteDamage("noted twice");
+    NoteLastingDamage("noted twice");
+    NoteLastingDamage("noted twice");
     TellNotedDamage();
 
     const hive_files::ToldDamage told(hive_files::ToldDamage::Earlier::Told);
@@ -351,7 +391,7 @@ TEST(Registry_DamageTeller, MetBeforeATeller_KeptAndToldOnceEach) {
     EXPECT_THAT(messages[0], HasSubstr("HKCU.reg cannot be read as a hive"));
     EXPECT_THAT(messages[1], HasSubstr("HKLM.reg cannot be read as a hive"));
     EXPECT_EQ(messages[2], "noted twice");
-    NoteDamage("noted twice");
+    NoteLastingDamage("noted twice");
     TellNotedDamage();
     EXPECT_EQ(told.Messages().size(), 3U);
 }
