@@ -42,6 +42,7 @@
 #include "console/shell/main_window.h"
 #include "console/shell/message_form.h"
 #include "console/shell/qt_prompter.h"
+#include "console/shell/qvx_log.h"
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
 #include "console/shell/site_properties.h"
@@ -202,6 +203,25 @@ class ConsoleFitTest : public test::SimSiteFixture {
         }
     }
 
+    // The Debug Console compacted by its toggle: a row for each meter.
+    void CheckCompactDebugConsole(const QString& name) {
+        QAction* action = m_host.Window().Action(A::DebugConsole);
+        const QString title = name + QStringLiteral(", Debug Console compacted");
+        if (!action->isEnabled()) {
+            m_walk.NotOpened(title + QStringLiteral(" (disabled)"));
+            return;
+        }
+        m_walk.LookAtOpened(
+            title,
+            [action] { action->trigger(); },
+            [this, &title](QWidget& window) {
+                auto* console = dynamic_cast<diagnostics::TfrmDebugConsole*>(&window);
+                ASSERT_TRUE(console);
+                console->SetMinimized(true);
+                m_walk.Fit().Check(window, title);
+            });
+    }
+
     void CheckChannelConfigs(shell::TQVXUnitItem& unit, const QString& name) {
         const auto& show = m_context.entryPoints.ShowChannelConfig;
         ASSERT_TRUE(show);
@@ -351,6 +371,8 @@ class ConsoleFitTest : public test::SimSiteFixture {
 };
 
 TEST_F(ConsoleFitTest, EveryWindowShowsItsTextsWhole) {
+    // A row for the Event Log to show, stamped as every row is.
+    m_context.GetQvxLog().Add(100, QStringLiteral("Connection to the unit was lost"));
     m_walk.Fit().Check(m_host.Window(), QStringLiteral("Main window without a site"));
     OpenSiteOfEveryModel();
     for (int model = kFirstModel; model <= kLastModel; ++model) {
@@ -363,6 +385,9 @@ TEST_F(ConsoleFitTest, EveryWindowShowsItsTextsWhole) {
             return model == kFirstModel || !SameForEveryModel(command);
         });
         CheckChannelConfigs(*unit, name);
+        if (model == kFirstModel) {
+            CheckCompactDebugConsole(name);
+        }
     }
     std::cout << m_walk.Summary();
     std::cout << m_walk.Fit().Report();
