@@ -36,9 +36,12 @@ TfrmSysCheckConfig::TfrmSysCheckConfig(shell::ConsoleContext& context, QWidget* 
       m_ckbNetwork(new QCheckBox(QStringLiteral("Network"), m_gbxConfig)),
       m_ckbTelco(new QCheckBox(QStringLiteral("Telephone"), m_gbxConfig)) {
     auto* unitLabel = new QLabel(QStringLiteral("Unit"), m_gbxConfig);
-    m_cmbConfigUnit->setGeometry(60, 20, 200, 22);
+    // Every part is placed once polished, in the pixels the rows' heights are measured in: a
+    // larger font would scale a place given before its polish once more.
+    m_cmbConfigUnit->ensurePolished();
+    m_cmbConfigUnit->setGeometry(60, 20, 200, m_cmbConfigUnit->sizeHint().height());
     // Each caption as tall as its text, so that it stays clear of the rows under it. Sizing
-    // polishes it first, so that it is placed in the same pixels as the check boxes and rows.
+    // polishes it first.
     const auto place = [](QLabel& label, int left, int top) {
         label.adjustSize();
         label.move(left, top);
@@ -127,10 +130,13 @@ void TfrmSysCheckConfig::BuildRows(int top) {
         const int height = row.check->sizeHint().height();
         row.check->setGeometry(16, top + (m - 1) * (height + kRowPitchExtra), 76, height);
         row.unitList = new QComboBox(m_gbxConfig);
+        // A list's size hint does not polish it, as the check box's does.
+        row.unitList->ensurePolished();
         const int listHeight = row.unitList->sizeHint().height();
         // As wide as the room up to the channel list: a unit's caption reads whole.
         row.unitList->setGeometry(172, row.check->y() + (height - listHeight) / 2, 170, listHeight);
         row.channelList = new QComboBox(m_gbxConfig);
+        row.channelList->ensurePolished();
         row.channelList->setGeometry(346, row.unitList->y(), 76, listHeight);
         FillRowUnits(*row.unitList);
         FillRowChannels(*row.channelList, nullptr);
