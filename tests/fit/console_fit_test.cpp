@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
@@ -203,7 +204,7 @@ class ConsoleFitTest : public test::SimSiteFixture {
         }
     }
 
-    // The Debug Console compacted by its toggle: a row for each meter.
+    // The Debug Console compacted by its toggle: a row for each meter (its Meter View only).
     void CheckCompactDebugConsole(const QString& name) {
         QAction* action = m_host.Window().Action(A::DebugConsole);
         const QString title = name + QStringLiteral(", Debug Console compacted");
@@ -217,7 +218,13 @@ class ConsoleFitTest : public test::SimSiteFixture {
             [this, &title](QWidget& window) {
                 auto* console = dynamic_cast<diagnostics::TfrmDebugConsole*>(&window);
                 ASSERT_TRUE(console);
+                ASSERT_TRUE(console->SelectSheet(diagnostics::Sheet::MeterView));
                 console->SetMinimized(true);
+                auto* tabs = window.findChild<QTabWidget*>();
+                ASSERT_TRUE(tabs);
+                for (int sheet = 0; sheet < tabs->count(); ++sheet) {
+                    tabs->setTabEnabled(sheet, sheet == tabs->currentIndex());
+                }
                 m_walk.Fit().Check(window, title);
             });
     }

@@ -654,8 +654,14 @@ bool ShowsPicture(const QWidget& widget) {
     if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
         return !label->pixmap().isNull();
     }
-    return !IsControl(widget) && !dynamic_cast<const controls::PaintsTexts*>(&widget) &&
-           TypeName(widget)[0] != QLatin1Char('Q');
+    // Qt's class it is made from: a plain widget or frame, not a tab bar or other control.
+    const QMetaObject* base = widget.metaObject();
+    while (base->className()[0] != 'Q' && base->superClass()) {
+        base = base->superClass();
+    }
+    const QByteArray kind = base->className();
+    return (kind == "QWidget" || kind == "QFrame") && TypeName(widget)[0] != QLatin1Char('Q') &&
+           !dynamic_cast<const controls::PaintsTexts*>(&widget);
 }
 
 // A widget its form placed by hand: no layout places it.
@@ -895,7 +901,6 @@ void FitCheck::CheckRows(const std::vector<std::pair<const QWidget*, QRect>>& ca
                          const QString& name) {
     for (const auto& [caption, text] : captions) {
         const QWidget& parent = *caption->parentWidget();
-        const QRect place = caption->geometry();
         for (const QObject* object : parent.children()) {
             const auto* input =
                 object->isWidgetType() ? static_cast<const QWidget*>(object) : nullptr;
@@ -904,7 +909,7 @@ void FitCheck::CheckRows(const std::vector<std::pair<const QWidget*, QRect>>& ca
             }
             const QRect field = input->geometry();
             const int shared =
-                std::min(place.bottom(), field.bottom()) - std::max(place.top(), field.top()) + 1;
+                std::min(text.bottom(), field.bottom()) - std::max(text.top(), field.top()) + 1;
             if (text.right() >= field.left() || shared <= 0) {
                 continue;
             }
