@@ -226,6 +226,10 @@ class ConsoleFitTest : public test::SimSiteFixture {
                     tabs->setTabEnabled(sheet, sheet == tabs->currentIndex());
                 }
                 m_walk.Fit().Check(window, title);
+                for (int sheet = 0; sheet < tabs->count(); ++sheet) {
+                    tabs->setTabEnabled(sheet, true);
+                }
+                console->SetMinimized(false);
             });
     }
 

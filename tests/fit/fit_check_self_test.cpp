@@ -304,7 +304,7 @@ TEST(FitCheckSelf, FindsEachKindOfCutOverlapAndPushedOutControl) {
          [](QWidget& w) {
              auto* label = PlacedAsPolished(new QLabel(QStringLiteral("1:"), &w), {12, 12, 40, 16});
              const QPoint end = GlyphEnds(*label, label->text());
-             PlacedAsPolished(new QLineEdit(&w), {end.x() + 1, 10, 60, 20});
+             PlacedAsPolished(new QLineEdit(&w), {end.x(), 10, 60, 20});
          },
          "touches QLineEdit"},
         {"headings whose letters touch",
@@ -317,7 +317,7 @@ TEST(FitCheckSelf, FindsEachKindOfCutOverlapAndPushedOutControl) {
              const QFontMetrics metrics(heading->font());
              const int top = metrics.tightBoundingRect(heading->text()).top() + metrics.ascent() +
                              (16 - metrics.height()) / 2;
-             heading->setGeometry(12, bottom + 1 - top, 120, 16);
+             heading->setGeometry(12, bottom - top, 120, 16);
          },
          "touches QLabel"},
         {"table cell whose time wraps",

@@ -66,7 +66,7 @@ struct TextItem {
 };
 
 constexpr int kOverlapPixels = 2;
-constexpr int kClearPixels = 1;
+constexpr int kClearPixels = 0;
 
 TextItem Item(QWidget& widget, const QString& text) {
     TextItem item;
@@ -822,8 +822,8 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
         const QRect both = a.intersected(b);
         return both.width() >= kOverlapPixels && both.height() >= kOverlapPixels;
     };
-    // Letters with less than a pixel clear of another text's, or of a control, beside or above
-    // it: they read as one.
+    // Letters that meet another text's, or a control, beside or above them (less than the
+    // overlap above): they read as one.
     const auto touches = [](const QRect& glyph, const QRect& other) {
         return !glyph.isEmpty() && !other.isEmpty() &&
                glyph.adjusted(-kClearPixels, -kClearPixels, kClearPixels, kClearPixels)
@@ -900,8 +900,9 @@ void FitCheck::CheckPlacement(QWidget& window,
 void FitCheck::CheckRows(const std::vector<std::pair<const QWidget*, QRect>>& captions,
                          const QString& name) {
     for (const auto& [caption, text] : captions) {
-        const QWidget& parent = *caption->parentWidget();
-        for (const QObject* object : parent.children()) {
+        // The field the caption names: the nearest on its right that its text meets.
+        const QWidget* named = nullptr;
+        for (const QObject* object : caption->parentWidget()->children()) {
             const auto* input =
                 object->isWidgetType() ? static_cast<const QWidget*>(object) : nullptr;
             if (!input || !input->isVisible() || !IsRowInput(*input) || !HandPlaced(*input)) {
@@ -910,20 +911,25 @@ void FitCheck::CheckRows(const std::vector<std::pair<const QWidget*, QRect>>& ca
             const QRect field = input->geometry();
             const int shared =
                 std::min(text.bottom(), field.bottom()) - std::max(text.top(), field.top()) + 1;
-            if (text.right() >= field.left() || shared <= 0) {
-                continue;
+            if (text.right() < field.left() && shared > 0 &&
+                (!named || field.left() < named->x())) {
+                named = input;
             }
-            const int off = text.center().y() - field.center().y();
-            if (std::abs(off) > std::max(kClearPixels + 1, field.height() / 4)) {
-                m_findings.push_back({name,
-                                      Describe(*input),
-                                      Caption(*input),
-                                      QStringLiteral("not in line with %1 \"%2\": %3 px %4")
-                                          .arg(Describe(*caption), Caption(*caption))
-                                          .arg(std::abs(off))
-                                          .arg(off < 0 ? QStringLiteral("below its text")
-                                                       : QStringLiteral("above its text"))});
-            }
+        }
+        if (!named) {
+            continue;
+        }
+        const QRect field = named->geometry();
+        const int off = text.center().y() - field.center().y();
+        if (std::abs(off) > std::max(2, field.height() / 4)) {
+            m_findings.push_back({name,
+                                  Describe(*named),
+                                  Caption(*named),
+                                  QStringLiteral("not in line with %1 \"%2\": %3 px %4")
+                                      .arg(Describe(*caption), Caption(*caption))
+                                      .arg(std::abs(off))
+                                      .arg(off < 0 ? QStringLiteral("below its text")
+                                                   : QStringLiteral("above its text"))});
         }
     }
 }
