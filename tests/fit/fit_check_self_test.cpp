@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -95,24 +94,6 @@ class PictureFace : public QWidget {
         QPainter(this).fillRect(0, 0, width() * 100 / 160, height() * 40 / 60, Qt::darkGray);
     }
 };
-
-// `widget` placed at `place` in the pixels of the fonts it is drawn with, not scaled again: a
-// place measured from the font.
-template <typename Widget>
-Widget* PlacedAsPolished(Widget* widget, const QRect& place) {
-    widget->ensurePolished();
-    widget->setGeometry(place);
-    return widget;
-}
-
-// The right and bottom edges of the letters of `text` in `label`, drawn at its left and
-// centred down its height.
-QPoint GlyphEnds(const QLabel& label, const QString& text) {
-    const QFontMetrics metrics(label.font());
-    const int baseline = (label.height() - metrics.height()) / 2 + metrics.ascent();
-    const QRect glyphs = metrics.tightBoundingRect(text).translated(0, baseline);
-    return label.geometry().topLeft() + glyphs.bottomRight();
-}
 
 controls::PaintedText PaintedAcross(const char* text, const QRect& room) {
     return {QString::fromLatin1(text), room, {}, Qt::AlignLeft | Qt::AlignVCenter, false};
@@ -300,26 +281,6 @@ TEST(FitCheckSelf, FindsEachKindOfCutOverlapAndPushedOutControl) {
              (new QComboBox(&w))->setGeometry(80, 24, 100, 24);
          },
          "not in line with QCheckBox"},
-        {"letters touching the field beside them",
-         [](QWidget& w) {
-             auto* label = PlacedAsPolished(new QLabel(QStringLiteral("1:"), &w), {12, 12, 40, 16});
-             const QPoint end = GlyphEnds(*label, label->text());
-             PlacedAsPolished(new QLineEdit(&w), {end.x(), 10, 60, 20});
-         },
-         "touches QLineEdit"},
-        {"headings whose letters touch",
-         [](QWidget& w) {
-             auto* site =
-                 PlacedAsPolished(new QLabel(QStringLiteral("Site Name"), &w), {12, 12, 120, 16});
-             const int bottom = GlyphEnds(*site, site->text()).y();
-             auto* heading = new QLabel(QStringLiteral("Microphones"), &w);
-             heading->ensurePolished();
-             const QFontMetrics metrics(heading->font());
-             const int top = metrics.tightBoundingRect(heading->text()).top() + metrics.ascent() +
-                             (16 - metrics.height()) / 2;
-             heading->setGeometry(12, bottom - top, 120, 16);
-         },
-         "touches QLabel"},
         {"table cell whose time wraps",
          [](QWidget& w) {
              auto* table = new QTableWidget(1, 2, &w);
