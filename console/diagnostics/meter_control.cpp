@@ -15,7 +15,6 @@ namespace diagnostics {
 
 namespace {
 
-constexpr int kCompactRowHeight = 23;
 constexpr int kCompactDisplayRight = 342;
 
 }  // namespace
@@ -371,19 +370,24 @@ void TfrmMeterControl::SetCompact(bool minimized) {
             QStringLiteral("%1 %2 Channel %3")
                 .arg(m_cmbUnit->currentText(), m_cmbType->currentText(), channel));
         m_gbxMeter->hide();
-        m_dspMeter.setParent(this);
-        m_dspMeter.move(kCompactDisplayRight - m_dspMeter.width(),
-                        (kCompactRowHeight - m_dspMeter.height()) / 2);
-        m_dspMeter.show();
         controls::FormScaling::Resize(*this, kCompactSize);
+        // The row's parts placed in its pixels as it stands (scaled for a larger font once
+        // polished), the texts centred on it by their own heights.
+        const QRect row = controls::FormScaling::ForWidget(
+            *this, QRect(0, 0, kCompactDisplayRight, kCompactSize.height()));
+        m_dspMeter.setParent(this);
+        m_dspMeter.move(row.right() + 1 - m_dspMeter.width(),
+                        (row.height() - m_dspMeter.height()) / 2);
+        m_dspMeter.show();
         m_lblMinimizedLabel->adjustSize();
-        m_lblMinimizedLabel->move(4, (kCompactRowHeight - m_lblMinimizedLabel->height()) / 2);
+        m_lblMinimizedLabel->move(4, (row.height() - m_lblMinimizedLabel->height()) / 2);
         m_lblMinimizedLabel->show();
     } else {
         m_lblMinimizedLabel->hide();
         controls::FormScaling::Resize(*this, kSize);
         m_dspMeter.setParent(m_gbxMeter);
-        m_dspMeter.move(m_displayPos);
+        m_dspMeter.move(
+            controls::FormScaling::ForWidget(m_dspMeter, QRect(m_displayPos, QSize())).topLeft());
         m_dspMeter.show();
         m_gbxMeter->show();
     }

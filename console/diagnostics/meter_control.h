@@ -100,6 +100,7 @@ class TfrmMeterControl : public QWidget, private shell::BaseObjEventHandler {
     controls::TvnPositionLabel m_plblMeter;
     controls::TNumericDisplay m_dspMeter;
     QLabel* m_lblMinimizedLabel;
+    // The display's place on the full meter, in the forms' pixels.
     QPoint m_displayPos;
 };
 

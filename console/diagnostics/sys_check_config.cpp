@@ -5,6 +5,7 @@
 
 #include "console/diagnostics/site_units.h"
 #include "console/shell/console_context.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 
@@ -23,6 +24,14 @@ constexpr int kRowPitchExtra = 10;
 constexpr int kPageWidth = 440;
 constexpr int kHelpContext = 65;
 const QString kNone = QStringLiteral("<NONE>");
+constexpr int kRowHeight = 22;
+constexpr int kCheckHeight = 20;
+constexpr int kCaptionHeight = 16;
+
+// The top of microphone `m`'s row (from 1), the rows starting at `top`.
+int RowTop(int top, int m) {
+    return top + (m - 1) * (kRowHeight + kRowPitchExtra);
+}
 
 }  // namespace
 
@@ -36,19 +45,15 @@ TfrmSysCheckConfig::TfrmSysCheckConfig(shell::ConsoleContext& context, QWidget* 
       m_ckbNetwork(new QCheckBox(QStringLiteral("Network"), m_gbxConfig)),
       m_ckbTelco(new QCheckBox(QStringLiteral("Telephone"), m_gbxConfig)) {
     auto* unitLabel = new QLabel(QStringLiteral("Unit"), m_gbxConfig);
-    m_cmbConfigUnit->setGeometry(60, 20, 200, 22);
-    // Each caption as tall as its text, so that it stays clear of the rows under it. Sizing
-    // polishes it first, so that it is placed in the same pixels as the check boxes and rows.
-    const auto place = [](QLabel& label, int left, int top) {
-        label.adjustSize();
-        label.move(left, top);
-    };
-    place(*unitLabel, 16, 24);
-    place(*m_lblUseInTest, 16, 52);
-    place(*m_lblMicUnit, 172, 52);
-    place(*m_lblChannel, 346, 52);
-    m_ckbNetwork->setGeometry(16, 70, 100, m_ckbNetwork->sizeHint().height());
-    m_ckbTelco->setGeometry(16, 97, 100, m_ckbTelco->sizeHint().height());
+    // Every part placed in the forms' pixels, none measured from its font first: each is
+    // scaled alike for a larger font as it is polished, so the rows stay in line.
+    m_cmbConfigUnit->setGeometry(60, 20, 200, kRowHeight);
+    unitLabel->setGeometry(16, 24, 40, kCaptionHeight);
+    m_lblUseInTest->setGeometry(16, 52, 100, kCaptionHeight);
+    m_lblMicUnit->setGeometry(172, 52, 170, kCaptionHeight);
+    m_lblChannel->setGeometry(346, 52, 90, kCaptionHeight);
+    m_ckbNetwork->setGeometry(16, 70, 100, kCheckHeight);
+    m_ckbTelco->setGeometry(16, 97, 100, kCheckHeight);
     resize(kPageWidth, kRowsTop);
     connect(m_cmbConfigUnit, &QComboBox::currentIndexChanged, this, [this] {
         Guarded([this] { cmbConfigUnitChange(); });
@@ -124,14 +129,13 @@ void TfrmSysCheckConfig::BuildRows(int top) {
         MicRow row;
         row.tag = m + 2;
         row.check = new QCheckBox(QStringLiteral("Mic %1").arg(m), m_gbxConfig);
-        const int height = row.check->sizeHint().height();
-        row.check->setGeometry(16, top + (m - 1) * (height + kRowPitchExtra), 76, height);
+        const int rowTop = RowTop(top, m);
+        row.check->setGeometry(16, rowTop, 76, kRowHeight);
         row.unitList = new QComboBox(m_gbxConfig);
-        const int listHeight = row.unitList->sizeHint().height();
         // As wide as the room up to the channel list: a unit's caption reads whole.
-        row.unitList->setGeometry(172, row.check->y() + (height - listHeight) / 2, 170, listHeight);
+        row.unitList->setGeometry(172, rowTop, 170, kRowHeight);
         row.channelList = new QComboBox(m_gbxConfig);
-        row.channelList->setGeometry(346, row.unitList->y(), 76, listHeight);
+        row.channelList->setGeometry(346, rowTop, 76, kRowHeight);
         FillRowUnits(*row.unitList);
         FillRowChannels(*row.channelList, nullptr);
         for (QWidget* part : {static_cast<QWidget*>(row.check),
@@ -151,8 +155,8 @@ void TfrmSysCheckConfig::BuildRows(int top) {
             Guarded([&] { RowChannelChosen(m_micRows[at]); });
         });
     }
-    const int bottom = m_micRows.empty() ? top : m_micRows.back().check->geometry().bottom();
-    resize(kPageWidth, bottom + 20);
+    const int bottom = microphones > 0 ? RowTop(top, microphones) + kRowHeight - 1 : top;
+    controls::FormScaling::Resize(*this, QSize(kPageWidth, bottom + 20));
     m_gbxConfig->setGeometry(rect());
 }
 

@@ -136,8 +136,8 @@ TfrmLogViewer::TfrmLogViewer(ConsoleContext& context, QWidget* owner)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     Reload();
-    m_grid->setColumnWidth(
-        kTime, m_grid->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00 XXXX")));
+    // As wide as the times it shows, with the cells' margins, so that none wraps.
+    m_grid->resizeColumnToContents(kTime);
 }
 
 void TfrmLogViewer::ShowEventLog(ConsoleContext& context, QWidget* owner) {

@@ -95,9 +95,12 @@ class TfrmControlBuilder::Connector final : public QWidget {
     }
 
   protected:
+    // Over the whole connector, which grows with a larger font as the pins placed over it do.
     void paintEvent(QPaintEvent*) override {
         if (!m_picture.isNull()) {
-            QPainter(this).drawPixmap(0, 0, m_picture);
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(rect(), m_picture);
         }
     }
 

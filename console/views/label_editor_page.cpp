@@ -22,6 +22,15 @@ constexpr int kChannelNameLength = 16;
 constexpr int kUnitNameLength = 15;
 constexpr int kWheelStep = 36;
 
+// The page's font in the forms' pixels; each widget given it is scaled for a larger font as it
+// is polished, so none is given a size already scaled.
+QFont PageFont(bool bold) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    font.setBold(bold);
+    return font;
+}
+
 // A network name: upper-case letters, digits and '-'; lower case is raised, anything else
 // refused, typed or pasted.
 class UnitNameValidator final : public QValidator {
@@ -77,9 +86,7 @@ TfrmLabelEditorForm::TfrmLabelEditorForm(shell::ConsoleContext& context,
       m_ui(ui),
       m_scroll(new QScrollArea(this)),
       m_box(new QWidget) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(11);
-    m_box->setFont(font);
+    m_box->setFont(PageFont(false));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidget(m_box);
     m_scroll->verticalScrollBar()->setSingleStep(kWheelStep / 3);
@@ -126,14 +133,14 @@ void TfrmLabelEditorForm::Build() {
     m_layout = LayoutLabelPage(address.typeId, counts, s, kRowHeight);
     const auto& columns = m_layout.columns;
     const int width = columns[1] - columns[0] - s;
-    QFont bold = m_box->font();
-    bold.setBold(true);
+    const QFont bold = PageFont(true);
 
     auto* model = new QLabel(
         m_context.dllRes ? m_context.dllRes->UnitTypeName(address.typeId) : QString(), m_box);
     model->move(columns[1], 0);
     model->adjustSize();
-    const int headerTop = model->height() + s;
+    // The names' row under the model's line, in the forms' pixels as the sections under it.
+    const int headerTop = kRowHeight;
     const auto addLabel = [&](const QString& text, QRect rect, bool isBold) {
         auto* label = new QLabel(text, m_box);
         label->setGeometry(rect);

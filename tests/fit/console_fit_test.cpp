@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
@@ -42,6 +43,7 @@
 #include "console/shell/main_window.h"
 #include "console/shell/message_form.h"
 #include "console/shell/qt_prompter.h"
+#include "console/shell/qvx_log.h"
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
 #include "console/shell/site_properties.h"
@@ -202,6 +204,35 @@ class ConsoleFitTest : public test::SimSiteFixture {
         }
     }
 
+    // The Debug Console compacted by its toggle: a row for each meter (its Meter View only).
+    void CheckCompactDebugConsole(const QString& name) {
+        QAction* action = m_host.Window().Action(A::DebugConsole);
+        const QString title = name + QStringLiteral(", Debug Console compacted");
+        if (!action->isEnabled()) {
+            m_walk.NotOpened(title + QStringLiteral(" (disabled)"));
+            return;
+        }
+        m_walk.LookAtOpened(
+            title,
+            [action] { action->trigger(); },
+            [this, &title](QWidget& window) {
+                auto* console = dynamic_cast<diagnostics::TfrmDebugConsole*>(&window);
+                ASSERT_TRUE(console);
+                ASSERT_TRUE(console->SelectSheet(diagnostics::Sheet::MeterView));
+                console->SetMinimized(true);
+                auto* tabs = window.findChild<QTabWidget*>();
+                ASSERT_TRUE(tabs);
+                for (int sheet = 0; sheet < tabs->count(); ++sheet) {
+                    tabs->setTabEnabled(sheet, sheet == tabs->currentIndex());
+                }
+                m_walk.Fit().Check(window, title);
+                for (int sheet = 0; sheet < tabs->count(); ++sheet) {
+                    tabs->setTabEnabled(sheet, true);
+                }
+                console->SetMinimized(false);
+            });
+    }
+
     void CheckChannelConfigs(shell::TQVXUnitItem& unit, const QString& name) {
         const auto& show = m_context.entryPoints.ShowChannelConfig;
         ASSERT_TRUE(show);
@@ -351,6 +382,8 @@ class ConsoleFitTest : public test::SimSiteFixture {
 };
 
 TEST_F(ConsoleFitTest, EveryWindowShowsItsTextsWhole) {
+    // A row for the Event Log to show, stamped as every row is.
+    m_context.GetQvxLog().Add(100, QStringLiteral("Connection to the unit was lost"));
     m_walk.Fit().Check(m_host.Window(), QStringLiteral("Main window without a site"));
     OpenSiteOfEveryModel();
     for (int model = kFirstModel; model <= kLastModel; ++model) {
@@ -363,6 +396,9 @@ TEST_F(ConsoleFitTest, EveryWindowShowsItsTextsWhole) {
             return model == kFirstModel || !SameForEveryModel(command);
         });
         CheckChannelConfigs(*unit, name);
+        if (model == kFirstModel) {
+            CheckCompactDebugConsole(name);
+        }
     }
     std::cout << m_walk.Summary();
     std::cout << m_walk.Fit().Report();

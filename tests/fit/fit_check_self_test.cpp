@@ -9,11 +9,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -79,6 +81,18 @@ class SelfPaintingPanel : public QWidget, public controls::PaintsTexts {
 
   private:
     std::vector<controls::PaintedText> m_texts;
+};
+
+// A control of ours that paints a picture of 100 by 40 at its top left, on a 160 by 60 face.
+class PictureFace : public QWidget {
+  public:
+    explicit PictureFace(QWidget& parent) : QWidget(&parent) { setGeometry(12, 12, 160, 60); }
+
+  protected:
+    // Scaled with the face, as the face is with a larger font.
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(0, 0, width() * 100 / 160, height() * 40 / 60, Qt::darkGray);
+    }
 };
 
 controls::PaintedText PaintedAcross(const char* text, const QRect& room) {
@@ -236,6 +250,46 @@ TEST(FitCheckSelf, FindsEachKindOfCutOverlapAndPushedOutControl) {
              Slider(*panel, QRect(10, 40, 100, 20));
          },
          "overlaps QSlider"},
+        {"pins on their picture",
+         [](QWidget& w) {
+             auto* face = new PictureFace(w);
+             (new QRadioButton(face))->setGeometry(8, 8, 16, 16);
+             (new QLabel(QStringLiteral("12"), face))->setGeometry(60, 8, 24, 16);
+         },
+         nullptr},
+        {"pin beyond its picture",
+         [](QWidget& w) {
+             auto* face = new PictureFace(w);
+             (new QRadioButton(face))->setGeometry(8, 8, 16, 16);
+             (new QRadioButton(face))->setGeometry(92, 8, 16, 16);
+         },
+         "off the picture of PictureFace: 8 px past the right"},
+        {"number under its picture",
+         [](QWidget& w) {
+             (new QLabel(QStringLiteral("25"), new PictureFace(w)))->setGeometry(8, 32, 24, 16);
+         },
+         "off the picture of PictureFace: 8 px below the bottom"},
+        {"field in line with its caption",
+         [](QWidget& w) {
+             (new QLabel(QStringLiteral("Unit"), &w))->setGeometry(12, 16, 60, 16);
+             (new QComboBox(&w))->setGeometry(80, 12, 100, 24);
+         },
+         nullptr},
+        {"field a row below its caption",
+         [](QWidget& w) {
+             (new QCheckBox(QStringLiteral("Mic 1"), &w))->setGeometry(12, 12, 60, 20);
+             (new QComboBox(&w))->setGeometry(80, 24, 100, 24);
+         },
+         "not in line with QCheckBox"},
+        {"table cell whose time wraps",
+         [](QWidget& w) {
+             auto* table = new QTableWidget(1, 2, &w);
+             table->setGeometry(12, 12, 280, 120);
+             table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("16 Dec 2026 06:04:45 UTC")));
+             table->setItem(0, 1, new QTableWidgetItem(QStringLiteral("Link lost")));
+             table->setColumnWidth(0, 60);
+         },
+         "cut: needs"},
         {"panel larger than the window, its controls inside",
          [](QWidget& w) { Slider(*Panel(w, QRect(0, 0, 600, 400)), QRect(10, 10, 100, 20)); },
          nullptr},

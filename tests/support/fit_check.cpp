@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -26,6 +27,7 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -35,6 +37,7 @@
 #include <sstream>
 #include <typeinfo>
 
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/numeric_display.h"
 #include "console/shell/controls/painted_texts.h"
 #include "tests/support/screenshot.h"
@@ -63,6 +66,7 @@ struct TextItem {
 };
 
 constexpr int kOverlapPixels = 2;
+constexpr int kClearPixels = 0;
 
 TextItem Item(QWidget& widget, const QString& text) {
     TextItem item;
@@ -96,6 +100,22 @@ QRect InkRect(const TextItem& item) {
         QStyle::alignedRect(Qt::LeftToRight, item.alignment, item.need, ReadingRoom(item));
     const int trim = std::min(drawn.height() / 4, std::max(0, metrics.height() - metrics.ascent()));
     return FromReading(item, drawn.adjusted(0, trim, 0, -trim));
+}
+
+// The pixels the letters of a one-line text cover where it is drawn, in the widget's
+// coordinates; empty for a text on several lines or one that reads upwards.
+QRect GlyphRect(const TextItem& item) {
+    if (item.multiLine || item.upwards || item.text.contains(QLatin1Char('\n'))) {
+        return {};
+    }
+    const QFontMetrics metrics(item.font);
+    const QRect drawn =
+        QStyle::alignedRect(Qt::LeftToRight, item.alignment, item.need, ReadingRoom(item));
+    // The line is centred by its height in what it is given; its baseline lies its ascent down.
+    const int baseline = drawn.top() + (drawn.height() - metrics.height()) / 2 + metrics.ascent();
+    QString shown = item.text;
+    shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return metrics.tightBoundingRect(shown).translated(drawn.left(), baseline);
 }
 
 QSize PlainTextSize(const QFontMetrics& metrics, const QString& text, int flags, int width) {
@@ -329,9 +349,57 @@ void PaintedItems(QWidget& widget,
     }
 }
 
+// The texts of a table's cells in sight, in the room its delegate gives them inside the cell's
+// margins (a cell with a picture or a check box is left out): a line that wraps or is elided is
+// cut.
+void TableCellItems(QTableView& table, std::vector<TextItem>& items) {
+    const QAbstractItemModel* model = table.model();
+    QWidget& viewport = *table.viewport();
+    if (!model) {
+        return;
+    }
+    const int margin =
+        table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1;
+    const int firstRow = std::max(0, table.rowAt(0));
+    int lastRow = table.rowAt(viewport.height() - 1);
+    lastRow = lastRow < 0 ? model->rowCount() - 1 : lastRow;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        if (table.isRowHidden(row)) {
+            continue;
+        }
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (table.isColumnHidden(column) || text.isEmpty() ||
+                !index.data(Qt::DecorationRole).isNull() ||
+                !index.data(Qt::CheckStateRole).isNull()) {
+                continue;
+            }
+            TextItem item = Item(viewport, text);
+            const QVariant font = index.data(Qt::FontRole);
+            if (font.isValid()) {
+                item.font = font.value<QFont>();
+            }
+            item.room = table.visualRect(index).adjusted(margin, 0, -margin, 0);
+            const QVariant alignment = index.data(Qt::TextAlignmentRole);
+            item.alignment = alignment.isValid() ? Qt::Alignment(alignment.toInt())
+                                                 : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+            // A line the table wraps reads as two cells' texts: each line is to fit whole.
+            const QFontMetrics metrics(item.font);
+            item.need = metrics.size(0, text);
+            item.multiLine = item.need.height() > metrics.height() + metrics.leading() + 1;
+            items.push_back(item);
+        }
+    }
+}
+
 void TextItems(QWidget& widget, std::vector<TextItem>& items) {
     if (const auto* control = dynamic_cast<const controls::PaintsTexts*>(&widget)) {
         PaintedItems(widget, *control, items);
+        // A button that paints its caption itself names it there, where it is drawn.
+        if (qobject_cast<QAbstractButton*>(&widget)) {
+            return;
+        }
     }
     if (auto* label = qobject_cast<QLabel*>(&widget)) {
         LabelItems(*label, items);
@@ -345,6 +413,8 @@ void TextItems(QWidget& widget, std::vector<TextItem>& items) {
         ComboBoxItems(*combo, items);
     } else if (auto* display = dynamic_cast<controls::TNumericDisplay*>(&widget)) {
         NumericDisplayItems(*display, items);
+    } else if (auto* table = qobject_cast<QTableView*>(&widget)) {
+        TableCellItems(*table, items);
     }
 }
 
@@ -508,6 +578,9 @@ QString Caption(const QWidget& widget) {
     if (const auto* combo = qobject_cast<const QComboBox*>(&widget)) {
         return combo->currentText();
     }
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        return label->text();
+    }
     return {};
 }
 
@@ -548,6 +621,86 @@ QString OutsideText(const QRect& whole, const QRect& seen) {
     side(seen.top() - whole.top(), "above the top");
     side(whole.bottom() - seen.bottom(), "below the bottom");
     return sides.join(QStringLiteral(", "));
+}
+
+// What `widget` paints itself (neither its background nor its children): the rectangle its
+// drawing covers, in its coordinates; empty where it paints nothing.
+QRect PaintedPart(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    QRect painted;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 0) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        }
+        if (left >= 0) {
+            painted |= QRect(left, y, right - left + 1, 1);
+        }
+    }
+    return painted;
+}
+
+// A widget that shows a picture others may be placed over: a label showing one, or one of the
+// program's own widgets that paints what it shows itself (not texts it names, which are looked
+// at as texts).
+bool ShowsPicture(const QWidget& widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        return !label->pixmap().isNull();
+    }
+    // Qt's class it is made from: a plain widget or frame, not a tab bar or other control.
+    const QMetaObject* base = widget.metaObject();
+    while (base->className()[0] != 'Q' && base->superClass()) {
+        base = base->superClass();
+    }
+    const QByteArray kind = base->className();
+    return (kind == "QWidget" || kind == "QFrame") && TypeName(widget)[0] != QLatin1Char('Q') &&
+           !dynamic_cast<const controls::PaintsTexts*>(&widget);
+}
+
+// A widget its form placed by hand: no layout places it.
+bool HandPlaced(const QWidget& widget) {
+    return widget.parentWidget() && !widget.isWindow() && !controls::LaidOut(widget);
+}
+
+// A field a caption on its left names, which must stand in line with the caption's text.
+bool IsRowInput(const QWidget& widget) {
+    return qobject_cast<const QComboBox*>(&widget) || qobject_cast<const QLineEdit*>(&widget) ||
+           qobject_cast<const QAbstractSpinBox*>(&widget);
+}
+
+// A caption of a row: a label's line or a check or radio button's text, placed by hand.
+bool IsRowCaption(const TextItem& item) {
+    const QWidget& widget = *item.widget;
+    return !item.multiLine && !item.painted && item.shown && HandPlaced(widget) &&
+           (qobject_cast<const QLabel*>(&widget) || qobject_cast<const QCheckBox*>(&widget) ||
+            qobject_cast<const QRadioButton*>(&widget));
+}
+
+// A control or a caption a form placed by hand (no layout places it) over `picture`: one of its
+// children, or, over a label's picture, a sibling stacked above it that it reaches into.
+bool PlacedOver(const QWidget& widget, const QWidget& picture) {
+    const QWidget* parent = widget.parentWidget();
+    if (!widget.isVisible() || !HandPlaced(widget)) {
+        return false;
+    }
+    const auto* label = qobject_cast<const QLabel*>(&widget);
+    if (!IsControl(widget) && !(label && !label->text().isEmpty())) {
+        return false;
+    }
+    if (parent == &picture) {
+        return true;
+    }
+    const QObjectList& siblings = parent->children();
+    return qobject_cast<const QLabel*>(&picture) && parent == picture.parentWidget() &&
+           siblings.indexOf(&widget) > siblings.indexOf(&picture) &&
+           widget.geometry().intersects(picture.geometry());
 }
 
 }  // namespace
@@ -627,7 +780,9 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
         m_findings.push_back({name, Describe(*item.widget), item.text, problem});
     };
     CheckPlacement(window, widgets, name);
+    CheckPictures(widgets, name);
     std::vector<std::pair<const TextItem*, QRect>> inks;
+    std::vector<QRect> glyphs;
     for (const TextItem& item : items) {
         const QFontMetrics metrics(item.font);
         const int height =
@@ -651,12 +806,28 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
                 continue;
             }
         }
-        inks.emplace_back(&item, QRect(item.widget->mapTo(&window, QPoint()), QSize()));
-        inks.back().second = InkRect(item).translated(inks.back().second.topLeft());
+        const QPoint origin = item.widget->mapTo(&window, QPoint());
+        inks.emplace_back(&item, InkRect(item).translated(origin));
+        const QRect glyph = GlyphRect(item);
+        glyphs.push_back(glyph.isEmpty() ? glyph : glyph.translated(origin));
     }
+    std::vector<std::pair<const QWidget*, QRect>> captions;
+    for (const auto& [item, ink] : inks) {
+        if (IsRowCaption(*item)) {
+            captions.emplace_back(item->widget, InkRect(*item).translated(item->widget->pos()));
+        }
+    }
+    CheckRows(captions, name);
     const auto overlaps = [](const QRect& a, const QRect& b) {
         const QRect both = a.intersected(b);
         return both.width() >= kOverlapPixels && both.height() >= kOverlapPixels;
+    };
+    // Letters that meet another text's, or a control, beside or above them (less than the
+    // overlap above): they read as one.
+    const auto touches = [](const QRect& glyph, const QRect& other) {
+        return !glyph.isEmpty() && !other.isEmpty() &&
+               glyph.adjusted(-kClearPixels, -kClearPixels, kClearPixels, kClearPixels)
+                   .intersects(other);
     };
     for (std::size_t i = 0; i < inks.size(); ++i) {
         const auto& [item, ink] = inks[i];
@@ -669,6 +840,9 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
             if (!related && overlaps(ink, otherInk)) {
                 add(*other,
                     QStringLiteral("overlaps %1 \"%2\"").arg(Describe(*item->widget), item->text));
+            } else if (!related && item->widget != other->widget && touches(glyphs[i], glyphs[j])) {
+                add(*other,
+                    QStringLiteral("touches %1 \"%2\"").arg(Describe(*item->widget), item->text));
             }
         }
         for (QWidget* target : targets) {
@@ -679,6 +853,8 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
             const QRect area(target->mapTo(&window, QPoint()), target->size());
             if (overlaps(ink, area)) {
                 add(*item, QStringLiteral("overlaps ") + Describe(*target));
+            } else if (touches(glyphs[i], area)) {
+                add(*item, QStringLiteral("touches ") + Describe(*target));
             }
         }
     }
@@ -718,6 +894,89 @@ void FitCheck::CheckPlacement(QWidget& window,
                            OutsideText(widget->rect(), placement.seen) + QStringLiteral(" of") +
                                size);
         m_findings.push_back({name, Describe(*widget), Caption(*widget), problem});
+    }
+}
+
+void FitCheck::CheckRows(const std::vector<std::pair<const QWidget*, QRect>>& captions,
+                         const QString& name) {
+    for (const auto& [caption, text] : captions) {
+        // The field the caption names: the nearest on its right that its text meets.
+        const QWidget* named = nullptr;
+        for (const QObject* object : caption->parentWidget()->children()) {
+            const auto* input =
+                object->isWidgetType() ? static_cast<const QWidget*>(object) : nullptr;
+            if (!input || !input->isVisible() || !IsRowInput(*input) || !HandPlaced(*input)) {
+                continue;
+            }
+            const QRect field = input->geometry();
+            const int shared =
+                std::min(text.bottom(), field.bottom()) - std::max(text.top(), field.top()) + 1;
+            if (text.right() < field.left() && shared > 0 &&
+                (!named || field.left() < named->x())) {
+                named = input;
+            }
+        }
+        if (!named) {
+            continue;
+        }
+        const QRect field = named->geometry();
+        const int off = text.center().y() - field.center().y();
+        if (std::abs(off) > std::max(2, field.height() / 4)) {
+            m_findings.push_back({name,
+                                  Describe(*named),
+                                  Caption(*named),
+                                  QStringLiteral("not in line with %1 \"%2\": %3 px %4")
+                                      .arg(Describe(*caption), Caption(*caption))
+                                      .arg(std::abs(off))
+                                      .arg(off < 0 ? QStringLiteral("below its text")
+                                                   : QStringLiteral("above its text"))});
+        }
+    }
+}
+
+void FitCheck::CheckPictures(const QList<QWidget*>& widgets, const QString& name) {
+    for (QWidget* picture : widgets) {
+        if (!picture->isVisible() || picture->isWindow() || !ShowsPicture(*picture)) {
+            continue;
+        }
+        std::vector<std::pair<QWidget*, QRect>> placed;
+        const QWidget* parent = picture->parentWidget();
+        const QObjectList& near =
+            qobject_cast<QLabel*>(picture) && parent ? parent->children() : picture->children();
+        for (QObject* object : near) {
+            auto* widget = object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
+            if (widget && widget != picture && PlacedOver(*widget, *picture)) {
+                const QRect place = widget->parentWidget() == picture
+                                        ? widget->geometry()
+                                        : widget->geometry().translated(-picture->pos());
+                placed.emplace_back(widget, place);
+            }
+        }
+        if (qobject_cast<QLabel*>(picture)) {
+            for (QObject* object : picture->children()) {
+                auto* widget = object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
+                if (widget && PlacedOver(*widget, *picture)) {
+                    placed.emplace_back(widget, widget->geometry());
+                }
+            }
+        }
+        if (placed.empty()) {
+            continue;
+        }
+        const QRect painted = PaintedPart(*picture);
+        if (painted.isEmpty()) {
+            continue;
+        }
+        for (const auto& [widget, place] : placed) {
+            if (!painted.contains(place)) {
+                m_findings.push_back(
+                    {name,
+                     Describe(*widget),
+                     Caption(*widget),
+                     QStringLiteral("off the picture of %1: %2")
+                         .arg(Describe(*picture), OutsideText(place, place.intersected(painted)))});
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <string>
@@ -11,9 +12,9 @@ class QWidget;
 namespace test {
 
 // One text a window does not show whole: cut by its own widget, by a widget it lies in, or
-// drawn over another text or control. Or one widget pushed out, wholly or partly, of what the
-// user sees of the window: its text is then its size, and its problem names the edge that hides
-// it and by how many pixels.
+// drawn over or touching another text or control. Or one widget pushed out, wholly or partly, of
+// what the user sees of the window (its problem names the edge that hides it and by how many
+// pixels), off the picture it is placed over, or out of line with the caption beside it.
 struct FitFinding {
     QString window;
     QString widget;
@@ -22,9 +23,12 @@ struct FitFinding {
 };
 
 // Compares every text a window shows (labels, buttons, check boxes, radio buttons, group box
-// titles, tabs, every item of a combo box, and the texts the program's own controls paint
-// themselves, `controls::PaintsTexts`) with the room its widget gives it under its font, and
-// with the texts and controls around it. Then looks that every other widget
+// titles, tabs, every item of a combo box, the cells of a table in sight, and the texts the
+// program's own controls paint themselves, `controls::PaintsTexts`) with the room its widget
+// gives it under its font, and with the texts and controls around it: none drawn over another,
+// and no letters touching another's or a control. A field placed beside a caption stands in
+// line with the caption's text, and a control or caption placed over a picture lies on what the
+// picture shows. Then looks that every other widget
 // that shows something lies inside each widget it lies in and inside the window at its size, a
 // scrolling area's contents counting as seen wherever the area can scroll to. Check walks every
 // page of the window's tab and stacked widgets, each as a person would open it. GUI thread; the
@@ -50,6 +54,11 @@ class FitCheck {
     void CheckPages(QWidget& window, QWidget& scope, const QString& name);
     void CheckShown(QWidget& window, QWidget& scope, const QString& name);
     void CheckPlacement(QWidget& window, const QList<QWidget*>& widgets, const QString& name);
+    // Each field placed by hand beside a caption stands in line with the caption's text.
+    void CheckRows(const std::vector<std::pair<const QWidget*, QRect>>& captions,
+                   const QString& name);
+    // Each control and caption placed over a picture lies on what the picture shows.
+    void CheckPictures(const QList<QWidget*>& widgets, const QString& name);
 
     std::vector<FitFinding> m_findings;
     int m_windows = 0;

@@ -60,7 +60,7 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
                Spec(0, 100, 0.1, 0.5, 10, 1, " ms")),
       m_release(context.prompter,
                 context.timers,
-                *MakeBox(*this, " Release ", QRect(126, 264, 400, 70)),
+                *MakeBox(*this, " Release ", QRect(142, 264, 384, 70)),
                 Spec(100, 2000, 1, 5, 100, 0, " ms")),
       m_curve(new TransferCurvePlot(this)) {
     m_enable->setGeometry(8, 8, 140, 18);
@@ -72,7 +72,8 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
     for (std::size_t tag = 0; tag < m_groups.size(); ++tag) {
         const int width = tag == 0 ? 60 : 72;
         m_groups[tag] = new QRadioButton(QString::fromLatin1(captions[tag]), &groupBox);
-        m_groups[tag]->setGeometry(left, 14, width - 2, 18);
+        // Under the box's title, a line clear of its letters.
+        m_groups[tag]->setGeometry(left, 16, width - 2, 16);
         left += width;
         connect(m_groups[tag], &QRadioButton::clicked, this, [this, tag] {
             WriteBlock(PRP_COMPGROUP, [tag](IQVXProcBlock& block) {
@@ -83,16 +84,23 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
     m_groups[0]->setChecked(true);
     // Wide enough for its scale's numbers beside the ticks.
     m_gain.Place(QRect(10, 20, 50, 170), QRect(16, 196, 84, 21));
-    for (SliderEditPair* pair : {&m_threshold, &m_ratio, &m_attack, &m_release}) {
+    for (SliderEditPair* pair : {&m_threshold, &m_attack}) {
         pair->Place(QRect(10, 20, 280, 40), QRect(300, 28, 90, 21));
     }
-    // The ratio reads "1:" in front of its value.
+    // The release box starts where the curve does, clear of the "Compression" box's title
+    // beside it; its slider and edit end where the others do.
+    m_release.Place(QRect(10, 20, 264, 40), QRect(284, 28, 90, 21));
+    // The ratio reads "1:" in front of its value, clear of the edit and of its slider, which
+    // gives up the room.
+    m_ratio.Place(QRect(10, 20, 274, 40), QRect(300, 28, 90, 21));
     auto* ratioLabel = new QLabel(QStringLiteral("1:"), m_ratio.edit.parentWidget());
-    ratioLabel->setGeometry(290, 30, 10, 16);
+    ratioLabel->setGeometry(286, 30, 12, 16);
+    ratioLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_attack.edit.Model().SetIncrement(0.5);
     m_attack.Show(1);
     m_release.Show(100);
-    // "Compression" needs a wider box than the pair was drawn with; the curve gives the room.
+    // "Compression" needs a wider box than the pair was drawn with; the curve and the release
+    // box give the room.
     m_curve->setGeometry(142, 340, 384, 215);
     auto& inputBox = *MakeBox(*this, " Input ", QRect(8, 272, 54, 282));
     auto& compressionBox = *MakeBox(*this, "Compression", QRect(66, 272, 72, 282));

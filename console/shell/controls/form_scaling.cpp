@@ -61,11 +61,6 @@ bool PlacedByAncestor(const QWidget& widget) {
     return false;
 }
 
-bool LaidOut(const QWidget& widget) {
-    const QWidget* parent = widget.parentWidget();
-    return parent && parent->layout() && Places(*parent->layout(), widget);
-}
-
 // A window the user opens and places: not a popup, tool tip or splash, and not a main window,
 // which its stored placement sizes in the screen's own pixels and its layout fills.
 bool IsOpenedWindow(const QWidget& widget) {
@@ -277,6 +272,11 @@ bool FormScaling::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool LaidOut(const QWidget& widget) {
+    const QWidget* parent = widget.parentWidget();
+    return parent && parent->layout() && Places(*parent->layout(), widget);
 }
 
 int ComboWidthFor(const QComboBox& combo, int textWidth) {

@@ -66,6 +66,9 @@ class FormScaling final : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// Whether a layout of `widget`'s parent places it; else its form places it by hand.
+bool LaidOut(const QWidget& widget);
+
 // The width a list box takes under its style to show an entry `textWidth` wide.
 int ComboWidthFor(const QComboBox& combo, int textWidth);
 

@@ -1,6 +1,7 @@
 #include "console/shell/controls/led_switch.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace controls {
 
@@ -8,6 +9,7 @@ namespace {
 
 constexpr int kLampHeight = 5;
 constexpr int kMargin = 3;
+constexpr int kFrame = 1;
 
 }  // namespace
 
@@ -37,6 +39,19 @@ QSize TLedSwitch::sizeHint() const {
             metrics.height() + kLampHeight + 4 * kMargin};
 }
 
+int TLedSwitch::LampTop() const {
+    const int spare = height() - kFrame - fontMetrics().ascent() - kLampHeight;
+    return std::clamp(spare, kFrame, kMargin);
+}
+
+std::vector<PaintedText> TLedSwitch::PaintedTexts() const {
+    if (text().isEmpty()) {
+        return {};
+    }
+    const int top = LampTop() + kLampHeight;
+    return {{text(), QRect(kFrame, top, width() - 2 * kFrame, height() - kFrame - top), font()}};
+}
+
 void TLedSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPalette& colours = palette();
@@ -48,11 +63,13 @@ void TLedSwitch::paintEvent(QPaintEvent*) {
     painter.setPen(colours.color(isDown() ? QPalette::Light : QPalette::Shadow));
     painter.drawLine(face.bottomLeft(), face.bottomRight());
     painter.drawLine(face.topRight(), face.bottomRight());
-    const QRect lamp(kMargin * 2, kMargin, width() - kMargin * 4, kLampHeight);
+    const QRect lamp(kMargin * 2, LampTop(), width() - kMargin * 4, kLampHeight);
     painter.fillRect(lamp, isChecked() ? m_activeColour : m_activeColour.darker(400));
     painter.setPen(isEnabled() ? colours.color(QPalette::ButtonText)
                                : colours.color(QPalette::Mid));
-    painter.drawText(rect().adjusted(0, kMargin + kLampHeight, 0, 0), Qt::AlignCenter, text());
+    for (const PaintedText& caption : PaintedTexts()) {
+        PaintText(painter, caption);
+    }
     if (hasFocus()) {
         painter.setPen(Qt::DotLine);
         painter.drawRect(rect().adjusted(2, 2, -3, -3));
