@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolBar>
@@ -602,7 +603,8 @@ TEST_F(MainWindowTest, PlacementIsReadAtCreationAndStateWrittenOnClosing) {
     key.SetNumber("MainApp.Top", 10);
     TfrmMain& again = Window();
     EXPECT_EQ(again.pos().x(), 0);
-    EXPECT_EQ(again.size(), QSize(1024, 734));
+    // The stored size, within the screen (the tests' own is narrower).
+    EXPECT_EQ(again.size(), QSize(1024, 734).boundedTo(again.screen()->availableGeometry().size()));
 }
 
 // A hive found damaged while the console runs is set aside and starts empty, the console's key

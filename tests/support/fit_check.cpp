@@ -13,12 +13,14 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
@@ -29,6 +31,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -555,6 +558,9 @@ QString OutsideText(const QRect& whole, const QRect& seen) {
 void FitCheck::Check(QWidget& window, const QString& name) {
     ++m_windows;
     QApplication::processEvents();
+    if (window.isWindow()) {
+        CheckScreen(window, name);
+    }
     CheckPages(window, window, name);
     QString file = QStringLiteral("fit-") + name.toLower();
     file.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
@@ -568,6 +574,45 @@ void FitCheck::CheckSteps(QWidget& window,
     for (const auto& [step, run] : steps) {
         run();
         Check(window, name + QStringLiteral(": ") + step);
+    }
+}
+
+void FitCheck::CheckScreen(QWidget& window, const QString& name) {
+    const QScreen* screen = window.screen();
+    if (!screen) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QMargins frame =
+        window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+    const auto add = [&](const QString& problem) {
+        m_findings.push_back({name, Describe(window), window.windowTitle(), problem});
+    };
+    // The least it can be made, and the least its contents need: below that they are squeezed
+    // or pushed out.
+    QSize least = window.minimumSize();
+    if (const QLayout* layout = window.layout()) {
+        least = least.expandedTo(layout->totalMinimumSize());
+    }
+    const QSize framedLeast = least.grownBy(frame);
+    if (framedLeast.width() > room.width() || framedLeast.height() > room.height()) {
+        add(QStringLiteral("least size %1x%2 px with its frame, its screen has %3x%4")
+                .arg(framedLeast.width())
+                .arg(framedLeast.height())
+                .arg(room.width())
+                .arg(room.height()));
+    }
+    const QRect framed = window.geometry().marginsAdded(frame);
+    if (!(window.windowState() & Qt::WindowMinimized) && !room.contains(framed)) {
+        add(QStringLiteral("frame %1x%2 px at %3,%4 leaves its screen's %5x%6 at %7,%8")
+                .arg(framed.width())
+                .arg(framed.height())
+                .arg(framed.x())
+                .arg(framed.y())
+                .arg(room.width())
+                .arg(room.height())
+                .arg(room.x())
+                .arg(room.y()));
     }
 }
 

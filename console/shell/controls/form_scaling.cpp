@@ -12,6 +12,8 @@
 #include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 namespace controls {
@@ -22,6 +24,8 @@ constexpr double kDrawnDpi = 96.0;
 constexpr const char* kScaledProperty = "tessarynFormScaled";
 constexpr const char* kPlacesOwnProperty = "tessarynPlacesOwnChildren";
 constexpr const char* kFittedProperty = "tessarynFittedToScreen";
+constexpr const char* kPlacedOnScreenProperty = "tessarynPlacedOnScreen";
+constexpr const char* kFrameKnownProperty = "tessarynFrameKnown";
 constexpr const char* kScrolledContentsName = "tessarynScrolledContents";
 
 // A place scaled by its edges, so that widgets that meet, or end where their parent ends, still
@@ -74,30 +78,79 @@ bool IsOpenedWindow(const QWidget& widget) {
            !qobject_cast<const QMainWindow*>(&widget);
 }
 
-// The frame (title and borders) the window manager gives a window, as far as it is known
-// before `window` is shown: that of the window it was opened from, else of another one shown.
-QSize FrameOfShownWindow(const QWidget& window) {
-    const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
-    if (!owner || !owner->isVisible()) {
-        owner = nullptr;
-        for (const QWidget* other : QApplication::topLevelWidgets()) {
-            if (other != &window && other->isVisible() && IsOpenedWindow(*other)) {
-                owner = other;
-                break;
-            }
+// A window the window manager frames: one the user opens, or a main window.
+bool IsFramedWindow(const QWidget& widget) {
+    const Qt::WindowType type = widget.windowType();
+    return widget.isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+}
+
+// The frame (title and borders) the window manager gives `window`: its own once it is shown
+// and framed; before that (its frame is not known until the window manager has taken it) that
+// of the window it was opened from, else of another window shown.
+QMargins FrameMargins(const QWidget& window) {
+    const auto framed = [](const QWidget* shown) {
+        const QWindow* handle = shown ? shown->windowHandle() : nullptr;
+        return handle && shown->isVisible() ? handle->frameMargins() : QMargins();
+    };
+    if (const QMargins own = framed(&window); !own.isNull()) {
+        return own;
+    }
+    if (const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+        owner && owner->isVisible()) {
+        return framed(owner);
+    }
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != &window && other->isVisible() && IsFramedWindow(*other)) {
+            return framed(other);
         }
     }
-    return owner ? owner->frameGeometry().size() - owner->size() : QSize(0, 0);
+    return {};
+}
+
+const QScreen* ScreenOf(const QWidget& window) {
+    return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
 }
 
 // The room `window`'s screen has for its client area: the screen's available area less the
 // window manager's frame.
 QSize ScreenRoom(const QWidget& window) {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = ScreenOf(window);
     if (!screen) {
         return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
-    return screen->availableGeometry().size() - FrameOfShownWindow(window);
+    const QMargins frame = FrameMargins(window);
+    return screen->availableGeometry().size().shrunkBy(frame);
+}
+
+// Moves `window` the least that puts its whole frame on its screen's available area; where the
+// frame is larger, its top left corner (the title bar and the window's menu) stays on it. A
+// window nobody placed yet is left to the window manager, which places it on the screen; a
+// maximised, full-screen or minimised one is the window manager's too.
+void MoveOntoScreen(QWidget& window) {
+    const QScreen* screen = ScreenOf(window);
+    const bool placed = window.testAttribute(Qt::WA_Moved) ||
+                        (window.windowHandle() && window.windowHandle()->isVisible());
+    if (!screen || !placed ||
+        (window.windowState() &
+         (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QMargins frame = FrameMargins(window);
+    // Once shown, its client area is where the window system says; before, the place it was
+    // given is that of its frame.
+    const bool mapped = window.windowHandle() && window.windowHandle()->isVisible();
+    const QPoint corner =
+        mapped ? window.geometry().topLeft() - QPoint(frame.left(), frame.top()) : window.pos();
+    const QRect framed(corner, window.size().grownBy(frame));
+    const auto within = [](int at, int extent, int low, int roomExtent) {
+        return std::max(low, std::min(at, low + roomExtent - extent));
+    };
+    const QPoint at(within(framed.x(), framed.width(), room.x(), room.width()),
+                    within(framed.y(), framed.height(), room.y(), room.height()));
+    if (at != corner) {
+        window.move(at);
+    }
 }
 
 void Scale(QWidget& widget, double ratio) {
@@ -246,7 +299,50 @@ void FormScaling::Resize(QWidget& widget, QSize designSize) {
 void FormScaling::KeepWithinScreen(QWidget& window) {
     if (window.property(kFittedProperty).toBool()) {
         FitRoom(window, ScreenRoom(window));
+        MoveOntoScreen(window);
     }
+}
+
+void FormScaling::PlaceWithinScreen(QWidget& window) {
+    window.setProperty(kPlacedOnScreenProperty, true);
+    const QSize room = ScreenRoom(window);
+    const bool managed =
+        window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
+    if (!managed && (window.width() > room.width() || window.height() > room.height())) {
+        window.resize(window.size().boundedTo(room).expandedTo(window.minimumSize()));
+    }
+    MoveOntoScreen(window);
+}
+
+// A window kept on its screen before the window manager framed it was kept there with a frame
+// guessed from other windows: once its own is known (the window manager has placed it), it is
+// kept there again, once, with that.
+void FormScaling::FrameMayBeKnown(QWidget& window) {
+    const bool kept = window.property(kFittedProperty).toBool() ||
+                      window.property(kPlacedOnScreenProperty).toBool();
+    if (!kept || !window.isVisible() || window.property(kFrameKnownProperty).toBool() ||
+        !window.windowHandle() || window.windowHandle()->frameMargins().isNull()) {
+        return;
+    }
+    window.setProperty(kFrameKnownProperty, true);
+    // Not inside the window system's move: once it has been delivered.
+    QMetaObject::invokeMethod(
+        &window,
+        [&window] {
+            const QSize room = ScreenRoom(window);
+            if (ScrolledArea(window)) {
+                // Its contents scroll already: the window only gives up the frame's room.
+                window.setMinimumSize(window.minimumSize().boundedTo(room));
+                window.resize(window.size().boundedTo(room));
+                MoveOntoScreen(window);
+            } else if (window.property(kFittedProperty).toBool()) {
+                FitRoom(window, room);
+                MoveOntoScreen(window);
+            } else {
+                PlaceWithinScreen(window);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void FormScaling::PlacesOwnChildren(QWidget& widget) {
@@ -270,6 +366,9 @@ bool FormScaling::eventFilter(QObject* watched, QEvent* event) {
         auto& window = static_cast<QWidget&>(*watched);
         window.setProperty(kFittedProperty, true);
         KeepWithinScreen(window);
+    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+               watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+        FrameMayBeKnown(static_cast<QWidget&>(*watched));
     } else if (event->type() == QEvent::PolishRequest && watched->isWidgetType() &&
                !static_cast<QWidget*>(watched)->window()->isVisible()) {
         // A form is polished as its window is shown, not where its constructor lets pending
