@@ -394,6 +394,17 @@ bool ScrollsItsContents(const QWidget& widget) {
     return area && area->viewport() == &widget;
 }
 
+// The part of `drawn` (in `window`'s coordinates, painted by `widget`) that the scrolling areas
+// around `widget` show as they stand: their viewports clip the rest, which lies over nothing.
+QRect ShownPart(const QWidget& widget, const QWidget& window, QRect drawn) {
+    for (const QWidget* at = &widget; at && at != &window; at = at->parentWidget()) {
+        if (ScrollsItsContents(*at)) {
+            drawn = drawn.intersected(QRect(at->mapTo(&window, QPoint()), at->size()));
+        }
+    }
+    return drawn;
+}
+
 // The widget's class: ours where it has no meta-object of its own.
 QString TypeName(const QWidget& widget) {
     const char* meta = widget.metaObject()->className();
@@ -697,7 +708,8 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
             }
         }
         inks.emplace_back(&item, QRect(item.widget->mapTo(&window, QPoint()), QSize()));
-        inks.back().second = InkRect(item).translated(inks.back().second.topLeft());
+        inks.back().second =
+            ShownPart(*item.widget, window, InkRect(item).translated(inks.back().second.topLeft()));
     }
     const auto overlaps = [](const QRect& a, const QRect& b) {
         const QRect both = a.intersected(b);
@@ -721,7 +733,8 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
                 (item->widget->isAncestorOf(target) && !item->isTitle)) {
                 continue;
             }
-            const QRect area(target->mapTo(&window, QPoint()), target->size());
+            const QRect area =
+                ShownPart(*target, window, QRect(target->mapTo(&window, QPoint()), target->size()));
             if (overlaps(ink, area)) {
                 add(*item, QStringLiteral("overlaps ") + Describe(*target));
             }

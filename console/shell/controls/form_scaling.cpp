@@ -92,8 +92,8 @@ QMargins FrameMargins(const QWidget& window) {
         const QWindow* handle = shown ? shown->windowHandle() : nullptr;
         return handle && shown->isVisible() ? handle->frameMargins() : QMargins();
     };
-    if (const QMargins own = framed(&window); !own.isNull()) {
-        return own;
+    if (const QWindow* handle = window.windowHandle(); handle && !handle->frameMargins().isNull()) {
+        return handle->frameMargins();
     }
     if (const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
         owner && owner->isVisible()) {
@@ -366,7 +366,8 @@ bool FormScaling::eventFilter(QObject* watched, QEvent* event) {
         auto& window = static_cast<QWidget&>(*watched);
         window.setProperty(kFittedProperty, true);
         KeepWithinScreen(window);
-    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                event->type() == QEvent::Show) &&
                watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
         FrameMayBeKnown(static_cast<QWidget&>(*watched));
     } else if (event->type() == QEvent::PolishRequest && watched->isWidgetType() &&
