@@ -603,8 +603,12 @@ TEST_F(MainWindowTest, PlacementIsReadAtCreationAndStateWrittenOnClosing) {
     key.SetNumber("MainApp.Top", 10);
     TfrmMain& again = Window();
     EXPECT_EQ(again.pos().x(), 0);
-    // The stored size, within the screen (the tests' own is narrower).
-    EXPECT_EQ(again.size(), QSize(1024, 734).boundedTo(again.screen()->availableGeometry().size()));
+    // The stored size, within the screen with room for the window's frame (the tests' own
+    // screen is narrower).
+    const QSize screen = again.screen()->availableGeometry().size();
+    EXPECT_EQ(again.height(), 734);
+    EXPECT_LT(again.width(), screen.width());
+    EXPECT_GT(again.width(), screen.width() - 40);
 }
 
 // A hive found damaged while the console runs is set aside and starts empty, the console's key

@@ -84,27 +84,37 @@ bool IsFramedWindow(const QWidget& widget) {
     return widget.isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
 }
 
-// The frame (title and borders) the window manager gives `window`: its own once it is shown
-// and framed; before that (its frame is not known until the window manager has taken it) that
-// of the window it was opened from, else of another window shown.
+// The frame (title and borders) the window manager gives `window`: its own once the window
+// system knows it. Before that (a window manager frames a window only as it maps it) no less
+// than that of the window it was opened from, else of another window shown, nor than a title
+// bar and borders of the style's sizes.
 QMargins FrameMargins(const QWidget& window) {
+    if (const QWindow* handle = window.windowHandle(); handle && !handle->frameMargins().isNull()) {
+        return handle->frameMargins();
+    }
     const auto framed = [](const QWidget* shown) {
         const QWindow* handle = shown ? shown->windowHandle() : nullptr;
         return handle && shown->isVisible() ? handle->frameMargins() : QMargins();
     };
-    if (const QWindow* handle = window.windowHandle(); handle && !handle->frameMargins().isNull()) {
-        return handle->frameMargins();
-    }
+    QMargins known;
     if (const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
         owner && owner->isVisible()) {
-        return framed(owner);
-    }
-    for (const QWidget* other : QApplication::topLevelWidgets()) {
-        if (other != &window && other->isVisible() && IsFramedWindow(*other)) {
-            return framed(other);
+        known = framed(owner);
+    } else {
+        for (const QWidget* other : QApplication::topLevelWidgets()) {
+            if (other != &window && other->isVisible() && IsFramedWindow(*other)) {
+                known = framed(other);
+                break;
+            }
         }
     }
-    return {};
+    const QStyle& style = *window.style();
+    const int border = style.pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+    const int title = style.pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    return QMargins(std::max(known.left(), border),
+                    std::max(known.top(), title + border),
+                    std::max(known.right(), border),
+                    std::max(known.bottom(), border));
 }
 
 const QScreen* ScreenOf(const QWidget& window) {
@@ -149,7 +159,9 @@ void MoveOntoScreen(QWidget& window) {
     const QPoint at(within(framed.x(), framed.width(), room.x(), room.width()),
                     within(framed.y(), framed.height(), room.y(), room.height()));
     if (at != corner) {
-        window.move(at);
+        // Its client area where the frame leaves it: a window system that has not framed the
+        // window yet places a position given for the frame as the client area's.
+        window.setGeometry(QRect(at + QPoint(frame.left(), frame.top()), window.size()));
     }
 }
 
@@ -315,8 +327,9 @@ void FormScaling::PlaceWithinScreen(QWidget& window) {
 }
 
 // A window kept on its screen before the window manager framed it was kept there with a frame
-// guessed from other windows: once its own is known (the window manager has placed it), it is
-// kept there again, once, with that.
+// guessed from other windows: once its own is known (the window manager has placed or
+// activated it; one left where it asked to be is not moved), it is kept there again, once,
+// with that.
 void FormScaling::FrameMayBeKnown(QWidget& window) {
     const bool kept = window.property(kFittedProperty).toBool() ||
                       window.property(kPlacedOnScreenProperty).toBool();
@@ -366,8 +379,11 @@ bool FormScaling::eventFilter(QObject* watched, QEvent* event) {
         auto& window = static_cast<QWidget&>(*watched);
         window.setProperty(kFittedProperty, true);
         KeepWithinScreen(window);
+        // A dialog is placed over its owner after this event: kept on the screen once it is.
+        QMetaObject::invokeMethod(
+            &window, [&window] { MoveOntoScreen(window); }, Qt::QueuedConnection);
     } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-                event->type() == QEvent::Show) &&
+                event->type() == QEvent::Show || event->type() == QEvent::WindowActivate) &&
                watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
         FrameMayBeKnown(static_cast<QWidget&>(*watched));
     } else if (event->type() == QEvent::PolishRequest && watched->isWidgetType() &&
