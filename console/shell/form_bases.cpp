@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "console/shell/controls/form_scaling.h"
+
 namespace shell {
 
 namespace {
@@ -48,6 +50,8 @@ void TfrmQVXForm::showEvent(QShowEvent* event) {
     setFixedSize(size());
     if (QWidget* owner = parentWidget()) {
         move(owner->geometry().center() - rect().center());
+        // Centred on an owner near the screen's edge it would reach past it.
+        controls::FormScaling::KeepWithinScreen(*this);
     }
     QDialog::showEvent(event);
 }

@@ -30,6 +30,7 @@
 #include "console/shell/controls/elided_label.h"
 #include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/lamp.h"
+#include "console/shell/controls/scrolling_row.h"
 #include "console/shell/conversion_log.h"
 #include "console/shell/credential_request.h"
 #include "console/shell/device_connection.h"
@@ -167,6 +168,22 @@ class LogoToolBar final : public QToolBar {
     QPixmap m_logo;
 };
 
+// A panel of the status bar: as wide as it was drawn where the window has the room; in a
+// narrower window it gives way, down to what its texts need.
+class StatusBarPanel final : public QWidget {
+  public:
+    StatusBarPanel(int designWidth, QWidget* parent)
+        : QWidget(parent), m_designWidth(designWidth) {}
+
+    QSize sizeHint() const override {
+        const int width = controls::FormScaling::ForWidget(*this, QSize(m_designWidth, 1)).width();
+        return QWidget::sizeHint().expandedTo(QSize(width, 0));
+    }
+
+  private:
+    int m_designWidth;
+};
+
 }  // namespace
 
 TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* parent)
@@ -187,8 +204,9 @@ TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* 
     CheckHelp();
     m_context.CurrentHelpContext = 1;
     SetFormColor(*this, TUserInterface().FormColor);
-    setMinimumSize(LeastSize());
-    resize(minimumSize());
+    // Its first size is the forms' for the user's font; its least is what its contents need,
+    // so that it can be made smaller, on a small screen too.
+    resize(controls::FormScaling::ForWidget(*this, kFormSize));
     LoadPlacement();
 
     m_siteMan = std::make_unique<TQVXSiteManager>(m_context, *this);
@@ -222,6 +240,8 @@ TfrmMain::TfrmMain(ConsoleContext& context, MainWindowOptions options, QWidget* 
     UpdateStatus();
     m_progress->SetState(1);
     m_siteMan->SetUSBEnabled(m_options.usbEnabled);
+    // Its stored or first size within its screen, its frame on it.
+    controls::FormScaling::PlaceWithinScreen(*this);
 }
 
 TfrmMain::~TfrmMain() {
@@ -555,7 +575,7 @@ void TfrmMain::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     constexpr int kWidths[] = {125, 130, 130, 200, 50};
     for (int index = 0; index < 5; ++index) {
-        auto* panel = new QWidget(bar);
+        auto* panel = new StatusBarPanel(kWidths[index], bar);
         auto* layout = new QHBoxLayout(panel);
         layout->setContentsMargins(2, 0, 2, 0);
         if (index == 4) {
@@ -576,7 +596,6 @@ void TfrmMain::CreateStatusBar() {
             layout->addWidget(m_progress);
         }
         layout->addWidget(m_panels[static_cast<std::size_t>(index)], 1);
-        panel->setMinimumWidth(kWidths[index]);
         if (index == 1 || index == 2) {
             // A click on the panel, its text or its lamp tells what stands behind the quality.
             for (QWidget* part : panel->findChildren<QWidget*>()) {
@@ -611,15 +630,15 @@ void TfrmMain::CreateViewPanel() {
     auto* holderLayout = new QVBoxLayout(m_viewHolder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
     holderLayout->setSpacing(0);
-    auto* tabRow = new QWidget(m_viewHolder);
-    auto* tabLayout = new QHBoxLayout(tabRow);
-    tabLayout->setContentsMargins(0, 0, 0, 0);
-    tabLayout->setSpacing(0);
+    // Each tab keeps the width of its caption; where the window is narrower than the row, the
+    // row scrolls rather than draw the captions over each other.
+    m_tabRow = new controls::ScrollingRow(m_viewHolder);
+    QHBoxLayout* tabLayout = &m_tabRow->Row();
     m_viewPanel = new QWidget(m_viewHolder);
     TViewManager& views = m_context.ViewManager();
     views.CreateViews(*m_viewPanel);
     for (int index = 0; index < kViews; ++index) {
-        auto* button = new QToolButton(tabRow);
+        auto* button = new QToolButton(&m_tabRow->Contents());
         m_tabButtons[static_cast<std::size_t>(index)] = button;
         button->setCheckable(true);
         button->setAutoRaise(true);
@@ -638,7 +657,7 @@ void TfrmMain::CreateViewPanel() {
         tabLayout->addWidget(button);
     }
     tabLayout->addStretch(1);
-    holderLayout->addWidget(tabRow);
+    holderLayout->addWidget(m_tabRow);
     auto* viewRow = new QHBoxLayout;
     viewRow->setSpacing(0);
     // A view larger than the room the window leaves it (the device page, the macro builder)
@@ -760,24 +779,12 @@ void TfrmMain::ApplyResources() {
     m_contentMenuItem->setIcon(Action(A::Content)->icon());
 }
 
-// The screen the window is on, or the primary one before it is shown.
-const QScreen* TfrmMain::ShownScreen() const {
-    return screen() ? screen() : QGuiApplication::primaryScreen();
-}
-
-// The forms' least size for the user's font, within the screen.
-QSize TfrmMain::LeastSize() const {
-    const QSize least = controls::FormScaling::ForWidget(*this, kFormSize);
-    const QScreen* shown = ShownScreen();
-    return shown ? least.boundedTo(shown->availableGeometry().size()) : least;
-}
-
 void TfrmMain::LoadPlacement() {
     const WindowPlacement stored = LoadWindowPlacement(m_registry.Key());
-    const QScreen* shown = ShownScreen();
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
     const WindowPlacement placement =
         shown ? ClampPlacement(stored, shown->availableGeometry()) : stored;
-    resize(QSize(placement.width, placement.height).expandedTo(minimumSize()));
+    resize(QSize(placement.width, placement.height));
     move(placement.left, placement.top);
     if (placement.windowState == 2) {
         setWindowState(Qt::WindowMaximized);
@@ -883,8 +890,12 @@ void TfrmMain::ApplyActions() {
     (pair.connectButtonDown ? m_connectButton : m_disconnectButton)->setChecked(true);
     for (int index = 0; index < kViews; ++index) {
         const ActionState& state = m_presenter.State(ViewAction(index));
-        m_tabButtons[static_cast<std::size_t>(index)]->setEnabled(state.enabled);
-        m_tabButtons[static_cast<std::size_t>(index)]->setChecked(state.checked);
+        QToolButton& button = *m_tabButtons[static_cast<std::size_t>(index)];
+        button.setEnabled(state.enabled);
+        button.setChecked(state.checked);
+        if (state.checked && !button.isHidden()) {
+            m_tabRow->EnsureVisible(button);
+        }
     }
 }
 

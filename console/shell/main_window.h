@@ -20,7 +20,6 @@
 
 class QLabel;
 class QMenu;
-class QScreen;
 class QScrollArea;
 class QToolBar;
 class QToolButton;
@@ -28,6 +27,7 @@ class QToolButton;
 namespace controls {
 class ElidedLabel;
 class Lamp;
+class ScrollingRow;
 }  // namespace controls
 
 namespace shell {
@@ -183,8 +183,6 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     void CreateViewPanel();
     void ConnectSiteManager();
     void ApplyResources();
-    const QScreen* ShownScreen() const;
-    QSize LeastSize() const;
     void LoadPlacement();
     void CheckHelp();
     void ApplyActions();
@@ -255,6 +253,7 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     MainActionsPresenter m_presenter;
     std::array<QAction*, kMainActionCount> m_actions{};
     std::array<QToolButton*, kViews> m_tabButtons{};
+    controls::ScrollingRow* m_tabRow = nullptr;
     std::array<QLabel*, 5> m_panels{};
     controls::ElidedLabel* m_sitePanel = nullptr;
     QToolBar* m_toolBar = nullptr;

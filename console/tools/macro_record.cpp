@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "console/shell/console_context.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/service_error.h"
 #include "console/shell/site_manager.h"
 #include "console/tools/macro_builder_presenter.h"
@@ -136,6 +137,8 @@ void TfrmMacroRecord::showEvent(QShowEvent* event) {
     shell::TfrmBasePopup::showEvent(event);
     if (const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) {
         move(MacroRecordPanelPosition(main->frameGeometry(), frameGeometry().size()));
+        // Centred on a main window partly off its screen it would leave the screen too.
+        controls::FormScaling::KeepWithinScreen(*this);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolBar>
@@ -679,7 +680,12 @@ TEST_F(MainWindowTest, PlacementIsReadAtCreationAndStateWrittenOnClosing) {
     key.SetNumber("MainApp.Top", 10);
     TfrmMain& again = Window();
     EXPECT_EQ(again.pos().x(), 0);
-    EXPECT_EQ(again.size(), QSize(1024, 734));
+    // The stored size, within the screen with room for the window's frame (the tests' own
+    // screen is narrower).
+    const QSize screen = again.screen()->availableGeometry().size();
+    EXPECT_EQ(again.height(), 734);
+    EXPECT_LT(again.width(), screen.width());
+    EXPECT_GT(again.width(), screen.width() - 40);
 }
 
 // A hive found damaged while the console runs is set aside and starts empty, the console's key

@@ -125,13 +125,19 @@ class ConsoleFitTest : public test::SimSiteFixture {
 
     void SetUp() override {
         ASSERT_EQ(com::RegisterServerLibrary(TESSARYN_CANTOREL), S_OK);
+        shell::TfrmMain& window = OpenWindow();
+        window.resize(1280, 900);
+        window.show();
+    }
+
+    // A new main window as the program makes it, with the tools it installs on it.
+    shell::TfrmMain& OpenWindow() {
         shell::TfrmMain& window = m_host.Open();
         processing::InstallChannelConfig(window);
         diagnostics::InstallDebugConsole(m_context, window);
         tools::InstallWebBuilder(window);
         diagnostics::InstallReporter(window);
-        window.resize(1280, 900);
-        window.show();
+        return window;
     }
 
     void TearDown() override { m_host.Close(); }
@@ -626,6 +632,100 @@ TEST_F(ConsoleFitTest, DatabaseDialogsShowTheirTextsWhole) {
             owner);
     });
     std::cout << m_walk.Summary();
+    std::cout << m_walk.Fit().Report();
+    m_walk.ExpectNoFindings();
+}
+
+// The main window as the program opens it on its screen (a small one too, and at the larger
+// font): its least size within the screen, its frame on it, its tabs' captions apart; and so
+// maximised, for every model's tabs.
+TEST_F(ConsoleFitTest, MainWindowOpensAndMaximizesOnItsScreen) {
+    shell::TfrmMain& window = OpenWindow();
+    window.show();
+    m_walk.Fit().Check(window, QStringLiteral("Main window as it opens"));
+    OpenSiteOfEveryModel();
+    for (const bool maximized : {false, true}) {
+        window.setWindowState(maximized ? Qt::WindowMaximized : Qt::WindowNoState);
+        for (int model = kFirstModel; model <= kLastModel; ++model) {
+            ASSERT_TRUE(SelectModel(model)) << model;
+            m_walk.Fit().Check(window,
+                               QStringLiteral("Main window%1, unit type %2")
+                                   .arg(maximized ? QStringLiteral(" maximized") : QString())
+                                   .arg(model));
+        }
+    }
+    std::cout << m_walk.Fit().Report();
+    m_walk.ExpectNoFindings();
+}
+
+// The windows that size themselves again once shown, moved near each corner of their screen
+// in their small size and grown there (the debug console expanded from its compact layout, the
+// channel configuration arranged anew for a channel of larger pages): their whole frame stays
+// on the screen, its buttons within reach.
+TEST_F(ConsoleFitTest, WindowsSizedAgainInACornerStayOnItsScreen) {
+    OpenSiteOfEveryModel();
+    ASSERT_TRUE(SelectModel(kFirstModel));
+    shell::TfrmMain& window = m_host.Window();
+    QWidget* console = OpenedWindow([&] { window.Action(A::DebugConsole)->trigger(); });
+    ASSERT_TRUE(console);
+    // A unit with line inputs (a small dialog) and outputs (the largest).
+    shell::TQVXUnitItem* unit = nullptr;
+    for (int model = kFirstModel; model <= kLastModel && !unit; ++model) {
+        shell::TQVXUnitItem* candidate = SelectModel(model);
+        short inputs = 0;
+        short outputs = 0;
+        if (candidate && SUCCEEDED(candidate->Unit()->get_ChannelCount(grp_L, &inputs)) &&
+            SUCCEEDED(candidate->Unit()->get_ChannelCount(grp_O, &outputs)) && inputs > 0 &&
+            outputs > 0) {
+            unit = candidate;
+        }
+    }
+    ASSERT_TRUE(unit);
+    auto& debug = dynamic_cast<diagnostics::TfrmDebugConsole&>(*console);
+    processing::TfrmChannelConfig config({m_context, {}}, &window);
+    IQVXUnitObj& object = *unit->Unit();
+
+    struct Grown {
+        const char* name;
+        QWidget& window;
+        std::function<void()> small;
+        std::function<void()> grow;
+    };
+
+    const Grown grown[] = {
+        {"Debug Console expanded",
+         debug,
+         [&] { debug.SetMinimized(true); },
+         [&] { debug.SetMinimized(false); }},
+        {"Channel configuration arranged for an output",
+         config,
+         [&] { config.SetChannel(object, grp_L, 1, PRP_ALL, shell::mtConfig); },
+         [&] { config.SetChannel(object, grp_O, 1, PRP_ALL, shell::mtConfig); }},
+    };
+    config.SetChannel(object, grp_L, 1, PRP_ALL, shell::mtConfig);
+    config.show();
+    for (const Grown& each : grown) {
+        const QRect screen = each.window.screen()->availableGeometry();
+        for (const bool right : {false, true}) {
+            for (const bool bottom : {false, true}) {
+                each.small();
+                QApplication::processEvents();
+                const QSize size = each.window.frameGeometry().size();
+                each.window.move(right ? screen.right() + 1 - size.width() : screen.left(),
+                                 bottom ? screen.bottom() + 1 - size.height() : screen.top());
+                QApplication::processEvents();
+                each.grow();
+                m_walk.Fit().Check(
+                    each.window,
+                    QStringLiteral("%1 in the %2 %3 corner")
+                        .arg(QLatin1String(each.name),
+                             bottom ? QStringLiteral("bottom") : QStringLiteral("top"),
+                             right ? QStringLiteral("right") : QStringLiteral("left")));
+            }
+        }
+    }
+    config.close();
+    console->close();
     std::cout << m_walk.Fit().Report();
     m_walk.ExpectNoFindings();
 }

@@ -167,7 +167,9 @@ TEST(FitRoom, AWindowSizedAgainStaysWithinItsScreen) {
         PlacedForm(window);
         window.show();
         QApplication::processEvents();
-        const QSize screen = window.screen()->availableGeometry().size();
+        // The room its screen has for it, its frame left out.
+        const QSize screen = window.screen()->availableGeometry().size() -
+                             (window.frameGeometry().size() - window.size());
         for (const QSize& size : sizes) {
             const QSize design = FormScaling::ForWidget(window, size);
             if (fixed) {

@@ -14,12 +14,14 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
@@ -31,6 +33,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -461,6 +464,17 @@ bool ScrollsItsContents(const QWidget& widget) {
     return area && area->viewport() == &widget;
 }
 
+// The part of `drawn` (in `window`'s coordinates, painted by `widget`) that the scrolling areas
+// around `widget` show as they stand: their viewports clip the rest, which lies over nothing.
+QRect ShownPart(const QWidget& widget, const QWidget& window, QRect drawn) {
+    for (const QWidget* at = &widget; at && at != &window; at = at->parentWidget()) {
+        if (ScrollsItsContents(*at)) {
+            drawn = drawn.intersected(QRect(at->mapTo(&window, QPoint()), at->size()));
+        }
+    }
+    return drawn;
+}
+
 // The widget's class: ours where it has no meta-object of its own.
 QString TypeName(const QWidget& widget) {
     const char* meta = widget.metaObject()->className();
@@ -708,6 +722,9 @@ bool PlacedOver(const QWidget& widget, const QWidget& picture) {
 void FitCheck::Check(QWidget& window, const QString& name) {
     ++m_windows;
     QApplication::processEvents();
+    if (window.isWindow()) {
+        CheckScreen(window, name);
+    }
     CheckPages(window, window, name);
     QString file = QStringLiteral("fit-") + name.toLower();
     file.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
@@ -721,6 +738,45 @@ void FitCheck::CheckSteps(QWidget& window,
     for (const auto& [step, run] : steps) {
         run();
         Check(window, name + QStringLiteral(": ") + step);
+    }
+}
+
+void FitCheck::CheckScreen(QWidget& window, const QString& name) {
+    const QScreen* screen = window.screen();
+    if (!screen) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QMargins frame =
+        window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+    const auto add = [&](const QString& problem) {
+        m_findings.push_back({name, Describe(window), window.windowTitle(), problem});
+    };
+    // The least it can be made, and the least its contents need: below that they are squeezed
+    // or pushed out.
+    QSize least = window.minimumSize();
+    if (const QLayout* layout = window.layout()) {
+        least = least.expandedTo(layout->totalMinimumSize());
+    }
+    const QSize framedLeast = least.grownBy(frame);
+    if (framedLeast.width() > room.width() || framedLeast.height() > room.height()) {
+        add(QStringLiteral("least size %1x%2 px with its frame, its screen has %3x%4")
+                .arg(framedLeast.width())
+                .arg(framedLeast.height())
+                .arg(room.width())
+                .arg(room.height()));
+    }
+    const QRect framed = window.geometry().marginsAdded(frame);
+    if (!(window.windowState() & Qt::WindowMinimized) && !room.contains(framed)) {
+        add(QStringLiteral("frame %1x%2 px at %3,%4 leaves its screen's %5x%6 at %7,%8")
+                .arg(framed.width())
+                .arg(framed.height())
+                .arg(framed.x())
+                .arg(framed.y())
+                .arg(room.width())
+                .arg(room.height())
+                .arg(room.x())
+                .arg(room.y()));
     }
 }
 
@@ -807,9 +863,10 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
             }
         }
         const QPoint origin = item.widget->mapTo(&window, QPoint());
-        inks.emplace_back(&item, InkRect(item).translated(origin));
+        inks.emplace_back(&item, ShownPart(*item.widget, window, InkRect(item).translated(origin)));
         const QRect glyph = GlyphRect(item);
-        glyphs.push_back(glyph.isEmpty() ? glyph : glyph.translated(origin));
+        glyphs.push_back(
+            glyph.isEmpty() ? glyph : ShownPart(*item.widget, window, glyph.translated(origin)));
     }
     std::vector<std::pair<const QWidget*, QRect>> captions;
     for (const auto& [item, ink] : inks) {
@@ -850,7 +907,8 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
                 (item->widget->isAncestorOf(target) && !item->isTitle)) {
                 continue;
             }
-            const QRect area(target->mapTo(&window, QPoint()), target->size());
+            const QRect area =
+                ShownPart(*target, window, QRect(target->mapTo(&window, QPoint()), target->size()));
             if (overlaps(ink, area)) {
                 add(*item, QStringLiteral("overlaps ") + Describe(*target));
             } else if (touches(glyphs[i], area)) {

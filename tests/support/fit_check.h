@@ -30,7 +30,8 @@ struct FitFinding {
 // line with the caption's text, and a control or caption placed over a picture lies on what the
 // picture shows. Then looks that every other widget
 // that shows something lies inside each widget it lies in and inside the window at its size, a
-// scrolling area's contents counting as seen wherever the area can scroll to. Check walks every
+// scrolling area's contents counting as seen wherever the area can scroll to. And that the
+// window's least size fits its screen, and its whole frame lies on it. Check walks every
 // page of the window's tab and stacked widgets, each as a person would open it. GUI thread; the
 // window is shown.
 class FitCheck {
@@ -51,6 +52,9 @@ class FitCheck {
     std::string Report() const;
 
   private:
+    // The window's least size against the room its screen has, and its frame (title bar and
+    // borders, as far as the window system gives one) against the screen.
+    void CheckScreen(QWidget& window, const QString& name);
     void CheckPages(QWidget& window, QWidget& scope, const QString& name);
     void CheckShown(QWidget& window, QWidget& scope, const QString& name);
     void CheckPlacement(QWidget& window, const QList<QWidget*>& widgets, const QString& name);

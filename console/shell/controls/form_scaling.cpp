@@ -12,6 +12,8 @@
 #include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 namespace controls {
@@ -22,6 +24,8 @@ constexpr double kDrawnDpi = 96.0;
 constexpr const char* kScaledProperty = "tessarynFormScaled";
 constexpr const char* kPlacesOwnProperty = "tessarynPlacesOwnChildren";
 constexpr const char* kFittedProperty = "tessarynFittedToScreen";
+constexpr const char* kPlacedOnScreenProperty = "tessarynPlacedOnScreen";
+constexpr const char* kFrameKnownProperty = "tessarynFrameKnown";
 constexpr const char* kScrolledContentsName = "tessarynScrolledContents";
 
 // A place scaled by its edges, so that widgets that meet, or end where their parent ends, still
@@ -69,30 +73,91 @@ bool IsOpenedWindow(const QWidget& widget) {
            !qobject_cast<const QMainWindow*>(&widget);
 }
 
-// The frame (title and borders) the window manager gives a window, as far as it is known
-// before `window` is shown: that of the window it was opened from, else of another one shown.
-QSize FrameOfShownWindow(const QWidget& window) {
-    const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
-    if (!owner || !owner->isVisible()) {
-        owner = nullptr;
+// A window the window manager frames: one the user opens, or a main window.
+bool IsFramedWindow(const QWidget& widget) {
+    const Qt::WindowType type = widget.windowType();
+    return widget.isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+}
+
+// The frame (title and borders) the window manager gives `window`: its own once the window
+// system knows it. Before that (a window manager frames a window only as it maps it) no less
+// than that of the window it was opened from, else of another window shown, nor than a title
+// bar and borders of the style's sizes.
+QMargins FrameMargins(const QWidget& window) {
+    if (const QWindow* handle = window.windowHandle(); handle && !handle->frameMargins().isNull()) {
+        return handle->frameMargins();
+    }
+    const auto framed = [](const QWidget* shown) {
+        const QWindow* handle = shown ? shown->windowHandle() : nullptr;
+        return handle && shown->isVisible() ? handle->frameMargins() : QMargins();
+    };
+    QMargins known;
+    if (const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+        owner && owner->isVisible()) {
+        known = framed(owner);
+    } else {
         for (const QWidget* other : QApplication::topLevelWidgets()) {
-            if (other != &window && other->isVisible() && IsOpenedWindow(*other)) {
-                owner = other;
+            if (other != &window && other->isVisible() && IsFramedWindow(*other)) {
+                known = framed(other);
                 break;
             }
         }
     }
-    return owner ? owner->frameGeometry().size() - owner->size() : QSize(0, 0);
+    const QStyle& style = *window.style();
+    const int border = style.pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+    const int title = style.pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    return QMargins(std::max(known.left(), border),
+                    std::max(known.top(), title + border),
+                    std::max(known.right(), border),
+                    std::max(known.bottom(), border));
+}
+
+const QScreen* ScreenOf(const QWidget& window) {
+    return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
 }
 
 // The room `window`'s screen has for its client area: the screen's available area less the
 // window manager's frame.
 QSize ScreenRoom(const QWidget& window) {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = ScreenOf(window);
     if (!screen) {
         return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
-    return screen->availableGeometry().size() - FrameOfShownWindow(window);
+    const QMargins frame = FrameMargins(window);
+    return screen->availableGeometry().size().shrunkBy(frame);
+}
+
+// Moves `window` the least that puts its whole frame on its screen's available area; where the
+// frame is larger, its top left corner (the title bar and the window's menu) stays on it. A
+// window nobody placed yet is left to the window manager, which places it on the screen; a
+// maximised, full-screen or minimised one is the window manager's too.
+void MoveOntoScreen(QWidget& window) {
+    const QScreen* screen = ScreenOf(window);
+    const bool placed = window.testAttribute(Qt::WA_Moved) ||
+                        (window.windowHandle() && window.windowHandle()->isVisible());
+    if (!screen || !placed ||
+        (window.windowState() &
+         (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QMargins frame = FrameMargins(window);
+    // Once shown, its client area is where the window system says; before, the place it was
+    // given is that of its frame.
+    const bool mapped = window.windowHandle() && window.windowHandle()->isVisible();
+    const QPoint corner =
+        mapped ? window.geometry().topLeft() - QPoint(frame.left(), frame.top()) : window.pos();
+    const QRect framed(corner, window.size().grownBy(frame));
+    const auto within = [](int at, int extent, int low, int roomExtent) {
+        return std::max(low, std::min(at, low + roomExtent - extent));
+    };
+    const QPoint at(within(framed.x(), framed.width(), room.x(), room.width()),
+                    within(framed.y(), framed.height(), room.y(), room.height()));
+    if (at != corner) {
+        // Its client area where the frame leaves it: a window system that has not framed the
+        // window yet places a position given for the frame as the client area's.
+        window.setGeometry(QRect(at + QPoint(frame.left(), frame.top()), window.size()));
+    }
 }
 
 void Scale(QWidget& widget, double ratio) {
@@ -241,7 +306,51 @@ void FormScaling::Resize(QWidget& widget, QSize designSize) {
 void FormScaling::KeepWithinScreen(QWidget& window) {
     if (window.property(kFittedProperty).toBool()) {
         FitRoom(window, ScreenRoom(window));
+        MoveOntoScreen(window);
     }
+}
+
+void FormScaling::PlaceWithinScreen(QWidget& window) {
+    window.setProperty(kPlacedOnScreenProperty, true);
+    const QSize room = ScreenRoom(window);
+    const bool managed =
+        window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
+    if (!managed && (window.width() > room.width() || window.height() > room.height())) {
+        window.resize(window.size().boundedTo(room).expandedTo(window.minimumSize()));
+    }
+    MoveOntoScreen(window);
+}
+
+// A window kept on its screen before the window manager framed it was kept there with a frame
+// guessed from other windows: once its own is known (the window manager has placed or
+// activated it; one left where it asked to be is not moved), it is kept there again, once,
+// with that.
+void FormScaling::FrameMayBeKnown(QWidget& window) {
+    const bool kept = window.property(kFittedProperty).toBool() ||
+                      window.property(kPlacedOnScreenProperty).toBool();
+    if (!kept || !window.isVisible() || window.property(kFrameKnownProperty).toBool() ||
+        !window.windowHandle() || window.windowHandle()->frameMargins().isNull()) {
+        return;
+    }
+    window.setProperty(kFrameKnownProperty, true);
+    // Not inside the window system's move: once it has been delivered.
+    QMetaObject::invokeMethod(
+        &window,
+        [&window] {
+            const QSize room = ScreenRoom(window);
+            if (ScrolledArea(window)) {
+                // Its contents scroll already: the window only gives up the frame's room.
+                window.setMinimumSize(window.minimumSize().boundedTo(room));
+                window.resize(window.size().boundedTo(room));
+                MoveOntoScreen(window);
+            } else if (window.property(kFittedProperty).toBool()) {
+                FitRoom(window, room);
+                MoveOntoScreen(window);
+            } else {
+                PlaceWithinScreen(window);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void FormScaling::PlacesOwnChildren(QWidget& widget) {
@@ -265,6 +374,13 @@ bool FormScaling::eventFilter(QObject* watched, QEvent* event) {
         auto& window = static_cast<QWidget&>(*watched);
         window.setProperty(kFittedProperty, true);
         KeepWithinScreen(window);
+        // A dialog is placed over its owner after this event: kept on the screen once it is.
+        QMetaObject::invokeMethod(
+            &window, [&window] { MoveOntoScreen(window); }, Qt::QueuedConnection);
+    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                event->type() == QEvent::Show || event->type() == QEvent::WindowActivate) &&
+               watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+        FrameMayBeKnown(static_cast<QWidget&>(*watched));
     } else if (event->type() == QEvent::PolishRequest && watched->isWidgetType() &&
                !static_cast<QWidget*>(watched)->window()->isVisible()) {
         // A form is polished as its window is shown, not where its constructor lets pending

@@ -17,7 +17,8 @@ namespace controls {
 // the display scales whole windows) nothing is scaled. A form is polished as its window is
 // first shown (or where it asks for its sizes from the style), not earlier where pending
 // events run. Every window the user opens (not a main window) is kept within its screen as it
-// is first shown: where even its least size is larger, its contents scroll (FitRoom).
+// is first shown, its frame included: where even its least size is larger, its contents scroll
+// (FitRoom).
 // Installed on the application by PrepareApplication; GUI thread.
 class FormScaling final : public QObject {
   public:
@@ -58,12 +59,23 @@ class FormScaling final : public QObject {
     static void FitRoom(QWidget& window, QSize room);
 
     // FitRoom on `window`'s screen, for a window that sizes itself again once shown (a layout
-    // it switches, pages it arranges): it stays within its screen as its first show kept it.
-    // Before that first show it does nothing: the show does it.
+    // it switches, pages it arranges): it stays within its screen as its first show kept it,
+    // and moves the least that keeps its whole frame (title bar and borders) on the screen's
+    // available area. Before that first show it does nothing: the show does it.
     static void KeepWithinScreen(QWidget& window);
+
+    // For a window that places itself and that FitRoom does not keep (a main window, which
+    // its layout fills): bounds its size to its screen's room, never below its least size, and
+    // moves it the least that keeps its whole frame on the screen, as KeepWithinScreen does.
+    // Before the window manager has framed it, its frame is taken to be that of another window
+    // shown; once its own is known it is kept on its screen again, once, with that.
+    static void PlaceWithinScreen(QWidget& window);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    static void FrameMayBeKnown(QWidget& window);
 };
 
 // Whether a layout of `widget`'s parent places it; else its form places it by hand.

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -69,9 +70,9 @@ TEST_F(DebugConsoleTest, ShowingAnOpenConsoleKeepsItsSheet) {
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(console->windowTitle(), "Debug Console");
     EXPECT_EQ(console->ShownSheet(), Sheet::MeterView);
-    // Its design size, within its screen (the offscreen one is narrower): it scrolls the rest.
-    EXPECT_EQ(console->size(),
-              QSize(878, 655).boundedTo(console->screen()->availableGeometry().size()));
+    // Its design size, within its screen with its frame (the offscreen one is narrower): it
+    // scrolls the rest.
+    EXPECT_EQ(console->size(), QSize(878, 655).boundedTo(test::ClientRoom(*console)));
     // A tool window of a fixed size: it can be minimised and closed, not maximised.
     const Qt::WindowFlags flags = console->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
@@ -178,8 +179,7 @@ TEST_F(DebugConsoleTest, CompactLayoutHidesTheConfigurationSheet) {
     EXPECT_EQ(gates->pos(), QPoint(0, 0));
 
     console->SetMinimized(false);
-    EXPECT_EQ(console->size(),
-              QSize(878, 655).boundedTo(console->screen()->availableGeometry().size()));
+    EXPECT_EQ(console->size(), QSize(878, 655).boundedTo(test::ClientRoom(*console)));
     EXPECT_TRUE(console->Tabs().isTabVisible(static_cast<int>(Sheet::SystemCheckConfig)));
     EXPECT_EQ(console->Toggle().toolTip(), "Minimize View");
     ASSERT_TRUE(console->SelectSheet(Sheet::SystemCheckConfig));
@@ -196,7 +196,7 @@ TEST_F(DebugConsoleTest, TheToggleKeepsTheConsoleWithinItsScreen) {
     TfrmDebugConsole* console = Console();
     ASSERT_NE(console, nullptr);
     QCoreApplication::processEvents();
-    const QSize room = console->screen()->availableGeometry().size();
+    const QSize room = test::ClientRoom(*console);
     const auto scaled = [console](QSize design) {
         return controls::FormScaling::ForWidget(*console, design);
     };
@@ -228,6 +228,72 @@ TEST_F(DebugConsoleTest, TheToggleKeepsTheConsoleWithinItsScreen) {
             EXPECT_EQ(places(), compact);
         }
     }
+}
+
+// Compacted, moved into a corner of its screen (as the small layout invites) and expanded
+// there, the console keeps its whole frame on the screen, its Close and toggle buttons within
+// reach; compacted again it stays where it is. On any screen, the small ones included (the
+// offscreen screen is set from a file for a run of these cases).
+TEST_F(DebugConsoleTest, ExpandedInACornerStaysOnItsScreen) {
+    Show(0);
+    TfrmDebugConsole* console = Console();
+    ASSERT_NE(console, nullptr);
+    QCoreApplication::processEvents();
+    const QRect screen = console->screen()->availableGeometry();
+
+    struct Corner {
+        const char* name;
+        bool right;
+        bool bottom;
+    };
+
+    const Corner corners[] = {{"top left", false, false},
+                              {"top right", true, false},
+                              {"bottom left", false, true},
+                              {"bottom right", true, true}};
+    for (const Corner& corner : corners) {
+        console->SetMinimized(true);
+        QCoreApplication::processEvents();
+        const QSize compact = console->frameGeometry().size();
+        const QPoint at(corner.right ? screen.right() + 1 - compact.width() : screen.left(),
+                        corner.bottom ? screen.bottom() + 1 - compact.height() : screen.top());
+        console->move(at);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(console->frameGeometry().topLeft(), at) << corner.name;
+        console->SetMinimized(false);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(screen.contains(console->frameGeometry()))
+            << corner.name << ": " << console->frameGeometry().x() << ","
+            << console->frameGeometry().y() << " " << console->frameGeometry().width() << "x"
+            << console->frameGeometry().height() << " on " << screen.width() << "x"
+            << screen.height();
+        // Where it had the room, it grew away from the corner and kept that corner.
+        const QRect expanded = console->frameGeometry();
+        if (expanded.width() < screen.width()) {
+            EXPECT_EQ(corner.right ? expanded.right() : expanded.left(),
+                      corner.right ? screen.right() : screen.left())
+                << corner.name;
+        }
+        console->SetMinimized(true);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(console->frameGeometry().topLeft(), expanded.topLeft()) << corner.name;
+    }
+}
+
+// However its owner stands, the console opens with its whole frame on its screen, on the
+// small screens at the larger font too.
+TEST_F(DebugConsoleTest, FirstShownWithinItsScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    m_mainWindow.setGeometry(QRect(screen.topLeft() + QPoint(40, 30), QSize(320, 240)));
+    m_mainWindow.show();
+    QCoreApplication::processEvents();
+    Show(1);
+    TfrmDebugConsole* console = Console();
+    ASSERT_NE(console, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(console->screen()->availableGeometry().contains(console->frameGeometry()))
+        << console->frameGeometry().x() << "," << console->frameGeometry().y() << " "
+        << console->frameGeometry().width() << "x" << console->frameGeometry().height();
 }
 
 TEST_F(DebugConsoleTest, GateRowsInBothLayouts) {

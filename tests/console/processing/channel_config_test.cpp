@@ -570,7 +570,7 @@ TEST_F(ChannelConfigTest, DialogArrangedAgainStaysWithinItsScreen) {
     dialog.SetChannel(*plux, grp_L, 2, PRP_AGC, shell::mtConfig);
     dialog.show();
     QCoreApplication::processEvents();
-    const QSize room = dialog.screen()->availableGeometry().size();
+    const QSize room = test::ClientRoom(dialog);
 
     struct Arrangement {
         IQVXUnitObj* unit;

@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QImage>
+#include <QScreen>
 #include <functional>
 
 #include "console/shell/controls/meter_attachments.h"
@@ -82,6 +83,11 @@ std::vector<std::string> HiddenScaleNumbers(QWidget& root) {
         }
     }
     return hidden;
+}
+
+QSize ClientRoom(const QWidget& window) {
+    return window.screen()->availableGeometry().size() -
+           (window.frameGeometry().size() - window.size());
 }
 
 }  // namespace test

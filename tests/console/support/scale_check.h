@@ -11,4 +11,8 @@ namespace test {
 // scale, over the number before it, or not drawn.
 std::vector<std::string> HiddenScaleNumbers(QWidget& root);
 
+// The room `window`'s screen has for its client area: the screen's available area less the
+// frame the window system gives it.
+QSize ClientRoom(const QWidget& window);
+
 }  // namespace test
