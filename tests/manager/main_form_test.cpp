@@ -234,7 +234,8 @@ TEST_F(ManagerForm, StoredPlaceBeyondTheScreen_PulledBack) {
     ASSERT_TRUE(ManagerSettings().SaveWindowPosition({.left = 5000, .top = -40}));
     ASSERT_TRUE(Form().FormCreate({}));
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    EXPECT_EQ(Form().pos(), QPoint(screen.width() - 259, 0));
+    // Its whole frame, not only its client area, comes back onto the screen.
+    EXPECT_EQ(Form().frameGeometry().topRight(), QPoint(screen.width() - 1, 0));
 }
 
 TEST_F(ManagerForm, ThreeMovesThenTheirRest_PlaceSavedOnceWithTheLast) {

@@ -369,9 +369,10 @@ TEST_F(UnitViewTest, PresetMarksFollowThePresetBeingEdited) {
 
 TEST_F(UnitViewTest, ResizingKeepsThePicturesProportion) {
     Bind(51);
-    for (const auto& [form, picture] : {std::pair{QSize(1075, 1000), QSize(1075, 1000)},
-                                        std::pair{QSize(654, 1000), QSize(654, 608)},
-                                        std::pair{QSize(2000, 500), QSize(538, 500)}}) {
+    // Sizes within the test's screen, which a shown window keeps to.
+    for (const auto& [form, picture] : {std::pair{QSize(430, 400), QSize(430, 400)},
+                                        std::pair{QSize(327, 500), QSize(327, 304)},
+                                        std::pair{QSize(700, 250), QSize(269, 250)}}) {
         m_view->resize(form);
         QApplication::processEvents();
         m_view->show();
