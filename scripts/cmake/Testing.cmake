@@ -56,6 +56,17 @@ function(tessaryn_offscreen_tests name)
     set_property(TARGET ${name} APPEND PROPERTY TESSARYN_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
 
+# Sets `out_var` to the environment of the offscreen platform with its one screen `screen`
+# ("WIDTHxHEIGHT"), described in a file written to the current binary folder.
+function(tessaryn_small_screen_environment out_var screen)
+    string(REPLACE "x" ";" extent "${screen}")
+    list(GET extent 0 width)
+    list(GET extent 1 height)
+    set(screen_file "${CMAKE_CURRENT_BINARY_DIR}/screen_${screen}.json")
+    file(WRITE "${screen_file}" "{\"screens\": [{\"name\": \"small\", \"x\": 0, \"y\": 0, \"width\": ${width}, \"height\": ${height}}]}\n")
+    set(${out_var} "QT_QPA_PLATFORM=offscreen:configfile=${screen_file}" PARENT_SCOPE)
+endfunction()
+
 # Runs the cases `filter` (a GoogleTest filter) of the Qt test binary `name` once more with fonts
 # a quarter larger: drawn at 120 dots per inch with the display's scaling off, as a user who asks
 # for larger text gets them, so that what follows the fonts is checked at both sizes.
