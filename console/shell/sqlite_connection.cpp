@@ -52,7 +52,7 @@ std::filesystem::path JudgedTarget(const std::filesystem::path& file) {
     std::filesystem::path refused;
     std::error_code error = platform::file::FollowLinksToWrite(target, &refused);
     if (error == platform::file::LinkRefusedError()) {
-        throw SqlError(CannotOpen(file) + refused.string() + ": " + error.message());
+        throw SqlError(CannotOpen(file) + platform::file::WriteErrorText(error, refused));
     }
     if (error) {
         throw SqlError(CannotOpen(file) +
@@ -64,7 +64,8 @@ std::filesystem::path JudgedTarget(const std::filesystem::path& file) {
         platform::file::WriteTarget found;
         error = platform::file::FindWriteTarget(journal, found);
         if (error == platform::file::LinkRefusedError()) {
-            throw SqlError(CannotOpen(file) + found.refusedLink.string() + ": " + error.message());
+            throw SqlError(CannotOpen(file) +
+                           platform::file::WriteErrorText(error, found.refusedLink));
         }
         if (error) {
             throw SqlError(CannotOpen(file) + "the links of " + journal.string() +

@@ -19,6 +19,7 @@
 #include "console/shell/startup_error.h"
 #include "tests/console/support/data_folder_fixture.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/shared_folder.h"
 
 namespace shell {
 namespace {
@@ -555,7 +556,7 @@ class SharedDataFolder {
 
         EXPECT_EQ(stat(m_folder.c_str(), &status), 0);
         m_mode = status.st_mode & 07777;
-        EXPECT_EQ(chown(m_folder.c_str(), kFolderOwner, kFolderOwner), 0);
+        EXPECT_EQ(chown(m_folder.c_str(), test::kSharedFolderOwner, test::kSharedFolderOwner), 0);
         EXPECT_EQ(chmod(m_folder.c_str(), 01777), 0);
     }
 
@@ -570,13 +571,10 @@ class SharedDataFolder {
     // A link at `link` to `to`, of yet another user.
     static void PlantForeignLink(const fs::path& to, const fs::path& link) {
         fs::create_symlink(to, link);
-        ASSERT_EQ(lchown(link.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(lchown(link.c_str(), test::kOtherUser, test::kOtherUser), 0);
     }
 
   private:
-    static constexpr uid_t kFolderOwner = 4242;
-    static constexpr uid_t kNobody = 65534;
-
     fs::path m_folder;
     mode_t m_mode = 0;
 };
@@ -597,7 +595,7 @@ std::vector<std::string> MadeBeside(const fs::path& victim) {
 // is another user's link is not opened through it, and nothing is written where it leads.
 TEST_F(DataFolderTest, WorkingDatabaseAsAForeignLinkInASharedFolder_RefusedAndNothingWritten) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "giving a link or a folder to another user (lchown) needs the superuser";
+        GTEST_SKIP() << test::kSharedFolderNeedsSuperuser;
     }
     const SharedDataFolder shared(m_dirs.CurrentDataDir());
     // Empty, as SQLite would take it for a new database of its own.
@@ -629,7 +627,7 @@ TEST_F(DataFolderTest, WorkingDatabaseAsAForeignLinkInASharedFolder_RefusedAndNo
 // database: it is refused, naming the link and the rule, before SQLite could follow it.
 TEST_F(DataFolderTest, JournalNameAsAForeignLinkInASharedFolder_RefusedAndNothingWritten) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "giving a link or a folder to another user (lchown) needs the superuser";
+        GTEST_SKIP() << test::kSharedFolderNeedsSuperuser;
     }
     ASSERT_TRUE(Prepare());
     AddOperatorData(QStringLiteral("1"));
@@ -650,11 +648,10 @@ TEST_F(DataFolderTest, JournalNameAsAForeignLinkInASharedFolder_RefusedAndNothin
                     db.Exec(QStringLiteral("INSERT INTO Log (Timestamp) VALUES ('written')"));
                     ADD_FAILURE() << "opened";
                 } catch (const SqlError& error) {
-                    EXPECT_THAT(error.what(),
-                                ::testing::HasSubstr(m_dirs.WorkingDatabase().string() +
-                                                     " cannot be opened: " + link.string() +
-                                                     ": Permission denied (a symbolic link of "
-                                                     "another user, in a folder that is sticky"));
+                    EXPECT_THAT(
+                        error.what(),
+                        ::testing::HasSubstr(m_dirs.WorkingDatabase().string() +
+                                             " cannot be opened: " + test::RefusedLinkWords(link)));
                 }
             }
             EXPECT_THROW(Prepare(), StartupError);
