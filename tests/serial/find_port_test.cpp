@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "serial/baud_rate.h"
@@ -12,6 +14,7 @@
 #include "serial/serial_object.h"
 #include "tests/serial/serial_sink.h"
 #include "tests/sim/pseudo_terminal.h"
+#include "tests/support/clock_floor.h"
 #include "tests/support/temp_dir.h"
 
 namespace serial {
@@ -37,7 +40,19 @@ class ProbedDevice {
         m_thread.join();
     }
 
-    int Probes() const { return m_probes; }
+    int Probes() const {
+        std::lock_guard lock(m_mutex);
+        return m_probes;
+    }
+
+    // The device may read the last probe after the search gave up on its answer.
+    bool WaitForProbes(int count) const {
+        std::unique_lock lock(m_mutex);
+        return platform::sync::WaitUntil(
+            platform::sync::RealClock(), lock, m_probed, ::test::kLoadedMachineMs, [&] {
+                return m_probes >= count;
+            });
+    }
 
   private:
     void Run() {
@@ -56,7 +71,7 @@ class ProbedDevice {
             for (std::size_t at = received.find(kProbeLine); at != std::string::npos;
                  at = received.find(kProbeLine)) {
                 received.erase(0, at + kProbeLine.size());
-                const std::string answer = m_answer(++m_probes);
+                const std::string answer = m_answer(CountProbe());
                 if (!answer.empty()) {
                     m_pty.Write(answer);
                 }
@@ -64,22 +79,36 @@ class ProbedDevice {
         }
     }
 
+    int CountProbe() {
+        std::lock_guard lock(m_mutex);
+        ++m_probes;
+        m_probed.notify_all();
+        return m_probes;
+    }
+
     const sim::PseudoTerminal& m_pty;
     std::function<std::string(int)> m_answer;
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_probes{0};
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_probed;
+    int m_probes = 0;
     std::thread m_thread;
 };
 
-// Reads wait long enough here that a busy test machine never misses an answer.
+// Where the device answers, a read waits for its answer as long as a loaded machine may take to
+// pass it on; each silence that ends a read costs as much. Where it stays silent or says
+// nothing that counts, the keypad's own wait does.
 constexpr Timing kPatientTiming = [] {
     Timing timing = kTiming;
-    timing.probeReadWaitMs = 100;
+    timing.probeReadWaitMs = ::test::kLoadedMachineMs;
     return timing;
 }();
 
-class FindPortTest : public ::testing::Test {
+class FindPortFixture : public ::testing::Test {
   protected:
+    explicit FindPortFixture(const Timing& timing)
+        : serial(com::Make<QVXSerial>(platform::sync::RealClock(), timing)) {}
+
     BSTR Find(std::initializer_list<const char16_t*> baudRates) {
         const auto ports = com::Make<QVXComPort>();
         const auto rates = com::Make<QVXBaudRate>();
@@ -96,11 +125,20 @@ class FindPortTest : public ::testing::Test {
 
     sim::PseudoTerminal pty;
     ::test::ScopedEnv ports{"TESSARYN_SERIAL_PORTS", pty.SlavePath()};
-    com::ComPtr<QVXSerial> serial =
-        com::Make<QVXSerial>(platform::sync::RealClock(), kPatientTiming);
+    com::ComPtr<QVXSerial> serial;
     com::ComPtr<test::RecordingSerialSink> sink = com::Make<test::RecordingSerialSink>();
     test::Advised advised{
         static_cast<IQVXSerial*>(serial.Get()), _IQVXSerialEvents::kIid, sink.Get()};
+};
+
+class FindPortTest : public FindPortFixture {
+  protected:
+    FindPortTest() : FindPortFixture(kPatientTiming) {}
+};
+
+class FindPortUnansweredTest : public FindPortFixture {
+  protected:
+    FindPortUnansweredTest() : FindPortFixture(kTiming) {}
 };
 
 TEST_F(FindPortTest, NoPorts_OnlyNoConnectionFound) {
@@ -132,7 +170,7 @@ TEST_F(FindPortTest, AnsweredAtASlowRate_TheKeypadsOwnRate) {
     EXPECT_EQ(Find({u"9600"}), Path() + u":38400,N,8,1,H");
 }
 
-TEST_F(FindPortTest, AnsweredWithBlanks_NotFound) {
+TEST_F(FindPortUnansweredTest, AnsweredWithBlanks_NotFound) {
     const ProbedDevice device(pty, [](int) { return "   \r\n"; });
     EXPECT_EQ(Find({u"57600"}), u"untouched");
     EXPECT_EQ(
@@ -140,6 +178,7 @@ TEST_F(FindPortTest, AnsweredWithBlanks_NotFound) {
         (std::vector<SerialEvent>{Update(u"Testing connection on " + Path(), QVXComm_BeginDiscover),
                                   Update(u"Unable to connect on " + Path(), QVXComm_EndDiscover),
                                   Update(u"No connection found", QVXComm_NotFoundDiscover)}));
+    EXPECT_TRUE(device.WaitForProbes(2));
     EXPECT_EQ(device.Probes(), 2);
 }
 
