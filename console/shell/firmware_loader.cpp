@@ -297,6 +297,7 @@ void TQVXFirmLoaderFrm::UnitProgress(int slot) {
     if (step.sendReset && m_site) {
         m_site->SiteCommand(u"#** RESET");
         ShowFadingNotice(TUserInterface(),
+                         parentWidget(),
                          m_context.timers,
                          QStringLiteral("The connected units are preparing to reboot..."),
                          kNoticeFadeMs,

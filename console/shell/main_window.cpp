@@ -1915,6 +1915,7 @@ void TfrmMain::SiteAsyncFinish(int code) {
         constexpr int kFadeMs = 500;
         constexpr double kHoldSeconds = 2;
         ShowTimedNotice(TUserInterface(),
+                        this,
                         m_context.timers,
                         QStringLiteral("Connection to Site\rSuccessful!"),
                         geometry().center(),

@@ -27,12 +27,13 @@ int NoticeOpacity(int remainingMs, int fadeMs) {
 }
 
 TimedNotice::TimedNotice(const TUserInterface& ui,
+                         QWidget* owner,
                          TimerSource& timers,
                          const QString& text,
                          Look look,
                          int fadeMs,
                          double holdSeconds)
-    : TfrmBasePopup(ui, nullptr),
+    : TfrmBasePopup(ui, owner),
       m_timers(timers),
       m_timer(timers.CreateTimer([this] { Tick(); }, false)),
       m_fadeMs(fadeMs) {
@@ -83,23 +84,26 @@ void TimedNotice::Tick() {
 }
 
 void ShowTimedNotice(const TUserInterface& ui,
+                     QWidget* owner,
                      TimerSource& timers,
                      const QString& text,
                      QPoint position,
                      int fadeMs,
                      double holdSeconds) {
     auto* notice =
-        new TimedNotice(ui, timers, text, TimedNotice::Look::Coloured, fadeMs, holdSeconds);
+        new TimedNotice(ui, owner, timers, text, TimedNotice::Look::Coloured, fadeMs, holdSeconds);
     notice->move(position);
     notice->show();
 }
 
 void ShowFadingNotice(const TUserInterface& ui,
+                      QWidget* owner,
                       TimerSource& timers,
                       const QString& text,
                       int fadeMs,
                       double holdSeconds) {
-    auto* notice = new TimedNotice(ui, timers, text, TimedNotice::Look::Plain, fadeMs, holdSeconds);
+    auto* notice =
+        new TimedNotice(ui, owner, timers, text, TimedNotice::Look::Plain, fadeMs, holdSeconds);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         notice->move(screen->geometry().center() - notice->rect().center());
     }

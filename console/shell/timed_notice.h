@@ -13,12 +13,15 @@ namespace shell {
 int NoticeOpacity(int remainingMs, int fadeMs);
 
 // A borderless, stay-on-top notice: shown, held for a while, faded out on the timer source and
-// then deleted, without blocking its caller. GUI thread; `timers` outlives it.
+// then deleted, without blocking its caller. It belongs to `owner`'s window and goes with it, so
+// that a notice still held when its window closes leaves nothing behind. GUI thread; `timers`
+// outlives it.
 class TimedNotice : public TfrmBasePopup {
   public:
     enum class Look { Coloured, Plain };
 
     TimedNotice(const TUserInterface& ui,
+                QWidget* owner,
                 TimerSource& timers,
                 const QString& text,
                 Look look,
@@ -37,6 +40,7 @@ class TimedNotice : public TfrmBasePopup {
 
 // A coloured notice (bold text on 0xEDE1C7) at `position`; returns at once.
 void ShowTimedNotice(const TUserInterface& ui,
+                     QWidget* owner,
                      TimerSource& timers,
                      const QString& text,
                      QPoint position,
@@ -45,6 +49,7 @@ void ShowTimedNotice(const TUserInterface& ui,
 
 // A plain notice centred on the screen; returns at once.
 void ShowFadingNotice(const TUserInterface& ui,
+                      QWidget* owner,
                       TimerSource& timers,
                       const QString& text,
                       int fadeMs,

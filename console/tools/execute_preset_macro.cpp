@@ -93,8 +93,9 @@ void TfrmExecutePresetMacro::btnRunClick() {
     eQuality quality = QUALITY_UNKNOWN;
     shell::Check(m_unit->get_Quality(&quality));
     if (hasComm != VARIANT_FALSE && quality < 5) {
-        const QWidget* main = parentWidget() ? parentWidget()->window() : this;
+        QWidget* main = parentWidget() ? parentWidget()->window() : this;
         shell::ShowTimedNotice(m_ui,
+                               main,
                                m_context.timers,
                                QString::fromLatin1(kModes[m_mode].notice),
                                main->geometry().center(),

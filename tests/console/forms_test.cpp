@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <memory>
 
 #include "console/shell/controls/color_button.h"
 #include "console/shell/controls/image_selector.h"
@@ -202,21 +203,22 @@ TEST(ShortenText, FitsUnchangedOrEndsWithAnEllipsis) {
     EXPECT_EQ(ShortenText(longText, font, 0), "...");
 }
 
+QPointer<TimedNotice> ShownNotice() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = dynamic_cast<TimedNotice*>(widget); found && found->isVisible()) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 TEST(TimedNotice, HoldsFadesAndGoes) {
     EXPECT_EQ(NoticeOpacity(1000, 1000), 255);
     EXPECT_EQ(NoticeOpacity(500, 1000), 128);
     EXPECT_EQ(NoticeOpacity(0, 1000), 0);
     test::ManualTimerSource timers;
-    ShowTimedNotice(TUserInterface{}, timers, "Preset 3 recalled", {100, 100}, 1000, 2.0);
-    const auto notice = [] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* found = dynamic_cast<TimedNotice*>(widget); found && found->isVisible()) {
-                return QPointer<TimedNotice>(found);
-            }
-        }
-        return QPointer<TimedNotice>();
-    };
-    QPointer<TimedNotice> shown = notice();
+    ShowTimedNotice(TUserInterface{}, nullptr, timers, "Preset 3 recalled", {100, 100}, 1000, 2.0);
+    QPointer<TimedNotice> shown = ShownNotice();
     ASSERT_TRUE(shown);
     test::SaveScreenshot(*shown, "console-timed-notice");
     timers.Advance(1999);
@@ -232,13 +234,8 @@ TEST(TimedNotice, HoldsFadesAndGoes) {
 TEST(TimedNotice, CarriageReturnBreaksTheLine) {
     test::ManualTimerSource timers;
     ShowTimedNotice(
-        TUserInterface{}, timers, "Connection to Site\rSuccessful!", {100, 100}, 500, 2.0);
-    TimedNotice* shown = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = dynamic_cast<TimedNotice*>(widget); found && found->isVisible()) {
-            shown = found;
-        }
-    }
+        TUserInterface{}, nullptr, timers, "Connection to Site\rSuccessful!", {100, 100}, 500, 2.0);
+    const QPointer<TimedNotice> shown = ShownNotice();
     ASSERT_TRUE(shown);
     const auto* label = shown->findChild<QLabel*>();
     ASSERT_TRUE(label);
@@ -247,6 +244,22 @@ TEST(TimedNotice, CarriageReturnBreaksTheLine) {
     EXPECT_GE(shown->height(), 2 * metrics.lineSpacing());
     EXPECT_LT(shown->width(), metrics.horizontalAdvance("Connection to Site Successful!"));
     shown->close();
+}
+
+// A notice still held when the window that showed it closes goes with it: nothing of it is
+// left to tick on the timer source, nor alive at the program's end.
+TEST(TimedNotice, HeldWhenItsWindowGoes_GoesWithIt) {
+    test::ManualTimerSource timers;
+    auto owner = std::make_unique<QWidget>();
+    owner->show();
+    ShowTimedNotice(
+        TUserInterface{}, owner.get(), timers, "Preset 3 recalled", {100, 100}, 500, 2.0);
+    const QPointer<TimedNotice> shown = ShownNotice();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isWindow());
+    owner.reset();
+    EXPECT_TRUE(shown.isNull());
+    timers.Advance(3000);
 }
 
 }  // namespace

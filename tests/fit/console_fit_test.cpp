@@ -567,7 +567,7 @@ TEST_F(ConsoleFitTest, WindowsSizedForTheirTextGiveItItsRoomOnce) {
         {"Timed notice",
          [&] {
              shell::ShowTimedNotice(
-                 shell::TUserInterface{}, m_timers, text, window.pos(), 1000, 2.0);
+                 shell::TUserInterface{}, &window, m_timers, text, window.pos(), 1000, 2.0);
          },
          [&](QWidget& shown) {
              const auto* label = shown.findChild<QLabel*>();
