@@ -103,13 +103,46 @@ SetAsideCounts& Counts() {
     return counts;
 }
 
+// The folder a path without names starts from, held as `held`: the current one for "", the
+// root for "/".
+std::error_code HoldStart(const fs::path& start, file::Descriptor& held, fs::path& heldPath) {
+    std::error_code error;
+    heldPath = start.empty() ? fs::current_path(error) : start;
+    if (error) {
+        return error;
+    }
+    held = file::Descriptor(::open(start.empty() ? "." : start.c_str(), kFolderFlags));
+    return held.Get() < 0 ? ErrorOf(errno) : std::error_code();
+}
+
 // The folder at `path`, its links followed only as a write follows them (write_target.h), held
-// as `held`; made, with the folders above it, when missing and `create` is set.
-std::error_code HoldFolderAt(const fs::path& path,
-                             bool create,
-                             file::Descriptor& held,
-                             fs::path& heldPath,
-                             fs::path& refusedLink) {
+// as `held`; made, with the folders above it, when missing and `create` is set. A path that ends
+// in ".." names the folder above the one the path before it leads to, as the system takes it,
+// never the one its text names without its last two parts: "s/l/.." lies above where l leads.
+std::error_code HoldFolderAt(
+    fs::path path, bool create, file::Descriptor& held, fs::path& heldPath, fs::path& refusedLink) {
+    if (!path.has_filename() && path.has_relative_path()) {
+        path = path.parent_path();  // "registry/" names the folder "registry"
+    }
+    if (path.filename() == "." || path.filename() == "..") {
+        const fs::path before = path.parent_path();
+        file::Descriptor below(-1);
+        fs::path belowPath;
+        const std::error_code error =
+            before.has_relative_path() ? HoldFolderAt(before, create, below, belowPath, refusedLink)
+                                       : HoldStart(before, below, belowPath);
+        if (error || path.filename() == ".") {
+            held = std::move(below);
+            heldPath = belowPath;
+            return error;
+        }
+        held = file::Descriptor(::openat(below.Get(), "..", kFolderFlags));
+        if (held.Get() < 0) {
+            return ErrorOf(errno);
+        }
+        heldPath = belowPath.parent_path();
+        return {};
+    }
     file::WriteTarget target;
     std::error_code error = file::FindWriteTarget(path, target);
     if (error == std::errc::no_such_file_or_directory && create && !path.parent_path().empty() &&
@@ -297,13 +330,9 @@ Status HiveFile::Write(const std::function<Status(KeyNode&)>& edit) const {
 }
 
 Status HiveFile::HoldFolder(bool create, Place& place) const {
-    fs::path folder = m_folder.lexically_normal();
-    if (!folder.has_filename() && folder.has_relative_path()) {
-        folder = folder.parent_path();  // "registry/" names the folder "registry"
-    }
     fs::path refusedLink;
     const std::error_code error =
-        HoldFolderAt(folder, create, place.folder, place.path, refusedLink);
+        HoldFolderAt(m_folder, create, place.folder, place.path, refusedLink);
     if (error == std::errc::no_such_file_or_directory && !create) {
         return {};
     }

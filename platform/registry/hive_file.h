@@ -33,7 +33,8 @@ HiveReader ReplaceHiveReaderForTests(HiveReader reader);
 // readers, which take no lock, see the old or the new hive and nothing between.
 //
 // Each call finds the registry folder once, holds it open and does the lock, the read, the
-// setting aside and the write in that very folder, whatever its path names meanwhile. The
+// setting aside and the write in that very folder, whatever its path names meanwhile. A ".."
+// in the folder's path goes up from where the names before it lead, as the system goes. The
 // folder, the hive and the lock file follow a symbolic link only as the platform's atomic write
 // does: a link of another user in a shared sticky folder is neither read, written nor moved, and
 // the call fails with Io naming the link.

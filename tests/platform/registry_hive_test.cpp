@@ -20,6 +20,7 @@
 #include "platform/registry/registry.h"
 #include "tests/platform/hive_files.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform::registry {
@@ -367,6 +368,83 @@ TEST(Registry_HiveFile, DamagedHiveThatCannotBeMovedAside_NeverWrittenOverAndTol
     const std::vector<std::string> messages = told.Messages();
     ASSERT_EQ(messages.size(), 1U);
     EXPECT_EQ(messages[0], changed.Message());
+}
+
+// A registry folder named through a link and "..": the hive lies where the system's own walk of
+// the path leads, up from the link's target, never beside the link, as the path's text would
+// say with its last parts dropped. A folder missing on the way is made, as "mkdir -p" makes it.
+TEST(Registry_HiveFile, DotDotAfterALink_GoesUpFromWhereTheLinkLeads) {
+    struct Case {
+        const char* folder;  // the registry folder, under the test's folder
+        const char* lands;   // where the hive is, there
+    };
+
+    const Case cases[] = {
+        {"s/l/..", "t"},
+        {"s/l/../reg", "t/reg"},
+        {"s/l/../new/reg", "t/new/reg"},
+        {"s/l/./..", "t"},
+        {"s/l/../", "t"},
+        {"s/l/", "t/sub"},
+        {"s/l/../sub/..", "t"},
+        {"s/l/new/../..", "t"},
+        {"s/new/..", "s"},
+        {"s/./l/..", "t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        test::TempDir dir;
+        fs::create_directories(dir.Path() / "s");
+        fs::create_directories(dir.Path() / "t" / "sub");
+        fs::create_symlink("../t/sub", dir.Path() / "s" / "l");
+        const Registry registry(dir.Path() / c.folder);
+
+        const Status changed = registry.CreateKey(Hive::CurrentUser, "Software").GetStatus();
+        ASSERT_TRUE(changed.Ok()) << changed.Message();
+        EXPECT_TRUE(fs::is_regular_file(dir.Path() / c.lands / "HKCU.reg"));
+        int hives = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
+            hives += entry.path().filename() == "HKCU.reg" ? 1 : 0;
+        }
+        EXPECT_EQ(hives, 1);
+        EXPECT_TRUE(registry.KeyExists(Hive::CurrentUser, "Software"));
+        EXPECT_TRUE(Registry(dir.Path() / c.lands).KeyExists(Hive::CurrentUser, "Software"));
+    }
+}
+
+// The same through a link in a folder shared by every user: the user's own link and the folder
+// owner's are followed, and the hive lies up from where they lead; another user's is refused, a
+// read and a change fail naming it, and no hive is made anywhere.
+TEST(Registry_HiveFile, DotDotAfterALinkInASharedStickyFolder_FollowedOnlyByTheLinkRule) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << test::kSharedFolderNeedsSuperuser;
+    }
+    for (const test::SharedOwner owner :
+         {test::SharedOwner::Saver, test::SharedOwner::FolderOwner, test::SharedOwner::Other}) {
+        SCOPED_TRACE(test::UidOf(owner));
+        test::TempDir dir;
+        fs::create_directories(dir.Path() / "home" / "sub");
+        test::MakeSharedLayout(dir.Path(), 01777, {{"shared/l", "../home/sub", owner}});
+        const fs::path link = dir.Path() / "shared" / "l";
+        const Registry registry(link / "..");
+
+        const Status changed = registry.CreateKey(Hive::CurrentUser, "Software").GetStatus();
+        const Status read = registry.Root(Hive::CurrentUser).SubKeyNames().GetStatus();
+        if (owner != test::SharedOwner::Other) {
+            EXPECT_TRUE(changed.Ok()) << changed.Message();
+            EXPECT_TRUE(read.Ok()) << read.Message();
+            EXPECT_TRUE(fs::is_regular_file(dir.Path() / "home" / "HKCU.reg"));
+            EXPECT_FALSE(fs::exists(dir.Path() / "shared" / "HKCU.reg"));
+            continue;
+        }
+        for (const Status& status : {changed, read}) {
+            EXPECT_EQ(status.Code(), Error::Io);
+            EXPECT_THAT(status.Message(), HasSubstr(test::RefusedLinkWords(link)));
+        }
+        EXPECT_FALSE(fs::exists(dir.Path() / "home" / "HKCU.reg"));
+        EXPECT_FALSE(fs::exists(dir.Path() / "shared" / "HKCU.reg"));
+        EXPECT_FALSE(fs::exists(dir.Path() / "shared" / "HKCU.reg.lock"));
+    }
 }
 
 // ---- the teller of damage ----
