@@ -40,9 +40,20 @@ std::error_code ErrorOf(int error) {
     return {error, std::generic_category()};
 }
 
-// Why a read that failed with `error` shows that the file's content cannot be a hive; none for
-// an error of the system, which says nothing of the file.
-std::optional<std::string> DamageOf(const std::error_code& error) {
+// Whether what stands at `name` in `folder` is a FIFO, a device or a socket, which no hive is.
+bool IsSpecialFile(int folder, const std::string& name) {
+    struct stat status {};
+
+    if (name.empty() || ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    return S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ||
+           S_ISSOCK(status.st_mode);
+}
+
+// Why a read of `target` that failed with `error` shows that the file's content cannot be a
+// hive; none for an error of the system, which says nothing of the file.
+std::optional<std::string> DamageOf(const std::error_code& error, const file::WriteTarget& target) {
     if (error.category() != std::generic_category()) {
         return std::nullopt;
     }
@@ -52,7 +63,14 @@ std::optional<std::string> DamageOf(const std::error_code& error) {
         case EISDIR:
             return "a folder";
         case EINVAL:
-            return "no regular file (a FIFO, a device or a socket)";
+        case ENXIO:
+            // The read refuses a FIFO or a device with EINVAL, and the open of a socket fails
+            // with ENXIO; but some network and FUSE file systems refuse an open itself with
+            // EINVAL. Only what stands there tells the one from the other.
+            if (IsSpecialFile(target.folder.Get(), target.name)) {
+                return "no regular file (a FIFO, a device or a socket)";
+            }
+            return std::nullopt;
         case EFBIG:
             return "larger than " + std::to_string(kMaxHiveBytes) + " bytes";
         default:
@@ -358,7 +376,7 @@ Result<HiveFile::Snapshot> HiveFile::Load(const Place& place) const {
         return Snapshot{};
     }
     if (error) {
-        if (const auto damage = DamageOf(error)) {
+        if (const auto damage = DamageOf(error, target)) {
             return Status(Error::Damaged, "it is " + *damage);
         }
         return IoError("cannot read", m_path, error, target.refusedLink);

@@ -205,15 +205,15 @@ TEST(Registry_HiveFile, SystemErrorsOfTheRead_FailNamingTheFileAndNothingIsMoved
         bool injected = false;
     };
 
-    std::vector<Case> cases = {
-        {"mode 0200, read by its owner", EACCES, 0200},
-        {"the superuser's 0600 hive in the user's folder", EACCES, 0600, true},
-    };
+    std::vector<Case> cases = {{"mode 0200, read by its owner", EACCES, 0200}};
+    // EINVAL and ENXIO as some network and FUSE file systems answer an open of a regular file.
     for (const int error :
-         {EACCES, EPERM, ESTALE, ETIMEDOUT, ENOLCK, EIO, EMFILE, ENFILE, ENOMEM}) {
+         {EACCES, EPERM, ESTALE, ETIMEDOUT, ENOLCK, EIO, EMFILE, ENFILE, ENOMEM, EINVAL, ENXIO}) {
         cases.push_back(
             {"injected " + std::string(std::strerror(error)), error, 0600, false, true});
     }
+    // Last: an ordinary user skips it, and with it the cases after it.
+    cases.push_back({"the superuser's 0600 hive in the user's folder", EACCES, 0600, true});
     const std::string kept = "tessaryn-registry 1\n[Kept]\n\"a\" = number 1\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
