@@ -254,6 +254,15 @@ class HiveLock {
     int m_fd = -1;
 };
 
+// Whether a lock that could not be had shows that this user may not write in the hive's folder
+// (one it may only read, a read-only mount), where no file can be moved aside either. A link the
+// rule refused is no such sign: it is named as the error it is.
+bool ClosedToWrites(const std::error_code& error) {
+    return error != file::LinkRefusedError() &&
+           (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+            error == std::errc::read_only_file_system);
+}
+
 // Tells the damage noted meanwhile as a call ends, after its lock is given back; a call made
 // while the thread holds a hive's lock leaves it to the call that holds it.
 struct TellDamageOnExit {
@@ -295,6 +304,15 @@ Status HiveFile::Read(const std::function<Status(KeyNode&)>& read) const {
     if (!snapshot && snapshot.Code() == Error::Damaged) {
         // Moving the damaged file aside must not race with a writer that replaces it.
         const HiveLock lock(place.folder.Get(), place.path, LockName());
+        if (!lock.Held() && ClosedToWrites(lock.Error())) {
+            // A user who may not make the lock may not rename the file either: it stays where
+            // it is and reads as an empty hive.
+            NoteLastingDamage(UnmovedText(
+                snapshot.GetStatus().Message(),
+                "cannot lock " + (m_folder / LockName()).string() + ": " + lock.Error().message()));
+            KeyNode empty;
+            return read(empty);
+        }
         if (!lock.Held()) {
             return IoError("cannot lock", m_folder / LockName(), lock.Error(), lock.RefusedLink());
         }
@@ -425,20 +443,27 @@ Result<HiveFile::Snapshot> HiveFile::SetAside(const Place& place, const std::str
     for (int n = 2; ::fstatat(folder, aside.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0; ++n) {
         aside = base + "-" + std::to_string(n);
     }
-    std::string message = "registry: " + std::string(HiveName(m_hive)) + ": the hive file " +
-                          m_path.string() + " cannot be read as a hive (" + reason + ")";
     Snapshot empty;
     if (::renameat(folder, name.c_str(), folder, aside.c_str()) != 0) {
-        empty.unmoved = message + " and could not be moved aside: " + ErrorOf(errno).message() +
-                        "; nothing was written to it";
+        empty.unmoved = UnmovedText(reason, ErrorOf(errno).message());
         NoteLastingDamage(empty.unmoved);
         return empty;
     }
     file::SyncHeldFolder(folder);
     Counts().Add(m_path);
-    NoteDamage(message + "; it was kept as " + (m_folder / aside).string() +
+    NoteDamage(DamageText(reason) + "; it was kept as " + (m_folder / aside).string() +
                " and the hive starts empty");
     return empty;
+}
+
+std::string HiveFile::DamageText(const std::string& reason) const {
+    return "registry: " + std::string(HiveName(m_hive)) + ": the hive file " + m_path.string() +
+           " cannot be read as a hive (" + reason + ")";
+}
+
+std::string HiveFile::UnmovedText(const std::string& reason, const std::string& why) const {
+    return DamageText(reason) + " and could not be moved aside: " + why +
+           "; nothing was written to it";
 }
 
 Status HiveFile::Replace(const Place& place, const std::string& text) const {

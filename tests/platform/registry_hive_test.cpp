@@ -370,6 +370,68 @@ TEST(Registry_HiveFile, DamagedHiveThatCannotBeMovedAside_NeverWrittenOverAndTol
     EXPECT_EQ(messages[0], changed.Message());
 }
 
+// A damaged hive in a folder the user may read but not write, where no lock file lies: a read
+// goes on with an empty hive and the damage is told once, however often it is met; a change
+// fails naming the lock it could not make. Nothing in the folder is moved, made or changed. A
+// whole hive there reads as it is.
+TEST(Registry_HiveFile, HiveInAFolderTheUserMayOnlyRead_ReadsAndTheDamagedOneIsLeftInPlace) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> subkeys;  // what a read finds
+        bool damaged;
+    };
+
+    const Case cases[] = {
+        {"a whole hive", "tessaryn-registry 1\n[Kept]\n", {"Kept"}, false},
+        {"a damaged hive", "no hive\n", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::IsolatedEnvironment env;
+        const fs::path folder = env.RegistryDir();
+        const fs::path hive = folder / "HKCU.reg";
+        WriteText(hive, c.text);
+        ASSERT_EQ(chmod(hive.c_str(), 0644), 0);
+        // The way to the folder stays open to the user the superuser acts as meanwhile.
+        fs::permissions(
+            env.Root(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+        const hive_files::ToldDamage told;
+        std::vector<Result<std::vector<std::string>>> reads;
+        Status changed;
+        {
+            const test::BlockedFolder readOnly(folder);
+            if (!readOnly.Blocks()) {
+                GTEST_SKIP() << "the folder cannot be closed to writes here";
+            }
+            for (int n = 0; n < 2; ++n) {
+                reads.push_back(Registry().Root(Hive::CurrentUser).SubKeyNames());
+            }
+            changed = Registry().CreateKey(Hive::CurrentUser, "Software").GetStatus();
+        }
+        for (const auto& read : reads) {
+            ASSERT_TRUE(read) << read.GetStatus().Message();
+            EXPECT_EQ(read.Value(), c.subkeys);
+        }
+        const std::string lock = (folder / "HKCU.reg.lock").string();
+        EXPECT_EQ(changed.Code(), Error::Io);
+        EXPECT_THAT(changed.Message(), HasSubstr("cannot lock " + lock + ": Permission denied"));
+        EXPECT_EQ(ReadText(hive), c.text);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+            << "the folder holds the hive alone";
+        const std::vector<std::string> messages = told.Messages();
+        if (!c.damaged) {
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1U);
+        EXPECT_THAT(messages[0], HasSubstr("the hive file " + hive.string()));
+        EXPECT_THAT(messages[0],
+                    HasSubstr("could not be moved aside: cannot lock " + lock +
+                              ": Permission denied; nothing was written to it"));
+    }
+}
+
 // A registry folder named through a link and "..": the hive lies where the system's own walk of
 // the path leads, up from the link's target, never beside the link, as the path's text would
 // say with its last parts dropped. A folder missing on the way is made, as "mkdir -p" makes it.
