@@ -173,14 +173,13 @@ HRESULT QVXControllerPacket::Save(const BSTR& fileName) {
     if (!error) {
         return S_OK;
     }
-    if (error == platform::file::LinkRefusedError()) {
-        return com::ReportError(
-            E_FAIL,
-            com::Utf8ToUtf16Lossy(platform::file::WriteErrorText(error, refusedLink)),
-            IQVXControllerPacket::kIid,
-            kSource);
-    }
-    return IsShortWrite(error) ? S_FALSE : E_FAIL;
+    // The user is told which file failed and why: a link the rule refused names the link.
+    const std::u16string why =
+        error == platform::file::LinkRefusedError()
+            ? com::Utf8ToUtf16Lossy(platform::file::WriteErrorText(error, refusedLink))
+            : fileName + u": " + com::Utf8ToUtf16Lossy(error.message());
+    return com::ReportError(
+        IsShortWrite(error) ? S_FALSE : E_FAIL, why, IQVXControllerPacket::kIid, kSource);
 }
 
 HRESULT QVXControllerPacket::Load(const BSTR& fileName) {

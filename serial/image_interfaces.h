@@ -252,8 +252,9 @@ struct IQVXControllerPacket : IDispatch {
     virtual HRESULT get_QVXControllerUserKey(eQVXControllerUserKeys key,
                                              IQVXControllerUserKey** value) = 0;
     // Replaces the file whole, or leaves it as it was: E_FAIL when no temporary file can be
-    // made beside it (with error info naming the link where the link rule of the suite's writes
-    // refused one), S_FALSE when the bytes could not all be written.
+    // made beside it, S_FALSE when the bytes could not all be written; either with error info
+    // naming the file and the system's reason ("<file>: Permission denied"), or the link where
+    // the link rule of the suite's writes refused one.
     virtual HRESULT Save(const BSTR& fileName) = 0;
     // Takes a file of exactly the image's size that passes ValidateControllerImage; S_FALSE for
     // any other (the image stays as it was), E_ACCESSDENIED when it cannot be opened.

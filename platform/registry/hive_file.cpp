@@ -40,9 +40,20 @@ std::error_code ErrorOf(int error) {
     return {error, std::generic_category()};
 }
 
-// Why a read that failed with `error` shows that the file's content cannot be a hive; none for
-// an error of the system, which says nothing of the file.
-std::optional<std::string> DamageOf(const std::error_code& error) {
+// Whether what stands at `name` in `folder` is a FIFO, a device or a socket, which no hive is.
+bool IsSpecialFile(int folder, const std::string& name) {
+    struct stat status {};
+
+    if (name.empty() || ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    return S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ||
+           S_ISSOCK(status.st_mode);
+}
+
+// Why a read of `target` that failed with `error` shows that the file's content cannot be a
+// hive; none for an error of the system, which says nothing of the file.
+std::optional<std::string> DamageOf(const std::error_code& error, const file::WriteTarget& target) {
     if (error.category() != std::generic_category()) {
         return std::nullopt;
     }
@@ -52,7 +63,14 @@ std::optional<std::string> DamageOf(const std::error_code& error) {
         case EISDIR:
             return "a folder";
         case EINVAL:
-            return "no regular file (a FIFO, a device or a socket)";
+        case ENXIO:
+            // The read refuses a FIFO or a device with EINVAL, and the open of a socket fails
+            // with ENXIO; but some network and FUSE file systems refuse an open itself with
+            // EINVAL. Only what stands there tells the one from the other.
+            if (IsSpecialFile(target.folder.Get(), target.name)) {
+                return "no regular file (a FIFO, a device or a socket)";
+            }
+            return std::nullopt;
         case EFBIG:
             return "larger than " + std::to_string(kMaxHiveBytes) + " bytes";
         default:
@@ -103,13 +121,46 @@ SetAsideCounts& Counts() {
     return counts;
 }
 
+// The folder a path without names starts from, held as `held`: the current one for "", the
+// root for "/".
+std::error_code HoldStart(const fs::path& start, file::Descriptor& held, fs::path& heldPath) {
+    std::error_code error;
+    heldPath = start.empty() ? fs::current_path(error) : start;
+    if (error) {
+        return error;
+    }
+    held = file::Descriptor(::open(start.empty() ? "." : start.c_str(), kFolderFlags));
+    return held.Get() < 0 ? ErrorOf(errno) : std::error_code();
+}
+
 // The folder at `path`, its links followed only as a write follows them (write_target.h), held
-// as `held`; made, with the folders above it, when missing and `create` is set.
-std::error_code HoldFolderAt(const fs::path& path,
-                             bool create,
-                             file::Descriptor& held,
-                             fs::path& heldPath,
-                             fs::path& refusedLink) {
+// as `held`; made, with the folders above it, when missing and `create` is set. A path that ends
+// in ".." names the folder above the one the path before it leads to, as the system takes it,
+// never the one its text names without its last two parts: "s/l/.." lies above where l leads.
+std::error_code HoldFolderAt(
+    fs::path path, bool create, file::Descriptor& held, fs::path& heldPath, fs::path& refusedLink) {
+    if (!path.has_filename() && path.has_relative_path()) {
+        path = path.parent_path();  // "registry/" names the folder "registry"
+    }
+    if (path.filename() == "." || path.filename() == "..") {
+        const fs::path before = path.parent_path();
+        file::Descriptor below(-1);
+        fs::path belowPath;
+        const std::error_code error =
+            before.has_relative_path() ? HoldFolderAt(before, create, below, belowPath, refusedLink)
+                                       : HoldStart(before, below, belowPath);
+        if (error || path.filename() == ".") {
+            held = std::move(below);
+            heldPath = belowPath;
+            return error;
+        }
+        held = file::Descriptor(::openat(below.Get(), "..", kFolderFlags));
+        if (held.Get() < 0) {
+            return ErrorOf(errno);
+        }
+        heldPath = belowPath.parent_path();
+        return {};
+    }
     file::WriteTarget target;
     std::error_code error = file::FindWriteTarget(path, target);
     if (error == std::errc::no_such_file_or_directory && create && !path.parent_path().empty() &&
@@ -203,6 +254,15 @@ class HiveLock {
     int m_fd = -1;
 };
 
+// Whether a lock that could not be had shows that this user may not write in the hive's folder
+// (one it may only read, a read-only mount), where no file can be moved aside either. A link the
+// rule refused is no such sign: it is named as the error it is.
+bool ClosedToWrites(const std::error_code& error) {
+    return error != file::LinkRefusedError() &&
+           (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+            error == std::errc::read_only_file_system);
+}
+
 // Tells the damage noted meanwhile as a call ends, after its lock is given back; a call made
 // while the thread holds a hive's lock leaves it to the call that holds it.
 struct TellDamageOnExit {
@@ -244,6 +304,15 @@ Status HiveFile::Read(const std::function<Status(KeyNode&)>& read) const {
     if (!snapshot && snapshot.Code() == Error::Damaged) {
         // Moving the damaged file aside must not race with a writer that replaces it.
         const HiveLock lock(place.folder.Get(), place.path, LockName());
+        if (!lock.Held() && ClosedToWrites(lock.Error())) {
+            // A user who may not make the lock may not rename the file either: it stays where
+            // it is and reads as an empty hive.
+            NoteLastingDamage(UnmovedText(
+                snapshot.GetStatus().Message(),
+                "cannot lock " + (m_folder / LockName()).string() + ": " + lock.Error().message()));
+            KeyNode empty;
+            return read(empty);
+        }
         if (!lock.Held()) {
             return IoError("cannot lock", m_folder / LockName(), lock.Error(), lock.RefusedLink());
         }
@@ -297,13 +366,9 @@ Status HiveFile::Write(const std::function<Status(KeyNode&)>& edit) const {
 }
 
 Status HiveFile::HoldFolder(bool create, Place& place) const {
-    fs::path folder = m_folder.lexically_normal();
-    if (!folder.has_filename() && folder.has_relative_path()) {
-        folder = folder.parent_path();  // "registry/" names the folder "registry"
-    }
     fs::path refusedLink;
     const std::error_code error =
-        HoldFolderAt(folder, create, place.folder, place.path, refusedLink);
+        HoldFolderAt(m_folder, create, place.folder, place.path, refusedLink);
     if (error == std::errc::no_such_file_or_directory && !create) {
         return {};
     }
@@ -329,7 +394,7 @@ Result<HiveFile::Snapshot> HiveFile::Load(const Place& place) const {
         return Snapshot{};
     }
     if (error) {
-        if (const auto damage = DamageOf(error)) {
+        if (const auto damage = DamageOf(error, target)) {
             return Status(Error::Damaged, "it is " + *damage);
         }
         return IoError("cannot read", m_path, error, target.refusedLink);
@@ -378,20 +443,27 @@ Result<HiveFile::Snapshot> HiveFile::SetAside(const Place& place, const std::str
     for (int n = 2; ::fstatat(folder, aside.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0; ++n) {
         aside = base + "-" + std::to_string(n);
     }
-    std::string message = "registry: " + std::string(HiveName(m_hive)) + ": the hive file " +
-                          m_path.string() + " cannot be read as a hive (" + reason + ")";
     Snapshot empty;
     if (::renameat(folder, name.c_str(), folder, aside.c_str()) != 0) {
-        empty.unmoved = message + " and could not be moved aside: " + ErrorOf(errno).message() +
-                        "; nothing was written to it";
+        empty.unmoved = UnmovedText(reason, ErrorOf(errno).message());
         NoteLastingDamage(empty.unmoved);
         return empty;
     }
     file::SyncHeldFolder(folder);
     Counts().Add(m_path);
-    NoteDamage(message + "; it was kept as " + (m_folder / aside).string() +
+    NoteDamage(DamageText(reason) + "; it was kept as " + (m_folder / aside).string() +
                " and the hive starts empty");
     return empty;
+}
+
+std::string HiveFile::DamageText(const std::string& reason) const {
+    return "registry: " + std::string(HiveName(m_hive)) + ": the hive file " + m_path.string() +
+           " cannot be read as a hive (" + reason + ")";
+}
+
+std::string HiveFile::UnmovedText(const std::string& reason, const std::string& why) const {
+    return DamageText(reason) + " and could not be moved aside: " + why +
+           "; nothing was written to it";
 }
 
 Status HiveFile::Replace(const Place& place, const std::string& text) const {

@@ -33,7 +33,8 @@ HiveReader ReplaceHiveReaderForTests(HiveReader reader);
 // readers, which take no lock, see the old or the new hive and nothing between.
 //
 // Each call finds the registry folder once, holds it open and does the lock, the read, the
-// setting aside and the write in that very folder, whatever its path names meanwhile. The
+// setting aside and the write in that very folder, whatever its path names meanwhile. A ".."
+// in the folder's path goes up from where the names before it lead, as the system goes. The
 // folder, the hive and the lock file follow a symbolic link only as the platform's atomic write
 // does: a link of another user in a shared sticky folder is neither read, written nor moved, and
 // the call fails with Io naming the link.
@@ -43,12 +44,14 @@ HiveReader ReplaceHiveReaderForTests(HiveReader reader);
 // "<file>.damaged-<UTC time>" and the call that met it goes on with an empty hive, as on a new
 // one, and succeeds; the damage is told through the registry's teller (damage_teller.h), once.
 // A damaged file that cannot be moved aside is read as an empty hive and never written over (a
-// change fails with Io). A read that fails for a reason of the system (no permission, a stale
-// or timed-out network file, no lock, an I/O error, no descriptors or memory left) is no damage:
-// the call fails with Io naming the file and the reason, and nothing is moved or written. A
-// change that would make the hive larger than kMaxHiveBytes is refused (Io) and the hive left as
-// it was. A missing file or folder is an empty hive. A thread that holds the lock and asks for
-// it again gets an Io error instead of waiting for itself.
+// change fails with Io); so is one in a folder where the user may not make the lock file (one
+// the user may read but not write, a read-only mount), which a read leaves where it is. A read
+// that fails for a reason of the system (no permission, a stale or timed-out network file, an
+// open the file system refuses, no lock, an I/O error, no descriptors or memory left) is no
+// damage: the call fails with Io naming the file and the reason, and nothing is moved or
+// written. A change that would make the hive larger than kMaxHiveBytes is refused (Io) and the
+// hive left as it was. A missing file or folder is an empty hive. A thread that holds the lock
+// and asks for it again gets an Io error instead of waiting for itself.
 class HiveFile final : public KeyStore {
   public:
     HiveFile(const std::filesystem::path& folder, Hive hive);
@@ -81,6 +84,9 @@ class HiveFile final : public KeyStore {
     Result<Snapshot> SetAside(const Place& place, const std::string& reason) const;
     Status Replace(const Place& place, const std::string& text) const;
     std::string LockName() const;
+    std::string DamageText(const std::string& reason) const;
+    // The damage of a file that stays where it is, as `why` it could not be moved aside.
+    std::string UnmovedText(const std::string& reason, const std::string& why) const;
     Status IoError(std::string_view what,
                    const std::filesystem::path& file,
                    const std::error_code& error,

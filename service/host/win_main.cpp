@@ -5,10 +5,12 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/log/logger.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
 #include "platform/sync/instance_lock.h"
 #include "service/host/command_line.h"
+#include "service/host/damage_log.h"
 #include "service/host/display.h"
 #include "service/host/instance_lock_file.h"
 #include "service/host/qt_module_host.h"
@@ -89,6 +91,12 @@ int RunServer(const ServerOptions& options) {
 }
 
 int WinMain(int argc, char** argv) {
+    platform::log::Log log;
+    log.AddSink(std::make_shared<platform::log::StderrSink>());
+    const platform::log::Logger logger(log, "dormane");
+    // A hive the registry found damaged and set aside, at a registration or while the service
+    // runs, is written to standard error, as nobody would learn of it otherwise.
+    const DamageLog damage(logger);
     const ServerRequest request = ParseCommandLine(JoinArguments(argc, argv));
     if (request != ServerRequest::Run) {
         return Register(request);

@@ -246,7 +246,7 @@ class TQVXBaseObj
             if (created) {
                 DeleteOwnDocument();
             }
-            return Error(kErrNotFound, core::WriteFailureText(failed, refusedLink));
+            return Error(kErrNotFound, core::WriteFailureText(name, failed, refusedLink));
         }
         // A change made while the file was written is not in it: the object stays dirty.
         if (clearDirty == VARIANT_TRUE && GetDirtyMarks() == marks) {

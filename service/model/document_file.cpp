@@ -59,7 +59,9 @@ std::error_code WriteDocumentFile(const std::u16string& name,
     return saved ? std::error_code() : stream.GetFileError();
 }
 
-std::u16string WriteFailureText(std::error_code error, const std::filesystem::path& refusedLink) {
+std::u16string WriteFailureText(const std::u16string& name,
+                                std::error_code error,
+                                const std::filesystem::path& refusedLink) {
     if (error == platform::file::LinkRefusedError()) {
         return com::Utf8ToUtf16Lossy(platform::file::WriteErrorText(error, refusedLink));
     }
@@ -79,12 +81,13 @@ std::u16string WriteFailureText(std::error_code error, const std::filesystem::pa
         std::errc::too_many_files_open,
         std::errc::too_many_files_open_in_system,
     };
+    const std::u16string reason = com::Utf8ToUtf16Lossy(error.message());
     for (const std::errc open : kOpenFailures) {
         if (error == open) {
-            return std::u16string(kCannotOpenForWriting);
+            return std::u16string(kCannotOpenForWriting) + u" " + name + u": " + reason;
         }
     }
-    return com::Utf8ToUtf16Lossy(error.message());
+    return reason;
 }
 
 }  // namespace core

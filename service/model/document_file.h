@@ -34,13 +34,15 @@ std::error_code WriteDocumentFile(const std::u16string& name,
                                   const std::vector<std::uint8_t>& image,
                                   std::filesystem::path* refusedLink = nullptr);
 
-// What a client is told of a save that failed with `error`: for a link the rule refused, the
-// link `refusedLink` and the rule; kCannotOpenForWriting where no file could be made at the
-// name (a malformed name, a folder that refuses it, a name that is a folder or leads nowhere),
-// else the system's own words for what failed, such as "No space left on device" for a full
-// disk.
+// What a client is told of a save of the file `name` that failed with `error`: for a link the
+// rule refused, the link `refusedLink` and the rule; where no file could be made at the name (a
+// malformed name, a folder that refuses it, a read-only mount, a name that is a folder or leads
+// nowhere), kCannotOpenForWriting followed by the name and the system's reason
+// ("Failed to open file for writing /srv/site.dvn: Permission denied"); else the system's own
+// words for what failed, such as "No space left on device" for a full disk.
 inline constexpr std::u16string_view kCannotOpenForWriting = u"Failed to open file for writing";
-std::u16string WriteFailureText(std::error_code error,
+std::u16string WriteFailureText(const std::u16string& name,
+                                std::error_code error,
                                 const std::filesystem::path& refusedLink = {});
 
 }  // namespace core

@@ -59,7 +59,7 @@ HRESULT CCOMQVXClipBoard::SaveAsDocument(const BSTR& docName) {
     }
     std::filesystem::path refusedLink;
     if (const std::error_code failed = core::WriteDocumentFile(docName, image, &refusedLink)) {
-        return Error(kErrNotFound, core::WriteFailureText(failed, refusedLink));
+        return Error(kErrNotFound, core::WriteFailureText(docName, failed, refusedLink));
     }
     return S_OK;
 }

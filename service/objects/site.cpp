@@ -797,7 +797,7 @@ HRESULT CCOMQVXSite::SaveDocument(const BSTR& documentName,
         if (created) {
             DeleteOwnDocument();
         }
-        return Error(kErrNotFound, core::WriteFailureText(failed, refusedLink));
+        return Error(kErrNotFound, core::WriteFailureText(name, failed, refusedLink));
     }
     // A change made while the file was written is not in it: the site stays dirty.
     if (clearDirty == VARIANT_TRUE && GetDirtyMarks() == marks) {

@@ -41,7 +41,8 @@ HRESULT CCOMQVXUnitObj::SaveAsPresetToFile(const BSTR& fileName) {
     // The file is written without the tree lock held.
     std::filesystem::path refusedLink;
     if (const std::error_code failed = core::WriteDocumentFile(fileName, image, &refusedLink)) {
-        const HRESULT written = Error(kErrNotFound, core::WriteFailureText(failed, refusedLink));
+        const HRESULT written =
+            Error(kErrNotFound, core::WriteFailureText(fileName, failed, refusedLink));
         return FAILED(hr) ? hr : written;
     }
     return hr;

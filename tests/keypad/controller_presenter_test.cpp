@@ -566,8 +566,9 @@ TEST_F(ControllerPresenterTest, FailingSave_ShowsTheErrorKeepsModifiedAndTheFile
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(savedOk);
-    EXPECT_TRUE(m_prompter.Prompts().back().text.startsWith(
-        QStringLiteral("An error occured during save:\n\r")));
+    EXPECT_EQ(m_prompter.Prompts().back().text,
+              QStringLiteral("An error occured during save:\n\r") + Path(file) +
+                  QStringLiteral(": File too large"));
     EXPECT_TRUE(m_presenter.Modified());
     EXPECT_EQ(ReadFile(file), original);
 }

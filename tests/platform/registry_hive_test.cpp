@@ -20,6 +20,7 @@
 #include "platform/registry/registry.h"
 #include "tests/platform/hive_files.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/shared_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform::registry {
@@ -204,15 +205,15 @@ TEST(Registry_HiveFile, SystemErrorsOfTheRead_FailNamingTheFileAndNothingIsMoved
         bool injected = false;
     };
 
-    std::vector<Case> cases = {
-        {"mode 0200, read by its owner", EACCES, 0200},
-        {"the superuser's 0600 hive in the user's folder", EACCES, 0600, true},
-    };
+    std::vector<Case> cases = {{"mode 0200, read by its owner", EACCES, 0200}};
+    // EINVAL and ENXIO as some network and FUSE file systems answer an open of a regular file.
     for (const int error :
-         {EACCES, EPERM, ESTALE, ETIMEDOUT, ENOLCK, EIO, EMFILE, ENFILE, ENOMEM}) {
+         {EACCES, EPERM, ESTALE, ETIMEDOUT, ENOLCK, EIO, EMFILE, ENFILE, ENOMEM, EINVAL, ENXIO}) {
         cases.push_back(
             {"injected " + std::string(std::strerror(error)), error, 0600, false, true});
     }
+    // Last: an ordinary user skips it, and with it the cases after it.
+    cases.push_back({"the superuser's 0600 hive in the user's folder", EACCES, 0600, true});
     const std::string kept = "tessaryn-registry 1\n[Kept]\n\"a\" = number 1\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -367,6 +368,145 @@ TEST(Registry_HiveFile, DamagedHiveThatCannotBeMovedAside_NeverWrittenOverAndTol
     const std::vector<std::string> messages = told.Messages();
     ASSERT_EQ(messages.size(), 1U);
     EXPECT_EQ(messages[0], changed.Message());
+}
+
+// A damaged hive in a folder the user may read but not write, where no lock file lies: a read
+// goes on with an empty hive and the damage is told once, however often it is met; a change
+// fails naming the lock it could not make. Nothing in the folder is moved, made or changed. A
+// whole hive there reads as it is.
+TEST(Registry_HiveFile, HiveInAFolderTheUserMayOnlyRead_ReadsAndTheDamagedOneIsLeftInPlace) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> subkeys;  // what a read finds
+        bool damaged;
+    };
+
+    const Case cases[] = {
+        {"a whole hive", "tessaryn-registry 1\n[Kept]\n", {"Kept"}, false},
+        {"a damaged hive", "no hive\n", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::IsolatedEnvironment env;
+        const fs::path folder = env.RegistryDir();
+        const fs::path hive = folder / "HKCU.reg";
+        WriteText(hive, c.text);
+        ASSERT_EQ(chmod(hive.c_str(), 0644), 0);
+        // The way to the folder stays open to the user the superuser acts as meanwhile.
+        fs::permissions(
+            env.Root(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+        const hive_files::ToldDamage told;
+        std::vector<Result<std::vector<std::string>>> reads;
+        Status changed;
+        {
+            const test::BlockedFolder readOnly(folder);
+            if (!readOnly.Blocks()) {
+                GTEST_SKIP() << "the folder cannot be closed to writes here";
+            }
+            for (int n = 0; n < 2; ++n) {
+                reads.push_back(Registry().Root(Hive::CurrentUser).SubKeyNames());
+            }
+            changed = Registry().CreateKey(Hive::CurrentUser, "Software").GetStatus();
+        }
+        for (const auto& read : reads) {
+            ASSERT_TRUE(read) << read.GetStatus().Message();
+            EXPECT_EQ(read.Value(), c.subkeys);
+        }
+        const std::string lock = (folder / "HKCU.reg.lock").string();
+        EXPECT_EQ(changed.Code(), Error::Io);
+        EXPECT_THAT(changed.Message(), HasSubstr("cannot lock " + lock + ": Permission denied"));
+        EXPECT_EQ(ReadText(hive), c.text);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+            << "the folder holds the hive alone";
+        const std::vector<std::string> messages = told.Messages();
+        if (!c.damaged) {
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1U);
+        EXPECT_THAT(messages[0], HasSubstr("the hive file " + hive.string()));
+        EXPECT_THAT(messages[0],
+                    HasSubstr("could not be moved aside: cannot lock " + lock +
+                              ": Permission denied; nothing was written to it"));
+    }
+}
+
+// A registry folder named through a link and "..": the hive lies where the system's own walk of
+// the path leads, up from the link's target, never beside the link, as the path's text would
+// say with its last parts dropped. A folder missing on the way is made, as "mkdir -p" makes it.
+TEST(Registry_HiveFile, DotDotAfterALink_GoesUpFromWhereTheLinkLeads) {
+    struct Case {
+        const char* folder;  // the registry folder, under the test's folder
+        const char* lands;   // where the hive is, there
+    };
+
+    const Case cases[] = {
+        {"s/l/..", "t"},
+        {"s/l/../reg", "t/reg"},
+        {"s/l/../new/reg", "t/new/reg"},
+        {"s/l/./..", "t"},
+        {"s/l/../", "t"},
+        {"s/l/", "t/sub"},
+        {"s/l/../sub/..", "t"},
+        {"s/l/new/../..", "t"},
+        {"s/new/..", "s"},
+        {"s/./l/..", "t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        test::TempDir dir;
+        fs::create_directories(dir.Path() / "s");
+        fs::create_directories(dir.Path() / "t" / "sub");
+        fs::create_symlink("../t/sub", dir.Path() / "s" / "l");
+        const Registry registry(dir.Path() / c.folder);
+
+        const Status changed = registry.CreateKey(Hive::CurrentUser, "Software").GetStatus();
+        ASSERT_TRUE(changed.Ok()) << changed.Message();
+        EXPECT_TRUE(fs::is_regular_file(dir.Path() / c.lands / "HKCU.reg"));
+        int hives = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
+            hives += entry.path().filename() == "HKCU.reg" ? 1 : 0;
+        }
+        EXPECT_EQ(hives, 1);
+        EXPECT_TRUE(registry.KeyExists(Hive::CurrentUser, "Software"));
+        EXPECT_TRUE(Registry(dir.Path() / c.lands).KeyExists(Hive::CurrentUser, "Software"));
+    }
+}
+
+// The same through a link in a folder shared by every user: the user's own link and the folder
+// owner's are followed, and the hive lies up from where they lead; another user's is refused, a
+// read and a change fail naming it, and no hive is made anywhere.
+TEST(Registry_HiveFile, DotDotAfterALinkInASharedStickyFolder_FollowedOnlyByTheLinkRule) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << test::kSharedFolderNeedsSuperuser;
+    }
+    for (const test::SharedOwner owner :
+         {test::SharedOwner::Saver, test::SharedOwner::FolderOwner, test::SharedOwner::Other}) {
+        SCOPED_TRACE(test::UidOf(owner));
+        test::TempDir dir;
+        fs::create_directories(dir.Path() / "home" / "sub");
+        test::MakeSharedLayout(dir.Path(), 01777, {{"shared/l", "../home/sub", owner}});
+        const fs::path link = dir.Path() / "shared" / "l";
+        const Registry registry(link / "..");
+
+        const Status changed = registry.CreateKey(Hive::CurrentUser, "Software").GetStatus();
+        const Status read = registry.Root(Hive::CurrentUser).SubKeyNames().GetStatus();
+        if (owner != test::SharedOwner::Other) {
+            EXPECT_TRUE(changed.Ok()) << changed.Message();
+            EXPECT_TRUE(read.Ok()) << read.Message();
+            EXPECT_TRUE(fs::is_regular_file(dir.Path() / "home" / "HKCU.reg"));
+            EXPECT_FALSE(fs::exists(dir.Path() / "shared" / "HKCU.reg"));
+            continue;
+        }
+        for (const Status& status : {changed, read}) {
+            EXPECT_EQ(status.Code(), Error::Io);
+            EXPECT_THAT(status.Message(), HasSubstr(test::RefusedLinkWords(link)));
+        }
+        EXPECT_FALSE(fs::exists(dir.Path() / "home" / "HKCU.reg"));
+        EXPECT_FALSE(fs::exists(dir.Path() / "shared" / "HKCU.reg"));
+        EXPECT_FALSE(fs::exists(dir.Path() / "shared" / "HKCU.reg.lock"));
+    }
 }
 
 // ---- the teller of damage ----

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -454,6 +456,18 @@ struct ContentDamage {
     std::function<void(const fs::path& hive)> make;
 };
 
+// A socket of the local domain bound at `path`; it stays when its descriptor is closed.
+void BindSocket(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.native().size(), sizeof address.sun_path) << path;
+    path.native().copy(address.sun_path, path.native().size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    close(fd);
+}
+
 std::vector<ContentDamage> ContentDamages(const std::vector<test::SpecialFile>& specials) {
     std::vector<ContentDamage> damages;
     for (const DamagedCase& c : kDamaged) {
@@ -475,6 +489,7 @@ std::vector<ContentDamage> ContentDamages(const std::vector<test::SpecialFile>& 
              std::nullopt,
              [path = special.path](const fs::path& hive) { fs::create_symlink(path, hive); }});
     }
+    damages.push_back({"a socket", "no regular file", std::nullopt, BindSocket});
     damages.push_back(
         {"a loop of links", "a loop of symbolic links", std::nullopt, [](const fs::path& hive) {
              fs::create_symlink("loop", hive);
@@ -498,6 +513,7 @@ TEST(Registry_Damaged, ContentThatCannotBeAHive_SetAsideAndTheCallGoesOnAndItIsT
             const fs::path hive = env.RegistryDir() / "HKCU.reg";
             fs::create_directories(env.RegistryDir());
             damage.make(hive);
+            const fs::file_type made = fs::symlink_status(hive).type();
             const hive_files::ToldDamage told;
             Registry registry;
             Status first;
@@ -519,10 +535,9 @@ TEST(Registry_Damaged, ContentThatCannotBeAHive_SetAsideAndTheCallGoesOnAndItIsT
             const auto aside = DamagedFiles(env.RegistryDir());
             ASSERT_EQ(aside.size(), 1U);
             EXPECT_THAT(aside[0].filename().string(), ::testing::StartsWith("HKCU.reg.damaged-"));
+            EXPECT_EQ(fs::symlink_status(aside[0]).type(), made);
             if (damage.text) {
                 EXPECT_EQ(ReadText(aside[0]), *damage.text);
-            } else if (damage.what != "larger than any hive") {
-                EXPECT_TRUE(fs::is_symlink(aside[0]));
             }
             EXPECT_EQ(fs::exists(fs::symlink_status(hive)), changeFirst);
             const std::vector<std::string> messages = told.Messages();

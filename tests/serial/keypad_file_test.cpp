@@ -166,13 +166,21 @@ TEST_F(KeypadFileTest, Save_WritesTheRawImage_LoadReadsItBack) {
               1);
 }
 
-TEST_F(KeypadFileTest, Save_FolderRefusesNewFiles_FailsAndKeepsTheOldFile) {
+// The error info of a failed save names the file and the system's reason.
+std::u16string ErrorText() {
+    const std::optional<com::ErrorInfo> info = com::TakeErrorInfo();
+    return info ? info->description : u"(none)";
+}
+
+TEST_F(KeypadFileTest, Save_FolderRefusesNewFiles_FailsNamingTheFileAndKeepsTheOldFile) {
     const auto path = Write("keys.qcf", {'o', 'l', 'd'});
     const ::test::BlockedFolder blocked(dir.Path());
     if (!blocked.Blocks()) {
         GTEST_SKIP() << "the folder cannot be made to refuse new files here";
     }
+    com::ClearErrorInfo();
     EXPECT_EQ(packet->Save(Name(path)), E_FAIL);
+    EXPECT_EQ(ErrorText(), Name(path) + u": Permission denied");
     EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(packet->Save(u""), E_FAIL);
 }
@@ -193,14 +201,16 @@ TEST_F(KeypadFileTest, Save_ForeignLinkInASharedFolder_ErrorInfoNamesTheLinkAndT
     EXPECT_EQ(FileBytes(dir.Path() / "home" / "doc"), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
-TEST_F(KeypadFileTest, Save_WriteFails_ShortWriteAndTheOldFileStays) {
+TEST_F(KeypadFileTest, Save_WriteFails_ShortWriteNamingTheFileAndTheOldFileStays) {
     const auto path = Write("keys.qcf", {'o', 'l', 'd'});
     {
         const ::test::FileSizeLimit full(1000);
         if (!full.Limits()) {
             GTEST_SKIP() << "no file-size limit here";
         }
+        com::ClearErrorInfo();
         EXPECT_EQ(packet->Save(Name(path)), S_FALSE);
+        EXPECT_EQ(ErrorText(), Name(path) + u": File too large");
     }
     EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),

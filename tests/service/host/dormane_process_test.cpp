@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -29,19 +31,27 @@ using platform::sync::Tick;
 // Generous: the program starts under the sanitizers on a busy machine.
 constexpr Tick kStartLimitMs = 30'000;
 
-// The built program, started with the test's environment (isolated folders, offscreen Qt).
+// The built program, started with the test's environment (isolated folders, offscreen Qt);
+// its standard error goes to `errors` when one is named.
 class Program {
   public:
-    explicit Program(std::vector<std::string> args) {
+    explicit Program(std::vector<std::string> args, const std::filesystem::path& errors = {}) {
         args.insert(args.begin(), TESSARYN_DORMANE);
         std::vector<char*> argv;
         for (std::string& arg : args) {
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, TESSARYN_DORMANE, nullptr, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!errors.empty()) {
+            posix_spawn_file_actions_addopen(
+                &actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
+        if (posix_spawn(&m_pid, TESSARYN_DORMANE, &actions, nullptr, argv.data(), environ) != 0) {
             m_pid = -1;
         }
+        posix_spawn_file_actions_destroy(&actions);
     }
 
     ~Program() {
@@ -130,6 +140,26 @@ TEST(DormaneProgram, RegistersAndUnregistersInTheEnvironmentsRegistry) {
     EXPECT_EQ(Program({"-unregserver"}).WaitForExit(kStartLimitMs), 0);
     EXPECT_FALSE(registry.KeyExists(reg::Hive::ClassesRoot, site));
     EXPECT_TRUE(NeedsRegistration(registry));
+}
+
+// A damaged hive met at a registration is set aside as anywhere else, and the program says so
+// on standard error, naming the file and where it was kept; the registration goes on and lands.
+TEST(DormaneProgram, DamagedHiveAtARegistration_ToldOnStandardError) {
+    test::IsolatedEnvironment env;
+    const std::filesystem::path hive = env.RegistryDir() / "HKCR.reg";
+    std::filesystem::create_directories(env.RegistryDir());
+    std::ofstream(hive) << "no hive\n";
+    const std::filesystem::path errors = env.Root() / "errors.txt";
+
+    EXPECT_EQ(Program({"/RegServer"}, errors).WaitForExit(kStartLimitMs), 0);
+    std::ifstream in(errors);
+    const std::string told((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(
+        told,
+        ::testing::HasSubstr("warning [dormane] registry: HKEY_CLASSES_ROOT: the hive file " +
+                             hive.string() + " cannot be read as a hive"));
+    EXPECT_THAT(told, ::testing::HasSubstr("; it was kept as " + hive.string() + ".damaged-"));
+    EXPECT_FALSE(NeedsRegistration(reg::Registry(env.RegistryDir())));
 }
 
 TEST(DormaneProgram, SecondInstanceEndsWithOneAndLeavesTheFirstAlone) {

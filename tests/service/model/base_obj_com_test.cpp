@@ -302,7 +302,8 @@ TEST_F(DocumentFixture, WriteFailureLeavesTheOldFileAndTheDirtyFlag) {
         saved = unit->SaveDocument(Wide(file), VARIANT_FALSE, VARIANT_TRUE);
     }
     EXPECT_EQ(saved, kErrNotFound);
-    EXPECT_EQ(ErrorText(), u"Failed to open file for writing");
+    EXPECT_EQ(ErrorText(),
+              u"Failed to open file for writing " + Wide(file) + u": Permission denied");
     EXPECT_EQ(Dirty(), VARIANT_TRUE);
     EXPECT_EQ(std::filesystem::file_size(file), before);
     ASSERT_EQ(unit->OpenDocument(Wide(file), VARIANT_FALSE, VARIANT_FALSE), S_OK);

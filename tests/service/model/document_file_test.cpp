@@ -15,39 +15,41 @@
 namespace {
 
 // What a client is told of a failed save: where no file could be opened at the name, the text
-// it has always had; where the file was opened and the write failed, the system's words.
+// it has always had, then the file and the system's reason; where the file was opened and the
+// write failed, the system's words.
 TEST(DocumentFile, WriteFailureText_NamesWhatFailed) {
     struct Case {
         std::errc error;
-        std::u16string_view text;
+        std::u16string text;
     };
 
-    const std::u16string_view open = u"Failed to open file for writing";
+    const std::u16string name = u"/srv/sites/site.dvn";
+    const std::u16string open = u"Failed to open file for writing /srv/sites/site.dvn: ";
     const Case cases[] = {
         {std::errc::no_space_on_device, u"No space left on device"},
         {std::errc::file_too_large, u"File too large"},
         {std::errc::io_error, u"Input/output error"},
         {std::errc::cross_device_link, u"Invalid cross-device link"},
-        {std::errc::permission_denied, open},
-        {std::errc::operation_not_permitted, open},
-        {std::errc::read_only_file_system, open},
-        {std::errc::no_such_file_or_directory, open},
-        {std::errc::is_a_directory, open},
-        {std::errc::too_many_symbolic_link_levels, open},
-        {std::errc::invalid_argument, open},
+        {std::errc::permission_denied, open + u"Permission denied"},
+        {std::errc::operation_not_permitted, open + u"Operation not permitted"},
+        {std::errc::read_only_file_system, open + u"Read-only file system"},
+        {std::errc::no_such_file_or_directory, open + u"No such file or directory"},
+        {std::errc::is_a_directory, open + u"Is a directory"},
+        {std::errc::too_many_symbolic_link_levels, open + u"Too many levels of symbolic links"},
+        {std::errc::invalid_argument, open + u"Invalid argument"},
     };
     for (const Case& c : cases) {
         const std::error_code error = std::make_error_code(c.error);
-        EXPECT_EQ(core::WriteFailureText(error), c.text) << error.message();
+        EXPECT_EQ(core::WriteFailureText(name, error), c.text) << error.message();
         // As the system reports it, too.
-        EXPECT_EQ(core::WriteFailureText({static_cast<int>(c.error), std::system_category()}),
+        EXPECT_EQ(core::WriteFailureText(name, {static_cast<int>(c.error), std::system_category()}),
                   c.text)
             << error.message();
     }
     // A link the rule of the suite's writes refused: the link and the rule, as "Permission
     // denied" alone would not tell the user what to look at.
     const std::filesystem::path link = "/tmp/shared/site.dvn";
-    EXPECT_EQ(core::WriteFailureText(platform::file::LinkRefusedError(), link),
+    EXPECT_EQ(core::WriteFailureText(name, platform::file::LinkRefusedError(), link),
               com::Utf8ToUtf16Lossy(test::RefusedLinkWords(link)));
 }
 

@@ -229,7 +229,8 @@ TEST_F(SiteDocumentTest, FailedSave_DirtyAndOldFileKept) {
         saved = m_site->SaveDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE);
     }
     EXPECT_EQ(saved, kErrNotFound);
-    EXPECT_EQ(ErrorText(), u"Failed to open file for writing");
+    EXPECT_EQ(ErrorText(),
+              u"Failed to open file for writing " + Wide(path) + u": Permission denied");
     EXPECT_TRUE(Dirty(*m_site));
     EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{1, 2, 3, 4}));
     VARIANT_BOOL hasDocument = VARIANT_TRUE;

@@ -618,7 +618,7 @@ TEST_F(SaveAsPresetTest, RefusalsAndAFailedWrite) {
     // A folder cannot be written as a file: the write's error, and the unit as before.
     const std::u16string folder = com::Utf8ToUtf16Lossy(m_dir.Path().string());
     EXPECT_EQ(m_unit->SaveAsPresetToFile(folder), kErrNotFound);
-    EXPECT_EQ(ErrorText(), u"Failed to open file for writing");
+    EXPECT_EQ(ErrorText(), u"Failed to open file for writing " + folder + u": Is a directory");
     ExpectUnitRestored();
     EXPECT_EQ(m_unit->SaveAsPresetToFile(u""), kErrRange);
     EXPECT_EQ(m_unit->SaveAsPresetToPreset(nullptr), kErrNotFound);
