@@ -56,13 +56,18 @@ int RunConsole(const ProgramOptions& options) {
     // The damage the registry meets is kept until the event log can be written.
     std::optional<controls::ScopedDamageTeller> damageTeller;
     try {
-        if (!PrepareDataFolder(context.directories, ConsoleRegistry(), options.prompter)) {
+        QStringList bootLog;
+        if (!PrepareDataFolder(
+                context.directories, ConsoleRegistry(), options.prompter, &bootLog)) {
             return 1;
         }
         // The settings object opens the working database, so it comes after the data folder
         // and before the splash.
         context.SystemSettings();
         splash.ShowSplash();
+        for (const QString& line : bootLog) {
+            splash.BootLog(line);
+        }
         // The event log can be written from here on.
         damageTeller.emplace(RegistryDamageReport(context));
     } catch (const StartupError& error) {

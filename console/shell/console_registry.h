@@ -12,10 +12,14 @@ namespace shell {
 // The console's values under HKEY_CURRENT_USER\Software\Tessaryn\Dovrance Console that start-up
 // reads and writes: "FirstRun" (0 or 1: the next start is the first after an update),
 // "LastDataPath" (the working-data folder of the installation that ran last, with a trailing
-// '/') and "ShippedDatabase" (the stamp of the shipped database last seen). A value that
-// cannot be written throws StartupError. A hive found damaged is set aside and told by the
-// registry itself, and the call goes on with the hive that starts empty. Each call opens the
-// key anew: a hive found damaged while the console runs starts without it.
+// '/') and "ShippedDatabase" (the stamp of the shipped database last seen). A hive file that
+// cannot be read (no permission, a stale network file, an I/O error) is never taken for a
+// missing value: the call throws StartupError, saying which file and why, that it was left as
+// it was, what to do (for a file or folder this user may not read, whose it must be and its
+// mode) and that the console ends; so does a value that cannot be written. A hive found damaged
+// is set aside and told by the registry itself, and the call goes on with the hive that starts
+// empty. Each call opens the key anew: a hive found damaged while the console runs starts
+// without it.
 class ConsoleRegistry {
   public:
     explicit ConsoleRegistry(platform::registry::Registry registry = {});
@@ -50,6 +54,11 @@ class ConsoleRegistry {
     platform::registry::Result<platform::registry::Key> OpenKey() const;
 
   private:
+    // The console's key; none when missing.
+    std::optional<platform::registry::Key> ExistingKey() const;
+    // Throws StartupError when a write failed.
+    void Require(const platform::registry::Status& status) const;
+
     platform::registry::Registry m_registry;
 };
 

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -75,7 +76,7 @@ void CopyTable(SqliteConnection& db, const fs::path& shipped, const QString& tab
                            "? AND sql IS NOT NULL ORDER BY type DESC"));
         query.addBindValue(table);
         if (!query.exec()) {
-            throw SqlError("cannot read the shipped tables");
+            throw StartupError(CannotFind(shipped) + ": " + SqlError(query.lastError()).Reason());
         }
         while (query.next()) {
             const QString sql = query.value(1).toString();
@@ -99,35 +100,47 @@ void CopyTable(SqliteConnection& db, const fs::path& shipped, const QString& tab
     db.Exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM shipped.%1").arg(QuotedName(table)));
 }
 
-QStringList Columns(SqliteConnection& db, const QString& schema, const QString& table) {
-    QStringList columns;
+struct Column {
+    QString name;
+    QString type;  // as declared; may be empty
+};
+
+std::vector<Column> Columns(SqliteConnection& db, const QString& schema, const QString& table) {
+    std::vector<Column> columns;
     QSqlQuery query(db.Database());
     if (!query.exec(QStringLiteral("PRAGMA %1.table_info(%2)")
                         .arg(QuotedName(schema), QuotedName(table)))) {
-        throw SqlError("cannot read the columns of " + table.toStdString());
+        throw SqlError(query.lastError());
     }
     while (query.next()) {
-        columns << query.value(1).toString();
+        columns.push_back({query.value(1).toString(), query.value(2).toString()});
     }
     return columns;
 }
 
-// The columns of the table `from` that the table `to` has too, as `to` names them: matched as
-// the device database does, without regard to case. The identifier `id` is left out.
-QStringList SharedColumns(SqliteConnection& db,
-                          const QString& from,
-                          const QString& to,
-                          const QString& id) {
-    const QStringList toColumns = Columns(db, QStringLiteral("main"), to);
-    QStringList shared;
-    for (const QString& column : Columns(db, QStringLiteral("temp"), from)) {
-        for (const QString& candidate : toColumns) {
-            if (column.compare(candidate, Qt::CaseInsensitive) == 0 && candidate != id) {
-                shared << candidate;
-            }
+// The columns of the temporary table `from` to carry into main's table `to`, as `to` names them
+// (matched as SQL matches names, without regard to case), the identifier `id` left out. A column
+// `to` lacks is added to it with its declared type: a refresh never drops a column of the user's,
+// such as one a newer release added.
+QStringList CarriedColumns(SqliteConnection& db,
+                           const QString& from,
+                           const QString& to,
+                           const QString& id) {
+    const std::vector<Column> toColumns = Columns(db, QStringLiteral("main"), to);
+    QStringList carried;
+    for (const Column& column : Columns(db, QStringLiteral("temp"), from)) {
+        const auto same = std::find_if(toColumns.begin(), toColumns.end(), [&](const Column& c) {
+            return c.name.compare(column.name, Qt::CaseInsensitive) == 0;
+        });
+        if (same == toColumns.end()) {
+            db.Exec(QStringLiteral("ALTER TABLE main.%1 ADD COLUMN %2 %3")
+                        .arg(QuotedName(to), QuotedName(column.name), column.type));
+            carried << column.name;
+        } else if (same->name.compare(id, Qt::CaseInsensitive) != 0) {
+            carried << same->name;
         }
     }
-    return shared;
+    return carried;
 }
 
 QString QuotedList(const QStringList& names) {
@@ -142,26 +155,27 @@ QString QuotedList(const QStringList& names) {
 // type and name takes the operator's values, others are added. An operator row keeps its
 // identifier when no other row has it.
 void MergeDeviceRows(SqliteConnection& db, const QString& kept) {
-    const QStringList shared = SharedColumns(db, kept, Text(kDeviceTable), QStringLiteral("dp_id"));
+    const QStringList carried =
+        CarriedColumns(db, kept, Text(kDeviceTable), QStringLiteral("dp_id"));
     QStringList assignments;
-    for (const QString& column : shared) {
+    for (const QString& column : carried) {
         assignments << QuotedName(column) + QStringLiteral(" = ?");
     }
     const QString update = QStringLiteral("UPDATE main.DEVICE_PROPERTIES SET %1 WHERE dp_id = ?")
                                .arg(assignments.join(QLatin1String(", ")));
     const QString insert =
         QStringLiteral("INSERT INTO main.DEVICE_PROPERTIES (%1, dp_id) VALUES (%2?)")
-            .arg(QuotedList(shared), QStringLiteral("?, ").repeated(shared.size()));
+            .arg(QuotedList(carried), QStringLiteral("?, ").repeated(carried.size()));
 
     QSqlQuery old(db.Database());
     if (!old.exec(QStringLiteral("SELECT * FROM temp.%1 ORDER BY dp_type, dp_name")
                       .arg(QuotedName(kept)))) {
-        throw SqlError("cannot read the previous device rows");
+        throw SqlError(old.lastError());
     }
     while (old.next()) {
         const QSqlRecord row = old.record();
         QVariantList values;
-        for (const QString& column : shared) {
+        for (const QString& column : carried) {
             values << row.value(column);
         }
         const QVariant oldId = row.value(QStringLiteral("dp_id"));
@@ -188,23 +202,95 @@ void MergeDeviceRows(SqliteConnection& db, const QString& kept) {
     old.finish();
 }
 
-// The shipped device table in main, with the operator's own rows of each of `sources` (schemas
-// that have the table; a later one's row wins over an earlier one's of the same type and name).
+// A database's refusal met in a file other than the working database.
+struct FileFault {
+    fs::path file;
+    SqlError error;
+};
+
+// The previous installation's working database, which LastDataPath names, attached as "previous"
+// for a data folder that has no working database of its own yet; `file` empty without one.
+struct Previous {
+    fs::path file;
+    // Why it could not be attached.
+    std::optional<SqlError> refused;
+};
+
+// Whether main has a table of any group.
+bool HasGroupTables(SqliteConnection& db) {
+    for (const TableGroup& group : kTableGroups) {
+        for (const std::string_view table : group.tables) {
+            if (!table.empty() && db.HasTable(QStringLiteral("main"), Text(table))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Attaches the previous installation's file when `lastDataPath` names another one and the
+// working database has no tables of its own. Only a full path names one: an empty or relative
+// one would take a database from whatever folder the program was started in. Before the
+// transaction, as SQLite attaches only outside one.
+Previous AttachPrevious(SqliteConnection& db,
+                        const std::string& lastDataPath,
+                        const fs::path& working) {
+    const fs::path file = lastDataPath + "qvxDefault.db";
+    std::error_code ec;
+    if (!file.is_absolute() || !fs::is_regular_file(file, ec) ||
+        fs::equivalent(file, working, ec) || HasGroupTables(db)) {
+        return {};
+    }
+    Previous previous{file, std::nullopt};
+    try {
+        db.Exec(QStringLiteral("ATTACH DATABASE ? AS previous"), {PathText(file)});
+    } catch (const SqlError& error) {
+        previous.refused = error;
+    }
+    return previous;
+}
+
+// Keeps the operator's own device rows of `source` (a schema with the table) in the temporary
+// table `kept`.
+void KeepDeviceRows(SqliteConnection& db, const QString& source, const QString& kept) {
+    db.Exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QuotedName(kept)));
+    db.Exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM %2.DEVICE_PROPERTIES "
+                           "WHERE NOT coalesce(dp_readonly, 0)")
+                .arg(QuotedName(kept), QuotedName(source)));
+}
+
+// The shipped device table in main, with the operator's own rows: the working database's, or,
+// for a data folder without a working database of its own yet, the `previous` installation's
+// (null otherwise). Another folder's rows never come over this one's: where the working database
+// is the previous installation itself, its own rows stand, changed or deleted as the operator
+// left them.
 void MergeDeviceProperties(SqliteConnection& db,
                            const fs::path& shipped,
-                           const QStringList& sources) {
-    QStringList kept;
-    for (const QString& source : sources) {
-        kept << QStringLiteral("old_devices_%1").arg(kept.size());
-        db.Exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QuotedName(kept.back())));
-        db.Exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM %2.DEVICE_PROPERTIES "
-                               "WHERE NOT coalesce(dp_readonly, 0)")
-                    .arg(QuotedName(kept.back()), QuotedName(source)));
+                           const Previous* previous) {
+    const QString kept = QStringLiteral("old_devices");
+    bool hasKept = false;
+    if (previous == nullptr) {
+        hasKept = db.HasTable(QStringLiteral("main"), Text(kDeviceTable));
+        if (hasKept) {
+            KeepDeviceRows(db, QStringLiteral("main"), kept);
+        }
+    } else if (!previous->file.empty()) {
+        if (previous->refused) {
+            throw FileFault{previous->file, *previous->refused};
+        }
+        try {
+            hasKept = db.HasTable(QStringLiteral("previous"), Text(kDeviceTable));
+            if (hasKept) {
+                KeepDeviceRows(db, QStringLiteral("previous"), kept);
+            }
+        } catch (const SqlError& error) {
+            throw FileFault{previous->file, error};
+        }
     }
     CopyTable(db, shipped, Text(kDeviceTable));
-    for (const QString& table : kept) {
-        MergeDeviceRows(db, table);
-        db.Exec(QStringLiteral("DROP TABLE temp.%1").arg(QuotedName(table)));
+    if (hasKept) {
+        MergeDeviceRows(db, kept);
+        db.Exec(QStringLiteral("DROP TABLE temp.%1").arg(QuotedName(kept)));
     }
 }
 
@@ -220,20 +306,22 @@ bool KeepLogRows(SqliteConnection& db) {
     return true;
 }
 
-// The shipped event log in main, with the rows KeepLogRows kept after its own, in their order:
-// the columns the tables share, matched as the device rows are. A row keeps its identifier
-// unless a shipped row has it; those that cannot come last, with new ones.
+// The shipped event log in main, with the rows KeepLogRows kept after its own, in their order,
+// with every column they had. A row keeps its identifier unless a shipped row has it; those that
+// cannot come last, with new ones.
 void CarryLogRows(SqliteConnection& db, const fs::path& shipped) {
     CopyTable(db, shipped, Text(kEventLog));
     const QString id = QStringLiteral("ID");
-    const QStringList shared = SharedColumns(db, QStringLiteral("old_log"), Text(kEventLog), id);
-    const bool hasId = Columns(db, QStringLiteral("temp"), QStringLiteral("old_log"))
-                           .contains(id, Qt::CaseInsensitive);
-    if (shared.isEmpty()) {
+    const QStringList carried = CarriedColumns(db, QStringLiteral("old_log"), Text(kEventLog), id);
+    const std::vector<Column> kept = Columns(db, QStringLiteral("temp"), QStringLiteral("old_log"));
+    const bool hasId = std::any_of(kept.begin(), kept.end(), [&id](const Column& column) {
+        return column.name.compare(id, Qt::CaseInsensitive) == 0;
+    });
+    if (carried.isEmpty()) {
         db.Exec(QStringLiteral("DROP TABLE temp.old_log"));
         return;
     }
-    const QString columns = QuotedList(shared);
+    const QString columns = QuotedList(carried);
     if (hasId) {
         db.Exec(QStringLiteral("DROP TABLE IF EXISTS temp.shipped_log_ids"));
         db.Exec(QStringLiteral("CREATE TEMP TABLE shipped_log_ids AS SELECT ID FROM main.Log"));
@@ -275,156 +363,227 @@ void NoteMet(SqliteConnection& db, std::uint32_t stamp) {
     }
 }
 
-std::uint32_t ShippedStamp(SqliteConnection& db) {
-    return db.Value(QStringLiteral("PRAGMA shipped.user_version")).toUInt();
+enum class Update {
+    None,
+    Refresh,
+    // The working database has met a newer shipped database than this release's.
+    KeepNewer,
+};
+
+// What the start does to the working database with the shipped database of `stamp`, read under
+// the write lock. A working database with tables is refreshed when that shipped database is new
+// to it (it lists those it has met; one of a release that kept no list goes by the stamp the
+// registry `noted`: one that differs is new, no note at all (a hive lost) is not), or when an
+// installer asks (`firstRun`); never when it has met a newer one, whose tables and rows an older
+// release does not know. A new one is refreshed only when an installer asks.
+Update Decide(SqliteConnection& db,
+              std::uint32_t stamp,
+              bool firstRun,
+              std::optional<std::uint32_t> noted) {
+    if (!HasGroupTables(db)) {
+        return firstRun ? Update::Refresh : Update::None;
+    }
+    const bool listed = db.HasTable(QStringLiteral("main"), Text(kMetTable));
+    const QVariant newest =
+        listed ? db.Value(QStringLiteral("SELECT max(Stamp) FROM main.SHIPPED_DATABASES"))
+               : (noted ? QVariant(static_cast<qint64>(*noted)) : QVariant());
+    if (!newest.isNull() && newest.toLongLong() > static_cast<qint64>(stamp)) {
+        return Update::KeepNewer;
+    }
+    if (firstRun) {
+        return Update::Refresh;
+    }
+    if (!listed) {
+        return noted && *noted != stamp ? Update::Refresh : Update::None;
+    }
+    return HasMet(db, stamp) ? Update::None : Update::Refresh;
 }
 
-// Whether main has a table of any group.
-bool HasGroupTables(SqliteConnection& db) {
+// The refresh after an update: the groups other than the device rows are dropped; the device
+// rows become the shipped ones merged with the operator's own (MergeDeviceProperties); the event
+// log becomes the shipped one with the working file's rows carried over. A working database of a
+// release that kept no list is listed as having met the shipped database the registry `noted`.
+void RefreshWorkingTables(SqliteConnection& db,
+                          const fs::path& shipped,
+                          const Previous& previous,
+                          std::optional<std::uint32_t> noted) {
+    const bool own = HasGroupTables(db);
+    if (noted && own && !db.HasTable(QStringLiteral("main"), Text(kMetTable))) {
+        NoteMet(db, *noted);
+    }
+    const bool keptLog = KeepLogRows(db);
     for (const TableGroup& group : kTableGroups) {
         for (const std::string_view table : group.tables) {
-            if (!table.empty() && db.HasTable(QStringLiteral("main"), Text(table))) {
-                return true;
+            if (!table.empty() && table != kDeviceTable) {
+                db.Exec(
+                    QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(QuotedName(Text(table))));
             }
         }
     }
-    return false;
+    MergeDeviceProperties(db, shipped, own ? nullptr : &previous);
+    if (keptLog) {
+        CarryLogRows(db, shipped);
+    }
 }
 
-// Whether the shipped database of `stamp` is new to the data folder: its working database has
-// tables and has not met that stamp. A working database of a release that kept no list goes by
-// the stamp the registry noted: one that differs is new, no note at all (a hive lost) is not.
-bool NewToDataFolder(const TQvxDirectories& directories,
-                     const ConsoleRegistry& registry,
-                     std::uint32_t stamp) {
-    try {
-        SqliteConnection db(QStringLiteral("met"), directories.WorkingDatabase(), false);
-        if (!HasGroupTables(db)) {
-            return false;
+// Copies every table group whose trigger table main lacks (all, for a new file).
+void CopyMissingGroups(SqliteConnection& db, const fs::path& shipped) {
+    for (const TableGroup& group : kTableGroups) {
+        if (db.HasTable(QStringLiteral("main"), Text(group.trigger))) {
+            continue;
         }
-        if (!db.HasTable(QStringLiteral("main"), Text(kMetTable))) {
-            const std::optional<std::uint32_t> noted = registry.ShippedDatabase();
-            return noted && *noted != stamp;
+        for (const std::string_view table : group.tables) {
+            if (!table.empty()) {
+                CopyTable(db, shipped, Text(table));
+            }
         }
-        return !HasMet(db, stamp);
-    } catch (const SqlError& error) {
-        throw StartupError(std::string("Cannot prepare the working database: ") + error.what());
     }
+}
+
+// What the user may do about a database's refusal, by SQLite's primary result code.
+struct Remedy {
+    std::array<int, 4> codes;  // 0 unused
+    const char* text;
+};
+
+constexpr Remedy kRemedies[] = {
+    {{5, 6},
+     "Another program is using it (a copy of the console of another release, or a database "
+     "tool): end that program, then start the console again."},
+    {{3, 8, 14, 23},
+     "Make the file and its folder readable and writable by you, then start the console again."},
+    {{13}, "Free some space on its disk, then start the console again."},
+    {{10},
+     "Make sure its disk has room and answers (a full disk, a network share gone), then start "
+     "the console again."},
+    {{11, 26},
+     "Its content is damaged: put back a copy of it from before, or recover its rows with "
+     "SQLite's own tool (sqlite3, \".recover\"), then start the console again."},
+};
+
+constexpr const char* kOtherRemedy = "Mend what the reason names, then start the console again.";
+
+// The text of a start that the working database's preparation stopped: `lead`, then which file
+// and the database's own reason, that nothing was changed (`unchanged`), what to do, that the
+// file must not be deleted, and that the console ends.
+QString DatabaseFailureText(const QString& lead,
+                            const fs::path& file,
+                            const SqlError& error,
+                            const QString& unchanged) {
+    const std::string reason = error.Reason();
+    const std::string where = error.Code() == 0 && reason.starts_with(file.string())
+                                  ? reason
+                                  : file.string() + ": " + reason;
+    const char* remedy = kOtherRemedy;
+    for (const Remedy& candidate : kRemedies) {
+        if (error.Code() != 0 &&
+            std::find(candidate.codes.begin(), candidate.codes.end(), error.Code()) !=
+                candidate.codes.end()) {
+            remedy = candidate.text;
+        }
+    }
+    return QStringList{lead,
+                       QString::fromStdString(where) + QLatin1Char('.'),
+                       unchanged,
+                       QString::fromLatin1(remedy),
+                       QStringLiteral("Do not delete the file: it holds your own devices and the "
+                                      "event log."),
+                       QStringLiteral("The console will end.")}
+        .join(QLatin1Char('\r'));
+}
+
+QString KeptNewerText(std::uint32_t stamp) {
+    return QStringLiteral(
+               "The working database was updated by a newer release: this one (shipped database "
+               "%1) leaves it as it is")
+        .arg(stamp);
+}
+
+// The start stopped by a database's refusal met in `file`: after an update, the box "Failed to
+// update database", saying more (false); otherwise StartupError.
+bool Failed(Update update, const fs::path& file, const SqlError& error, Prompter& prompter) {
+    if (update != Update::Refresh) {
+        throw StartupError(
+            DatabaseFailureText(QStringLiteral("Cannot prepare the working database"),
+                                file,
+                                error,
+                                QStringLiteral("Nothing was changed."))
+                .toStdString());
+    }
+    prompter.MessageForm(DatabaseFailureText(QStringLiteral("Failed to update database"),
+                                             file,
+                                             error,
+                                             QStringLiteral("Nothing was changed: the update is "
+                                                            "tried again at the next start.")),
+                         QStringLiteral("Error"),
+                         kMbOk + kMbIconError,
+                         true);
+    return false;
 }
 
 }  // namespace
 
 bool PrepareDataFolder(const TQvxDirectories& directories,
                        const ConsoleRegistry& registry,
-                       Prompter& prompter) {
+                       Prompter& prompter,
+                       QStringList* bootLog) {
     try {
         directories.CurrentDataDir();
     } catch (const fs::filesystem_error&) {
         throw StartupError("Cannot create " + (directories.DataDir() / "CurrentData/").string());
     }
-    const std::uint32_t stamp = DatabaseStamp(directories.ShippedDatabase());
-    // An installer's "FirstRun" asks for the refresh as well; read first, as it writes the
-    // values of a key that lacks them.
-    const bool firstRun = registry.ReadFirstRun(directories);
-    if (firstRun || NewToDataFolder(directories, registry, stamp)) {
-        if (!RefreshWorkingTables(directories, registry)) {
-            prompter.MessageForm(QStringLiteral("Failed to update database"),
-                                 QStringLiteral("Error"),
-                                 kMbOk + kMbIconError,
-                                 true);
-            return false;
+    const fs::path shipped = directories.ShippedDatabase();
+    const fs::path working = directories.WorkingDatabase();
+    const std::uint32_t stamp = DatabaseStamp(shipped);
+    // The registry first: a hive that cannot be read stops the start here (StartupError).
+    const std::optional<std::uint32_t> noted = registry.ShippedDatabase();
+    const std::string lastDataPath = registry.ReadLastDataPath();
+    Update update = Update::None;
+    try {
+        SqliteConnection db(QStringLiteral("prepare"), working, false);
+        AttachShipped(db, shipped);
+        const Previous previous = AttachPrevious(db, lastDataPath, working);
+        // An installer's "FirstRun" asks for the refresh as well; read after the other values, as
+        // it writes those of a key that lacks them. What is due as far as can be told without the
+        // write lock: an update that cannot take it has failed.
+        update = Decide(db, stamp, registry.ReadFirstRun(directories), noted);
+        // One transaction: the refresh, the copy of the missing groups and the list stand or
+        // fall together.
+        db.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            // Decided again under the write lock, so of two consoles starting together only the
+            // first refreshes.
+            update = Decide(db, stamp, registry.ReadFirstRun(directories), noted);
+            if (update == Update::Refresh) {
+                RefreshWorkingTables(db, shipped, previous, noted);
+            }
+            CopyMissingGroups(db, shipped);
+            if (update != Update::KeepNewer) {
+                NoteMet(db, stamp);
+            }
+            db.Exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            RollBack(db);
+            throw;
         }
+    } catch (const FileFault& fault) {
+        return Failed(update, fault.file, fault.error, prompter);
+    } catch (const SqlError& error) {
+        return Failed(update, working, error, prompter);
+    }
+    if (update == Update::KeepNewer) {
+        // The installer's request, if any, is answered: the next start does not ask again.
+        registry.ClearFirstRun(directories);
+        if (bootLog != nullptr) {
+            *bootLog << KeptNewerText(stamp);
+        }
+        return true;
+    }
+    if (update == Update::Refresh) {
         registry.ClearFirstRun(directories);
     }
-    CopyMissingGroups(directories);
     registry.NoteShippedDatabase(stamp, directories);
     return true;
-}
-
-bool RefreshWorkingTables(const TQvxDirectories& directories, const ConsoleRegistry& registry) {
-    const fs::path working = directories.WorkingDatabase();
-    // Only a full path names a previous installation: an empty or relative one would take a
-    // database from whatever folder the program was started in.
-    const fs::path previous = registry.ReadLastDataPath() + "qvxDefault.db";
-    std::error_code ec;
-    const bool hasPrevious = previous.is_absolute() && fs::is_regular_file(previous, ec);
-    const bool samePrevious = hasPrevious && fs::equivalent(previous, working, ec);
-    try {
-        SqliteConnection db(QStringLiteral("refresh"), working, false);
-        AttachShipped(db, directories.ShippedDatabase());
-        if (hasPrevious && !samePrevious) {
-            db.Exec(QStringLiteral("ATTACH DATABASE ? AS previous"), {PathText(previous)});
-        }
-        db.Exec(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
-            // A working database of a release that kept no list has met the shipped database
-            // the registry noted last.
-            if (!db.HasTable(QStringLiteral("main"), Text(kMetTable)) && HasGroupTables(db)) {
-                if (const std::optional<std::uint32_t> noted = registry.ShippedDatabase()) {
-                    NoteMet(db, *noted);
-                }
-            }
-            // The operator's own device rows and the event log's rows are the user's: those of
-            // the working database are kept whether or not a previous installation is named,
-            // whose device rows then come over them.
-            QStringList sources;
-            if (db.HasTable(QStringLiteral("main"), Text(kDeviceTable))) {
-                sources << QStringLiteral("main");
-            }
-            if (hasPrevious && !samePrevious &&
-                db.HasTable(QStringLiteral("previous"), Text(kDeviceTable))) {
-                sources << QStringLiteral("previous");
-            }
-            const bool keptLog = KeepLogRows(db);
-            for (const TableGroup& group : kTableGroups) {
-                for (const std::string_view table : group.tables) {
-                    if (!table.empty() && table != kDeviceTable) {
-                        db.Exec(QStringLiteral("DROP TABLE IF EXISTS main.%1")
-                                    .arg(QuotedName(Text(table))));
-                    }
-                }
-            }
-            MergeDeviceProperties(db, directories.ShippedDatabase(), sources);
-            if (keptLog) {
-                CarryLogRows(db, directories.ShippedDatabase());
-            }
-            NoteMet(db, ShippedStamp(db));
-            db.Exec(QStringLiteral("COMMIT"));
-        } catch (...) {
-            RollBack(db);
-            throw;
-        }
-    } catch (const SqlError&) {
-        return false;
-    }
-    return true;
-}
-
-void CopyMissingGroups(const TQvxDirectories& directories) {
-    try {
-        SqliteConnection db(QStringLiteral("groups"), directories.WorkingDatabase(), false);
-        AttachShipped(db, directories.ShippedDatabase());
-        db.Exec(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
-            for (const TableGroup& group : kTableGroups) {
-                if (db.HasTable(QStringLiteral("main"), Text(group.trigger))) {
-                    continue;
-                }
-                for (const std::string_view table : group.tables) {
-                    if (!table.empty()) {
-                        CopyTable(db, directories.ShippedDatabase(), Text(table));
-                    }
-                }
-            }
-            NoteMet(db, ShippedStamp(db));
-            db.Exec(QStringLiteral("COMMIT"));
-        } catch (...) {
-            RollBack(db);
-            throw;
-        }
-    } catch (const SqlError& error) {
-        throw StartupError(std::string("Cannot prepare the working database: ") + error.what());
-    }
 }
 
 std::uint32_t DatabaseStamp(const fs::path& file) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <cstdint>
 #include <filesystem>
 
@@ -10,31 +11,28 @@ namespace shell {
 class ConsoleRegistry;
 class TQvxDirectories;
 
-// Makes CurrentData/ and its working database ready, in this order: the folder; after an
-// update, the refresh of the working tables from the shipped database, keeping the operator's
-// own device rows and the event log's rows; then every table group whose trigger table is
-// missing is copied from the shipped database. An update is an installer's "FirstRun", or a
-// shipped database that the working database has not met (it lists those it has): a hive that
-// lost its values changes nothing, nor does a switch back to a release met before. False after
-// the box "Failed to update database" (the refresh changed nothing and will be tried again):
-// the program ends. Throws StartupError ("Cannot create ", "Cannot find " and the full path,
-// or "Cannot prepare the working database: " and why). GUI thread.
+// Makes CurrentData/ and its working database ready, in one transaction on the working file:
+// after an update, the refresh of the working tables from the shipped database, keeping the
+// operator's own device rows and the event log's rows with every column they have; then every
+// table group whose trigger table is missing is copied from the shipped database, and the
+// shipped database is listed as met. The registry's values are read first: a hive that cannot be
+// read stops the start before anything is decided or written. An update is an installer's
+// "FirstRun", or a shipped database that the working database has not met (it lists those it
+// has): a hive that lost its values changes nothing, nor does a switch back to a release met
+// before. A working database that has met a newer shipped database is left as it is (an older
+// release would drop what the newer one made), and the start-up trace says so. A refresh merges
+// the operator's devices of the previous installation (LastDataPath) only into a data folder
+// that has no working database of its own yet. The decision is taken again under the write
+// lock, so two consoles starting together refresh once. A failure anywhere changes nothing:
+// after an update the box "Failed to update database" says which file, the database's reason,
+// what to do, and that the update is tried again; false after it (the program ends). Lines for
+// the start-up trace, which begins once the data folder is ready, are added to `bootLog` when
+// given. Throws StartupError ("Cannot create ", "Cannot find " and the full path, "Cannot
+// prepare the working database" with the same words, or the registry's). GUI thread.
 bool PrepareDataFolder(const TQvxDirectories& directories,
                        const ConsoleRegistry& registry,
-                       Prompter& prompter);
-
-// The refresh after an update, in one transaction on the working file with the shipped and
-// the previous installation's files attached: the groups other than the device rows are
-// dropped; the device rows become the shipped ones, merged with the operator's own rows of the
-// working file and then of the previous installation's file (LastDataPath, a full path) when it
-// is another; the event log becomes the shipped one with the working file's rows carried over;
-// the shipped database is listed as met. False when it failed and changed nothing; throws
-// StartupError when the shipped file lacks the device or the event log's table.
-bool RefreshWorkingTables(const TQvxDirectories& directories, const ConsoleRegistry& registry);
-
-// Copies every table group whose trigger table the working file lacks (all, for a new file),
-// and lists the shipped database as met. Throws StartupError.
-void CopyMissingGroups(const TQvxDirectories& directories);
+                       Prompter& prompter,
+                       QStringList* bootLog = nullptr);
 
 // PRAGMA user_version of a database file; throws StartupError ("Cannot find ") without it.
 std::uint32_t DatabaseStamp(const std::filesystem::path& file);

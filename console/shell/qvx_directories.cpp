@@ -72,6 +72,10 @@ fs::path TQvxDirectories::BootLogFile() const {
     return m_dataDir / "bootlog.txt";
 }
 
+fs::path TQvxDirectories::UnwrittenEventsFile() const {
+    return m_dataDir / "CurrentData" / "UnwrittenEvents.json";
+}
+
 fs::path TQvxDirectories::ShippedDatabase() const {
     return m_shareDir / "Database" / "qvxDefault.db";
 }

@@ -32,6 +32,8 @@ class TQvxDirectories {
     // Files in the data folder, not made here.
     std::filesystem::path WorkingDatabase() const;
     std::filesystem::path BootLogFile() const;
+    // The event-log rows a run could not write as it ended (beside the working database).
+    std::filesystem::path UnwrittenEventsFile() const;
 
     // Shipped.
     std::filesystem::path ShippedDatabase() const;

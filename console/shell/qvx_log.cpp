@@ -35,23 +35,25 @@ TQvxLog::TQvxLog(const TQvxDirectories& directories,
                  TimerSource& timers,
                  std::function<void(const QString&)> textLog)
     : m_file(directories.WorkingDatabase()),
+      m_unwrittenFile(directories.UnwrittenEventsFile()),
       m_textLog(std::move(textLog)),
       m_retry(timers.CreateTimer([this] { WritePending(); }, false)) {
     try {
         m_database = Open();
     } catch (const SqlError& error) {
         // Held by another program for now: the first write opens it.
-        if (error.Busy()) {
+        if (!error.Busy()) {
+            m_disabled = true;
+            m_textLog(QStringLiteral("The event log is disabled: ") +
+                      QString::fromStdString(error.what()));
             return;
         }
-        m_disabled = true;
-        m_textLog(QStringLiteral("The event log is disabled: ") +
-                  QString::fromStdString(error.what()));
     }
+    TakeUnwritten();
 }
 
 TQvxLog::~TQvxLog() {
-    std::deque<Row> refused;
+    std::deque<LogRow> refused;
     try {
         SetHeld(false);
     } catch (const SqlError&) {
@@ -61,10 +63,36 @@ TQvxLog::~TQvxLog() {
     WritePending(&refused);
     m_retry->Stop();
     try {
-        TellLeft(refused);
+        KeepLeft(refused);
     } catch (...) {
         // The program is ending, and the text log cannot take it either.
     }
+}
+
+void TQvxLog::TakeUnwritten() {
+    UnwrittenEvents unwritten = ReadUnwrittenEvents(m_unwrittenFile);
+    if (!unwritten.error.empty()) {
+        m_textLog(QStringLiteral("The events a run before could not write to the event log cannot "
+                                 "be read from %1 (%2); the file is left as it is")
+                      .arg(QString::fromStdString(m_unwrittenFile.string()),
+                           QString::fromStdString(unwritten.error)));
+        return;
+    }
+    m_carried = unwritten.rows.size();
+    m_pending = std::move(unwritten.rows);
+    WritePending();
+}
+
+void TQvxLog::PopPending() {
+    m_pending.pop_front();
+    if (m_carried > 0 && --m_carried == 0) {
+        std::error_code ignored;
+        std::filesystem::remove(m_unwrittenFile, ignored);
+    }
+}
+
+LogRow TQvxLog::DroppedRow() const {
+    return {m_droppedSince, DroppedText(m_dropped), kEventsDropped, QVariant()};
 }
 
 std::unique_ptr<SqliteConnection> TQvxLog::Open() const {
@@ -99,17 +127,16 @@ void TQvxLog::Append(int eventCode,
         if (m_dropped++ == 0) {
             m_droppedSince = m_pending.front().timestamp;
         }
-        m_pending.pop_front();
+        PopPending();
     }
     WritePending();
 }
 
-void TQvxLog::WritePending(std::deque<Row>* refused) {
+void TQvxLog::WritePending(std::deque<LogRow>* refused) {
     try {
         if (m_dropped > 0) {
             // In the place of the rows it stands for, which were older than every kept one.
-            const Row dropped{m_droppedSince, DroppedText(m_dropped), kEventsDropped, QVariant()};
-            const Outcome outcome = Write(dropped);
+            const Outcome outcome = Write(DroppedRow());
             if (outcome == Outcome::Held) {
                 return;
             }
@@ -125,7 +152,7 @@ void TQvxLog::WritePending(std::deque<Row>* refused) {
             if (outcome == Outcome::Refused && refused != nullptr) {
                 refused->push_back(std::move(m_pending.front()));
             }
-            m_pending.pop_front();
+            PopPending();
         }
         SetHeld(false);
     } catch (const SqlError&) {
@@ -133,7 +160,7 @@ void TQvxLog::WritePending(std::deque<Row>* refused) {
     }
 }
 
-TQvxLog::Outcome TQvxLog::Write(const Row& row) {
+TQvxLog::Outcome TQvxLog::Write(const LogRow& row) {
     try {
         if (!m_database) {
             m_database = Open();
@@ -154,35 +181,57 @@ TQvxLog::Outcome TQvxLog::Write(const Row& row) {
     }
 }
 
-void TQvxLog::TellLeft(const std::deque<Row>& refused) const {
-    const std::size_t rows = refused.size() + m_pending.size();
-    const std::size_t left = rows + m_dropped;
-    if (left == 0) {
-        return;
-    }
-    m_textLog(left == 1 ? QStringLiteral("1 event was not written to the event log as the "
-                                         "console ended:")
-                        : QStringLiteral("%1 events were not written to the event log as the "
-                                         "console ended:")
-                              .arg(left));
+void TQvxLog::KeepLeft(const std::deque<LogRow>& refused) const {
+    std::deque<LogRow> left;
     if (m_dropped > 0) {
-        m_textLog(QStringLiteral("%1  %2  %3")
-                      .arg(m_droppedSince)
-                      .arg(kEventsDropped)
-                      .arg(DroppedText(m_dropped)));
+        left.push_back(DroppedRow());
     }
-    for (const std::deque<Row>* kept : {&refused, &m_pending}) {
-        for (const Row& row : *kept) {
-            QString line = QStringLiteral("%1  %2  %3")
-                               .arg(row.timestamp)
-                               .arg(row.eventCode)
-                               .arg(OneLine(row.message));
-            if (!row.extraData.isNull()) {
-                line +=
-                    QStringLiteral("  (") + OneLine(row.extraData.toString()) + QLatin1Char(')');
-            }
-            m_textLog(line);
+    left.insert(left.end(), refused.begin(), refused.end());
+    left.insert(left.end(), m_pending.begin(), m_pending.end());
+    if (!left.empty()) {
+        TellLeft(left, Keep(left));
+    }
+}
+
+std::optional<std::string> TQvxLog::Keep(std::deque<LogRow> rows) const {
+    // The file holds this run's rows while any it took is left; otherwise the rows another run
+    // kept there meanwhile come first, and a file that cannot be read is not written over.
+    if (m_carried == 0) {
+        const UnwrittenEvents earlier = ReadUnwrittenEvents(m_unwrittenFile);
+        if (!earlier.error.empty()) {
+            return "it cannot be read: " + earlier.error;
         }
+        rows.insert(rows.begin(), earlier.rows.begin(), earlier.rows.end());
+    }
+    return WriteUnwrittenEvents(m_unwrittenFile, rows);
+}
+
+void TQvxLog::TellLeft(const std::deque<LogRow>& left,
+                       const std::optional<std::string>& notKept) const {
+    // The row about dropped ones stands for as many events.
+    const std::size_t events = left.size() + (m_dropped > 0 ? m_dropped - 1 : 0);
+    const QString file = QString::fromStdString(m_unwrittenFile.string());
+    QString lead = events == 1 ? QStringLiteral(
+                                     "1 event was not written to the event log as the "
+                                     "console ended")
+                               : QStringLiteral(
+                                     "%1 events were not written to the event log as "
+                                     "the console ended")
+                                     .arg(events);
+    lead += notKept ? QStringLiteral(", nor kept in %1 for the next start (%2):")
+                          .arg(file, QString::fromStdString(*notKept))
+                    : QStringLiteral("; the next start writes %1 from %2:")
+                          .arg(events == 1 ? QStringLiteral("it") : QStringLiteral("them"), file);
+    m_textLog(lead);
+    for (const LogRow& row : left) {
+        QString line = QStringLiteral("%1  %2  %3")
+                           .arg(row.timestamp)
+                           .arg(row.eventCode)
+                           .arg(OneLine(row.message));
+        if (!row.extraData.isNull()) {
+            line += QStringLiteral("  (") + OneLine(row.extraData.toString()) + QLatin1Char(')');
+        }
+        m_textLog(line);
     }
 }
 

@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "console/shell/qvx_directories.h"
 #include "console/shell/sqlite_connection.h"
 #include "console/shell/timer_source.h"
+#include "console/shell/unwritten_events.h"
 
 namespace shell {
 
@@ -25,9 +28,13 @@ namespace shell {
 // then on rows are kept (with the time of their event) and tried without waiting, at each new
 // row and on a timer, until the database is free and they are written in order. Beyond
 // kMaxPending kept rows the oldest are dropped; one row then says how many. At its end the
-// writer gives the rows still kept one last try, bounded as a first write is, and tells the
-// console's text log how many it could not write, and each of them. One per run, made by the
-// context on first use; `timers` outlives it. GUI thread.
+// writer gives the rows still kept one last try, bounded as a first write is; those it could not
+// write are kept in the data folder's file of unwritten events (after those another run kept
+// there), and the console's text log says how many, where, and each of them. The next writer
+// takes the rows of that file before any of its own and writes them, in their order and with
+// their own times, as soon as it can; once they are all written the file goes. A file that
+// cannot be read is left as it is, and the text log says so. One per run, made by the context on
+// first use; `timers` outlives it. GUI thread.
 class TQvxLog {
   public:
     static constexpr const char* kDatabaseName = "SystemLog";
@@ -48,13 +55,13 @@ class TQvxLog {
     // Rows kept while the database is held elsewhere; beyond them the oldest is dropped.
     static constexpr std::size_t kMaxPending = 100;
 
-    // `textLog` writes a line to the console's text log: why the writer is disabled (once), and
-    // the rows it could not write at its end.
+    // `textLog` writes a line to the console's text log: why the writer is disabled (once), a
+    // file of unwritten events it cannot read, and the rows it could not write at its end.
     TQvxLog(const TQvxDirectories& directories,
             TimerSource& timers,
             std::function<void(const QString&)> textLog);
-    // The last try: writes what is still pending, waiting as a first write does, and tells the
-    // text log what is left.
+    // The last try: writes what is still pending, waiting as a first write does, keeps what is
+    // left for the next start and tells the text log.
     ~TQvxLog();
     TQvxLog(const TQvxLog&) = delete;
     TQvxLog& operator=(const TQvxLog&) = delete;
@@ -75,13 +82,6 @@ class TQvxLog {
     std::size_t Pending() const { return m_pending.size(); }
 
   private:
-    struct Row {
-        QString timestamp;
-        QString message;
-        int eventCode = 0;
-        QVariant extraData;
-    };
-
     // The connection with the table checked; throws SqlError.
     std::unique_ptr<SqliteConnection> Open() const;
     void Append(int eventCode,
@@ -92,18 +92,35 @@ class TQvxLog {
 
     // Writes the pending rows in order (after the row about dropped ones), until the database
     // is found held elsewhere; from then on tries without waiting, on the timer too. A row the
-    // database refuses is skipped, or, at the last try, moved to `refused` for the text log.
-    void WritePending(std::deque<Row>* refused = nullptr);
+    // database refuses is skipped, or, at the last try, moved to `refused` to be kept.
+    void WritePending(std::deque<LogRow>* refused = nullptr);
     // Writes one row.
-    Outcome Write(const Row& row);
-    // Tells the text log of the rows left at the end.
-    void TellLeft(const std::deque<Row>& refused) const;
+    Outcome Write(const LogRow& row);
+    // Takes the rows a run before could not write, before any of this run.
+    void TakeUnwritten();
+    // Drops the oldest pending row; the file of unwritten events goes with the last of its rows.
+    void PopPending();
+    // The row that stands for those dropped.
+    LogRow DroppedRow() const;
+    // Keeps the rows left at the end (those `refused` at the last try, then the pending ones)
+    // for the next start and tells the text log of them.
+    void KeepLeft(const std::deque<LogRow>& refused) const;
+    // Keeps `rows` in the file of unwritten events; none when kept, else why not.
+    std::optional<std::string> Keep(std::deque<LogRow> rows) const;
+    // Tells the text log how many events are `left`, where they are kept (or why not), and
+    // each of them.
+    void TellLeft(const std::deque<LogRow>& left, const std::optional<std::string>& notKept) const;
+
     void SetHeld(bool held);
 
     std::filesystem::path m_file;
+    std::filesystem::path m_unwrittenFile;
+    // The oldest pending rows that came from the file of unwritten events, which is this run's
+    // while any is left.
+    std::size_t m_carried = 0;
     std::function<void(const QString&)> m_textLog;
     bool m_disabled = false;
-    std::deque<Row> m_pending;
+    std::deque<LogRow> m_pending;
     // Rows dropped beyond kMaxPending and not told yet, with the time of the first of them.
     std::size_t m_dropped = 0;
     QString m_droppedSince;

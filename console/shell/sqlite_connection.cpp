@@ -13,27 +13,23 @@ namespace shell {
 
 namespace {
 
-// SQLITE_BUSY and SQLITE_LOCKED, also in their extended forms.
-bool HeldElsewhere(const QSqlError& error) {
+// SQLite's primary result code of its extended one; 0 without one.
+int PrimaryCode(const QSqlError& error) {
     bool number = false;
     const int code = error.nativeErrorCode().toInt(&number) & 0xff;
-    return number && (code == 5 || code == 6);
-}
-
-SqlError ToSqlError(const QSqlError& error) {
-    return SqlError(error.text().toStdString(), HeldElsewhere(error));
+    return number ? code : 0;
 }
 
 QSqlQuery Run(QSqlDatabase& db, const QString& statement, const QVariantList& values) {
     QSqlQuery query(db);
     if (!query.prepare(statement)) {
-        throw ToSqlError(query.lastError());
+        throw SqlError(query.lastError());
     }
     for (const QVariant& value : values) {
         query.addBindValue(value);
     }
     if (!query.exec()) {
-        throw ToSqlError(query.lastError());
+        throw SqlError(query.lastError());
     }
     return query;
 }
@@ -77,6 +73,16 @@ std::filesystem::path JudgedTarget(const std::filesystem::path& file) {
 
 }  // namespace
 
+SqlError::SqlError(const QSqlError& error)
+    : std::runtime_error(error.text().toStdString()),
+      m_code(PrimaryCode(error)),
+      m_reason(error.databaseText().toStdString()) {}
+
+bool SqlError::Busy() const {
+    // SQLITE_BUSY and SQLITE_LOCKED.
+    return m_code == 5 || m_code == 6;
+}
+
 SqliteConnection::SqliteConnection(const QString& name,
                                    const std::filesystem::path& file,
                                    bool writeAhead,
@@ -93,7 +99,7 @@ SqliteConnection::SqliteConnection(const QString& name,
     m_db.setDatabaseName(QString::fromStdString(target.string()));
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     if (!m_db.open()) {
-        const SqlError error = ToSqlError(m_db.lastError());
+        const SqlError error(m_db.lastError());
         Close();
         throw error;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariantList>
 #include <filesystem>
@@ -8,18 +9,29 @@
 
 namespace shell {
 
-// A statement the database refused, with the database's text.
+// A statement the database refused, with the database's text; or a refusal of the console's own
+// (a file it will not open, a definition it will not run), which names what it refused.
 class SqlError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 
-    SqlError(const std::string& what, bool busy) : std::runtime_error(what), m_busy(busy) {}
+    // The database's refusal.
+    explicit SqlError(const QSqlError& error);
 
     // Another connection held the database for longer than the busy time-out.
-    bool Busy() const { return m_busy; }
+    bool Busy() const;
+
+    // SQLite's primary result code (5 SQLITE_BUSY, 13 SQLITE_FULL, ...); 0 for a refusal of the
+    // console's own.
+    int Code() const { return m_code; }
+
+    // The database's own words ("database or disk is full"), without the driver's; what() for a
+    // refusal of the console's own.
+    std::string Reason() const { return m_reason.empty() ? what() : m_reason; }
 
   private:
-    bool m_busy = false;
+    int m_code = 0;
+    std::string m_reason;
 };
 
 // One named connection of Qt SQL's SQLite driver to a file, closed and removed with the object.

@@ -9,15 +9,22 @@
 #include <unistd.h>
 
 #include <QSqlQuery>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "console/shell/prompter.h"
 #include "console/shell/sqlite_connection.h"
 #include "console/shell/startup_error.h"
+#include "platform/registry/hive_file.h"
 #include "tests/console/support/data_folder_fixture.h"
+#include "tests/console/support/database_content.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/shared_folder.h"
 
@@ -25,6 +32,7 @@ namespace shell {
 namespace {
 
 namespace fs = std::filesystem;
+namespace reg = platform::registry;
 
 constexpr const char* kGroupTables[] = {"DEVICE_PROPERTIES",
                                         "DEVICE_SUBTYPES",
@@ -32,6 +40,16 @@ constexpr const char* kGroupTables[] = {"DEVICE_PROPERTIES",
                                         "EventMessage",
                                         "Log",
                                         "SYSTEM_SETTINGS"};
+
+// The error the test's hive reader answers.
+std::atomic<int> g_hiveReadError{0};
+
+// A read of a hive that fails for a reason of the system the test cannot make (a stale network
+// file, an I/O error).
+std::error_code FailingHiveRead(int, const char*, std::vector<std::uint8_t>& bytes, std::uint64_t) {
+    bytes.clear();
+    return {g_hiveReadError.load(), std::generic_category()};
+}
 
 class DataFolderTest : public test::DataFolderFixture {
   protected:
@@ -50,54 +68,14 @@ class DataFolderTest : public test::DataFolderFixture {
         return (m_dirs.DataDir() / "CurrentData").string() + '/';
     }
 
-    // The rows of `table` in the working database, each value as SQL writes it, in the order
-    // they are stored; `columns` (all when empty) are those compared.
-    std::string TableContent(const QString& table, QStringList columns = {}) {
-        SqliteConnection db(QStringLiteral("content"), m_dirs.WorkingDatabase(), false);
-        if (columns.isEmpty()) {
-            QSqlQuery info(db.Database());
-            EXPECT_TRUE(info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QuotedName(table))));
-            while (info.next()) {
-                columns << info.value(1).toString();
-            }
-        }
-        QStringList quoted;
-        for (const QString& column : columns) {
-            quoted << QStringLiteral("quote(%1)").arg(QuotedName(column));
-        }
-        QSqlQuery rows(db.Database());
-        EXPECT_TRUE(
-            rows.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                          .arg(quoted.join(QLatin1String(" || ',' || ")), QuotedName(table))));
-        std::string content;
-        while (rows.next()) {
-            content += rows.value(0).toString().toStdString() + '\n';
-        }
-        return content;
+    // The rows of `table` in the working database (test::TableRows).
+    std::string TableContent(const QString& table, const QStringList& columns = {}) {
+        return test::TableRows(m_dirs.WorkingDatabase(), table, columns);
     }
 
     // Every table of the working database, its definition and its rows: equal only for the
     // same content.
-    std::string WorkingContent() {
-        std::vector<QString> tables;
-        std::string content;
-        {
-            SqliteConnection db(QStringLiteral("tables"), m_dirs.WorkingDatabase(), false);
-            QSqlQuery query(db.Database());
-            EXPECT_TRUE(query.exec(
-                QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name")));
-            while (query.next()) {
-                content += query.value(2).toString().toStdString() + '\n';
-                if (query.value(0).toString() == QLatin1String("table")) {
-                    tables.push_back(query.value(1).toString());
-                }
-            }
-        }
-        for (const QString& table : tables) {
-            content += table.toStdString() + ":\n" + TableContent(table);
-        }
-        return content;
-    }
+    std::string WorkingContent() { return test::DatabaseContent(m_dirs.WorkingDatabase()); }
 
     // What the operator made: rows of the event log and a device of their own.
     void AddOperatorData(const QString& tag) {
@@ -112,6 +90,37 @@ class DataFolderTest : public test::DataFolderFixture {
         WorkingExec(QStringLiteral("INSERT INTO DEVICE_PROPERTIES (dp_readonly, dp_type, dp_name, "
                                    "dp_manufacturer, dp_price) VALUES (0, 1, ?, 'Mine', 12.5)"),
                     {QStringLiteral("My Lav ") + tag});
+    }
+
+    // A data folder made anew by `release`, with the operator's data.
+    void FreshDataFolder(const TQvxDirectories& release) {
+        m_dirs = release;
+        fs::remove_all(m_dirs.DataDir() / "CurrentData");
+        ASSERT_TRUE(Prepare());
+        AddOperatorData(QStringLiteral("1"));
+    }
+
+    // The last box is "Failed to update database" for `file`, whose reason holds `reason`, with
+    // `remedy`.
+    void ExpectUpdateFailedBox(const fs::path& file,
+                               const std::string& reason,
+                               const QString& remedy) {
+        ASSERT_FALSE(m_prompter.Prompts().empty());
+        const QStringList lines = m_prompter.Prompts().back().text.split(QLatin1Char('\r'));
+        ASSERT_EQ(lines.size(), 6) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Failed to update database"));
+        EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(file.string() + ": ")))
+            << lines[1].toStdString();
+        EXPECT_THAT(lines[1].toStdString(), ::testing::HasSubstr(reason));
+        EXPECT_EQ(lines[2],
+                  QStringLiteral("Nothing was changed: the update is tried again at the next "
+                                 "start."));
+        EXPECT_EQ(lines[3], remedy);
+        EXPECT_EQ(lines[4],
+                  QStringLiteral("Do not delete the file: it holds your own devices and the "
+                                 "event log."));
+        EXPECT_EQ(lines[5], QStringLiteral("The console will end."));
+        EXPECT_EQ(m_prompter.Prompts().back().caption, QStringLiteral("Error"));
     }
 
     // The operator's devices, their values but for the identifier.
@@ -276,19 +285,64 @@ TEST_F(FirstRunTest, WithoutAPreviousDeviceTableTheShippedOneIsCopied) {
     }
 }
 
-TEST_F(FirstRunTest, DamagedPreviousFileFailsAndChangesNothing) {
-    ASSERT_TRUE(Prepare());
-    const std::vector<std::uint8_t> before = test::FileBytes(m_dirs.WorkingDatabase());
-    test::WriteBytes(m_previous / "qvxDefault.db",
-                     std::vector<std::uint8_t>(4096, static_cast<std::uint8_t>('x')));
+// The previous installation's file damaged, for a data folder without a working database of its
+// own yet: the box names that file and the database's reason, nothing is made, and the next
+// start tries again.
+TEST_F(FirstRunTest, DamagedPreviousFileFailsNamingItAndChangesNothing) {
+    const fs::path previous = m_previous / "qvxDefault.db";
+    test::WriteBytes(previous, std::vector<std::uint8_t>(4096, static_cast<std::uint8_t>('x')));
     WriteKey(1, m_previous.string() + '/', ShippedStamp());
     m_prompter.QueueAnswer(kIdOk);
     EXPECT_FALSE(Prepare());
-    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
-    EXPECT_EQ(m_prompter.Prompts()[0].text, QStringLiteral("Failed to update database"));
-    EXPECT_EQ(m_prompter.Prompts()[0].flags, kMbIconError);
-    EXPECT_EQ(test::FileBytes(m_dirs.WorkingDatabase()), before);
+    ExpectUpdateFailedBox(previous,
+                          "file is not a database",
+                          QStringLiteral("Its content is damaged: put back a copy of it from "
+                                         "before, or recover its rows with SQLite's own tool "
+                                         "(sqlite3, \".recover\"), then start the console again."));
+    EXPECT_EQ(m_prompter.Prompts()[0].flags, kMbOk + kMbIconError);
+    EXPECT_EQ(WorkingContent(), "") << "no table made";
     EXPECT_EQ(ReadNumber("FirstRun"), 1u);
+}
+
+// A refresh due while LastDataPath names another data folder, whose device rows are older (the
+// operator changed a device here since) and hold devices deleted here: this working database is
+// the previous installation itself, so its own devices stand as the operator left them.
+TEST_F(FirstRunTest, AnotherFoldersDevicesNeverComeOverThisOnes) {
+    const std::uint32_t stamp = ShippedStamp();
+    const TQvxDirectories built = m_dirs;
+    {
+        SqliteConnection db(QStringLiteral("previous"), m_previous / "qvxDefault.db", false);
+        for (const char* name : {"Operator Mic A", "Deleted Here"}) {
+            db.Exec(QStringLiteral("INSERT INTO DEVICE_PROPERTIES (dp_readonly, dp_type, dp_name, "
+                                   "dp_manufacturer, dp_price) VALUES (0, 1, ?, 'me', 12.5)"),
+                    {QString::fromLatin1(name)});
+        }
+    }
+
+    const struct {
+        const char* name;
+        std::function<void()> makeDue;
+    } cases[] = {
+        {"a new shipped database", [&] { m_dirs = ShippedAs(stamp + 1, "newer"); }},
+        {"an installer's first run", [this] { WriteKey(1, std::nullopt, std::nullopt); }},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dirs = built;
+        fs::remove_all(m_dirs.DataDir() / "CurrentData");
+        ASSERT_TRUE(Prepare());
+        WorkingExec(
+            QStringLiteral("INSERT INTO DEVICE_PROPERTIES (dp_readonly, dp_type, dp_name, "
+                           "dp_manufacturer, dp_price) VALUES (0, 1, 'Operator Mic A', "
+                           "'recalibrated in Y', 500)"));
+        const std::string devices = TableContent(QStringLiteral("DEVICE_PROPERTIES"));
+        WriteKey(std::nullopt, m_previous.string() + '/', std::nullopt);
+        c.makeDue();
+        ASSERT_TRUE(Prepare());
+        EXPECT_EQ(TableContent(QStringLiteral("DEVICE_PROPERTIES")), devices);
+        EXPECT_EQ(ReadNumber("FirstRun"), 0u);
+    }
 }
 
 // The settings' hive lost between two starts (garbage in its file, its values deleted, the file
@@ -359,10 +413,7 @@ TEST_F(DataFolderTest, RefreshDueWithoutAPreviousFolder_OperatorDevicesAndEventL
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_dirs = built;
-        fs::remove_all(m_dirs.DataDir() / "CurrentData");
-        ASSERT_TRUE(Prepare());
-        AddOperatorData(QStringLiteral("1"));
+        ASSERT_NO_FATAL_FAILURE(FreshDataFolder(built));
         const QString shippedTitle =
             Working(QStringLiteral("SELECT Title FROM EventMessage WHERE EventCode = 1"))
                 .toString();
@@ -396,8 +447,9 @@ TEST_F(DataFolderTest, RefreshDueWithoutAPreviousFolder_OperatorDevicesAndEventL
 TEST_F(DataFolderTest, SwitchBetweenReleases_OnlyTheFirstMeetingRefreshes) {
     ASSERT_TRUE(Prepare());
     AddOperatorData(QStringLiteral("before"));
+    const std::uint32_t stamp = ShippedStamp();
     const TQvxDirectories built = m_dirs;
-    const TQvxDirectories newer = ShippedAs(ShippedStamp() + 1, "newer", [](SqliteConnection& db) {
+    const TQvxDirectories newer = ShippedAs(stamp + 1, "newer", [](SqliteConnection& db) {
         db.Exec(
             QStringLiteral("INSERT INTO DEVICE_PROPERTIES (dp_readonly, dp_type, dp_name, "
                            "dp_manufacturer) VALUES (1, 1, 'New Shipped Lav', 'Us')"));
@@ -414,7 +466,8 @@ TEST_F(DataFolderTest, SwitchBetweenReleases_OnlyTheFirstMeetingRefreshes) {
         m_dirs = release;
         ASSERT_TRUE(Prepare());
         EXPECT_EQ(WorkingContent(), content) << release.ShareDir();
-        EXPECT_EQ(ReadNumber("ShippedDatabase"), ShippedStamp());
+        // The newer release's note stands: the older one leaves the data folder as it is.
+        EXPECT_EQ(ReadNumber("ShippedDatabase"), stamp + 1);
     }
     EXPECT_TRUE(m_prompter.Prompts().empty());
 }
@@ -435,9 +488,7 @@ TEST_F(DataFolderTest, WorkingDatabaseOfAnEarlierRelease_OnlyANoteOfAnotherStamp
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(m_dirs.DataDir() / "CurrentData");
-        ASSERT_TRUE(Prepare());
-        AddOperatorData(QStringLiteral("1"));
+        ASSERT_NO_FATAL_FAILURE(FreshDataFolder(m_dirs));
         WorkingExec(
             QStringLiteral("UPDATE EventMessage SET Title = 'changed' WHERE EventCode = 1"));
         WorkingExec(QStringLiteral("DROP TABLE SHIPPED_DATABASES"));
@@ -509,8 +560,10 @@ TEST_F(DataFolderTest, RefreshFailingHalfway_WorkingDatabaseAsItWas) {
             m_prompter.QueueAnswer(kIdOk);
             EXPECT_FALSE(Prepare());
             ASSERT_EQ(m_prompter.Prompts().size(), static_cast<std::size_t>(++prompts));
-            EXPECT_EQ(m_prompter.Prompts().back().text,
-                      QStringLiteral("Failed to update database"));
+            ExpectUpdateFailedBox(m_dirs.WorkingDatabase(),
+                                  "constraint failed",
+                                  QStringLiteral("Mend what the reason names, then start the "
+                                                 "console again."));
             EXPECT_EQ(WorkingContent(), before);
         }
         m_dirs = built;
@@ -519,22 +572,291 @@ TEST_F(DataFolderTest, RefreshFailingHalfway_WorkingDatabaseAsItWas) {
     }
 }
 
-TEST_F(DataFolderTest, ShippedFileWithoutAGroupStopsNamingItsPath) {
-    const fs::path share = m_env.Root() / "share";
-    fs::create_directories(share / "Database");
-    const fs::path shipped = share / "Database" / "qvxDefault.db";
-    fs::copy_file(m_dirs.ShippedDatabase(), shipped);
-    {
-        SqliteConnection db(QStringLiteral("cut"), shipped, false);
-        db.Exec(QStringLiteral("DROP TABLE EventMessage"));
+// A working database that met a newer release's shipped database, started by an older release (a
+// plain start, an installer's first run, a working database whose release kept no list but for
+// the newer one's note): left exactly as it is, with what the newer release made, and the
+// start-up trace says so; switching back, the newer release finds all it made.
+TEST_F(DataFolderTest, OlderReleaseAfterANewerOne_WorkingDatabaseLeftAsItIs) {
+    const std::uint32_t stamp = ShippedStamp();
+    const TQvxDirectories built = m_dirs;
+    // It added a column to the event log and one to the devices, and ships a device of its own.
+    const TQvxDirectories newer = ShippedAs(stamp + 1, "newer", [](SqliteConnection& db) {
+        db.Exec(QStringLiteral("ALTER TABLE Log ADD COLUMN Operator TEXT"));
+        db.Exec(QStringLiteral("ALTER TABLE DEVICE_PROPERTIES ADD COLUMN dp_note TEXT"));
+        db.Exec(
+            QStringLiteral("INSERT INTO DEVICE_PROPERTIES (dp_readonly, dp_type, dp_name, "
+                           "dp_manufacturer, dp_note) VALUES (1, 1, 'New Shipped Lav', 'Us', "
+                           "'shipped by the newer release')"));
+    });
+
+    const struct {
+        const char* name;
+        std::function<void()> atDowngrade;
+    } cases[] = {
+        {"a plain start", [] {}},
+        {"an installer's first run", [this] { WriteKey(1, std::nullopt, std::nullopt); }},
+        {"a release that kept no list, the newer one noted",
+         [this] { WorkingExec(QStringLiteral("DROP TABLE SHIPPED_DATABASES")); }},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(FreshDataFolder(built));
+        m_dirs = newer;
+        ASSERT_TRUE(Prepare());
+        WorkingExec(QStringLiteral("UPDATE Log SET Operator = 'ann'"));
+        WorkingExec(
+            QStringLiteral("UPDATE DEVICE_PROPERTIES SET dp_note = 'recalibrated in Y' "
+                           "WHERE NOT dp_readonly"));
+        c.atDowngrade();
+        const std::string before = WorkingContent();
+        const std::string log = TableContent(QStringLiteral("Log"));
+        const std::string devices = TableContent(QStringLiteral("DEVICE_PROPERTIES"));
+
+        m_dirs = built;
+        ASSERT_TRUE(Prepare());
+        EXPECT_EQ(WorkingContent(), before);
+        EXPECT_EQ(m_bootLog,
+                  QStringList{QStringLiteral("The working database was updated by a newer release: "
+                                             "this one (shipped database %1) leaves it as it is")
+                                  .arg(stamp)});
+        EXPECT_EQ(ReadNumber("FirstRun"), 0u);
+
+        m_dirs = newer;
+        ASSERT_TRUE(Prepare());
+        EXPECT_TRUE(m_bootLog.isEmpty());
+        EXPECT_EQ(TableContent(QStringLiteral("Log")), log);
+        EXPECT_EQ(TableContent(QStringLiteral("DEVICE_PROPERTIES")), devices);
     }
-    m_dirs = TQvxDirectories(m_dirs.DataDir(), share);
-    try {
-        Prepare();
-        FAIL() << "prepared";
-    } catch (const StartupError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot find " + shipped.string() + " (table EventMessage)");
+    EXPECT_TRUE(m_prompter.Prompts().empty());
+}
+
+// A refresh that meets columns of the user's tables which the shipped tables lack (a release in
+// between added them): with a shipped database that differs only in its stamp, every table of
+// the working database is as it was, the columns and their values too; only the list grows.
+TEST_F(DataFolderTest, RefreshKeepsEveryColumnAndRowTheShippedTablesLack) {
+    const std::uint32_t stamp = ShippedStamp();
+    ASSERT_TRUE(Prepare());
+    AddOperatorData(QStringLiteral("1"));
+    // Named as the refresh adds a column, so that the definitions compare equal.
+    WorkingExec(QStringLiteral("ALTER TABLE Log ADD COLUMN \"Operator\" TEXT"));
+    WorkingExec(QStringLiteral("ALTER TABLE DEVICE_PROPERTIES ADD COLUMN \"dp_note\" TEXT"));
+    WorkingExec(QStringLiteral("UPDATE Log SET Operator = 'ann' WHERE ID % 2 = 0"));
+    WorkingExec(QStringLiteral(
+        "UPDATE DEVICE_PROPERTIES SET dp_note = 'recalibrated in Y' WHERE NOT dp_readonly"));
+    // What the refresh must leave: the same, with the new stamp listed.
+    const fs::path expected = m_env.Root() / "expected.db";
+    fs::copy_file(m_dirs.WorkingDatabase(), expected);
+    {
+        SqliteConnection db(QStringLiteral("expected"), expected, false);
+        db.Exec(QStringLiteral("INSERT INTO SHIPPED_DATABASES (Stamp) VALUES (?)"),
+                {static_cast<qint64>(stamp + 1)});
+    }
+
+    m_dirs = ShippedAs(stamp + 1, "newer");
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ(WorkingContent(), test::DatabaseContent(expected));
+    EXPECT_TRUE(m_prompter.Prompts().empty());
+}
+
+// Two consoles starting together after an update: the one that waits for the other's write lock
+// decides again under it, finds the shipped database met and refreshes nothing more.
+TEST_F(DataFolderTest, TwoStartsTogether_TheOneThatWaitsDecidesUnderTheLockAndRefreshesNothing) {
+    const std::uint32_t stamp = ShippedStamp();
+    ASSERT_TRUE(Prepare());
+    AddOperatorData(QStringLiteral("1"));
+    const std::string log = TableContent(QStringLiteral("Log"));
+    const std::string devices = OperatorDevices();
+    m_dirs = ShippedAs(stamp + 1, "newer");
+
+    SqliteConnection first(QStringLiteral("first console"), m_dirs.WorkingDatabase(), true);
+    first.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // The first console's refresh, told apart from the shipped tables.
+    first.Exec(QStringLiteral(
+        "UPDATE EventMessage SET Title = 'refreshed by the first' WHERE EventCode = 1"));
+    first.Exec(QStringLiteral("INSERT INTO SHIPPED_DATABASES (Stamp) VALUES (?)"),
+               {static_cast<qint64>(stamp + 1)});
+    bool ready = false;
+    std::exception_ptr failure;
+    std::thread second([&] {
+        try {
+            ready = Prepare();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    EXPECT_TRUE(ProcessEventsUntil([] {
+        return QSqlDatabase::contains(QStringLiteral("prepare"));
+    })) << "the second start opened the working database";
+    first.Exec(QStringLiteral("COMMIT"));
+    second.join();
+
+    ASSERT_FALSE(failure);
+    EXPECT_TRUE(ready);
+    EXPECT_EQ(Working(QStringLiteral("SELECT Title FROM EventMessage WHERE EventCode = 1")),
+              QStringLiteral("refreshed by the first"));
+    EXPECT_EQ(TableContent(QStringLiteral("Log")), log);
+    EXPECT_EQ(OperatorDevices(), devices);
+}
+
+// A hive that cannot be read for a reason of the system while an update is due (a working
+// database of a release that kept no list, the registry noting an older release): the start
+// stops naming the file and the reason before anything is decided or written; once the hive
+// reads again, the update's refresh comes.
+TEST_F(DataFolderTest, HiveThatCannotBeRead_StopsTheStartBeforeAnythingIsDecided) {
+    ASSERT_TRUE(Prepare());
+    AddOperatorData(QStringLiteral("1"));
+    WorkingExec(QStringLiteral("UPDATE EventMessage SET Title = 'changed' WHERE EventCode = 1"));
+    WorkingExec(QStringLiteral("DROP TABLE SHIPPED_DATABASES"));
+    WriteKey(std::nullopt, std::nullopt, ShippedStamp() - 1);
+    const fs::path hive = m_env.RegistryDir() / "HKCU.reg";
+    const std::string before = WorkingContent();
+    const std::vector<std::uint8_t> hiveBefore = test::FileBytes(hive);
+
+    for (const int error : {EACCES, ESTALE, EIO}) {
+        SCOPED_TRACE(std::strerror(error));
+        g_hiveReadError = error;
+        const reg::HiveReader real = reg::ReplaceHiveReaderForTests(FailingHiveRead);
+        try {
+            Prepare();
+            ADD_FAILURE() << "prepared";
+        } catch (const StartupError& stopped) {
+            EXPECT_THAT(stopped.what(),
+                        ::testing::HasSubstr(hive.string() + ": " + std::strerror(error)));
+            EXPECT_THAT(stopped.what(), ::testing::EndsWith("\rThe console will end."));
+        }
+        reg::ReplaceHiveReaderForTests(real);
+        EXPECT_EQ(WorkingContent(), before);
+        EXPECT_EQ(test::FileBytes(hive), hiveBefore);
+    }
+    ASSERT_TRUE(Prepare());
+    EXPECT_NE(Working(QStringLiteral("SELECT Title FROM EventMessage WHERE EventCode = 1")),
+              QStringLiteral("changed"))
+        << "refreshed";
+}
+
+// A refresh that the working database's own file stops (a damaged page, a file this user may not
+// write, a file that cannot grow): the box says which file, the database's reason, that nothing was
+// changed and what to do; every table is as it was, and once the cause is mended the next start
+// refreshes.
+TEST_F(DataFolderTest, RefreshStoppedByTheWorkingFile_BoxSaysWhichWhyAndWhatToDo) {
+    const std::uint32_t stamp = ShippedStamp();
+    ASSERT_TRUE(Prepare());
+    AddOperatorData(QStringLiteral("1"));
+    m_dirs = ShippedAs(stamp + 1, "newer");
+    const fs::path working = m_dirs.WorkingDatabase();
+    // The way to the settings, the shipped file and the data folder is open to the user the
+    // superuser acts as meanwhile; the settings are read only.
+    for (fs::path folder = working.parent_path(); folder != m_env.Root().parent_path();
+         folder = folder.parent_path()) {
+        fs::permissions(
+            folder, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    }
+    fs::permissions(
+        m_env.RegistryDir(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(m_env.RegistryDir() / "HKCU.reg",
+                    fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::add);
+
+    // Undoes a fault when it goes.
+    struct Undo {
+        std::function<void()> undo;
+
+        ~Undo() { undo(); }
+    };
+
+    const struct {
+        const char* name;
+        const char* reason;
+        const char* remedy;
+        // The fault, for the life of what it gives; none where it cannot be made here.
+        std::function<std::shared_ptr<void>()> fault;
+    } cases[] = {
+        {"a damaged page",
+         "database disk image is malformed",
+         "Its content is damaged: put back a copy of it from before, or recover its rows with "
+         "SQLite's own tool (sqlite3, \".recover\"), then start the console again.",
+         [&] {
+             const std::vector<std::uint8_t> whole =
+                 test::DamageFirstPage(working, QStringLiteral("Log"));
+             return std::make_shared<Undo>([&working, whole] { test::WriteBytes(working, whole); });
+         }},
+        {"a file this user may not write",
+         "attempt to write a readonly database",
+         "Make the file and its folder readable and writable by you, then start the console "
+         "again.",
+         [&]() -> std::shared_ptr<void> {
+             fs::permissions(
+                 working, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             // Its folder stays open to the journals SQLite keeps beside it.
+             auto blocked = std::make_shared<test::BlockedFolder>(working.parent_path(), 0777);
+             auto undo = std::make_shared<Undo>([blocked, &working]() mutable {
+                 blocked.reset();
+                 fs::permissions(working, fs::perms::owner_read | fs::perms::owner_write);
+             });
+             return blocked->Blocks() ? undo : nullptr;
+         }},
+        {"a file that cannot grow, as on a full disk",
+         "disk I/O error",
+         "Make sure its disk has room and answers (a full disk, a network share gone), then start "
+         "the console again.",
+         []() -> std::shared_ptr<void> {
+             // Room for SQLite's shared memory beside the file, not for the refresh's pages.
+             auto limit = std::make_shared<test::FileSizeLimit>(32 * 1024);
+             return limit->Limits() ? limit : nullptr;
+         }},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = WorkingContent();
+        {
+            const std::shared_ptr<void> fault = c.fault();
+            if (!fault) {
+                continue;
+            }
+            m_prompter.QueueAnswer(kIdOk);
+            EXPECT_FALSE(Prepare());
+        }
+        ExpectUpdateFailedBox(working, c.reason, QString::fromLatin1(c.remedy));
+        EXPECT_EQ(WorkingContent(), before);
+    }
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ(Working(QStringLiteral("SELECT max(Stamp) FROM SHIPPED_DATABASES")).toLongLong(),
+              stamp + 1)
+        << "refreshed once mended";
+}
+
+// A shipped database without a group's table, for a new data folder and while a refresh is due:
+// the start stops naming it, and every table of the working database is as it was, its list too,
+// and the registry's note.
+TEST_F(DataFolderTest, ShippedFileWithoutAGroupStopsNamingItsPathAndChangesNothing) {
+    const std::uint32_t stamp = ShippedStamp();
+    const TQvxDirectories built = m_dirs;
+    const TQvxDirectories cut = ShippedAs(stamp + 1, "share", [](SqliteConnection& db) {
+        db.Exec(QStringLiteral("DROP TABLE EventMessage"));
+    });
+    for (const bool refreshDue : {false, true}) {
+        SCOPED_TRACE(refreshDue ? "a refresh due" : "a new data folder");
+        m_dirs = built;
+        fs::remove_all(m_dirs.DataDir() / "CurrentData");
+        fs::create_directories(m_dirs.DataDir() / "CurrentData");
+        if (refreshDue) {
+            ASSERT_TRUE(Prepare());
+            AddOperatorData(QStringLiteral("1"));
+        }
+        const std::string before = WorkingContent();
+        const std::optional<std::uint32_t> noted = ReadNumber("ShippedDatabase");
+        m_dirs = cut;
+        try {
+            Prepare();
+            ADD_FAILURE() << "prepared";
+        } catch (const StartupError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Cannot find " + cut.ShippedDatabase().string() + " (table EventMessage)");
+        }
+        EXPECT_EQ(WorkingContent(), before);
+        EXPECT_EQ(ReadNumber("ShippedDatabase"), noted);
     }
     m_dirs = TQvxDirectories(m_dirs.DataDir(), m_env.Root() / "no-share");
     try {

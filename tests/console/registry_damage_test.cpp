@@ -1,11 +1,15 @@
 // The console's registry values in a hive file that cannot be read: the registry sets it aside
 // and tells it once, naming the file kept aside, whichever of the start-up's calls meets it first
 // (the first run and data path of the data folder, the window placement, the file history, the
-// main window's key), and the call goes on with the settings anew.
+// main window's key), and the call goes on with the settings anew. A hive file this user may not
+// read is no damage: it stops the start-up, saying what to do.
 
 #include "console/shell/registry_damage.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -25,8 +29,10 @@
 #include "console/shell/prompter.h"
 #include "console/shell/qvx_log.h"
 #include "console/shell/sqlite_connection.h"
+#include "console/shell/startup_error.h"
 #include "console/shell/window_placement.h"
 #include "tests/console/support/data_folder_fixture.h"
+#include "tests/support/file_faults.h"
 
 namespace shell {
 namespace {
@@ -183,6 +189,66 @@ TEST_F(RegistryDamageTest, TheBoxWrapsItsTextWithinTheScreen) {
         return all;
     };
     EXPECT_EQ(words(box.lblText->text()), words(text));
+}
+
+// The console's settings file that this user may not read (one the superuser's run left behind,
+// say), or whose folder this user may not open: the start-up stops saying which file and why,
+// that it was left as it was, whose it must be and with what mode (and whose it is), and that the
+// console ends; nothing is set aside or written.
+TEST_F(RegistryDamageTest, SettingsFileThisUserMayNotRead_StopsSayingWhichWhyAndWhatToDo) {
+    ASSERT_TRUE(Prepare());
+    // The way to the folder is open to the user the superuser acts as meanwhile.
+    fs::permissions(
+        m_env.Root(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    ASSERT_EQ(chmod(Hive().c_str(), 0200), 0);
+    const std::vector<std::uint8_t> kept = test::FileBytes(Hive());
+    const bool superuser = geteuid() == 0;
+    const std::string user = superuser ? "nobody" : getpwuid(geteuid())->pw_name;
+    const std::string owner = superuser ? "root's" : "yours";
+
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        fs::path denied;
+        std::string advice;
+    } cases[] = {
+        {"the file",
+         0755,
+         Hive(),
+         "It must be yours (" + user +
+             ") and readable and writable by you only (mode 600); it is " + owner + ", mode 200"},
+        {"its folder",
+         0,
+         m_env.RegistryDir(),
+         "Its folder " + m_env.RegistryDir().string() + " must be yours (" + user +
+             ") and open to you only (mode 700); it is " + owner + ", mode 000"},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string stopped;
+        {
+            const test::BlockedFolder blocked(m_env.RegistryDir(), c.folderMode);
+            if (!blocked.Blocks()) {
+                GTEST_SKIP() << "the folder cannot be blocked here";
+            }
+            try {
+                ConsoleRegistry().ReadFirstRun(m_dirs);
+                ADD_FAILURE() << "read";
+            } catch (const StartupError& error) {
+                stopped = error.what();
+            }
+        }
+        const std::string mode = c.folderMode == 0 ? "700" : "600";
+        EXPECT_EQ(stopped,
+                  "The console's stored settings cannot be read from " + Hive().string() +
+                      ": Permission denied.\rThe file was left as it was.\r" + c.advice +
+                      ". Give it back, as its owner or with sudo:\r  chown " + user + " " +
+                      c.denied.string() + "\r  chmod " + mode + " " + c.denied.string() +
+                      "\rthen start the console again.\rThe console will end.");
+        EXPECT_EQ(test::FileBytes(Hive()), kept);
+        EXPECT_TRUE(KeptAside().empty());
+    }
 }
 
 }  // namespace

@@ -34,9 +34,11 @@
 #include "console/shell/startup_error.h"
 #include "console/shell/startup_splash.h"
 #include "console/shell/system_settings.h"
+#include "console/shell/unwritten_events.h"
 #include "tests/console/support/console_fixture.h"
 #include "tests/console/support/data_folder_fixture.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/temp_dir.h"
 
 namespace shell {
 namespace {
@@ -405,11 +407,44 @@ TEST_F(SettingsTest, EventLogKeepsItsNewestRowsWhileHeldAndSaysHowManyItDropped)
     EXPECT_EQ(written, expected);
 }
 
-// Rows still kept when the console ends (another program held the database): the last try
-// writes them when the database is free by then; otherwise the console's text log (the
-// start-up trace and standard error) says how many were not written and holds each of them.
-TEST_F(SettingsTest, EventLogRowsKeptAtTheEnd_WrittenOnTheLastTryOrToldInTheTextLog) {
+// One row of the event log as the console's text log writes it: its time, code, message and
+// details.
+std::string LogLine(const QString& timestamp,
+                    int eventCode,
+                    const QString& message,
+                    const QVariant& extraData) {
+    std::string line =
+        QStringLiteral("%1  %2  %3").arg(timestamp).arg(eventCode).arg(message).toStdString();
+    if (!extraData.isNull()) {
+        line += "  (" + extraData.toString().toStdString() + ")";
+    }
+    return line;
+}
+
+// The rows of the event log in their order, as LogLine writes them.
+std::vector<std::string> LoggedLines(SqliteConnection& db) {
+    QSqlQuery rows(db.Database());
+    EXPECT_TRUE(rows.exec(
+        QStringLiteral("SELECT Timestamp, EventCode, Message, ExtraData FROM Log ORDER BY ID")));
+    std::vector<std::string> lines;
+    while (rows.next()) {
+        lines.push_back(LogLine(rows.value(0).toString(),
+                                rows.value(1).toInt(),
+                                rows.value(2).toString(),
+                                rows.value(3)));
+    }
+    return lines;
+}
+
+// Rows still kept when the console ends (another program held the database, or refused them):
+// the last try writes them when the database is free by then; otherwise they are kept in the data
+// folder's file of unwritten events, and the console's text log (the start-up trace and standard
+// error) says how many, where, and holds each of them. The next start writes them to the event
+// log before any row of its own, in their order and with their own times, and the file goes.
+TEST_F(SettingsTest, EventLogRowsKeptAtTheEnd_WrittenOnTheLastTryOrByTheNextStart) {
     ASSERT_TRUE(Prepare());
+    const fs::path unwritten = m_dirs.UnwrittenEventsFile();
+    const std::string keptIn = "; the next start writes them from " + unwritten.string() + ":";
 
     const struct {
         const char* name;
@@ -424,7 +459,7 @@ TEST_F(SettingsTest, EventLogRowsKeptAtTheEnd_WrittenOnTheLastTryOrToldInTheText
         {"the database still held",
          2,
          [](SqliteConnection&) {},
-         {"2 events were not written to the event log as the console ended:",
+         {"2 events were not written to the event log as the console ended" + keptIn,
           "0  kept 0",
           "1  kept 1  (a;b)"}},
         {"the database refusing them",
@@ -435,13 +470,13 @@ TEST_F(SettingsTest, EventLogRowsKeptAtTheEnd_WrittenOnTheLastTryOrToldInTheText
                                 "RAISE(ABORT, 'refused'); END"));
              other.Exec(QStringLiteral("COMMIT"));
          },
-         {"2 events were not written to the event log as the console ended:",
+         {"2 events were not written to the event log as the console ended" + keptIn,
           "0  kept 0",
           "1  kept 1  (a;b)"}},
         {"more rows than are kept, still held",
          static_cast<int>(TQvxLog::kMaxPending) + 2,
          [](SqliteConnection&) {},
-         {"102 events were not written to the event log as the console ended:",
+         {"102 events were not written to the event log as the console ended" + keptIn,
           "102  2 events were not logged: another program held the database",
           "2  kept 2",
           "3  kept 3  (a;b)"}},
@@ -493,6 +528,7 @@ TEST_F(SettingsTest, EventLogRowsKeptAtTheEnd_WrittenOnTheLastTryOrToldInTheText
         }
         if (c.told.empty()) {
             EXPECT_TRUE(told.empty()) << told.front();
+            EXPECT_FALSE(fs::exists(unwritten));
             continue;
         }
         ASSERT_EQ(told.size(),
@@ -505,7 +541,107 @@ TEST_F(SettingsTest, EventLogRowsKeptAtTheEnd_WrittenOnTheLastTryOrToldInTheText
             ASSERT_NE(text, std::string::npos) << told[line];
             EXPECT_EQ(told[line].substr(text + 2), c.told[line]);
         }
+
+        // The next start.
+        {
+            ConsoleContext next(m_service, m_prompter, m_timers, m_dirs);
+            TQvxLog& log = next.GetQvxLog();
+            EXPECT_EQ(log.Pending(), 0u);
+            log.Add(9, QStringLiteral("after"));
+        }
+        std::vector<std::string> logged = LoggedLines(other);
+        ASSERT_FALSE(logged.empty());
+        EXPECT_EQ(logged.back().substr(logged.back().find("  ") + 2), "9  after");
+        logged.pop_back();
+        EXPECT_EQ(logged, std::vector<std::string>(told.begin() + 1, told.end()))
+            << "in their order, with their own times";
+        EXPECT_FALSE(fs::exists(unwritten));
+        other.Exec(QStringLiteral("DELETE FROM Log"));
     }
+}
+
+// The file of unwritten events at a start: its rows come before any of the run's, also while
+// another program holds the database for a while (then written on the timer), and are kept
+// again, before the run's, if it is held to the end; a file that is not such rows is left as it
+// is, and the text log says so.
+TEST_F(SettingsTest, UnwrittenEventsAtTheStart_WrittenFirstKeptAgainOrLeftAsTheyAre) {
+    ASSERT_TRUE(Prepare());
+    const fs::path unwritten = m_dirs.UnwrittenEventsFile();
+    const std::deque<LogRow> left{
+        {QStringLiteral("2026-01-02T03:04:05.006"), QStringLiteral("first"), 1, QVariant()},
+        {QStringLiteral("2026-01-02T03:04:06.007"),
+         QStringLiteral("second"),
+         3,
+         QStringLiteral("a;b")}};
+    const std::vector<std::string> leftLines{
+        LogLine(left[0].timestamp, 1, left[0].message, left[0].extraData),
+        LogLine(left[1].timestamp, 3, left[1].message, left[1].extraData)};
+    SqliteConnection other(QStringLiteral("other program"), m_dirs.WorkingDatabase(), true);
+
+    const struct {
+        const char* name;
+        bool heldAtStart;
+        bool freedOnTheTimer;
+    } cases[] = {
+        {"the database free", false, false},
+        {"held at the start, free on the timer", true, true},
+        {"held to the end", true, false},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(WriteUnwrittenEvents(unwritten, left));
+        if (c.heldAtStart) {
+            other.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        }
+        std::vector<QString> said;
+        std::string afterTime;
+        {
+            TQvxLog log(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
+            log.Add(9, QStringLiteral("new"));
+            EXPECT_EQ(log.Pending(), c.heldAtStart ? 3u : 0u);
+            if (c.freedOnTheTimer) {
+                other.Exec(QStringLiteral("COMMIT"));
+                m_timers.Advance(TQvxLog::kRetryMs);
+                EXPECT_EQ(log.Pending(), 0u);
+            }
+        }
+        if (c.heldAtStart && !c.freedOnTheTimer) {
+            other.Exec(QStringLiteral("COMMIT"));
+            const UnwrittenEvents kept = ReadUnwrittenEvents(unwritten);
+            ASSERT_EQ(kept.rows.size(), 3u) << kept.error;
+            EXPECT_EQ(kept.rows[0].timestamp, left[0].timestamp);
+            EXPECT_EQ(kept.rows[1].extraData, left[1].extraData);
+            EXPECT_EQ(kept.rows[2].message, QStringLiteral("new"));
+            EXPECT_TRUE(LoggedLines(other).empty());
+            fs::remove(unwritten);
+            continue;
+        }
+        std::vector<std::string> logged = LoggedLines(other);
+        ASSERT_EQ(logged.size(), 3u);
+        EXPECT_EQ(logged[2].substr(logged[2].find("  ") + 2), "9  new");
+        logged.pop_back();
+        EXPECT_EQ(logged, leftLines);
+        EXPECT_FALSE(fs::exists(unwritten));
+        EXPECT_TRUE(said.empty()) << said.front().toStdString();
+        other.Exec(QStringLiteral("DELETE FROM Log"));
+    }
+
+    test::WriteBytes(unwritten, {'[', '{', 'x'});
+    std::vector<QString> said;
+    {
+        TQvxLog log(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
+        log.Add(9, QStringLiteral("new"));
+    }
+    EXPECT_EQ(test::FileBytes(unwritten), (std::vector<std::uint8_t>{'[', '{', 'x'}));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].startsWith(
+        QStringLiteral("The events a run before could not write to the event log cannot be read "
+                       "from %1 (")
+            .arg(QString::fromStdString(unwritten.string()))))
+        << said[0].toStdString();
+    EXPECT_TRUE(said[0].endsWith(QStringLiteral("); the file is left as it is")));
+    EXPECT_EQ(LoggedLines(other).size(), 1u);
 }
 
 // A handler that throws, delivered through the event loop (as a timer or an event of the service

@@ -19,6 +19,7 @@
 #include "console/shell/sqlite_connection.h"
 #include "platform/paths/paths.h"
 #include "tests/console/support/data_folder_fixture.h"
+#include "tests/console/support/database_content.h"
 #include "tests/console/support/program_run.h"
 
 namespace shell {
@@ -113,15 +114,26 @@ TEST_F(StartupTest, MissingResourceFileStopsAtOnceNamingItsPath) {
     EXPECT_FALSE(fs::exists(folder / "bootlog.txt")) << "no splash";
 }
 
-TEST_F(StartupTest, FailedUpdateSaysSoAndEnds) {
+// An update that a damaged page of the working database stops: the box says so with the file,
+// the database's reason and what to do, the console ends with 1, and the file and "FirstRun" are
+// as they were, for the next start to try again.
+TEST_F(StartupTest, FailedUpdateSaysWhyAndEnds) {
     ASSERT_TRUE(Prepare());
-    const fs::path previous = m_env.Root() / "previous";
-    fs::create_directories(previous);
-    test::WriteBytes(previous / "qvxDefault.db", std::vector<std::uint8_t>(4096, 'x'));
-    WriteKey(1, previous.string() + '/', ShippedStamp());
+    const fs::path working = m_dirs.WorkingDatabase();
+    test::DamageFirstPage(working, QStringLiteral("Log"));
+    const std::vector<std::uint8_t> damaged = test::FileBytes(working);
+    WriteKey(1, std::nullopt, std::nullopt);
     ProgramRun run = RunProgram(TESSARYN_CONSOLE, m_env.Root());
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("Error: Failed to update database"), std::string::npos) << run.errors;
+    for (const std::string& said :
+         {std::string("Error: Failed to update database\n"),
+          working.string() + ": database disk image is malformed.\n",
+          std::string("Nothing was changed: the update is tried again at the next start.\n"),
+          std::string("Do not delete the file: it holds your own devices and the event log.\n"),
+          std::string("The console will end.\n")}) {
+        EXPECT_NE(run.errors.find(said), std::string::npos) << said << run.errors;
+    }
+    EXPECT_EQ(test::FileBytes(working), damaged);
     EXPECT_EQ(ReadNumber("FirstRun"), 1u);
 }
 

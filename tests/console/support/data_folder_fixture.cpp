@@ -9,7 +9,8 @@ namespace test {
 namespace reg = platform::registry;
 
 bool DataFolderFixture::Prepare() {
-    return shell::PrepareDataFolder(m_dirs, m_registry, m_prompter);
+    m_bootLog.clear();
+    return shell::PrepareDataFolder(m_dirs, m_registry, m_prompter, &m_bootLog);
 }
 
 void DataFolderFixture::WriteKey(std::optional<std::uint32_t> firstRun,

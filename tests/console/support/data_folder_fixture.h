@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,7 +15,8 @@ namespace test {
 // shipped files of the build), with the console's registry values at hand.
 class DataFolderFixture : public ConsoleFixture {
   protected:
-    // PrepareDataFolder with the fixture's prompter.
+    // PrepareDataFolder with the fixture's prompter: whether the folder is ready; its lines for
+    // the start-up trace in m_bootLog.
     bool Prepare();
 
     // Writes the console's key with the values given (a value not given is left out).
@@ -32,6 +34,7 @@ class DataFolderFixture : public ConsoleFixture {
 
     shell::TQvxDirectories m_dirs = m_context.directories;
     shell::ConsoleRegistry m_registry;
+    QStringList m_bootLog;
 };
 
 }  // namespace test
