@@ -1,3 +1,5 @@
+#include <cstddef>
+
 // Options that every AddressSanitizer-built program of the suite starts with, however it is
 // started. The runtime reads them before ASAN_OPTIONS, which overrides only what it names, so a
 // caller that sets ASAN_OPTIONS for another reason keeps them.
@@ -9,6 +11,32 @@
 // its layout, so any change may bring it to any binary that loads a library with thread-local
 // storage through dlopen. The leak check itself stays whole. This can go once the suite is built
 // with a compiler whose runtime no longer guesses that header.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-    return "intercept_tls_get_addr=0";
+namespace {
+
+constexpr char kSuiteOptions[] = "intercept_tls_get_addr=0";
+
+}  // namespace
+
+// A program that needs options of its own defines this; they follow the suite's, so a program
+// may add to them but never drop one.
+extern "C" __attribute__((weak)) const char* tessaryn_asan_options();
+
+// Asked for as the runtime starts, before its shadow memory is mapped: the function is left
+// uninstrumented, and the text put together by hand in a fixed buffer.
+extern "C" __attribute__((visibility("default"), no_sanitize("address", "undefined"))) const char*
+__asan_default_options() {
+    static char options[512];
+    const char* own = tessaryn_asan_options != nullptr ? tessaryn_asan_options() : "";
+    std::size_t size = 0;
+    for (const char* letter = kSuiteOptions; *letter != '\0' && size + 1 < sizeof options;) {
+        options[size++] = *letter++;
+    }
+    if (*own != '\0' && size + 1 < sizeof options) {
+        options[size++] = ':';
+    }
+    for (const char* letter = own; *letter != '\0' && size + 1 < sizeof options;) {
+        options[size++] = *letter++;
+    }
+    options[size] = '\0';
+    return options;
 }

@@ -32,7 +32,7 @@
 // Qt's PDF viewer never frees the scroll-gesture recognizer it grabs nor its page renderer's
 // thread with the requests queued to it. The leaks are told by the viewer's own frames, which
 // only the full unwinder reaches (the fast one stops inside Qt's libraries).
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+extern "C" const char* tessaryn_asan_options() {
     return "fast_unwind_on_malloc=0";
 }
 
