@@ -119,6 +119,13 @@ TfrmSignalGenerator::TfrmSignalGenerator(shell::ConsoleContext& context, QWidget
     sldFreq.setParent(freq);
     SetUpSlider(sldFreq, kFrequencyMin, kFrequencyMax);
     sldFreq.setGeometry(10, 20, 400, 36);
+    // The frequency's scale is the page's own numbers under the slider's major ticks; the
+    // slider draws no numbers of its own there.
+    sldFreq.Model().SetMajorTickCount(5);
+    sldFreq.Model().SetMinorTickCount(3);
+    controls::SliderPaint freqPaint = sldFreq.Paint();
+    freqPaint.showLabels = false;
+    sldFreq.SetPaint(freqPaint);
     int scaleLeft = 10;
     for (const char* text : {"20", "5K", "10K", "15K", "20K"}) {
         auto* label = new QLabel(QString::fromLatin1(text), freq);

@@ -16,6 +16,7 @@
 #include "console/diagnostics/gate_status.h"
 #include "console/diagnostics/meter_control.h"
 #include "console/diagnostics/metering.h"
+#include "console/diagnostics/signal_generator.h"
 #include "console/diagnostics/sys_check_config.h"
 #include "console/diagnostics/system_checks.h"
 #include "console/shell/controls/form_scaling.h"
@@ -336,6 +337,30 @@ TEST_F(DebugConsoleTest, GateRowsInBothLayouts) {
     gates = dynamic_cast<TfrmGateStatus*>(Console()->CurrentPage());
     ASSERT_NE(gates, nullptr);
     EXPECT_EQ(positions(), compact);
+}
+
+// The frequency slider has one scale under it, the page's own numbers, each under a major
+// tick of the slider; the slider draws no numbers of its own there. At either font.
+TEST_F(DebugConsoleTest, TheFrequencySliderHasOneScale) {
+    Show(3);
+    auto* generator = dynamic_cast<TfrmSignalGenerator*>(Console()->CurrentPage());
+    ASSERT_NE(generator, nullptr);
+    const controls::TvnMinMaxSlider& slider = generator->sldFreq;
+    EXPECT_FALSE(slider.Paint().showLabels);
+    const QStringList numbers = {"20", "5K", "10K", "15K", "20K"};
+    ASSERT_EQ(slider.MajorTickCount(), numbers.size());
+    const controls::SliderGeometry drawn = slider.Geometry();
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        const QLabel* number = nullptr;
+        for (const QLabel* label : slider.parentWidget()->findChildren<QLabel*>()) {
+            number = label->text() == numbers[i] ? label : number;
+        }
+        ASSERT_NE(number, nullptr) << numbers[i].toStdString();
+        const int width = number->fontMetrics().horizontalAdvance(number->text());
+        const int tick = slider.x() + drawn.majorTicks[static_cast<std::size_t>(i)].line.x1();
+        EXPECT_LE(number->x(), tick) << numbers[i].toStdString();
+        EXPECT_GE(number->x() + width, tick) << numbers[i].toStdString();
+    }
 }
 
 TEST_F(DebugConsoleTest, SystemChecksOfAnOfflineUnit) {
