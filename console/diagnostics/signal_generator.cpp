@@ -103,7 +103,8 @@ TfrmSignalGenerator::TfrmSignalGenerator(shell::ConsoleContext& context, QWidget
     m_lblAmp->setGeometry(nedtGain.x(), 24, nedtGain.width(), 16);
     sldAmp.setParent(box);
     SetUpSlider(sldAmp, kAmplitudeMin, kAmplitudeMax);
-    sldAmp.setGeometry(16, 90, 544, 36);
+    // Tall enough for the numbers of its scale under its ticks.
+    sldAmp.setGeometry(16, 90, 544, 42);
 
     m_gbxSelection->setGeometry(16, 134, 260, 64);
     swsSelection.setParent(m_gbxSelection);

@@ -406,13 +406,15 @@ TEST_F(DebugConsoleTest, GateRowsInBothLayouts) {
 }
 
 // The frequency slider has one scale under it, the page's own numbers, each under a major
-// tick of the slider; the slider draws no numbers of its own there. At either font.
+// tick of the slider; the slider draws no numbers of its own there. The amplitude slider's
+// numbers are drawn whole. At either font.
 TEST_F(DebugConsoleTest, TheFrequencySliderHasOneScale) {
     Show(3);
     auto* generator = dynamic_cast<TfrmSignalGenerator*>(Console()->CurrentPage());
     ASSERT_NE(generator, nullptr);
     const controls::TvnMinMaxSlider& slider = generator->sldFreq;
     EXPECT_FALSE(slider.Paint().showLabels);
+    EXPECT_EQ(test::HiddenScaleNumbers(*Console()), std::vector<std::string>());
     const QStringList numbers = {"20", "5K", "10K", "15K", "20K"};
     ASSERT_EQ(slider.MajorTickCount(), numbers.size());
     const controls::SliderGeometry drawn = slider.Geometry();
