@@ -1,6 +1,9 @@
 #include "console/diagnostics/base_debug_console.h"
 
+#include <cmath>
+
 #include "console/shell/console_context.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/form_bases.h"
 #include "console/shell/service_error.h"
 #include "console/shell/user_interface.h"
@@ -48,6 +51,18 @@ void TfrmBaseDebugConsole::SetPageTop(int value) {
 
 bool TfrmBaseDebugConsole::Guarded(const std::function<void()>& body) {
     return shell::Guarded(m_context.prompter, body);
+}
+
+void PlaceScaled(QWidget& widget, const QRect& place) {
+    widget.setGeometry(controls::FormScaling::ForWidget(widget, place));
+}
+
+void MoveScaled(QWidget& widget, QPoint at) {
+    widget.move(controls::FormScaling::ForWidget(widget, QRect(at, QSize())).topLeft());
+}
+
+int FormPixels(const QWidget& widget, int pixels) {
+    return static_cast<int>(std::lround(pixels / controls::FormScaling::Ratio(widget)));
 }
 
 }  // namespace diagnostics

@@ -54,4 +54,15 @@ class TfrmBaseDebugConsole : public QWidget {
     int m_pageTop = 0;
 };
 
+// Places `widget` at `place`, of the forms' pixels, scaled for a larger font as the widget
+// stands (FormScaling::ForWidget): a page arranged again once shown keeps the scale it first
+// showed with.
+void PlaceScaled(QWidget& widget, const QRect& place);
+
+// Moves `widget` to `at`, of the forms' pixels, likewise; its size stays.
+void MoveScaled(QWidget& widget, QPoint at);
+
+// `pixels` measured on `widget` (a text's height in its font), in the forms' pixels.
+int FormPixels(const QWidget& widget, int pixels);
+
 }  // namespace diagnostics

@@ -1,5 +1,6 @@
 #include "console/diagnostics/console_layout.h"
 
+#include <algorithm>
 #include <array>
 
 namespace diagnostics {
@@ -33,6 +34,15 @@ int Centred(bool centre, int sheetExtent, int pageExtent) {
     return centre ? (sheetExtent - pageExtent) / 2 : 0;
 }
 
+// One axis of a page's place, centred in the part of its sheet seen where it fits the sheet.
+int InSight(bool centre, int sheetExtent, int seenStart, int seenExtent, int pageExtent) {
+    if (!centre || pageExtent > sheetExtent) {
+        return Centred(centre, sheetExtent, pageExtent);
+    }
+    return std::clamp(
+        seenStart + Centred(true, seenExtent, pageExtent), 0, sheetExtent - pageExtent);
+}
+
 }  // namespace
 
 Sheet SheetForPage(int page) {
@@ -54,12 +64,12 @@ bool PositionBeforeBinding(Sheet sheet) {
     return Row(sheet).positionFirst;
 }
 
-QPoint PagePosition(Sheet sheet, bool minimized, QSize sheetSize, QSize pageSize) {
+QPoint PagePosition(Sheet sheet, bool minimized, QSize sheetSize, QRect seen, QSize pageSize) {
     const SheetRow& row = Row(sheet);
     const bool centreTop = minimized ? row.centreTopMinimized : row.centreTop;
     const bool centreLeft = minimized ? row.centreLeftMinimized : row.centreLeft;
-    return {Centred(centreLeft, sheetSize.width(), pageSize.width()),
-            Centred(centreTop, sheetSize.height(), pageSize.height())};
+    return {InSight(centreLeft, sheetSize.width(), seen.left(), seen.width(), pageSize.width()),
+            InSight(centreTop, sheetSize.height(), seen.top(), seen.height(), pageSize.height())};
 }
 
 QSize ConsoleClientSize(bool minimized) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 namespace diagnostics {
@@ -23,9 +24,12 @@ int SheetHelpContext(Sheet sheet);
 // Whether a sheet's new page is placed before it is bound (else bound first).
 bool PositionBeforeBinding(Sheet sheet);
 
-// Where a page of `page` size sits in its sheet of `sheet` size: centred axes take
-// (sheet - page) / 2, rounding toward zero, the others 0.
-QPoint PagePosition(Sheet sheet, bool minimized, QSize sheetSize, QSize pageSize);
+// Where a page of `page` size sits in its sheet of `sheet` size, of which the console shows
+// `seen` (all of it, but where the console's contents scroll on a small screen): centred axes
+// take (seen - page) / 2, rounding toward zero, from the start of what is seen, as far as the
+// page stays inside its sheet (a page larger than its sheet takes (sheet - page) / 2); the
+// other axes 0.
+QPoint PagePosition(Sheet sheet, bool minimized, QSize sheetSize, QRect seen, QSize pageSize);
 
 // The console's client size in each layout.
 QSize ConsoleClientSize(bool minimized);

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -64,6 +65,19 @@ QPixmap TogglePicture(bool down, bool mouseOver) {
         painter.drawRect(5, 5, 13, 13);
     }
     return picture;
+}
+
+// The part of `widget` that its window shows, in its own coordinates: all of it, but where the
+// window's contents scroll.
+QRect PartInSight(const QWidget& widget) {
+    QRect seen = widget.rect();
+    QPoint origin;  // the widget's origin in the coordinates of the parent reached
+    for (const QWidget* part = &widget; !part->isWindow() && part->parentWidget();
+         part = part->parentWidget()) {
+        origin += part->pos();
+        seen &= part->parentWidget()->rect().translated(-origin);
+    }
+    return seen;
 }
 
 }  // namespace
@@ -179,7 +193,14 @@ void TfrmDebugConsole::PlacePage(TfrmBaseDebugConsole& page, Sheet sheet) {
     // Placed as polished: a larger font scales a page's size when it is polished, and would
     // scale a place given before it again.
     page.ensurePolished();
-    const QPoint at = PagePosition(sheet, Minimized(), SheetSize(), page.size());
+    // The scrolling area a small screen gives the console has its size before what it shows of
+    // the sheet is measured.
+    if (QLayout* scrolled = layout()) {
+        scrolled->activate();
+    }
+    const QWidget& shown = *m_tabs->currentWidget();
+    const QPoint at =
+        PagePosition(sheet, Minimized(), SheetSize(), PartInSight(shown), page.size());
     page.SetPageTop(at.y());
     page.SetPageLeft(at.x());
 }

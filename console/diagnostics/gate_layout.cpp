@@ -1,5 +1,7 @@
 #include "console/diagnostics/gate_layout.h"
 
+#include <algorithm>
+
 namespace diagnostics {
 
 namespace {
@@ -30,9 +32,14 @@ const Measures& For(bool minimized) {
 
 }  // namespace
 
+GateLayout::GateLayout(bool minimized, int labelWidth, int labelHeight)
+    : m_minimized(minimized),
+      m_labelWidth(std::max(labelWidth, kLabelWidth)),
+      m_rowPitch(std::max(For(minimized).rowPitch, labelHeight)) {}
+
 QSize GateLayout::PageClientSize(int rowCount) const {
     const Measures& m = For(m_minimized);
-    return {m.pageWidth + Extra(), rowCount * m.rowPitch + m.pageExtraHeight};
+    return {m.pageWidth + Extra(), rowCount * m_rowPitch + m.pageExtraHeight};
 }
 
 int GateLayout::GroupBoxTop() const {
@@ -53,18 +60,18 @@ int GateLayout::ColumnLabelLeft(int n, int labelWidth) const {
 
 QRect GateLayout::Row(int r) const {
     const Measures& m = For(m_minimized);
-    return {2, r * m.rowPitch + m.rowOrigin, m.rowWidth + Extra(), m.rowPitch};
+    return {2, r * m_rowPitch + m.rowOrigin, m.rowWidth + Extra(), m_rowPitch};
 }
 
 QRect GateLayout::RowLabel(int labelHeight) const {
     const Measures& m = For(m_minimized);
-    return {m.labelLeft, (m.rowPitch - labelHeight) / 2, m_labelWidth, labelHeight};
+    return {m.labelLeft, (m_rowPitch - labelHeight) / 2, m_labelWidth, labelHeight};
 }
 
 QRect GateLayout::Lamp(int k) const {
     const Measures& m = For(m_minimized);
     const int left = m.labelLeft + m_labelWidth + k * m.columnPitch + m.lampOffset;
-    return {left, m.lampTop, m.lampSize, m.lampSize};
+    return {left, m.lampTop + (m_rowPitch - m.rowPitch) / 2, m.lampSize, m.lampSize};
 }
 
 }  // namespace diagnostics

@@ -2,17 +2,17 @@
 
 #include <QRect>
 #include <QSize>
-#include <algorithm>
 
 namespace diagnostics {
 
 // The pixel layout of the gate view in one of its two layouts: the page, its heading and
 // column labels, and each row of lamps. The unit column is `labelWidth` wide, never narrower
-// than kLabelWidth; what it takes beyond that moves the lamps and widens the page.
+// than kLabelWidth; what it takes beyond that moves the lamps and widens the page. A row is as
+// tall as a caption `labelHeight` high where that is taller than it was drawn (the compact
+// rows), its lamps in its middle.
 class GateLayout {
   public:
-    explicit GateLayout(bool minimized, int labelWidth = kLabelWidth)
-        : m_minimized(minimized), m_labelWidth(std::max(labelWidth, kLabelWidth)) {}
+    explicit GateLayout(bool minimized, int labelWidth = kLabelWidth, int labelHeight = 0);
 
     QSize PageClientSize(int rowCount) const;
     int GroupBoxTop() const;
@@ -39,6 +39,7 @@ class GateLayout {
 
     bool m_minimized;
     int m_labelWidth;
+    int m_rowPitch;
 };
 
 }  // namespace diagnostics

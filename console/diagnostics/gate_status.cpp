@@ -5,6 +5,7 @@
 #include "console/diagnostics/gate_layout.h"
 #include "console/diagnostics/site_units.h"
 #include "console/shell/console_context.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/lamp.h"
 #include "console/shell/form_bases.h"
 #include "console/shell/qvx_utilities.h"
@@ -73,16 +74,23 @@ void TfrmGateControl::SetCompact(bool minimized, int labelWidth) {
 }
 
 int TfrmGateControl::CaptionWidth() const {
-    return m_lblUnit->sizeHint().width();
+    return FormPixels(*m_lblUnit, m_lblUnit->sizeHint().width());
+}
+
+int TfrmGateControl::CaptionHeight() const {
+    return FormPixels(*m_lblUnit, m_lblUnit->sizeHint().height());
 }
 
 void TfrmGateControl::PlaceRow() {
-    const GateLayout layout(m_minimized, m_labelWidth);
-    m_lblUnit->setGeometry(layout.RowLabel(m_lblUnit->sizeHint().height()));
+    // In the forms' pixels, scaled as each part stands: the row is placed again as the console
+    // switches layouts, when a larger font has scaled its first places.
+    const int captionHeight = CaptionHeight();
+    const GateLayout layout(m_minimized, m_labelWidth, captionHeight);
+    PlaceScaled(*m_lblUnit, layout.RowLabel(captionHeight));
     for (std::size_t k = 0; k < m_lamps.size(); ++k) {
         const QRect at = layout.Lamp(static_cast<int>(k));
-        m_lamps[k]->setFixedSize(at.size());
-        m_lamps[k]->move(at.topLeft());
+        m_lamps[k]->setFixedSize(controls::FormScaling::ForWidget(*m_lamps[k], at.size()));
+        MoveScaled(*m_lamps[k], at.topLeft());
     }
 }
 
@@ -154,19 +162,23 @@ void TfrmGateStatus::SetMinimized(bool minimized) {
 }
 
 void TfrmGateStatus::PlacePage(bool minimized) {
-    const GateLayout layout(minimized, m_labelWidth);
+    // In the forms' pixels, scaled as each part stands (see TfrmGateControl::PlaceRow).
+    const int captionHeight = m_rows.empty() ? 0 : m_rows.front()->CaptionHeight();
+    const GateLayout layout(minimized, m_labelWidth, captionHeight);
     const QSize client = layout.PageClientSize(static_cast<int>(m_rows.size()));
-    resize(client);
+    controls::FormScaling::Resize(*this, client);
     const int top = layout.GroupBoxTop();
-    m_gbxGateStatus->setGeometry(0, top, client.width(), client.height() - top);
-    const QRect heading = layout.Heading(m_lblUnit->sizeHint().height());
-    m_lblUnit->setGeometry(heading);
+    PlaceScaled(*m_gbxGateStatus, QRect(0, top, client.width(), client.height() - top));
+    const QRect heading = layout.Heading(FormPixels(*m_lblUnit, m_lblUnit->sizeHint().height()));
+    PlaceScaled(*m_lblUnit, heading);
     for (std::size_t i = 0; i < m_headerLabels.size(); ++i) {
         QLabel* label = m_headerLabels[i];
-        label->move(layout.ColumnLabelLeft(static_cast<int>(i) + 1, label->width()), heading.top());
+        const int left = layout.ColumnLabelLeft(static_cast<int>(i) + 1,
+                                                FormPixels(*label, label->sizeHint().width()));
+        MoveScaled(*label, QPoint(left, heading.top()));
     }
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
-        m_rows[r]->setGeometry(layout.Row(static_cast<int>(r)));
+        PlaceScaled(*m_rows[r], layout.Row(static_cast<int>(r)));
     }
 }
 

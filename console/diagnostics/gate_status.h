@@ -27,8 +27,10 @@ class TfrmGateControl : public QWidget {
     // Places the row in the compact or normal layout with a unit column `labelWidth` wide.
     void SetCompact(bool minimized, int labelWidth = GateLayout::kLabelWidth);
 
-    // The width the unit's caption needs under the row's font.
+    // The width and the height the unit's caption needs under the row's font, in the forms'
+    // pixels.
     int CaptionWidth() const;
+    int CaptionHeight() const;
 
     const std::vector<controls::Lamp*>& Lamps() const { return m_lamps; }
 

@@ -5,6 +5,7 @@
 
 #include "console/diagnostics/site_units.h"
 #include "console/shell/console_context.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/timer_source.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
@@ -78,6 +79,8 @@ TfrmSignalGenerator::TfrmSignalGenerator(shell::ConsoleContext& context, QWidget
       m_cmbUnit(new QComboBox(m_gbxSignalGenerator)),
       m_cmbInputChannel(new QComboBox(m_gbxSignalGenerator)),
       m_lblAmp(new QLabel(QStringLiteral("Amplitude"), m_gbxSignalGenerator)),
+      m_lblTimeout(
+          new QLabel(QStringLiteral("Signal Timeout ( 0 = no timeout )"), m_gbxSignalGenerator)),
       m_gbxSelection(new QGroupBox(QStringLiteral(" Signal Selection "), m_gbxSignalGenerator)),
       m_gbxFrequency(new QGroupBox(QStringLiteral(" Frequency "), m_gbxSignalGenerator)),
       m_ckbRepeat(new QCheckBox(QStringLiteral("Repeat"), m_gbxFrequency)) {
@@ -100,15 +103,15 @@ TfrmSignalGenerator::TfrmSignalGenerator(shell::ConsoleContext& context, QWidget
     m_lblAmp->setGeometry(nedtGain.x(), 24, nedtGain.width(), 16);
     sldAmp.setParent(box);
     SetUpSlider(sldAmp, kAmplitudeMin, kAmplitudeMax);
-    sldAmp.setGeometry(16, 90, 544, 36);
+    // Tall enough for the numbers of its scale under its ticks.
+    sldAmp.setGeometry(16, 90, 544, 42);
 
     m_gbxSelection->setGeometry(16, 134, 260, 64);
     swsSelection.setParent(m_gbxSelection);
     swsSelection.SetLabels(
         {QStringLiteral("Pink"), QStringLiteral("White"), QStringLiteral("Tone")});
     swsSelection.setGeometry(10, 18, 240, 40);
-    auto* timeoutLabel = new QLabel(QStringLiteral("Signal Timeout ( 0 = no timeout )"), box);
-    timeoutLabel->move(300, 146);
+    m_lblTimeout->move(300, 146);
     vnSpinEditTimeout.setParent(box);
     SetUpEdit(vnSpinEditTimeout, 0, 1, 0, 30, 0, QStringLiteral(" Min"));
     vnSpinEditTimeout.setMaxLength(3 + vnSpinEditTimeout.Model().UnitText().size());
@@ -119,6 +122,13 @@ TfrmSignalGenerator::TfrmSignalGenerator(shell::ConsoleContext& context, QWidget
     sldFreq.setParent(freq);
     SetUpSlider(sldFreq, kFrequencyMin, kFrequencyMax);
     sldFreq.setGeometry(10, 20, 400, 36);
+    // The frequency's scale is the page's own numbers under the slider's major ticks; the
+    // slider draws no numbers of its own there.
+    sldFreq.Model().SetMajorTickCount(5);
+    sldFreq.Model().SetMinorTickCount(3);
+    controls::SliderPaint freqPaint = sldFreq.Paint();
+    freqPaint.showLabels = false;
+    sldFreq.SetPaint(freqPaint);
     int scaleLeft = 10;
     for (const char* text : {"20", "5K", "10K", "15K", "20K"}) {
         auto* label = new QLabel(QString::fromLatin1(text), freq);
@@ -235,15 +245,22 @@ void TfrmSignalGenerator::SaveNormalLayout() {
                 m_gbxSignalGenerator->geometry(),
                 nedtGain.pos(),
                 m_lblAmp->pos(),
-                btnSignalOn.pos()};
+                btnSignalOn.pos(),
+                m_cmbInputChannel->pos()};
+}
+
+void TfrmSignalGenerator::PolishNormalLayout() {
+    // Kept as polished (the page and its children): a larger font has scaled their places by
+    // then. Before the page is first made compact, so it is the normal layout.
+    if (!m_normalPolished) {
+        ensurePolished();
+        SaveNormalLayout();
+        m_normalPolished = true;
+    }
 }
 
 void TfrmSignalGenerator::UnitAssigned(IQVXUnitObj* unit, bool minimized) {
-    if (!minimized) {
-        // Kept as polished: a larger font has scaled the page's places by then.
-        ensurePolished();
-        SaveNormalLayout();
-    }
+    PolishNormalLayout();
     m_givenUnit = unit;
     if (unit) {
         shell::Check(unit->FireDataChanged(PRP_ALL));
@@ -262,33 +279,53 @@ void TfrmSignalGenerator::UnitAssigned(IQVXUnitObj* unit, bool minimized) {
 }
 
 void TfrmSignalGenerator::SetMinimized(bool minimized) {
-    sldAmp.setVisible(!minimized);
-    m_cmbUnit->setVisible(!minimized);
+    // The compact box shows the switch, the amplitude and the input channel; what lies below
+    // them in the normal layout is hidden rather than cut off by the smaller box.
+    for (QWidget* normalOnly : {static_cast<QWidget*>(&sldAmp),
+                                static_cast<QWidget*>(m_cmbUnit),
+                                static_cast<QWidget*>(m_gbxSelection),
+                                static_cast<QWidget*>(m_lblTimeout),
+                                static_cast<QWidget*>(&vnSpinEditTimeout),
+                                static_cast<QWidget*>(m_gbxFrequency)}) {
+        normalOnly->setVisible(!minimized);
+    }
     if (!minimized) {
         resize(m_normal.page.size());
         m_gbxSignalGenerator->setGeometry(m_normal.groupBox);
         nedtGain.move(m_normal.ampEdit);
         m_lblAmp->move(m_normal.ampLabel);
         btnSignalOn.move(m_normal.signalOn);
+        m_cmbInputChannel->move(m_normal.channelList);
         m_gbxSignalGenerator->update();
         return;
     }
+    // Placed in the pixels the page shows with: its places are scaled for a larger font as it
+    // is polished, and the forms' pixels below with them.
+    PolishNormalLayout();
+    const double ratio = controls::FormScaling::AppliedRatio(*this);
+    const auto scaled = [ratio](int pixels) {
+        return controls::FormScaling::Scaled(pixels, ratio);
+    };
     const QSize client = parentWidget() ? parentWidget()->size() : size();
     resize(client);
-    QRect box(0, 0, client.width() - 20, kCompactBoxHeight);
+    QRect box(0, 0, client.width() - scaled(20), scaled(kCompactBoxHeight));
     box.moveTop((client.height() - box.height()) / 2);
     resize(client.width(), 2 * box.top() + box.height());
     box.moveLeft((width() - box.width()) / 2);
     box.moveTop((height() - box.height()) / 2);
     m_gbxSignalGenerator->setGeometry(box);
     const int labelTop = m_normal.ampLabel.y();
-    nedtGain.move(box.width() - 7 - nedtGain.width(), labelTop + m_lblAmp->height() + 2);
+    nedtGain.move(box.width() - scaled(7) - nedtGain.width(),
+                  labelTop + m_lblAmp->height() + scaled(2));
     m_lblAmp->move(nedtGain.x() + (nedtGain.width() - m_lblAmp->width()) / 2,
-                   nedtGain.y() - 2 - m_lblAmp->height());
+                   nedtGain.y() - scaled(2) - m_lblAmp->height());
     btnSignalOn.move(
-        24,
+        scaled(24),
         m_lblAmp->y() +
-            (m_lblAmp->height() + nedtGain.height() - btnSignalOn.height() / 2 + 2) / 2);
+            (m_lblAmp->height() + nedtGain.height() - btnSignalOn.height() / 2 + scaled(2)) / 2);
+    // The channel list under the switch: where it was drawn, the amplitude's place in this
+    // layout would cover it and the smaller box cut it off.
+    m_cmbInputChannel->move(btnSignalOn.x(), btnSignalOn.geometry().bottom() + 1 + scaled(12));
 }
 
 void TfrmSignalGenerator::FillUnits() {

@@ -87,6 +87,7 @@ class TfrmSignalGenerator : public TfrmBaseDebugConsole, private shell::BaseObjE
     void AttachGenerator(bool attach);
     void SetToneControlsEnabled(bool enabled);
     void SaveNormalLayout();
+    void PolishNormalLayout();
     Sweep CurrentSweep() const;
 
     com::ComPtr<IQVXUnitObj> m_givenUnit;
@@ -105,6 +106,7 @@ class TfrmSignalGenerator : public TfrmBaseDebugConsole, private shell::BaseObjE
     QComboBox* m_cmbUnit;
     QComboBox* m_cmbInputChannel;
     QLabel* m_lblAmp;
+    QLabel* m_lblTimeout;
     QGroupBox* m_gbxSelection;
     QGroupBox* m_gbxFrequency;
     QCheckBox* m_ckbRepeat;
@@ -116,9 +118,11 @@ class TfrmSignalGenerator : public TfrmBaseDebugConsole, private shell::BaseObjE
         QPoint ampEdit;
         QPoint ampLabel;
         QPoint signalOn;
+        QPoint channelList;
     };
 
     NormalLayout m_normal;
+    bool m_normalPolished = false;
 };
 
 }  // namespace diagnostics

@@ -7,6 +7,7 @@
 
 #include "console/diagnostics/site_units.h"
 #include "console/shell/console_context.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/lamp.h"
 #include "console/shell/prompter.h"
 #include "console/shell/service_error.h"
@@ -23,20 +24,25 @@ constexpr int kNameLeft = 10;
 constexpr int kNameWidth = 90;
 constexpr int kLampLeft = 110;
 constexpr int kReportLeft = 140;
-constexpr int kListTop = 8;
 
 struct LayoutMeasures {
     QSize client;
     int spacing;
     int lampSize;
     int groupBoxLeft;
+    // The unit list's top and the report box's.
+    int listTop;
+    int boxTop;
 };
 
+// The compact page lies inside the compact console's sheet: its report box does not reach past
+// the page's left, and the unit list and the box stand closer to the top, so that the rows of
+// a unit with every test fit.
 LayoutMeasures MeasuresFor(bool minimized) {
     if (minimized) {
-        return {{390, 250}, 1, 10, -3};
+        return {{390, 250}, 1, 10, 0, 2, 27};
     }
-    return {{513, 478}, 10, 14, 10};
+    return {{513, 478}, 10, 14, 10, 8, 38};
 }
 
 QFrame* Bevel(QWidget* parent, QFrame::Shape shape) {
@@ -167,31 +173,44 @@ void TfrmSystemChecks::BindUnit() {
 }
 
 void TfrmSystemChecks::ApplyLayout() {
-    const LayoutMeasures m = MeasuresFor(m_minimized);
-    resize(m.client);
-    m_headings[0]->move(m.groupBoxLeft + kNameLeft, kListTop + 4);
-    m_cmbUnit->setGeometry(m.groupBoxLeft + 50, kListTop, 200, 22);
-    m_btnStart->setGeometry(m.groupBoxLeft + 260, kListTop, 75, 23);
-    const int boxTop = kListTop + 30;
-    m_gbxReport->setGeometry(
-        m.groupBoxLeft, boxTop, m.client.width() - 2 * m.groupBoxLeft, m.client.height() - boxTop);
+    LayoutMeasures m = MeasuresFor(m_minimized);
+    if (m_minimized && parentWidget()) {
+        // The compact page was drawn larger than the compact console's sheet, which cut off its
+        // top and its sides: it takes the sheet's size at most.
+        const QWidget& sheet = *parentWidget();
+        m.client = m.client.boundedTo(
+            QSize(FormPixels(*this, sheet.width()), FormPixels(*this, sheet.height())));
+    }
+    // Every place in the forms' pixels, scaled as each widget stands: the layout is applied
+    // again as the console switches layouts, when a larger font has scaled the first one.
+    controls::FormScaling::Resize(*this, m.client);
+    MoveScaled(*m_headings[0], QPoint(m.groupBoxLeft + kNameLeft, m.listTop + 4));
+    PlaceScaled(*m_cmbUnit, QRect(m.groupBoxLeft + 50, m.listTop, 200, 22));
+    PlaceScaled(*m_btnStart, QRect(m.groupBoxLeft + 260, m.listTop, 75, 23));
+    const QRect box(m.groupBoxLeft,
+                    m.boxTop,
+                    m.client.width() - 2 * m.groupBoxLeft,
+                    m.client.height() - m.boxTop);
+    PlaceScaled(*m_gbxReport, box);
     const int headingTop = 18;
-    m_headings[1]->move(kNameLeft, headingTop);
-    m_headings[2]->move(kLampLeft - 10, headingTop);
-    m_headings[3]->move(kReportLeft, headingTop);
-    const int labelHeight = m_network.label->sizeHint().height();
-    m_bvlTop->setGeometry(4, headingTop + labelHeight + 2, m_gbxReport->width() - 8, 2);
+    MoveScaled(*m_headings[1], QPoint(kNameLeft, headingTop));
+    MoveScaled(*m_headings[2], QPoint(kLampLeft - 10, headingTop));
+    MoveScaled(*m_headings[3], QPoint(kReportLeft, headingTop));
+    const int labelHeight = FormPixels(*this, m_network.label->sizeHint().height());
+    const QRect top(4, headingTop + labelHeight + 2, box.width() - 8, 2);
+    PlaceScaled(*m_bvlTop, top);
 
-    const int reportWidth = m_gbxReport->width() - kReportLeft - 6;
-    const auto place = [&](const ReportRow& row, int top) {
-        row.label->setGeometry(kNameLeft, top, kNameWidth, labelHeight);
-        row.lamp->setFixedSize(m.lampSize, m.lampSize);
-        row.lamp->move(kLampLeft, top + (labelHeight - m.lampSize) / 2);
-        row.report->setGeometry(kReportLeft, top, reportWidth, labelHeight);
+    const int reportWidth = box.width() - kReportLeft - 6;
+    const auto place = [&](const ReportRow& row, int rowTop) {
+        PlaceScaled(*row.label, QRect(kNameLeft, rowTop, kNameWidth, labelHeight));
+        row.lamp->setFixedSize(
+            controls::FormScaling::ForWidget(*row.lamp, QSize(m.lampSize, m.lampSize)));
+        MoveScaled(*row.lamp, QPoint(kLampLeft, rowTop + (labelHeight - m.lampSize) / 2));
+        PlaceScaled(*row.report, QRect(kReportLeft, rowTop, reportWidth, labelHeight));
     };
     const int pitch = labelHeight + m.spacing;
-    int top = m_bvlTop->geometry().bottom() + 1 + m.spacing;
-    place(m_network, top);
+    int rowTop = top.bottom() + 1 + m.spacing;
+    place(m_network, rowTop);
     int rows = 1;
     const bool telephone = m_unit && ChannelCountOf(*m_unit, grp_TELCOTX) >= 1;
     for (QWidget* part : {static_cast<QWidget*>(m_telephone.label),
@@ -200,20 +219,20 @@ void TfrmSystemChecks::ApplyLayout() {
         part->setVisible(telephone);
     }
     if (telephone) {
-        top += pitch;
-        place(m_telephone, top);
+        rowTop += pitch;
+        place(m_telephone, rowTop);
         ++rows;
     }
-    const int micTop = top + pitch;
+    const int micTop = rowTop + pitch;
     for (std::size_t k = 0; k < m_micRows.size(); ++k) {
         place(m_micRows[k], micTop + static_cast<int>(k) * pitch);
     }
     rows += static_cast<int>(m_micRows.size());
     const int divHeight = pitch * rows + m.spacing;
-    const int divTop = m_bvlTop->geometry().bottom() + 1;
-    m_bvlDiv1->setGeometry(kLampLeft - 12, divTop, 2, divHeight);
-    m_bvlDiv2->setGeometry(kReportLeft - 8, divTop, 2, divHeight);
-    m_bvlBottom->setGeometry(4, divTop + divHeight, m_gbxReport->width() - 8, 2);
+    const int divTop = top.bottom() + 1;
+    PlaceScaled(*m_bvlDiv1, QRect(kLampLeft - 12, divTop, 2, divHeight));
+    PlaceScaled(*m_bvlDiv2, QRect(kReportLeft - 8, divTop, 2, divHeight));
+    PlaceScaled(*m_bvlBottom, QRect(4, divTop + divHeight, box.width() - 8, 2));
 }
 
 void TfrmSystemChecks::RenewStart() {

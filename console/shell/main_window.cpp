@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "console/shell/console_about.h"
@@ -168,20 +169,41 @@ class LogoToolBar final : public QToolBar {
     QPixmap m_logo;
 };
 
-// A panel of the status bar: as wide as it was drawn where the window has the room; in a
-// narrower window it gives way, down to what its texts need.
+// A panel of the status bar: as wide as it was drawn where the window has the room. The ones
+// that give way to the names of the site and the unit are given their width by the window
+// (TfrmMain::FitStatusPanels), their texts shortened where it is less than they need.
 class StatusBarPanel final : public QWidget {
   public:
     StatusBarPanel(int designWidth, QWidget* parent)
         : QWidget(parent), m_designWidth(designWidth) {}
 
+    int DrawnWidth() const {
+        return controls::FormScaling::ForWidget(*this, QSize(m_designWidth, 1)).width();
+    }
+
+    // What its texts need whole.
+    int NeedWidth() const { return QWidget::sizeHint().width(); }
+
+    // False where it has that width already.
+    bool GiveWidth(int width) {
+        if (width == m_given) {
+            return false;
+        }
+        m_given = width;
+        updateGeometry();
+        return true;
+    }
+
     QSize sizeHint() const override {
-        const int width = controls::FormScaling::ForWidget(*this, QSize(m_designWidth, 1)).width();
-        return QWidget::sizeHint().expandedTo(QSize(width, 0));
+        if (m_given >= 0) {
+            return {std::max(m_given, minimumSizeHint().width()), QWidget::sizeHint().height()};
+        }
+        return QWidget::sizeHint().expandedTo(QSize(DrawnWidth(), 0));
     }
 
   private:
     int m_designWidth;
+    int m_given = -1;
 };
 
 }  // namespace
@@ -578,13 +600,9 @@ void TfrmMain::CreateStatusBar() {
         auto* panel = new StatusBarPanel(kWidths[index], bar);
         auto* layout = new QHBoxLayout(panel);
         layout->setContentsMargins(2, 0, 2, 0);
-        if (index == 4) {
-            // Site and unit names are the user's, as long as they like.
-            m_sitePanel = new controls::ElidedLabel(panel);
-            m_panels[4] = m_sitePanel;
-        } else {
-            m_panels[static_cast<std::size_t>(index)] = new QLabel(panel);
-        }
+        // Site and unit names are the user's, as long as they like; the other texts are
+        // shortened before the names are.
+        m_panels[static_cast<std::size_t>(index)] = new controls::ElidedLabel(panel);
         if (index == 1 || index == 2) {
             auto* lamp = new controls::Lamp(panel);
             lamp->setFixedSize(12, 12);
@@ -606,6 +624,38 @@ void TfrmMain::CreateStatusBar() {
         }
         bar->addPermanentWidget(panel, index == 4 ? 1 : 0);
     }
+    m_sitePanel = m_panels[4];
+    bar->installEventFilter(this);
+}
+
+void TfrmMain::FitStatusPanels() {
+    // The bar's layout gives its panels all the room it has: what they hold now.
+    int room = 0;
+    std::vector<StatusPanelRoom> panels;
+    for (QLabel* label : m_panels) {
+        room += label->parentWidget()->width();
+        if (label != m_sitePanel) {
+            const auto& panel = static_cast<const StatusBarPanel&>(*label->parentWidget());
+            panels.push_back(
+                {panel.minimumSizeHint().width(), panel.NeedWidth(), panel.DrawnWidth()});
+        }
+    }
+    const std::vector<int> widths =
+        StatusPanelWidths(room, m_sitePanel->parentWidget()->sizeHint().width(), panels);
+    bool changed = false;
+    for (std::size_t index = 0; index < widths.size(); ++index) {
+        auto* panel = static_cast<StatusBarPanel*>(m_panels[index]->parentWidget());
+        changed = panel->GiveWidth(widths[index]) || changed;
+    }
+    if (changed) {
+        // Laid out at once, so that a text just set shows shortened only where it must.
+        statusBar()->layout()->activate();
+    }
+}
+
+void TfrmMain::ShowStatusText(int index, const QString& text) {
+    m_panels.at(static_cast<std::size_t>(index))->SetFullText(text);
+    FitStatusPanels();
 }
 
 void TfrmMain::CreateViewPanel() {
@@ -739,7 +789,7 @@ void TfrmMain::ConnectSiteManager() {
             &TQVXSiteManager::OnSiteAsyncUpdate,
             this,
             [this](const QString& message, int percent) {
-                m_sitePanel->SetFullText(QStringLiteral("%1 %2%").arg(message).arg(percent));
+                ShowStatusText(4, QStringLiteral("%1 %2%").arg(message).arg(percent));
             });
 }
 
@@ -971,14 +1021,18 @@ QString TfrmMain::DefaultExtension() const {
 
 void TfrmMain::UpdateStatus() {
     const MainState s = CollectState();
-    m_panels[0]->setText(ModePanelText(s.unitSelected, s.mode));
+    ShowStatusText(0, ModePanelText(s.unitSelected, s.mode));
     UpdateStatusText();
     ShowSiteQuality(s.siteQuality);
     ShowUnitQuality(s.unitQuality);
 }
 
+QLabel* TfrmMain::StatusPanel(int index) const {
+    return m_panels.at(index);
+}
+
 QString TfrmMain::StatusPanelText(int index) const {
-    return index == 4 ? m_sitePanel->FullText() : m_panels.at(index)->text();
+    return m_panels.at(index)->FullText();
 }
 
 void TfrmMain::UpdateStatusText() {
@@ -992,7 +1046,8 @@ void TfrmMain::UpdateStatusText() {
         unitCaption = unit->Name();
         deviceId = unit->GetDeviceID();
     }
-    m_sitePanel->SetFullText(
+    ShowStatusText(
+        4,
         SiteUnitPanelText(site ? &siteCaption : nullptr, unit ? &unitCaption : nullptr, deviceId));
 }
 
@@ -1000,7 +1055,7 @@ void TfrmMain::ShowSiteQuality(int quality) {
     TQVXSiteItem* site = m_siteMan->SelectedSite();
     const QualityDisplay shown =
         SiteQualityDisplay(quality, site && ReadFlag(&site->Site(), &IQVXSite::get_HasComm));
-    m_panels[1]->setText(shown.text);
+    ShowStatusText(1, shown.text);
     m_panels[1]->parentWidget()->setToolTip(QualityToolTip(quality, true));
     m_siteLamp->SetActiveColor(shown.lamp);
     m_siteLamp->SetActive(true);
@@ -1016,7 +1071,7 @@ void TfrmMain::ShowUnitQuality(int quality) {
     TQVXUnitItem* unit = m_siteMan->SelectedUnit();
     const bool unitComm = unit && ReadFlag(unit->Unit(), &IQVXUnitObj::get_UnitComm);
     const QualityDisplay shown = UnitQualityDisplay(quality, unitComm);
-    m_panels[2]->setText(shown.text);
+    ShowStatusText(2, shown.text);
     m_panels[2]->parentWidget()->setToolTip(QualityToolTip(quality, false, unitComm));
     m_unitLamp->SetActiveColor(shown.lamp);
     m_unitLamp->SetActive(true);
@@ -1572,6 +1627,12 @@ QString TfrmMain::DeviceNameRequest(int deviceType) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    // The bar has laid out its panels (its layout sees the event first): fit them again to the
+    // room it has, or to the texts they show now.
+    if (watched == statusBar() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        FitStatusPanels();
+    }
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (const bool site : {true, false}) {
@@ -1788,7 +1849,7 @@ void TfrmMain::ModeChanged(TModeType mode) {
     // From here on by the mode the console is in: a cancelled macro choice has gone back to
     // Configuration inside this call, and that change has done its own steps already.
     const TModeType current = m_siteMan->Mode();
-    m_panels[0]->setText(ModePanelText(m_siteMan->SelectedUnit() != nullptr, current));
+    ShowStatusText(0, ModePanelText(m_siteMan->SelectedUnit() != nullptr, current));
     if (current != mtConfig && m_context.entryPoints.CloseDebugConsole) {
         m_context.entryPoints.CloseDebugConsole();
     }

@@ -121,7 +121,7 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     void UpdateStatusText();
 
     // The status bar's panels (0 to 4), lamps and connection-state frame.
-    QLabel* StatusPanel(int index) const { return m_panels.at(index); }
+    QLabel* StatusPanel(int index) const;
 
     // What a status panel says, whole where the panel shows it shortened.
     QString StatusPanelText(int index) const;
@@ -180,6 +180,10 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
+    // The widths of the status panels that give way to the site's and the unit's names, for the
+    // room the bar has.
+    void FitStatusPanels();
+    void ShowStatusText(int index, const QString& text);
     void CreateViewPanel();
     void ConnectSiteManager();
     void ApplyResources();
@@ -254,7 +258,7 @@ class TfrmMain final : public QMainWindow, public SiteManagerOwner {
     std::array<QAction*, kMainActionCount> m_actions{};
     std::array<QToolButton*, kViews> m_tabButtons{};
     controls::ScrollingRow* m_tabRow = nullptr;
-    std::array<QLabel*, 5> m_panels{};
+    std::array<controls::ElidedLabel*, 5> m_panels{};
     controls::ElidedLabel* m_sitePanel = nullptr;
     QToolBar* m_toolBar = nullptr;
     QMenu* m_fileMenu = nullptr;

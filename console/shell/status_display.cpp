@@ -1,5 +1,6 @@
 #include "console/shell/status_display.h"
 
+#include <algorithm>
 #include <array>
 
 namespace shell {
@@ -39,6 +40,30 @@ constexpr std::array<const char*, 7> kQualityMeanings{
 
 const QualityLook& LookOf(int quality) {
     return kQualityLooks[quality >= 0 && quality < 7 ? static_cast<std::size_t>(quality) : 0];
+}
+
+// Takes up to `shortfall` pixels from `widths`, each down to its panel's `floor`, by like shares
+// of what each can give, rounded so that together they give all they are asked; returns what
+// they gave.
+int GiveWay(int shortfall,
+            const std::vector<StatusPanelRoom>& panels,
+            int StatusPanelRoom::*floor,
+            std::vector<int>& widths) {
+    const auto canGive = [&](std::size_t i) { return std::max(widths[i] - panels[i].*floor, 0); };
+    int givable = 0;
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        givable += canGive(i);
+    }
+    const int giving = std::clamp(shortfall, 0, givable);
+    int offered = 0;
+    int given = 0;
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        offered += canGive(i);
+        const int upTo = givable > 0 ? giving * offered / givable : 0;
+        widths[i] -= upTo - given;
+        given = upTo;
+    }
+    return giving;
 }
 
 }  // namespace
@@ -103,6 +128,21 @@ QString SiteUnitPanelText(const QString* siteCaption, const QString* unitCaption
     }
     return QStringLiteral("Site: ") + *siteCaption +
            QStringLiteral("    Unit: %1 (Device ID %2)").arg(*unitCaption).arg(deviceId);
+}
+
+std::vector<int> StatusPanelWidths(int room,
+                                   int names,
+                                   const std::vector<StatusPanelRoom>& panels) {
+    std::vector<int> widths;
+    int shortfall = names - room;
+    for (const StatusPanelRoom& panel : panels) {
+        widths.push_back(std::max({panel.drawn, panel.need, panel.least}));
+        shortfall += widths.back();
+    }
+    for (const auto floor : {&StatusPanelRoom::need, &StatusPanelRoom::least}) {
+        shortfall -= GiveWay(shortfall, panels, floor, widths);
+    }
+    return widths;
 }
 
 }  // namespace shell

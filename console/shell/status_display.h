@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <vector>
 
 #include "console/shell/site_manager_types.h"
 
@@ -36,5 +37,20 @@ QString ModePanelText(bool unitSelected, TModeType mode);
 // Status panel 4: the selected site's caption and unit (caption text and device id), or
 // "None" for what is not selected.
 QString SiteUnitPanelText(const QString* siteCaption, const QString* unitCaption, int deviceId);
+
+// One status panel that gives way to the names of the site and the unit, in pixels: the least
+// it can be (its texts shortened), the width its texts need whole and the width it was drawn
+// with.
+struct StatusPanelRoom {
+    int least;
+    int need;
+    int drawn;
+};
+
+// The widths of `panels` where the status bar has `room` pixels for them and for the panel of
+// the names, which asks for `names`: each as drawn where all fit; else the panels give way by
+// like shares of what each can give, first down to what their texts need, then shortening their
+// texts down to their least, before the names are shortened.
+std::vector<int> StatusPanelWidths(int room, int names, const std::vector<StatusPanelRoom>& panels);
 
 }  // namespace shell

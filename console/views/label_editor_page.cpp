@@ -1,6 +1,5 @@
 #include "console/views/label_editor_page.h"
 
-#include <QKeyEvent>
 #include <QScrollBar>
 #include <QValidator>
 #include <algorithm>
@@ -107,7 +106,6 @@ void TfrmLabelEditorForm::Setup(IQVXUnitObj& unit) {
     m_unit = &unit;
     m_writing = false;
     m_refreshing = false;
-    m_typed = false;
     Build();
     LoadNames();
     ListenToChannelNames(m_listener, unit, grp_ALL);
@@ -165,7 +163,6 @@ void TfrmLabelEditorForm::Build() {
     m_unitName = addEdit(QRect(columns[3], headerTop, width, kRowHeight), kUnitNameLength);
     m_unitName->setObjectName(QStringLiteral("edtUnitName"));
     m_unitName->setValidator(new UnitNameValidator(m_unitName));
-    m_unitName->installEventFilter(this);
     connect(m_unitName, &QLineEdit::editingFinished, this, [this] {
         shell::Guarded(m_context.prompter, [this] { LeaveUnitName(); });
     });
@@ -269,13 +266,16 @@ void TfrmLabelEditorForm::LeaveUnitName() {
             error, QStringLiteral("Error"), shell::kMbOk | shell::kMbIconError, true);
         return;
     }
+    BSTR before;
+    shell::Check(m_unit->get_Name(&before));
     shell::Check(m_unit->put_Name(name.toStdU16String()));
     VARIANT_BOOL hasComm = VARIANT_FALSE;
     shell::Check(m_unit->get_HasComm(&hasComm));
-    if (!hasComm || !m_typed) {
+    // Only a new name needs the restart: keys that leave the name as it was (Escape, the
+    // arrows, a letter typed and taken back) ask nothing.
+    if (!hasComm || shell::FromBstr(before) == name) {
         return;
     }
-    m_typed = false;
     if (m_context.prompter.MessageForm(QStringLiteral("This Unit will need to be restarted for "
                                                       "the change to take effect.  Do you want "
                                                       "to Restart it now?"),
@@ -312,13 +312,6 @@ void TfrmLabelEditorForm::DataChanged(const shell::ListenerNotice& notice, eProp
     } else if (LabelSectionOfGroup(notice.group) >= 0) {
         LoadChannel(notice.group, notice.channel);
     }
-}
-
-bool TfrmLabelEditorForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_unitName && event->type() == QEvent::KeyPress) {
-        m_typed = true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmLabelEditorForm::showEvent(QShowEvent* event) {

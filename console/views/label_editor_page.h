@@ -39,7 +39,8 @@ class TfrmLabelEditorForm : public QWidget {
 
     // Writes and announces a channel's name when its edit was left changed.
     void LeaveChannelEdit(eGroup group, short channel);
-    // Checks and writes the unit's name; may offer the unit's restart.
+    // Checks and writes the unit's name; offers the restart of a connected unit whose name it
+    // changed.
     void LeaveUnitName();
 
     IQVXUnitObj* Unit() const { return m_unit.Get(); }
@@ -55,7 +56,6 @@ class TfrmLabelEditorForm : public QWidget {
     QLineEdit& SiteNameEdit() { return *m_siteName; }
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -82,7 +82,6 @@ class TfrmLabelEditorForm : public QWidget {
     std::map<EditKey, QString> m_loaded;
     bool m_writing = false;
     bool m_refreshing = false;
-    bool m_typed = false;
 };
 
 }  // namespace views

@@ -641,7 +641,7 @@ TEST_F(ConnectionE2eTest, StatusTellsTheTruthHoweverAConnectedSiteEnds) {
         // The site's last quality comes through the queue from the service's thread.
         ProcessEventsUntil([&] {
             return window.Progress().State() == 1 &&
-                   window.StatusPanel(1)->text() == QStringLiteral("Site Data: Default");
+                   window.StatusPanelText(1) == QStringLiteral("Site Data: Default");
         });
         EXPECT_EQ(window.Progress().State(), 1);
         EXPECT_EQ(window.Progress().Text(), QStringLiteral("Not Connected"));
@@ -649,7 +649,7 @@ TEST_F(ConnectionE2eTest, StatusTellsTheTruthHoweverAConnectedSiteEnds) {
         for (int led = 0; led < TfmeProgress::kLamps; ++led) {
             EXPECT_FALSE(window.Progress().Led(led).Active()) << led;
         }
-        EXPECT_EQ(window.StatusPanel(1)->text(), QStringLiteral("Site Data: Default"));
+        EXPECT_EQ(window.StatusPanelText(1), QStringLiteral("Site Data: Default"));
         const QString site = window.StatusPanelText(4);
         if (c.siteShown) {
             EXPECT_TRUE(site.startsWith(QStringLiteral("Site: %1    Unit: ").arg(c.siteShown)))

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "console/shell/connection_events_presenter.h"
 #include "console/shell/file_history.h"
@@ -411,6 +413,41 @@ TEST(StatusDisplay, PanelTexts) {
     EXPECT_EQ(SiteUnitPanelText(&site, nullptr, 0), QStringLiteral("Site: Hall     Unit: None"));
     EXPECT_EQ(SiteUnitPanelText(&site, &unit, 3),
               QStringLiteral("Site: Hall    Unit: (B0) JYR-0 (Device ID 3)"));
+}
+
+// Where the bar is short of room, the other panels give way before the names of the site and
+// the unit: first down to what their texts need, then shortening their texts to their least,
+// each by a like share of what it can give; only then are the names shortened.
+TEST(StatusDisplay, OtherPanelsGiveWayBeforeTheNames) {
+    const std::vector<StatusPanelRoom> panels = {{20, 100, 125}, {30, 110, 130}};
+
+    struct Case {
+        const char* room;
+        int width;
+        std::vector<int> widths;
+    };
+
+    // The names ask for 200; drawn, all take 455.
+    const Case cases[] = {
+        {"more than all", 900, {125, 130}},
+        {"all as drawn", 455, {125, 130}},
+        {"9 short: shares of 25 and 20", 446, {120, 126}},
+        {"texts whole", 410, {100, 110}},
+        {"texts shortened alike", 350, {70, 80}},
+        {"names shortened", 200, {20, 30}},
+        {"less than nothing", -50, {20, 30}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StatusPanelWidths(c.width, 200, panels), c.widths) << c.room;
+    }
+    // A text wider than its panel was drawn keeps its room; shares are rounded to give all.
+    EXPECT_EQ(StatusPanelWidths(1000, 0, {{10, 150, 125}}), (std::vector<int>{150}));
+    const std::vector<StatusPanelRoom> three(3, {0, 10, 20});
+    const std::vector<int> given = StatusPanelWidths(50, 0, three);
+    EXPECT_EQ(given[0] + given[1] + given[2], 50);
+    EXPECT_LE(*std::max_element(given.begin(), given.end()) -
+                  *std::min_element(given.begin(), given.end()),
+              1);
 }
 
 TEST(ConnectionEventsPresenter, FinishCodes) {

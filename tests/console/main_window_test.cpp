@@ -26,6 +26,7 @@
 #include "console/shell/about.h"
 #include "console/shell/console_registry.h"
 #include "console/shell/controls/damage_teller.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/data_folder.h"
 #include "console/shell/file_history.h"
 #include "console/shell/global_texts.h"
@@ -662,6 +663,59 @@ TEST_F(MainWindowTest, SiteNameChangeRefreshesTheStatusText) {
         return window.StatusPanelText(4).startsWith(QStringLiteral("Site: Renamed"));
     })) << window.StatusPanelText(4).toStdString();
     EXPECT_TRUE(ProcessEventsUntil([&] { return window.Action(A::SaveSite)->isEnabled(); }));
+}
+
+// Narrowed from its screen's width, the window keeps the names of the site and the unit whole
+// while the other panels can give way: they are as wide as drawn where there is room, then
+// narrower, then their texts are shortened; the names are shortened only when the others can
+// give no more.
+TEST_F(MainWindowTest, TheStatusBarShortensTheOtherPanelsBeforeTheSiteAndUnitNames) {
+    const QString document = MakeDocument("Boardroom.dvn", {{51, 3}});
+    TfrmMain& window = Window({document});
+    window.show();
+    ASSERT_TRUE(window.SiteMan().SelectedUnit());
+    constexpr int kDrawn[] = {125, 130, 130, 200};
+    const QString names = window.StatusPanelText(4);
+    ASSERT_TRUE(names.contains(QStringLiteral("(Device ID 3)"))) << names.toStdString();
+    const auto whole = [&window](int index) {
+        return window.StatusPanel(index)->text() == window.StatusPanelText(index);
+    };
+    bool narrowed = false;
+    bool shortened = false;
+    bool namesShortened = false;
+    for (int width = window.screen()->availableGeometry().width(); width > 0; width -= 8) {
+        window.resize(width, window.height());
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::processEvents();
+        }
+        SCOPED_TRACE(width);
+        bool othersNarrowed = false;
+        bool othersShortened = false;
+        bool othersAtTheirLeast = true;
+        bool fits = true;
+        for (int index = 0; index < 4; ++index) {
+            const QWidget& panel = *window.StatusPanel(index)->parentWidget();
+            const int drawn =
+                controls::FormScaling::ForWidget(panel, QSize(kDrawn[index], 1)).width();
+            othersNarrowed = othersNarrowed || panel.width() < drawn;
+            othersShortened = othersShortened || !whole(index);
+            othersAtTheirLeast =
+                othersAtTheirLeast && panel.width() <= panel.minimumSizeHint().width() + 1;
+            fits = fits && panel.width() >= panel.minimumSizeHint().width();
+        }
+        if (!fits) {
+            break;  // narrower than the bar's least: every panel is cut
+        }
+        if (!whole(4)) {
+            namesShortened = true;
+            EXPECT_TRUE(othersAtTheirLeast) << "names shortened while another panel had room";
+        } else {
+            narrowed = narrowed || othersNarrowed;
+            shortened = shortened || othersShortened;
+        }
+    }
+    EXPECT_TRUE(narrowed && shortened && namesShortened)
+        << "the widths tried give way in each step: " << narrowed << shortened << namesShortened;
 }
 
 TEST_F(MainWindowTest, PlacementIsReadAtCreationAndStateWrittenOnClosing) {

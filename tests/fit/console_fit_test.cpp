@@ -51,6 +51,7 @@
 #include "console/shell/system_settings.h"
 #include "console/shell/timed_notice.h"
 #include "console/shell/unit_item.h"
+#include "console/shell/veto_tab_widget.h"
 #include "console/tools/register_views.h"
 #include "console/tools/web_builder.h"
 #include "console/views/av_properties.h"
@@ -210,10 +211,13 @@ class ConsoleFitTest : public test::SimSiteFixture {
         }
     }
 
-    // The Debug Console compacted by its toggle: a row for each meter (its Meter View only).
-    void CheckCompactDebugConsole(const QString& name) {
+    // The Debug Console (the commands' walk sees each tab as it first shows expanded) switched by
+    // its toggle on each tab that has both layouts, compacted and expanded again, the page
+    // arranged anew where it stands (the other tabs set aside); then compacted on its first tab,
+    // each other tab as it first shows in that layout.
+    void CheckDebugConsoleLayouts(const QString& name) {
         QAction* action = m_host.Window().Action(A::DebugConsole);
-        const QString title = name + QStringLiteral(", Debug Console compacted");
+        const QString title = name + QStringLiteral(", Debug Console");
         if (!action->isEnabled()) {
             m_walk.NotOpened(title + QStringLiteral(" (disabled)"));
             return;
@@ -222,19 +226,32 @@ class ConsoleFitTest : public test::SimSiteFixture {
             title,
             [action] { action->trigger(); },
             [this, &title](QWidget& window) {
+                using diagnostics::Sheet;
                 auto* console = dynamic_cast<diagnostics::TfrmDebugConsole*>(&window);
                 ASSERT_TRUE(console);
-                ASSERT_TRUE(console->SelectSheet(diagnostics::Sheet::MeterView));
+                QTabWidget& tabs = console->Tabs();
+                const auto onlyTab = [&tabs](int kept) {
+                    for (int sheet = 0; sheet < tabs.count(); ++sheet) {
+                        tabs.setTabEnabled(sheet, kept < 0 || sheet == kept);
+                    }
+                };
+                for (const Sheet sheet : {Sheet::MeterView,
+                                          Sheet::GateView,
+                                          Sheet::SignalGenerator,
+                                          Sheet::SystemChecks}) {
+                    ASSERT_TRUE(console->SelectSheet(sheet));
+                    const int index = static_cast<int>(sheet);
+                    const QString on = QStringLiteral(" on ") + tabs.tabText(index);
+                    onlyTab(index);
+                    console->SetMinimized(true);
+                    m_walk.Fit().Check(window, title + QStringLiteral(" compacted") + on);
+                    console->SetMinimized(false);
+                    m_walk.Fit().Check(window, title + QStringLiteral(" expanded again") + on);
+                    onlyTab(-1);
+                }
+                ASSERT_TRUE(console->SelectSheet(Sheet::MeterView));
                 console->SetMinimized(true);
-                auto* tabs = window.findChild<QTabWidget*>();
-                ASSERT_TRUE(tabs);
-                for (int sheet = 0; sheet < tabs->count(); ++sheet) {
-                    tabs->setTabEnabled(sheet, sheet == tabs->currentIndex());
-                }
-                m_walk.Fit().Check(window, title);
-                for (int sheet = 0; sheet < tabs->count(); ++sheet) {
-                    tabs->setTabEnabled(sheet, true);
-                }
+                m_walk.Fit().Check(window, title + QStringLiteral(" compacted"));
                 console->SetMinimized(false);
             });
     }
@@ -402,9 +419,7 @@ TEST_F(ConsoleFitTest, EveryWindowShowsItsTextsWhole) {
             return model == kFirstModel || !SameForEveryModel(command);
         });
         CheckChannelConfigs(*unit, name);
-        if (model == kFirstModel) {
-            CheckCompactDebugConsole(name);
-        }
+        CheckDebugConsoleLayouts(name);
     }
     std::cout << m_walk.Summary();
     std::cout << m_walk.Fit().Report();

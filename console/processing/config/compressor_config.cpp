@@ -40,7 +40,7 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
       m_enable(new QCheckBox(QStringLiteral("Enable Compressor"), this)),
       m_gain(context.prompter,
              context.timers,
-             *MakeBox(*this, " Post Cmprs Gain ", QRect(8, 36, 110, 230)),
+             *MakeBox(*this, " Post Cmprs Gain ", QRect(8, 36, 110, 298)),
              [] {
                  PairSpec spec = Spec(0, 20, 0.5, 1, 5, 1, " dB");
                  spec.orientation = Qt::Vertical;
@@ -60,7 +60,7 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
                Spec(0, 100, 0.1, 0.5, 10, 1, " ms")),
       m_release(context.prompter,
                 context.timers,
-                *MakeBox(*this, " Release ", QRect(142, 264, 384, 70)),
+                *MakeBox(*this, " Release ", QRect(126, 264, 400, 70)),
                 Spec(100, 2000, 1, 5, 100, 0, " ms")),
       m_curve(new TransferCurvePlot(this)) {
     m_enable->setGeometry(8, 8, 140, 18);
@@ -82,14 +82,11 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
         });
     }
     m_groups[0]->setChecked(true);
-    // Wide enough for its scale's numbers beside the ticks.
-    m_gain.Place(QRect(10, 20, 50, 170), QRect(16, 196, 84, 21));
-    for (SliderEditPair* pair : {&m_threshold, &m_attack}) {
+    // Wide enough for its scale's numbers beside the ticks; as tall as the boxes beside it.
+    m_gain.Place(QRect(10, 20, 50, 238), QRect(16, 264, 84, 21));
+    for (SliderEditPair* pair : {&m_threshold, &m_attack, &m_release}) {
         pair->Place(QRect(10, 20, 280, 40), QRect(300, 28, 90, 21));
     }
-    // The release box starts where the curve does, clear of the "Compression" box's title
-    // beside it; its slider and edit end where the others do.
-    m_release.Place(QRect(10, 20, 264, 40), QRect(284, 28, 90, 21));
     // The ratio reads "1:" in front of its value, clear of the edit and of its slider, which
     // gives up the room.
     m_ratio.Place(QRect(10, 20, 274, 40), QRect(300, 28, 90, 21));
@@ -99,15 +96,15 @@ TfrmCompressorConfig::TfrmCompressorConfig(shell::ConsoleContext& context, QWidg
     m_attack.edit.Model().SetIncrement(0.5);
     m_attack.Show(1);
     m_release.Show(100);
-    // "Compression" needs a wider box than the pair was drawn with; the curve and the release
-    // box give the room.
+    // "Compression" needs a wider box than the gain box above it: the two meters start below
+    // the release box, beside the curve, which gives them the room.
     m_curve->setGeometry(142, 340, 384, 215);
-    auto& inputBox = *MakeBox(*this, " Input ", QRect(8, 272, 54, 282));
-    auto& compressionBox = *MakeBox(*this, "Compression", QRect(66, 272, 72, 282));
+    auto& inputBox = *MakeBox(*this, " Input ", QRect(8, 340, 54, 214));
+    auto& compressionBox = *MakeBox(*this, "Compression", QRect(66, 340, 72, 214));
     m_input = std::make_unique<views::StripMeter>(
-        context.timers, inputBox, QRect(22, 24, 10, 210), -30, 20, QStringLiteral(" dB"));
+        context.timers, inputBox, QRect(22, 24, 10, 142), -30, 20, QStringLiteral(" dB"));
     m_compression = std::make_unique<views::StripMeter>(
-        context.timers, compressionBox, QRect(22, 24, 10, 210), -40, 0, QStringLiteral(" dB"));
+        context.timers, compressionBox, QRect(22, 24, 10, 142), -40, 0, QStringLiteral(" dB"));
     m_compression->bar.SetOrientation(controls::morDown);
     // Each level under its bar stays inside its narrow box.
     for (views::StripMeter* meter : {m_input.get(), m_compression.get()}) {

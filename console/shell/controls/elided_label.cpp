@@ -2,12 +2,20 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <cmath>
 
 namespace controls {
 
 void ElidedLabel::SetFullText(const QString& text) {
     m_full = text;
     Elide();
+    updateGeometry();
+}
+
+QSize ElidedLabel::sizeHint() const {
+    // The room Elide measures the whole text against, and the frame and margins around it.
+    const auto text = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_full)));
+    return {text + width() - contentsRect().width(), QLabel::sizeHint().height()};
 }
 
 // The layout may give it any width: the text is shortened to the room it gets.

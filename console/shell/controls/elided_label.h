@@ -15,6 +15,8 @@ class ElidedLabel final : public QLabel {
 
     const QString& FullText() const { return m_full; }
 
+    // The room of the whole text, though it shows less.
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
   protected:

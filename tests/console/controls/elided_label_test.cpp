@@ -26,6 +26,11 @@ TEST(ElidedLabel, ShortensToItsRoomAndKeepsTheWholeTextInItsToolTip) {
     EXPECT_EQ(label.toolTip(), text);
     EXPECT_EQ(label.FullText(), text);
     EXPECT_EQ(label.minimumSizeHint().width(), 0);
+    // It asks a layout for the room of its whole text, shortened or not, and given that room it
+    // shows the text whole.
+    label.resize(label.sizeHint());
+    EXPECT_EQ(label.text(), text);
+    label.resize(80, 20);
 
     // A new text is measured against the room it has now.
     label.SetFullText(QStringLiteral("Site: A"));

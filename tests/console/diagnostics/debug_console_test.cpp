@@ -11,11 +11,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 
 #include "console/diagnostics/gate_layout.h"
 #include "console/diagnostics/gate_status.h"
 #include "console/diagnostics/meter_control.h"
 #include "console/diagnostics/metering.h"
+#include "console/diagnostics/signal_generator.h"
 #include "console/diagnostics/sys_check_config.h"
 #include "console/diagnostics/system_checks.h"
 #include "console/shell/controls/form_scaling.h"
@@ -59,6 +61,29 @@ class DebugConsoleTest : public test::ServiceSiteFixture {
 
     void Show(int page) { m_context.entryPoints.ShowDebugConsole(m_site.Get(), m_jyr.Get(), page); }
 
+    // What the console shows of its current sheet, in the sheet's coordinates: where its
+    // contents scroll (a screen smaller than the console), what the scrolling area's view holds.
+    static QRect SheetInSight(TfrmDebugConsole& console) {
+        const QWidget& sheet = *console.Tabs().currentWidget();
+        QRect seen(QPoint(0, 0), sheet.size());
+        if (auto* area = console.findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QWidget& view = *area->viewport();
+            seen &= QRect(sheet.mapFrom(&view, QPoint(0, 0)), view.size());
+        }
+        return seen;
+    }
+
+    // A page's extent along one axis centred in the extent seen where it fits there (an odd
+    // difference leaves the extra pixel after it), else starting where what is seen starts.
+    static bool CentredInSight(int start, int extent, int seenStart, int seenExtent) {
+        if (extent > seenExtent) {
+            return start == seenStart;
+        }
+        const int before = start - seenStart;
+        const int after = seenStart + seenExtent - (start + extent);
+        return before >= 0 && (after == before || after == before + 1);
+    }
+
     QWidget m_mainWindow;
     com::ComPtr<IQVXSite> m_site;
     com::ComPtr<IQVXUnitObj> m_jyr;
@@ -99,14 +124,17 @@ TEST_F(DebugConsoleTest, LeavingASheetDeletesItsPage) {
     auto* checks = dynamic_cast<TfrmSystemChecks*>(console->CurrentPage());
     ASSERT_NE(checks, nullptr);
     EXPECT_EQ(m_context.CurrentHelpContext, 65);
-    // Centred across, at the top of its sheet.
-    EXPECT_EQ(checks->pos(), QPoint((console->SheetSize().width() - checks->width()) / 2, 0));
+    // Centred across what the console shows of its sheet, at the top.
+    const QRect seen = SheetInSight(*console);
+    EXPECT_TRUE(CentredInSight(checks->x(), checks->width(), seen.x(), seen.width()))
+        << checks->x() << " in " << seen.x() << "+" << seen.width();
+    EXPECT_EQ(checks->y(), 0);
     ASSERT_TRUE(console->SelectSheet(Sheet::GateView));
     EXPECT_EQ(m_context.CurrentHelpContext, 20);
 }
 
 // Each sheet's page lies inside its sheet, placed by the sheet's size once the console shows,
-// the meter grid centred both ways.
+// the meter grid centred both ways in what the console shows of it.
 TEST_F(DebugConsoleTest, EveryPageLiesInsideItsSheet) {
     for (const int page : {1, 2, 3, 4, 5}) {
         Show(page);
@@ -121,9 +149,11 @@ TEST_F(DebugConsoleTest, EveryPageLiesInsideItsSheet) {
             << sheet.width() << "x" << sheet.height();
         if (page == 1) {
             EXPECT_EQ(test::HiddenScaleNumbers(*console), std::vector<std::string>());
-            EXPECT_EQ(shown->pos(),
-                      QPoint((sheet.width() - shown->width()) / 2,
-                             (sheet.height() - shown->height()) / 2));
+            const QRect seen = SheetInSight(*console);
+            EXPECT_TRUE(CentredInSight(shown->x(), shown->width(), seen.x(), seen.width()))
+                << shown->x() << " in " << seen.x() << "+" << seen.width();
+            EXPECT_TRUE(CentredInSight(shown->y(), shown->height(), seen.y(), seen.height()))
+                << shown->y() << " in " << seen.y() << "+" << seen.height();
         }
         delete console;
     }
@@ -175,7 +205,10 @@ TEST_F(DebugConsoleTest, CompactLayoutHidesTheConfigurationSheet) {
     EXPECT_EQ(console->Toggle().toolTip(), "Maximize View");
     auto* gates = dynamic_cast<TfrmGateStatus*>(console->CurrentPage());
     ASSERT_NE(gates, nullptr);
-    EXPECT_EQ(gates->size(), QSize(267, 76));
+    ASSERT_EQ(gates->Rows().size(), 2u);
+    // Two rows, each as tall as its caption where that is more than the 12 pixels drawn.
+    const int pitch = std::max(12, gates->Rows()[0]->CaptionHeight());
+    EXPECT_EQ(gates->size(), QSize(267, 2 * pitch + 52));
     EXPECT_EQ(gates->pos(), QPoint(0, 0));
 
     console->SetMinimized(false);
@@ -226,6 +259,39 @@ TEST_F(DebugConsoleTest, TheToggleKeepsTheConsoleWithinItsScreen) {
             compact = places();
         } else {
             EXPECT_EQ(places(), compact);
+        }
+    }
+}
+
+// On any screen, the small ones included, each sheet's page shows at its first look as much of
+// itself as the console has room to show of its sheet (where the console's contents scroll, the
+// part in sight at first), in both layouts; the compact one has no configuration sheet.
+TEST_F(DebugConsoleTest, EveryPageShowsInSightOnItsScreen) {
+    Show(0);
+    TfrmDebugConsole* console = Console();
+    ASSERT_NE(console, nullptr);
+    QCoreApplication::processEvents();
+    for (const bool minimized : {false, true}) {
+        console->SetMinimized(minimized);
+        for (const Sheet sheet : {Sheet::GateView,
+                                  Sheet::SignalGenerator,
+                                  Sheet::SystemChecks,
+                                  Sheet::SystemCheckConfig,
+                                  Sheet::MeterView}) {
+            if (minimized && sheet == Sheet::SystemCheckConfig) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(SheetCaption(sheet)) + (minimized ? ", compact" : ""));
+            ASSERT_TRUE(console->SelectSheet(sheet));
+            QCoreApplication::processEvents();
+            const TfrmBaseDebugConsole* page = console->CurrentPage();
+            ASSERT_NE(page, nullptr);
+            const QRect seen = SheetInSight(*console);
+            const QRect shown = seen & page->geometry();
+            EXPECT_EQ(shown.width(), std::min(page->width(), seen.width()))
+                << page->x() << "+" << page->width() << " in " << seen.x() << "+" << seen.width();
+            EXPECT_EQ(shown.height(), std::min(page->height(), seen.height()))
+                << page->y() << "+" << page->height() << " in " << seen.y() << "+" << seen.height();
         }
     }
 }
@@ -324,7 +390,8 @@ TEST_F(DebugConsoleTest, GateRowsInBothLayouts) {
     const auto normal = positions();
 
     Console()->SetMinimized(true);
-    EXPECT_EQ(second.Lamps()[2]->geometry(), GateLayout(true).Lamp(2));
+    EXPECT_EQ(second.Lamps()[2]->geometry(),
+              GateLayout(true, GateLayout::kLabelWidth, second.CaptionHeight()).Lamp(2));
     const auto compact = positions();
     Console()->SetMinimized(false);
     EXPECT_EQ(positions(), normal);
@@ -336,6 +403,32 @@ TEST_F(DebugConsoleTest, GateRowsInBothLayouts) {
     gates = dynamic_cast<TfrmGateStatus*>(Console()->CurrentPage());
     ASSERT_NE(gates, nullptr);
     EXPECT_EQ(positions(), compact);
+}
+
+// The frequency slider has one scale under it, the page's own numbers, each under a major
+// tick of the slider; the slider draws no numbers of its own there. The amplitude slider's
+// numbers are drawn whole. At either font.
+TEST_F(DebugConsoleTest, TheFrequencySliderHasOneScale) {
+    Show(3);
+    auto* generator = dynamic_cast<TfrmSignalGenerator*>(Console()->CurrentPage());
+    ASSERT_NE(generator, nullptr);
+    const controls::TvnMinMaxSlider& slider = generator->sldFreq;
+    EXPECT_FALSE(slider.Paint().showLabels);
+    EXPECT_EQ(test::HiddenScaleNumbers(*Console()), std::vector<std::string>());
+    const QStringList numbers = {"20", "5K", "10K", "15K", "20K"};
+    ASSERT_EQ(slider.MajorTickCount(), numbers.size());
+    const controls::SliderGeometry drawn = slider.Geometry();
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        const QLabel* number = nullptr;
+        for (const QLabel* label : slider.parentWidget()->findChildren<QLabel*>()) {
+            number = label->text() == numbers[i] ? label : number;
+        }
+        ASSERT_NE(number, nullptr) << numbers[i].toStdString();
+        const int width = number->fontMetrics().horizontalAdvance(number->text());
+        const int tick = slider.x() + drawn.majorTicks[static_cast<std::size_t>(i)].line.x1();
+        EXPECT_LE(number->x(), tick) << numbers[i].toStdString();
+        EXPECT_GE(number->x() + width, tick) << numbers[i].toStdString();
+    }
 }
 
 TEST_F(DebugConsoleTest, SystemChecksOfAnOfflineUnit) {

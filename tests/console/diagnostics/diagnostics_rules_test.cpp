@@ -100,16 +100,46 @@ TEST(ConsoleLayoutTest, PlacementOfEverySheetInBothLayouts) {
         {Sheet::SystemCheckConfig, false, {cx, 0}, {0, cy}},
     };
 
+    const QRect whole(QPoint(0, 0), sheet);
     for (const auto& c : cases) {
         EXPECT_EQ(PositionBeforeBinding(c.sheet), c.positionFirst) << SheetCaption(c.sheet);
-        EXPECT_EQ(PagePosition(c.sheet, false, sheet, page), c.normal) << SheetCaption(c.sheet);
-        EXPECT_EQ(PagePosition(c.sheet, true, sheet, page), c.minimized) << SheetCaption(c.sheet);
+        EXPECT_EQ(PagePosition(c.sheet, false, sheet, whole, page), c.normal)
+            << SheetCaption(c.sheet);
+        EXPECT_EQ(PagePosition(c.sheet, true, sheet, whole, page), c.minimized)
+            << SheetCaption(c.sheet);
     }
     // A page wider than its sheet: an odd difference rounds toward zero.
-    EXPECT_EQ(PagePosition(Sheet::MeterView, false, QSize(360, 250), QSize(363, 255)),
+    EXPECT_EQ(PagePosition(
+                  Sheet::MeterView, false, QSize(360, 250), QRect(0, 0, 360, 250), QSize(363, 255)),
               QPoint(-1, -2));
     EXPECT_EQ(SheetHelpContext(Sheet::SystemChecks), 65);
     EXPECT_EQ(SheetHelpContext(Sheet::GateView), 20);
+}
+
+// On a small screen the console's contents scroll and it shows part of a sheet: a page centred
+// across or down is centred in that part, as far as it stays inside its sheet; the other axes
+// keep 0, and along an axis where the page is larger than its sheet it is placed as in a sheet
+// seen whole.
+TEST(ConsoleLayoutTest, APageIsCentredInThePartOfItsSheetInSight) {
+    const QSize sheet(1083, 760);
+
+    const struct {
+        const char* seen;
+        Sheet sheet;
+        QRect part;
+        QSize page;
+        QPoint at;
+    } cases[] = {
+        {"the left part", Sheet::SystemChecks, {0, 0, 770, 500}, {641, 598}, {64, 0}},
+        {"the right part", Sheet::SystemChecks, {400, 0, 683, 500}, {641, 598}, {421, 0}},
+        {"less than the page", Sheet::SystemChecks, {0, 0, 500, 500}, {641, 598}, {0, 0}},
+        {"both axes centred", Sheet::SignalGenerator, {0, 0, 770, 500}, {750, 550}, {10, 0}},
+        {"a page wider than its sheet", Sheet::MeterView, {0, 0, 770, 500}, {1100, 700}, {-8, 0}},
+    };
+
+    for (const auto& c : cases) {
+        EXPECT_EQ(PagePosition(c.sheet, false, sheet, c.part, c.page), c.at) << c.seen;
+    }
 }
 
 TEST(ConsoleLayoutTest, PageNumbersChooseSheets) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
@@ -734,6 +735,39 @@ TEST_F(CompressorConfigTest, GroupButtonsCaptionsStandClearOfTheNextButton) {
     }
     const QWidget& box = *page->GroupButton(4).parentWidget();
     EXPECT_LE(page->GroupButton(4).geometry().right(), box.contentsRect().right());
+}
+
+// The boxes of the four lying pairs stand in one column, their sliders and edits in line under
+// one another; no box, nor the curve, covers another.
+TEST_F(CompressorConfigTest, ThePairsStandInOneColumnAndNoBoxCoversAnother) {
+    auto page = Open<TfrmCompressorConfig>(*m_qar, grp_P, 2);
+    page->show();
+    QCoreApplication::processEvents();
+    const SliderEditPair& first = page->Threshold();
+    const QRect column = first.slider.parentWidget()->geometry();
+    for (const SliderEditPair* pair : {&page->Ratio(), &page->Attack(), &page->Release()}) {
+        const auto& box = *static_cast<const QGroupBox*>(pair->slider.parentWidget());
+        const std::string title = box.title().toStdString();
+        EXPECT_EQ(box.x(), column.x()) << title;
+        EXPECT_EQ(box.width(), column.width()) << title;
+        EXPECT_EQ(pair->slider.x(), first.slider.x()) << title;
+        EXPECT_EQ(pair->edit.geometry(), first.edit.geometry()) << title;
+    }
+    QList<QWidget*> parts;
+    for (QGroupBox* box : page->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+        parts.push_back(box);
+    }
+    parts.push_back(&page->Curve());
+    const auto name = [](const QWidget* part) {
+        const auto* box = qobject_cast<const QGroupBox*>(part);
+        return box ? box->title().toStdString() : std::string("the curve");
+    };
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        for (qsizetype j = i + 1; j < parts.size(); ++j) {
+            EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry()))
+                << name(parts[i]) << " and " << name(parts[j]);
+        }
+    }
 }
 
 TEST_F(CompressorConfigTest, MetersOfflineShowNoInputAndNoReduction) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <functional>
 
 #include "service/idl/listener_interfaces.h"
 #include "tests/console/support/recording_listener.h"
@@ -304,6 +305,72 @@ TEST_F(LabelEditorSimTest, RenamingAConnectedUnitOffersItsRestartOnce) {
     page.LeaveChannelEdit(grp_M, 1);
     ASSERT_TRUE(m_sim->WaitForFrame(sim::cmd::kLabel, kWaitMs, -1, reset->sequence));
     EXPECT_EQ(Resets(from), 1u);
+}
+
+// Keys that leave a connected unit's name as it was ask nothing on leaving the edit (the name
+// has the focus as the editor opens, so any key lands there); a changed name asks each time.
+TEST_F(LabelEditorSimTest, OnlyAChangedNameOffersTheRestart) {
+    ASSERT_NO_FATAL_FAILURE(Connect(kMerq, ID_QVXTykUnit));
+    ASSERT_TRUE(UntilTheUnitTalks());
+    TfrmLabelEditorForm page(m_context, m_ui);
+    page.Setup(*m_unit);
+    QLineEdit& edit = page.UnitNameEdit();
+    const std::uint64_t from = m_sim->NextSequence();
+
+    struct Case {
+        const char* keys;
+        std::function<void()> press;
+        bool asks;
+    };
+
+    const Case cases[] = {
+        {"Escape", [&] { QTest::keyClick(&edit, Qt::Key_Escape); }, false},
+        {"the arrows, Home and End",
+         [&] {
+             for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End}) {
+                 QTest::keyClick(&edit, key);
+             }
+         },
+         false},
+        {"a letter typed and taken back",
+         [&] {
+             QTest::keyClick(&edit, Qt::Key_End);
+             QTest::keyClicks(&edit, "x");
+             QTest::keyClick(&edit, Qt::Key_Backspace);
+         },
+         false},
+        {"the name typed over with itself",
+         [&] {
+             const QString name = edit.text();
+             edit.selectAll();
+             QTest::keyClicks(&edit, name.toLatin1().constData());
+         },
+         false},
+        {"a letter added", [&] { QTest::keyClicks(&edit, "2"); }, true},
+        {"a new name",
+         [&] {
+             edit.selectAll();
+             QTest::keyClicks(&edit, "annex");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        const int before = Questions();
+        c.press();
+        if (c.asks) {
+            m_prompter.QueueAnswer(shell::kIdNo);
+        }
+        page.LeaveUnitName();
+        EXPECT_EQ(Questions() - before, c.asks ? 1 : 0) << c.keys;
+    }
+    BSTR name;
+    ASSERT_EQ(m_unit->get_Name(&name), S_OK);
+    EXPECT_EQ(QString::fromStdU16String(name), "ANNEX");
+    // Every answer was No: a label written afterwards arrives with no reset before it.
+    page.ChannelEdit(grp_M, 1)->setText("Lectern");
+    page.LeaveChannelEdit(grp_M, 1);
+    ASSERT_TRUE(m_sim->WaitForFrame(sim::cmd::kLabel, kWaitMs, -1, from));
+    EXPECT_EQ(Resets(from), 0u);
 }
 
 }  // namespace
