@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #include "console/shell/controls/color_button.h"
@@ -247,6 +248,35 @@ TEST(TimedNotice, CarriageReturnBreaksTheLine) {
     EXPECT_GE(shown->height(), 2 * metrics.lineSpacing());
     EXPECT_LT(shown->width(), metrics.horizontalAdvance("Connection to Site Successful!"));
     shown->close();
+}
+
+// A notice has no frame: shown at the top of its screen it stays there, whether or not another
+// window shown has a title bar, rather than being pushed down by one it does not have.
+TEST(TimedNotice, ShownAtTheTopOfItsScreenStaysThere) {
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    for (const bool otherShown : {false, true}) {
+        SCOPED_TRACE(otherShown ? "beside a framed window" : "alone");
+        QWidget other;
+        other.resize(200, 100);
+        if (otherShown) {
+            other.show();
+            QApplication::processEvents();
+        }
+        test::ManualTimerSource timers;
+        const QPoint place = screen.topLeft() + QPoint(40, 0);
+        ShowTimedNotice(TUserInterface{}, timers, "Preset 3 recalled", place, 500, 2.0);
+        QApplication::processEvents();
+        TimedNotice* shown = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* found = dynamic_cast<TimedNotice*>(widget); found && found->isVisible()) {
+                shown = found;
+            }
+        }
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->geometry().topLeft(), place);
+        shown->close();
+        QApplication::processEvents();
+    }
 }
 
 }  // namespace

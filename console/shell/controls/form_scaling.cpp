@@ -73,19 +73,24 @@ bool IsOpenedWindow(const QWidget& widget) {
            !qobject_cast<const QMainWindow*>(&widget);
 }
 
-// A window the window manager frames: one the user opens, or a main window.
+// A window the window manager frames: one the user opens, or a main window; not one that asks
+// for no frame (a notice).
 bool IsFramedWindow(const QWidget& widget) {
     const Qt::WindowType type = widget.windowType();
-    return widget.isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+    return widget.isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool) &&
+           !widget.windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
 // The frame (title and borders) the window manager gives `window`: its own once the window
 // system knows it. Before that (a window manager frames a window only as it maps it) no less
 // than that of the window it was opened from, else of another window shown, nor than a title
-// bar and borders of the style's sizes.
+// bar and borders of the style's sizes. A window that asks for no frame has none.
 QMargins FrameMargins(const QWidget& window) {
     if (const QWindow* handle = window.windowHandle(); handle && !handle->frameMargins().isNull()) {
         return handle->frameMargins();
+    }
+    if (!IsFramedWindow(window)) {
+        return {};
     }
     const auto framed = [](const QWidget* shown) {
         const QWindow* handle = shown ? shown->windowHandle() : nullptr;
