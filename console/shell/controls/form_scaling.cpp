@@ -121,7 +121,21 @@ QMargins FrameMargins(const QWidget& window) {
                     std::max(known.bottom(), border));
 }
 
+// The screen `window` shows on: once the window system shows it, the one it is on. Before, the
+// one its place lies on where it was placed, else its owner's (a dialog opens over the window it
+// was opened from), else the one Qt would open it on.
 const QScreen* ScreenOf(const QWidget& window) {
+    if (const QWindow* handle = window.windowHandle(); handle && handle->isVisible()) {
+        return handle->screen();
+    }
+    if (window.testAttribute(Qt::WA_Moved)) {
+        if (const QScreen* placed = ScreenHolding(window.frameGeometry())) {
+            return placed;
+        }
+    }
+    if (const QWidget* owner = window.parentWidget()) {
+        return owner->window()->screen();
+    }
     return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
 }
 
@@ -488,6 +502,20 @@ bool FormScaling::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+QScreen* ScreenHolding(const QRect& place) {
+    QScreen* holding = nullptr;
+    qint64 most = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect shared = screen->geometry().intersected(place);
+        const qint64 area = static_cast<qint64>(shared.width()) * shared.height();
+        if (area > most) {
+            most = area;
+            holding = screen;
+        }
+    }
+    return holding;
 }
 
 QLayoutItem* ButtonRow(const QLayout& layout) {

@@ -7,6 +7,7 @@
 class QComboBox;
 class QLayout;
 class QLayoutItem;
+class QScreen;
 class QWidget;
 
 namespace controls {
@@ -84,6 +85,10 @@ class FormScaling final : public QObject {
   private:
     static void FrameMayBeKnown(QWidget& window);
 };
+
+// The screen that holds the most of `place` (desktop coordinates), or none where it lies on no
+// screen.
+QScreen* ScreenHolding(const QRect& place);
 
 // A dialog's row of buttons (OK and Cancel, Close): the last item of `layout` where that lays
 // out from top to bottom and the item is a row of buttons and the room between them only; else
