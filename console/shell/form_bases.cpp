@@ -1,8 +1,7 @@
 #include "console/shell/form_bases.h"
 
 #include <QApplication>
-
-#include "console/shell/controls/form_scaling.h"
+#include <QLayout>
 
 namespace shell {
 
@@ -46,12 +45,28 @@ TfrmQVXForm::TfrmQVXForm(const TUserInterface& ui, QWidget* owner)
     setFont(font);
 }
 
+void TfrmQVXForm::setVisible(bool visible) {
+    if (visible && isWindow() && !m_sizeFixed) {
+        // Fixed at the size it is laid out or drawn at before it is shown, so that it is fitted
+        // to its owner's screen once, as it shows: taller than that screen, it keeps this size
+        // in its scrolling contents. Qt then centres it on its owner.
+        m_sizeFixed = true;
+        ensurePolished();
+        if (layout()) {
+            layout()->activate();
+        }
+        if (!testAttribute(Qt::WA_Resized)) {
+            adjustSize();
+        }
+        setFixedSize(size());
+    }
+    QDialog::setVisible(visible);
+}
+
 void TfrmQVXForm::showEvent(QShowEvent* event) {
-    setFixedSize(size());
-    if (QWidget* owner = parentWidget()) {
-        move(owner->geometry().center() - rect().center());
-        // Centred on an owner near the screen's edge it would reach past it.
-        controls::FormScaling::KeepWithinScreen(*this);
+    // A page embedded in another form keeps the size it first shows at.
+    if (!isWindow()) {
+        setFixedSize(size());
     }
     QDialog::showEvent(event);
 }

@@ -21,8 +21,13 @@ class TfrmQVXForm : public QDialog {
   public:
     explicit TfrmQVXForm(const TUserInterface& ui, QWidget* owner = nullptr);
 
+    void setVisible(bool visible) override;
+
   protected:
     void showEvent(QShowEvent* event) override;
+
+  private:
+    bool m_sizeFixed = false;
 };
 
 // Gives `widget` the background colour `bgr` (0x00BBGGRR).

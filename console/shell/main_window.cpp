@@ -831,9 +831,17 @@ void TfrmMain::ApplyResources() {
 
 void TfrmMain::LoadPlacement() {
     const WindowPlacement stored = LoadWindowPlacement(m_registry.Key());
-    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    // It opens on the screen it was closed on; on the primary where that screen is gone.
+    QScreen* shown =
+        controls::ScreenHolding(QRect(stored.left, stored.top, stored.width, stored.height));
+    if (!shown) {
+        shown = QGuiApplication::primaryScreen();
+    }
     const WindowPlacement placement =
         shown ? ClampPlacement(stored, shown->availableGeometry()) : stored;
+    if (shown) {
+        setScreen(shown);
+    }
     resize(QSize(placement.width, placement.height));
     move(placement.left, placement.top);
     if (placement.windowState == 2) {

@@ -56,14 +56,33 @@ function(tessaryn_offscreen_tests name)
     set_property(TARGET ${name} APPEND PROPERTY TESSARYN_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
 
-# Sets `out_var` to the environment of the offscreen platform with its one screen `screen`
-# ("WIDTHxHEIGHT"), described in a file written to the current binary folder.
-function(tessaryn_small_screen_environment out_var screen)
-    string(REPLACE "x" ";" extent "${screen}")
-    list(GET extent 0 width)
-    list(GET extent 1 height)
-    set(screen_file "${CMAKE_CURRENT_BINARY_DIR}/screen_${screen}.json")
-    file(WRITE "${screen_file}" "{\"screens\": [{\"name\": \"small\", \"x\": 0, \"y\": 0, \"width\": ${width}, \"height\": ${height}}]}\n")
+# Sets `out_var` to the environment of the offscreen platform with the screens given after it
+# ("WIDTHxHEIGHT" at the desktop's origin, or "WIDTHxHEIGHT@X,Y"; the first is the primary, the
+# others are named "screen2", ...), described in a file written to the current binary folder.
+function(tessaryn_small_screen_environment out_var)
+    set(screens "")
+    set(number 0)
+    foreach(screen IN LISTS ARGN)
+        if(NOT screen MATCHES "^([0-9]+)x([0-9]+)(@(-?[0-9]+),(-?[0-9]+))?$")
+            message(FATAL_ERROR "A screen is WIDTHxHEIGHT or WIDTHxHEIGHT@X,Y, not '${screen}'")
+        endif()
+        set(x 0)
+        set(y 0)
+        if(CMAKE_MATCH_3)
+            set(x ${CMAKE_MATCH_4})
+            set(y ${CMAKE_MATCH_5})
+        endif()
+        math(EXPR number "${number} + 1")
+        string(CONCAT entry "{\"name\": \"screen${number}\", \"x\": ${x}, \"y\": ${y}, "
+                            "\"width\": ${CMAKE_MATCH_1}, \"height\": ${CMAKE_MATCH_2}}")
+        list(APPEND screens "${entry}")
+    endforeach()
+    list(JOIN screens ", " described)
+    string(JOIN "_" tag ${ARGN})
+    string(REGEX REPLACE "[@,]" "_" tag "${tag}")
+    string(REPLACE "-" "m" tag "${tag}")
+    set(screen_file "${CMAKE_CURRENT_BINARY_DIR}/screen_${tag}.json")
+    file(WRITE "${screen_file}" "{\"screens\": [${described}]}\n")
     set(${out_var} "QT_QPA_PLATFORM=offscreen:configfile=${screen_file}" PARENT_SCOPE)
 endfunction()
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <memory>
 
@@ -260,6 +261,30 @@ TEST(TimedNotice, HeldWhenItsWindowGoes_GoesWithIt) {
     owner.reset();
     EXPECT_TRUE(shown.isNull());
     timers.Advance(3000);
+}
+
+// A notice has no frame: shown at the top of its screen it stays there, whether or not another
+// window shown has a title bar, rather than being pushed down by one it does not have.
+TEST(TimedNotice, ShownAtTheTopOfItsScreenStaysThere) {
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    for (const bool otherShown : {false, true}) {
+        SCOPED_TRACE(otherShown ? "beside a framed window" : "alone");
+        QWidget other;
+        other.resize(200, 100);
+        if (otherShown) {
+            other.show();
+            QApplication::processEvents();
+        }
+        test::ManualTimerSource timers;
+        const QPoint place = screen.topLeft() + QPoint(40, 0);
+        ShowTimedNotice(TUserInterface{}, nullptr, timers, "Preset 3 recalled", place, 500, 2.0);
+        QApplication::processEvents();
+        const QPointer<TimedNotice> shown = ShownNotice();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->geometry().topLeft(), place);
+        shown->close();
+        QApplication::processEvents();
+    }
 }
 
 }  // namespace

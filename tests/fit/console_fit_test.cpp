@@ -797,10 +797,11 @@ TEST_F(ConsoleFitTest, ConnectedWindowsShowTheirTextsWhole) {
         });
         firstUnit = false;
     }
-    // The first start's window, the least the user's font allows (on a screen that has the
-    // room), with the status it shows.
+    // The first start's window, the least the user's font allows, within its screen as the
+    // program keeps it, with the status it shows.
     shell::TfrmMain& window = m_host.Window();
     window.resize(controls::FormScaling::ForWidget(window, shell::TfrmMain::kFormSize));
+    controls::FormScaling::PlaceWithinScreen(window);
     site->SelectUnit(site->Units().GetItem(0));
     window.ShowView(0);
     QApplication::processEvents();

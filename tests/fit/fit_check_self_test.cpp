@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QVBoxLayout>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -56,6 +58,29 @@ QWidget* Scrolled(QWidget& window) {
     contents->resize(400, 300);
     area->setWidget(contents);
     return contents;
+}
+
+// A panel at least 300 high over a row of an OK button, laid out on `parent`.
+void PanelOverOk(QWidget& parent) {
+    auto* layout = new QVBoxLayout(&parent);
+    auto* panel = new QWidget(&parent);
+    panel->setMinimumHeight(300);
+    layout->addWidget(panel);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(new QPushButton(QStringLiteral("OK"), &parent));
+    layout->addLayout(row);
+}
+
+// A scroll area of 300 by 180 whose contents are laid out by `build`.
+QScrollArea* ScrolledLayout(QWidget& window, const std::function<void(QWidget&)>& build) {
+    auto* area = new QScrollArea(&window);
+    area->setGeometry(10, 10, 300, 180);
+    area->setWidgetResizable(true);
+    auto* contents = new QWidget;
+    build(*contents);
+    area->setWidget(contents);
+    return area;
 }
 
 // A control of ours on 300 by 100 that paints the texts it is given, in its own font.
@@ -290,6 +315,26 @@ TEST(FitCheckSelf, FindsEachKindOfCutOverlapAndPushedOutControl) {
              table->setColumnWidth(0, 60);
          },
          "cut: needs"},
+        {"dialog's OK scrolling with its contents",
+         [](QWidget& w) { ScrolledLayout(w, PanelOverOk); },
+         "scrolls with the contents"},
+        {"scrolled contents held below their layout's least, OK past their end",
+         [](QWidget& w) {
+             ScrolledLayout(w, [](QWidget& contents) {
+                 contents.setMaximumHeight(200);
+                 auto* layout = new QVBoxLayout(&contents);
+                 auto* panel = new QWidget(&contents);
+                 panel->setMinimumHeight(300);
+                 layout->addWidget(panel);
+             });
+         },
+         "squeezed: its layout needs"},
+        {"window held below its layout's least",
+         [](QWidget& w) {
+             PanelOverOk(w);
+             w.setFixedSize(320, 200);
+         },
+         "squeezed: its layout needs"},
         {"panel larger than the window, its controls inside",
          [](QWidget& w) { Slider(*Panel(w, QRect(0, 0, 600, 400)), QRect(10, 10, 100, 20)); },
          nullptr},

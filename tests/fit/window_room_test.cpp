@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include "console/shell/controls/form_scaling.h"
+#include "console/shell/form_bases.h"
+#include "tests/console/support/scale_check.h"
 #include "tests/support/fit_check.h"
 
 namespace {
@@ -60,13 +64,14 @@ struct RoomCase {
     std::function<void(QWidget& window)> build;
     QSize room;      // in the forms' pixels
     bool scrolls;    // its contents move into a scrolling area
-    QSize expected;  // the window's size after, in the forms' pixels
+    QSize expected;  // the window's size after, in the forms' pixels, without its scroll bar
+    QSize bars;      // the scroll bars it takes room for beyond that: 1 across its width or height
 };
 
 TEST(FitRoom, BoundsAWindowOrScrollsWhatItCannotShrink) {
     const RoomCase cases[] = {
-        {"placed form within the room", PlacedForm, {400, 300}, false, {320, 200}},
-        {"placed form wider than the room", PlacedForm, {240, 300}, true, {240, 200}},
+        {"placed form within the room", PlacedForm, {400, 300}, false, {320, 200}, {0, 0}},
+        {"placed form wider than the room", PlacedForm, {240, 300}, true, {240, 200}, {0, 1}},
         {"fixed form taller than the room",
          [](QWidget& w) {
              PlacedForm(w);
@@ -74,7 +79,14 @@ TEST(FitRoom, BoundsAWindowOrScrollsWhatItCannotShrink) {
          },
          {400, 120},
          true,
-         {320, 120}},
+         {320, 120},
+         {1, 0}},
+        {"placed form wider and taller than the room",
+         PlacedForm,
+         {240, 120},
+         true,
+         {240, 120},
+         {0, 0}},
         {"laid-out form larger than the room, its least size within",
          [](QWidget& w) {
              LaidOutForm(w);
@@ -82,12 +94,14 @@ TEST(FitRoom, BoundsAWindowOrScrollsWhatItCannotShrink) {
          },
          {500, 300},
          false,
-         {500, 300}},
+         {500, 300},
+         {0, 0}},
         {"laid-out form whose least size is wider than the room",
          LaidOutForm,
          {200, 300},
          true,
-         {200, 0}},
+         {200, 0},
+         {0, 1}},
     };
     for (const RoomCase& c : cases) {
         QWidget window;
@@ -104,9 +118,10 @@ TEST(FitRoom, BoundsAWindowOrScrollsWhatItCannotShrink) {
 
         auto* area = window.findChild<QScrollArea*>();
         EXPECT_EQ(area != nullptr, c.scrolls) << c.name;
-        const QSize expected = Px(window, c.expected);
+        const QSize expected = Px(window, c.expected) + c.bars * test::ScrollBarExtent(window);
         EXPECT_EQ(window.width(), expected.width()) << c.name;
-        EXPECT_EQ(window.height(), expected.height() ? expected.height() : before.height())
+        EXPECT_EQ(window.height(),
+                  (c.expected.height() ? expected.height() : before.height() + expected.height()))
             << c.name;
         for (const auto& [child, size] : children) {
             // Where they scroll, the children are the area's and keep their sizes.
@@ -119,6 +134,137 @@ TEST(FitRoom, BoundsAWindowOrScrollsWhatItCannotShrink) {
         fit.Check(window, QString::fromLatin1(c.name));
         EXPECT_TRUE(fit.Findings().empty()) << c.name << "\n" << fit.Report();
     }
+}
+
+// A dialog laid out as the property dialogs are: a page at least 240 by 400 over the row
+// `row` makes, fixed at its size as their form base fixes it.
+void DialogForm(QWidget& window, const std::function<void(QWidget&, QHBoxLayout&)>& row) {
+    auto* layout = new QVBoxLayout(&window);
+    auto* page = new QWidget(&window);
+    page->setObjectName(QStringLiteral("page"));
+    page->setMinimumSize(240, 400);
+    layout->addWidget(page);
+    auto* buttons = new QHBoxLayout;
+    row(window, *buttons);
+    layout->addLayout(buttons);
+    window.setFixedSize(window.sizeHint());
+}
+
+void OkCancel(QWidget& window, QHBoxLayout& row) {
+    row.addStretch(1);
+    for (const char* caption : {"OK", "Cancel"}) {
+        row.addWidget(new QPushButton(QString::fromLatin1(caption), &window));
+    }
+}
+
+// Shorter than its screen, a dialog's contents scroll and its row of buttons stays below them,
+// in sight, where its form laid it out; a row that is not one of buttons alone scrolls with the
+// rest. Either way the contents keep the size the form fixed, their end within reach.
+TEST(FitRoom, ADialogTallerThanItsRoomScrollsItsContentsNotItsButtons) {
+    struct Case {
+        const char* name;
+        std::function<void(QWidget&, QHBoxLayout&)> row;
+        bool kept;  // the row stays below the scrolling area
+    };
+
+    const Case cases[] = {
+        {"OK and Cancel after a stretch", OkCancel, true},
+        {"buttons either side of a stretch",
+         [](QWidget& w, QHBoxLayout& row) {
+             row.addWidget(new QPushButton(QStringLiteral("Print"), &w));
+             row.addStretch(1);
+             row.addWidget(new QPushButton(QStringLiteral("Close"), &w));
+         },
+         true},
+        {"a text beside the buttons",
+         [](QWidget& w, QHBoxLayout& row) {
+             row.addWidget(new QLabel(QStringLiteral("Ready"), &w));
+             OkCancel(w, row);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        DialogForm(window, c.row);
+        window.show();
+        QApplication::processEvents();
+        const QSize fixed = window.size();
+        FormScaling::FitRoom(window, QSize(fixed.width() + 100, Px(window, 300)));
+        QApplication::processEvents();
+
+        QWidget* contents = FormScaling::ScrolledContents(window);
+        ASSERT_TRUE(contents) << c.name;
+        EXPECT_LE(window.height(), Px(window, 300)) << c.name;
+        const auto* page = contents->findChild<QWidget*>(QStringLiteral("page"));
+        ASSERT_TRUE(page) << c.name;
+        EXPECT_EQ(page->height(), Px(window, 400)) << c.name << ": the page keeps its size";
+        EXPECT_GE(contents->height(), page->geometry().bottom()) << c.name;
+        for (QPushButton* button : window.findChildren<QPushButton*>()) {
+            EXPECT_EQ(contents->isAncestorOf(button), !c.kept) << c.name;
+            if (c.kept) {
+                const QRect place(button->mapTo(&window, QPoint()), button->size());
+                EXPECT_TRUE(window.rect().contains(place)) << c.name;
+            }
+        }
+        test::FitCheck fit;
+        fit.Check(window, QString::fromLatin1(c.name));
+        EXPECT_TRUE(fit.Findings().empty()) << c.name << "\n" << fit.Report();
+    }
+}
+
+// Contents that scroll keep the room their layout needs as what they show grows (a status
+// that fills in once the window is shown): their end stays within reach.
+TEST(FitRoom, ScrolledContentsGrowWithWhatTheyShow) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* panel = new QWidget(&window);
+    panel->setMinimumSize(240, 400);
+    layout->addWidget(panel);
+    auto* status = new QLabel(&window);
+    layout->addWidget(status);
+    window.show();
+    QApplication::processEvents();
+    FormScaling::FitRoom(window, Px(window, QSize(400, 300)));
+    QApplication::processEvents();
+    ASSERT_TRUE(FormScaling::ScrolledContents(window));
+
+    status->setText(QStringLiteral("Page 1 of 10\nLoaded\nReady"));
+    QApplication::processEvents();
+    QWidget& contents = *FormScaling::ScrolledContents(window);
+    EXPECT_TRUE(contents.rect().contains(status->geometry()));
+    test::FitCheck fit;
+    fit.Check(window, QStringLiteral("status filled in"));
+    EXPECT_TRUE(fit.Findings().empty()) << fit.Report();
+}
+
+// A property dialog taller than its screen, opened from a window: fitted once as it shows, its
+// contents keep the size its form base fixed, OK and Cancel stay in sight below them.
+TEST(FitRoom, APropertyDialogTallerThanItsScreenKeepsItsSizeInItsContents) {
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    const int screen = owner.screen()->availableGeometry().height();
+    shell::TfrmQVXForm dialog(shell::TUserInterface(), &owner);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* page = new QWidget(&dialog);
+    page->setMinimumSize(300, screen + 100);
+    layout->addWidget(page);
+    auto* row = new QHBoxLayout;
+    OkCancel(dialog, *row);
+    layout->addLayout(row);
+    dialog.show();
+    QApplication::processEvents();
+
+    ASSERT_TRUE(FormScaling::ScrolledContents(dialog));
+    EXPECT_LE(dialog.frameGeometry().height(), screen);
+    EXPECT_EQ(page->height(), page->minimumHeight());
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        EXPECT_TRUE(dialog.rect().contains(QRect(button->mapTo(&dialog, QPoint()), button->size())))
+            << button->text().toStdString();
+    }
+    test::FitCheck fit;
+    fit.Check(dialog, QStringLiteral("property dialog taller than its screen"));
+    EXPECT_TRUE(fit.Findings().empty()) << fit.Report();
 }
 
 // Hidden widgets stay hidden in the scrolling area, the others are shown in it.

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
@@ -724,6 +725,7 @@ void FitCheck::Check(QWidget& window, const QString& name) {
     QApplication::processEvents();
     if (window.isWindow()) {
         CheckScreen(window, name);
+        CheckReach(window, name);
     }
     CheckPages(window, window, name);
     QString file = QStringLiteral("fit-") + name.toLower();
@@ -777,6 +779,45 @@ void FitCheck::CheckScreen(QWidget& window, const QString& name) {
                 .arg(room.height())
                 .arg(room.x())
                 .arg(room.y()));
+    }
+}
+
+void FitCheck::CheckReach(QWidget& window, const QString& name) {
+    const auto squeezed = [&](const QWidget& laidOut) {
+        const QLayout* layout = laidOut.layout();
+        const QSize needs = layout ? layout->totalMinimumSize() : QSize();
+        if (laidOut.isVisible() &&
+            (laidOut.width() < needs.width() || laidOut.height() < needs.height())) {
+            m_findings.push_back({name,
+                                  Describe(laidOut),
+                                  {},
+                                  QStringLiteral("squeezed: its layout needs %1x%2 px, has %3x%4")
+                                      .arg(needs.width())
+                                      .arg(needs.height())
+                                      .arg(laidOut.width())
+                                      .arg(laidOut.height())});
+        }
+    };
+    // Where its contents scroll, the window's own layout only holds the scrolling area.
+    if (!controls::FormScaling::ScrolledContents(window)) {
+        squeezed(window);
+    }
+    for (const QScrollArea* area : window.findChildren<QScrollArea*>()) {
+        QWidget* contents = area->widget();
+        if (!contents || !area->isVisible()) {
+            continue;
+        }
+        squeezed(*contents);
+        QLayoutItem* row = contents->layout() ? controls::ButtonRow(*contents->layout()) : nullptr;
+        for (int i = 0; row && i < row->layout()->count(); ++i) {
+            if (QWidget* button = row->layout()->itemAt(i)->widget()) {
+                m_findings.push_back({name,
+                                      Describe(*button),
+                                      Caption(*button),
+                                      QStringLiteral("scrolls with the contents: a dialog's "
+                                                     "buttons stay in sight")});
+            }
+        }
     }
 }
 

@@ -31,9 +31,10 @@ struct FitFinding {
 // picture shows. Then looks that every other widget
 // that shows something lies inside each widget it lies in and inside the window at its size, a
 // scrolling area's contents counting as seen wherever the area can scroll to. And that the
-// window's least size fits its screen, and its whole frame lies on it. Check walks every
-// page of the window's tab and stacked widgets, each as a person would open it. GUI thread; the
-// window is shown.
+// window's least size fits its screen, and its whole frame lies on it; that the window and the
+// contents it scrolls have the room their layouts need, and a dialog's buttons stay in sight
+// where its contents scroll. Check walks every page of the window's tab and stacked widgets,
+// each as a person would open it. GUI thread; the window is shown.
 class FitCheck {
   public:
     void Check(QWidget& window, const QString& name);
@@ -55,6 +56,10 @@ class FitCheck {
     // The window's least size against the room its screen has, and its frame (title bar and
     // borders, as far as the window system gives one) against the screen.
     void CheckScreen(QWidget& window, const QString& name);
+    // The window, and the contents it scrolls, no smaller than their layouts' least sizes (the
+    // end of what they hold would be cut off), and a dialog's row of buttons not scrolled with
+    // its contents.
+    void CheckReach(QWidget& window, const QString& name);
     void CheckPages(QWidget& window, QWidget& scope, const QString& name);
     void CheckShown(QWidget& window, QWidget& scope, const QString& name);
     void CheckPlacement(QWidget& window, const QList<QWidget*>& widgets, const QString& name);

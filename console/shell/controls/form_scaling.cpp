@@ -1,5 +1,6 @@
 #include "console/shell/controls/form_scaling.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -15,6 +16,8 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace controls {
 
@@ -27,6 +30,7 @@ constexpr const char* kFittedProperty = "tessarynFittedToScreen";
 constexpr const char* kPlacedOnScreenProperty = "tessarynPlacedOnScreen";
 constexpr const char* kFrameKnownProperty = "tessarynFrameKnown";
 constexpr const char* kScrolledContentsName = "tessarynScrolledContents";
+constexpr const char* kButtonRowName = "tessarynButtonRow";
 
 // A place scaled by its edges, so that widgets that meet, or end where their parent ends, still
 // do.
@@ -73,19 +77,24 @@ bool IsOpenedWindow(const QWidget& widget) {
            !qobject_cast<const QMainWindow*>(&widget);
 }
 
-// A window the window manager frames: one the user opens, or a main window.
+// A window the window manager frames: one the user opens, or a main window; not one that asks
+// for no frame (a notice).
 bool IsFramedWindow(const QWidget& widget) {
     const Qt::WindowType type = widget.windowType();
-    return widget.isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+    return widget.isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool) &&
+           !widget.windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
 // The frame (title and borders) the window manager gives `window`: its own once the window
 // system knows it. Before that (a window manager frames a window only as it maps it) no less
 // than that of the window it was opened from, else of another window shown, nor than a title
-// bar and borders of the style's sizes.
+// bar and borders of the style's sizes. A window that asks for no frame has none.
 QMargins FrameMargins(const QWidget& window) {
     if (const QWindow* handle = window.windowHandle(); handle && !handle->frameMargins().isNull()) {
         return handle->frameMargins();
+    }
+    if (!IsFramedWindow(window)) {
+        return {};
     }
     const auto framed = [](const QWidget* shown) {
         const QWindow* handle = shown ? shown->windowHandle() : nullptr;
@@ -112,7 +121,21 @@ QMargins FrameMargins(const QWidget& window) {
                     std::max(known.bottom(), border));
 }
 
+// The screen `window` shows on: once the window system shows it, the one it is on. Before, the
+// one its place lies on where it was placed, else its owner's (a dialog opens over the window it
+// was opened from), else the one Qt would open it on.
 const QScreen* ScreenOf(const QWidget& window) {
+    if (const QWindow* handle = window.windowHandle(); handle && handle->isVisible()) {
+        return handle->screen();
+    }
+    if (window.testAttribute(Qt::WA_Moved)) {
+        if (const QScreen* placed = ScreenHolding(window.frameGeometry())) {
+            return placed;
+        }
+    }
+    if (const QWidget* owner = window.parentWidget()) {
+        return owner->window()->screen();
+    }
     return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
 }
 
@@ -197,19 +220,81 @@ QScrollArea* ScrolledArea(const QWidget& window) {
     return nullptr;
 }
 
+// The height the button row kept below a window's scrolling contents takes, with the room
+// above and below it; 0 where the window has none.
+int RowShare(const QWidget& window) {
+    const QLayout* layout = window.layout();
+    const auto* row = layout ? layout->findChild<QLayout*>(QLatin1String(kButtonRowName)) : nullptr;
+    return row ? row->sizeHint().height() : 0;
+}
+
+// `size` less `height` at its foot, where it is a bound at all.
+QSize LessHeight(QSize size, int height) {
+    if (size.height() > 0 && size.height() < QWIDGETSIZE_MAX) {
+        size.setHeight(std::max(0, size.height() - height));
+    }
+    return size;
+}
+
+// Keeps `window`'s button row (taken from its form's `layout`) below its scrolling area, as
+// the form placed it: the room above it, its sides and the foot below it as they were. The
+// form's layout ends at its last item then, the room to the row following it.
+void KeepButtonRow(QLayout& layout, QLayoutItem& row, QVBoxLayout& windowLayout) {
+    const QMargins margins = layout.contentsMargins();
+    auto* kept = new QVBoxLayout;
+    kept->setObjectName(QLatin1String(kButtonRowName));
+    kept->setContentsMargins(margins.left(), layout.spacing(), margins.right(), margins.bottom());
+    kept->addItem(&row);
+    windowLayout.addLayout(kept);
+    layout.setContentsMargins(margins.left(), margins.top(), margins.right(), 0);
+}
+
+// What a window whose contents need `needs` takes beyond that for the scroll bars of its
+// scrolling area within `room`: a bar across the way it does not scroll too, where it has the
+// room, so that the bar does not make it scroll that way as well.
+QSize ScrollBarRoom(const QScrollArea& area, QSize needs, QSize room) {
+    const int bar = area.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &area);
+    const bool down = needs.height() > room.height();
+    const bool across = needs.width() > room.width();
+    return {down && needs.width() + bar <= room.width() ? bar : 0,
+            across && needs.height() + bar <= room.height() ? bar : 0};
+}
+
+// `size` grown by `more` where it is a bound at all.
+QSize GrownBound(QSize size, QSize more) {
+    for (auto [extent, by] :
+         {std::pair{&size.rwidth(), more.width()}, std::pair{&size.rheight(), more.height()}}) {
+        if (*extent > 0 && *extent < QWIDGETSIZE_MAX) {
+            *extent = std::min(*extent + by, QWIDGETSIZE_MAX);
+        }
+    }
+    return size;
+}
+
+// Gives a window whose contents scroll in `area` its least and most size from those its
+// contents and button row take, within `room`; the room its scroll bars take beyond them.
+QSize BoundScrolledWindow(
+    QWidget& window, const QScrollArea& area, QSize least, QSize most, QSize room) {
+    const QSize bars = ScrollBarRoom(area, least, room);
+    window.setMinimumSize((least + bars).boundedTo(room));
+    window.setMaximumSize(GrownBound(most, bars));
+    return bars;
+}
+
 // A window whose contents scroll already, sized again by its form: its contents take the least
-// and most sizes the form gave the window (its size, where they are placed in pixels), and the
-// window keeps within `room`.
+// and most sizes the form gave the window (its size, where they are placed in pixels), less its
+// button row, and the window keeps within `room`.
 void FitScrolledRoom(QWidget& window, QWidget& contents, QSize room) {
+    const int share = RowShare(window);
     const QSize least = contents.layout() ? contents.layout()->totalMinimumSize()
                                           : window.minimumSize().expandedTo(window.size());
     const QSize most = window.maximumSize();
     contents.setMinimumSize(least);
-    contents.setMaximumSize(most);
+    contents.setMaximumSize(LessHeight(most, share));
     contents.resize(least);
-    window.setMinimumSize(least.boundedTo(room));
-    window.setMaximumSize(most);
-    window.resize(window.size().expandedTo(least).boundedTo(room));
+    const QSize whole = least + QSize(0, share);
+    const QSize bars = BoundScrolledWindow(window, *ScrolledArea(window), whole, most, room);
+    window.resize(window.size().expandedTo(whole + bars).boundedTo(room));
 }
 
 }  // namespace
@@ -220,8 +305,9 @@ void FormScaling::FitRoom(QWidget& window, QSize room) {
         return;
     }
     // A window whose children are placed in pixels shows them all at its size only.
+    QLayout* layout = window.layout();
     const QSize least =
-        window.layout() ? window.minimumSize() : window.minimumSize().expandedTo(window.size());
+        layout ? window.minimumSize() : window.minimumSize().expandedTo(window.size());
     const QSize most = window.maximumSize();
     if (least.width() <= room.width() && least.height() <= room.height()) {
         if (window.width() > room.width() || window.height() > room.height()) {
@@ -229,29 +315,40 @@ void FormScaling::FitRoom(QWidget& window, QSize room) {
         }
         return;
     }
-    // Its contents keep their sizes in a scrolling area as large as the screen allows.
+    // Its contents keep their sizes in a scrolling area as large as the screen allows; a
+    // dialog's buttons stay below it, where the user reaches them.
     const QSize size = window.size().expandedTo(least);
+    const bool fixedByForm = layout && (least.width() > layout->totalMinimumSize().width() ||
+                                        least.height() > layout->totalMinimumSize().height());
+    QLayoutItem* row = layout ? ButtonRow(*layout) : nullptr;
+    if (row) {
+        layout->takeAt(layout->indexOf(row));
+    }
+    // Whether each child is to show in the scrolling area: what was shown, and what was not
+    // hidden of a window shown.
+    std::vector<std::pair<QWidget*, bool>> moved;
+    for (QObject* child : window.children()) {
+        auto* widget = child->isWidgetType() ? static_cast<QWidget*>(child) : nullptr;
+        if (widget && !widget->isWindow() && !(row && row->layout()->indexOf(widget) >= 0)) {
+            const bool hidden =
+                widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+            moved.emplace_back(widget, widget->isVisible() || (!hidden && window.isVisible()));
+        }
+    }
     auto* contents = new QWidget;
     contents->setObjectName(QLatin1String(kScrolledContentsName));
-    const QObjectList children = window.children();
-    for (QObject* child : children) {
-        if (!child->isWidgetType() || static_cast<QWidget*>(child)->isWindow()) {
-            continue;
-        }
-        auto& moved = static_cast<QWidget&>(*child);
-        const bool hidden = moved.isHidden() && moved.testAttribute(Qt::WA_WState_ExplicitShowHide);
-        const bool shown = moved.isVisible();
-        moved.setParent(contents);
-        if (shown || (!hidden && window.isVisible())) {
-            moved.show();
-        }
-    }
-    if (QLayout* layout = window.layout()) {
+    if (layout) {
+        // Its widgets go with it and it goes on placing them.
         contents->setLayout(layout);
     }
-    contents->setMinimumSize(least);
-    contents->setMaximumSize(most);
-    contents->resize(size);
+    for (const auto& [widget, shows] : moved) {
+        if (widget->parentWidget() != contents) {
+            widget->setParent(contents);
+        }
+        if (shows) {
+            widget->show();
+        }
+    }
     auto* area = new QScrollArea;
     for (QWidget* added : {static_cast<QWidget*>(area), contents}) {
         added->setProperty(kScaledProperty, true);
@@ -261,15 +358,32 @@ void FormScaling::FitRoom(QWidget& window, QSize room) {
     area->setWidget(contents);
     area->setBackgroundRole(window.backgroundRole());
     contents->setBackgroundRole(window.backgroundRole());
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(area);
+    auto* windowLayout = new QVBoxLayout(&window);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+    windowLayout->setSpacing(0);
+    windowLayout->addWidget(area);
+    if (row) {
+        KeepButtonRow(*layout, *row, *windowLayout);
+    }
+    // A size the form fixed is the contents'; else their layout's least size, as it changes
+    // with what they show.
+    if (layout && !fixedByForm && layout->sizeConstraint() == QLayout::SetDefaultConstraint) {
+        layout->setSizeConstraint(QLayout::SetMinimumSize);
+    }
+    const int share = RowShare(window);
+    contents->setMinimumSize(LessHeight(least, share));
+    contents->setMaximumSize(LessHeight(most, share));
+    contents->resize(LessHeight(size, share));
     if (window.isVisible()) {
         area->show();
     }
-    window.setMinimumSize(least.boundedTo(room));
-    window.setMaximumSize(most);
-    window.resize(size.boundedTo(room));
+    const QSize bars = BoundScrolledWindow(window, *area, least, most, room);
+    window.resize((size + bars).boundedTo(room));
+}
+
+QWidget* FormScaling::ScrolledContents(const QWidget& window) {
+    const QScrollArea* area = ScrolledArea(window);
+    return area ? area->widget() : nullptr;
 }
 
 int FormScaling::Scaled(int pixels, double ratio) {
@@ -388,6 +502,38 @@ bool FormScaling::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+QScreen* ScreenHolding(const QRect& place) {
+    QScreen* holding = nullptr;
+    qint64 most = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect shared = screen->geometry().intersected(place);
+        const qint64 area = static_cast<qint64>(shared.width()) * shared.height();
+        if (area > most) {
+            most = area;
+            holding = screen;
+        }
+    }
+    return holding;
+}
+
+QLayoutItem* ButtonRow(const QLayout& layout) {
+    const auto* column = qobject_cast<const QBoxLayout*>(&layout);
+    if (!column || column->direction() != QBoxLayout::TopToBottom || column->count() < 2) {
+        return nullptr;
+    }
+    QLayoutItem* last = column->itemAt(column->count() - 1);
+    const QLayout* row = last->layout();
+    bool buttons = false;
+    for (int i = 0; row && i < row->count(); ++i) {
+        QLayoutItem* item = row->itemAt(i);
+        if (!item->spacerItem() && !qobject_cast<QAbstractButton*>(item->widget())) {
+            return nullptr;
+        }
+        buttons = buttons || item->widget();
+    }
+    return buttons ? last : nullptr;
 }
 
 bool LaidOut(const QWidget& widget) {

@@ -5,6 +5,9 @@
 #include <QSize>
 
 class QComboBox;
+class QLayout;
+class QLayoutItem;
+class QScreen;
 class QWidget;
 
 namespace controls {
@@ -53,10 +56,15 @@ class FormScaling final : public QObject {
     // Keeps the window `window` within `room` (its client area's most on the screen): a larger
     // size is bounded; where its least size (for a window without a layout, its size) is
     // larger, its children and layout move into a scrolling area that fills the window, in
-    // which they keep their sizes. Called as each window is first shown. Where they scroll
-    // already, the sizes the window was given since go to the scrolled contents, and the window
-    // is bounded again.
+    // which they keep their sizes (a size the form fixed, else their layout's least as it
+    // changes); a dialog's row of buttons (ButtonRow) stays below that area, in sight, and the
+    // window takes the room of a scroll bar across where the screen has it. Called as each
+    // window is first shown. Where they scroll already, the sizes the window was given since go
+    // to the scrolled contents, and the window is bounded again.
     static void FitRoom(QWidget& window, QSize room);
+
+    // The contents FitRoom moved into a scrolling area of `window`, or none.
+    static QWidget* ScrolledContents(const QWidget& window);
 
     // FitRoom on `window`'s screen, for a window that sizes itself again once shown (a layout
     // it switches, pages it arranges): it stays within its screen as its first show kept it,
@@ -77,6 +85,15 @@ class FormScaling final : public QObject {
   private:
     static void FrameMayBeKnown(QWidget& window);
 };
+
+// The screen that holds the most of `place` (desktop coordinates), or none where it lies on no
+// screen.
+QScreen* ScreenHolding(const QRect& place);
+
+// A dialog's row of buttons (OK and Cancel, Close): the last item of `layout` where that lays
+// out from top to bottom and the item is a row of buttons and the room between them only; else
+// none. Where a dialog's contents scroll, this row stays below them (FitRoom).
+QLayoutItem* ButtonRow(const QLayout& layout);
 
 // Whether a layout of `widget`'s parent places it; else its form places it by hand.
 bool LaidOut(const QWidget& widget);

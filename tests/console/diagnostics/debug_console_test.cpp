@@ -97,7 +97,7 @@ TEST_F(DebugConsoleTest, ShowingAnOpenConsoleKeepsItsSheet) {
     EXPECT_EQ(console->ShownSheet(), Sheet::MeterView);
     // Its design size, within its screen with its frame (the offscreen one is narrower): it
     // scrolls the rest.
-    EXPECT_EQ(console->size(), QSize(878, 655).boundedTo(test::ClientRoom(*console)));
+    EXPECT_EQ(console->size(), test::ScrolledWindowSize(*console, QSize(878, 655)));
     // A tool window of a fixed size: it can be minimised and closed, not maximised.
     const Qt::WindowFlags flags = console->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
@@ -212,7 +212,7 @@ TEST_F(DebugConsoleTest, CompactLayoutHidesTheConfigurationSheet) {
     EXPECT_EQ(gates->pos(), QPoint(0, 0));
 
     console->SetMinimized(false);
-    EXPECT_EQ(console->size(), QSize(878, 655).boundedTo(test::ClientRoom(*console)));
+    EXPECT_EQ(console->size(), test::ScrolledWindowSize(*console, QSize(878, 655)));
     EXPECT_TRUE(console->Tabs().isTabVisible(static_cast<int>(Sheet::SystemCheckConfig)));
     EXPECT_EQ(console->Toggle().toolTip(), "Minimize View");
     ASSERT_TRUE(console->SelectSheet(Sheet::SystemCheckConfig));
@@ -251,7 +251,7 @@ TEST_F(DebugConsoleTest, TheToggleKeepsTheConsoleWithinItsScreen) {
         console->SetMinimized(minimized);
         QCoreApplication::processEvents();
         const QSize design = scaled(minimized ? QSize(370, 280) : QSize(878, 655));
-        EXPECT_EQ(console->size(), design.boundedTo(room)) << minimized;
+        EXPECT_EQ(console->size(), test::ScrolledWindowSize(*console, design)) << minimized;
         EXPECT_EQ(console->Tabs().parentWidget()->size(), design) << minimized;
         if (!minimized) {
             EXPECT_EQ(places(), full);

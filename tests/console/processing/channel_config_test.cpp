@@ -594,7 +594,7 @@ TEST_F(ChannelConfigTest, DialogArrangedAgainStaysWithinItsScreen) {
             *arranged.unit, arranged.group, arranged.channel, PRP_ALL, shell::mtConfig);
         QCoreApplication::processEvents();
         const QSize design = controls::FormScaling::ForWidget(dialog, arranged.design);
-        EXPECT_EQ(dialog.size(), design.boundedTo(room)) << arranged.group;
+        EXPECT_EQ(dialog.size(), test::ScrolledWindowSize(dialog, design)) << arranged.group;
         // The dialog's contents, or the scrolled contents that hold them, keep their size.
         EXPECT_EQ(dialog.CloseButton().parentWidget()->size(), design) << arranged.group;
     }

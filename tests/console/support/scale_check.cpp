@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QScreen>
+#include <QStyle>
 #include <functional>
 
 #include "console/shell/controls/meter_attachments.h"
@@ -88,6 +89,23 @@ std::vector<std::string> HiddenScaleNumbers(QWidget& root) {
 QSize ClientRoom(const QWidget& window) {
     return window.screen()->availableGeometry().size() -
            (window.frameGeometry().size() - window.size());
+}
+
+int ScrollBarExtent(const QWidget& widget) {
+    return widget.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &widget);
+}
+
+QSize ScrolledWindowSize(const QWidget& window, QSize design) {
+    const QSize room = ClientRoom(window);
+    const int bar = ScrollBarExtent(window);
+    QSize size = design;
+    if (design.height() > room.height() && design.width() + bar <= room.width()) {
+        size.rwidth() += bar;
+    }
+    if (design.width() > room.width() && design.height() + bar <= room.height()) {
+        size.rheight() += bar;
+    }
+    return size.boundedTo(room);
 }
 
 }  // namespace test

@@ -15,4 +15,12 @@ std::vector<std::string> HiddenScaleNumbers(QWidget& root);
 // frame the window system gives it.
 QSize ClientRoom(const QWidget& window);
 
+// The extent of a scroll bar of `widget`'s style.
+int ScrollBarExtent(const QWidget& widget);
+
+// The size a window drawn at `design` takes within its screen's room: bounded by the room, its
+// contents scrolling the rest, and the room of a scroll bar across, where it scrolls only one way
+// and the room has it.
+QSize ScrolledWindowSize(const QWidget& window, QSize design);
+
 }  // namespace test
