@@ -1,6 +1,8 @@
 #include "console/views/label_editor.h"
 
+#include <QHBoxLayout>
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include "console/shell/console_context.h"
 #include "console/shell/controls/color_button.h"
@@ -36,17 +38,23 @@ TfrmLabelEditor::TfrmLabelEditor(shell::ConsoleContext& context,
     resize(810, 605);
     auto* ok = new controls::TColorButton(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("cmdOk"));
+    ok->setFixedSize(75, 25);
     connect(ok, &QPushButton::clicked, this, [this, ok] {
         // The edit that had the focus is left first, so its name is written.
         ok->setFocus();
         close();
     });
-    const auto place = [this, ok] {
-        m_pages->setGeometry(4, 4, width() - 8, height() - 44);
-        ok->setGeometry(width() - 90, height() - 34, 75, 25);
-    };
-    place();
-    connect(m_pages, &QTabWidget::currentChanged, this, place);
+    // The pages fill the editor as it is sized, Ok below them at its right: a row of buttons
+    // that stays in sight where the pages scroll on a small screen.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 9);
+    layout->setSpacing(6);
+    layout->addWidget(m_pages, 1);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 11, 0);
+    row->addStretch(1);
+    row->addWidget(ok);
+    layout->addLayout(row);
 }
 
 void TfrmLabelEditor::Build(IQVXSite& site, const IQVXUnitObj* selected) {

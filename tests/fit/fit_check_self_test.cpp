@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -317,6 +318,18 @@ TEST(FitCheckSelf, FindsEachKindOfCutOverlapAndPushedOutControl) {
          "cut: needs"},
         {"dialog's OK scrolling with its contents",
          [](QWidget& w) { ScrolledLayout(w, PanelOverOk); },
+         "scrolls with the contents"},
+        {"OK placed beside a panel as tall as the form, both scrolling",
+         [](QWidget& w) {
+             Panel(w, QRect(8, 8, 200, 190));
+             (new QPushButton(QStringLiteral("OK"), &w))->setGeometry(230, 170, 75, 25);
+             w.show();
+             QApplication::processEvents();
+             const double ratio = controls::FormScaling::Ratio(w);
+             controls::FormScaling::FitRoom(w,
+                                            QSize(controls::FormScaling::Scaled(320, ratio),
+                                                  controls::FormScaling::Scaled(120, ratio)));
+         },
          "scrolls with the contents"},
         {"scrolled contents held below their layout's least, OK past their end",
          [](QWidget& w) {

@@ -10,14 +10,18 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "console/shell/controls/form_foot.h"
 #include "console/shell/controls/form_scaling.h"
 #include "console/shell/form_bases.h"
 #include "tests/console/support/scale_check.h"
@@ -210,6 +214,122 @@ TEST(FitRoom, ADialogTallerThanItsRoomScrollsItsContentsNotItsButtons) {
         fit.Check(window, QString::fromLatin1(c.name));
         EXPECT_TRUE(fit.Findings().empty()) << c.name << "\n" << fit.Report();
     }
+}
+
+// The band at the foot of a form placed in pixels that stays below its scrolling contents:
+// from the lowest line no child crosses that has a push button below it and a child above,
+// while it takes no more than a third of the window's height.
+TEST(FitRoom, TheFootOfAHandPlacedFormHoldsItsButtons) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QRect, bool>> children;  // place, whether a push button
+        std::optional<int> top;
+    };
+
+    const QRect panel(8, 8, 300, 350);
+    const Case cases[] = {
+        {"OK and Cancel under a panel",
+         {{panel, false}, {{150, 365, 75, 25}, true}, {{230, 365, 75, 25}, true}},
+         365},
+        {"buttons beside a help box that starts higher",
+         {{{8, 8, 300, 300}, false},
+          {{8, 312, 200, 88}, false},
+          {{220, 316, 80, 24}, true},
+          {{220, 344, 80, 24}, true}},
+         312},
+        {"a note under the buttons goes with them",
+         {{{8, 8, 300, 320}, false}, {{230, 340, 75, 25}, true}, {{8, 372, 200, 16}, false}},
+         340},
+        {"a panel beside the button as tall as the form",
+         {{panel, false}, {{310, 340, 75, 25}, true}},
+         std::nullopt},
+        {"no push button at the foot", {{panel, false}, {{8, 365, 200, 24}, false}}, std::nullopt},
+        {"a band taller than a third of the window",
+         {{{8, 8, 300, 100}, false}, {{230, 120, 75, 25}, true}},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<QRect> places;
+        std::vector<bool> buttons;
+        for (const auto& [place, button] : c.children) {
+            places.push_back(place);
+            buttons.push_back(button);
+        }
+        EXPECT_EQ(controls::FootTop(places, buttons, 400, 300), c.top) << c.name;
+    }
+}
+
+// A form placed in pixels, 320 by 400 as the form fixed it: a panel, OK and Cancel at its foot.
+void HandPlacedDialog(QWidget& window) {
+    window.setFixedSize(320, 400);
+    auto* panel = new QWidget(&window);
+    panel->setObjectName(QStringLiteral("panel"));
+    panel->setGeometry(8, 8, 300, 350);
+    int left = 150;
+    for (const char* caption : {"OK", "Cancel"}) {
+        (new QPushButton(QString::fromLatin1(caption), &window))->setGeometry(left, 365, 75, 25);
+        left += 80;
+    }
+}
+
+// Taller and wider than its room, a form placed in pixels scrolls its contents while its
+// buttons stay in sight below them, where the wheel does not move them; across, they scroll
+// with the contents. Sized again taller, the form places its buttons where it always has, at
+// its foot, and they are still in sight.
+TEST(FitRoom, AHandPlacedDialogTallerThanItsRoomKeepsItsButtonsInSight) {
+    QWidget window;
+    HandPlacedDialog(window);
+    window.show();
+    QApplication::processEvents();
+    const QSize room = Px(window, QSize(240, 300));
+    FormScaling::FitRoom(window, room);
+    QApplication::processEvents();
+
+    QWidget* contents = FormScaling::ScrolledContents(window);
+    ASSERT_TRUE(contents);
+    EXPECT_LE(window.height(), room.height());
+    const auto* panel = contents->findChild<QWidget*>(QStringLiteral("panel"));
+    ASSERT_TRUE(panel);
+    EXPECT_GE(contents->height(), panel->geometry().bottom());
+    const auto inSight = [&](const QString& step) {
+        for (QPushButton* button : window.findChildren<QPushButton*>()) {
+            EXPECT_FALSE(contents->isAncestorOf(button)) << step.toStdString();
+            const QRect place(button->mapTo(&window, QPoint()), button->size());
+            EXPECT_GE(place.top(), window.height() - Px(window, 40)) << step.toStdString();
+            EXPECT_LE(place.bottom(), window.height()) << step.toStdString();
+        }
+        test::FitCheck fit;
+        fit.Check(window, step);
+        EXPECT_TRUE(fit.Findings().empty()) << step.toStdString() << "\n" << fit.Report();
+    };
+    inSight(QStringLiteral("fitted"));
+
+    auto* cancel = window.findChildren<QPushButton*>().back();
+    const int across = cancel->mapTo(&window, QPoint()).x();
+    auto* areaBar = window.findChild<QScrollArea*>()->horizontalScrollBar();
+    areaBar->setValue(areaBar->maximum());
+    QWheelEvent wheel(QPointF(cancel->rect().center()),
+                      QPointF(cancel->mapToGlobal(cancel->rect().center())),
+                      QPoint(),
+                      QPoint(0, 120),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(cancel, &wheel);
+    QApplication::processEvents();
+    EXPECT_EQ(cancel->mapTo(&window, QPoint()).x(), across - areaBar->maximum());
+    inSight(QStringLiteral("scrolled across, wheeled over"));
+
+    window.setFixedSize(Px(window, QSize(320, 500)));
+    int left = 150;
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        button->setGeometry(FormScaling::ForWidget(*button, QRect(left, 465, 75, 25)));
+        left += 80;
+    }
+    FormScaling::FitRoom(window, room);
+    QApplication::processEvents();
+    inSight(QStringLiteral("sized again"));
 }
 
 // Contents that scroll keep the room their layout needs as what they show grows (a status

@@ -684,6 +684,27 @@ bool HandPlaced(const QWidget& widget) {
     return widget.parentWidget() && !widget.isWindow() && !controls::LaidOut(widget);
 }
 
+// The push buttons a form placed by hand at the foot of `surface`: shown, with nothing of it
+// below them.
+std::vector<QPushButton*> LowestButtons(const QWidget& surface) {
+    const QList<QWidget*> shown = surface.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    std::vector<QPushButton*> lowest;
+    for (QWidget* child : shown) {
+        auto* button = qobject_cast<QPushButton*>(child);
+        if (!button || !button->isVisible() || !HandPlaced(*button)) {
+            continue;
+        }
+        const bool below = std::any_of(shown.begin(), shown.end(), [&](const QWidget* other) {
+            return other != button && other->isVisible() &&
+                   other->y() >= button->geometry().bottom();
+        });
+        if (!below) {
+            lowest.push_back(button);
+        }
+    }
+    return lowest;
+}
+
 // A field a caption on its left names, which must stand in line with the caption's text.
 bool IsRowInput(const QWidget& widget) {
     return qobject_cast<const QComboBox*>(&widget) || qobject_cast<const QLineEdit*>(&widget) ||
@@ -808,15 +829,24 @@ void FitCheck::CheckReach(QWidget& window, const QString& name) {
             continue;
         }
         squeezed(*contents);
+        std::vector<QWidget*> scrolled;
         QLayoutItem* row = contents->layout() ? controls::ButtonRow(*contents->layout()) : nullptr;
         for (int i = 0; row && i < row->layout()->count(); ++i) {
             if (QWidget* button = row->layout()->itemAt(i)->widget()) {
-                m_findings.push_back({name,
-                                      Describe(*button),
-                                      Caption(*button),
-                                      QStringLiteral("scrolls with the contents: a dialog's "
-                                                     "buttons stay in sight")});
+                scrolled.push_back(button);
             }
+        }
+        if (!contents->layout() && contents == controls::FormScaling::ScrolledContents(window)) {
+            for (QPushButton* button : LowestButtons(*contents)) {
+                scrolled.push_back(button);
+            }
+        }
+        for (const QWidget* button : scrolled) {
+            m_findings.push_back(
+                {name,
+                 Describe(*button),
+                 Caption(*button),
+                 QStringLiteral("scrolls with the contents: a dialog's buttons stay in sight")});
         }
     }
 }

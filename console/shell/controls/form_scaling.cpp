@@ -7,8 +7,10 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSizeGrip>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QVBoxLayout>
@@ -16,8 +18,11 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "console/shell/controls/form_foot.h"
 
 namespace controls {
 
@@ -220,12 +225,12 @@ QScrollArea* ScrolledArea(const QWidget& window) {
     return nullptr;
 }
 
-// The height the button row kept below a window's scrolling contents takes, with the room
-// above and below it; 0 where the window has none.
+// The height the button row or foot kept below a window's scrolling contents takes, with the
+// room above and below it; 0 where the window has neither.
 int RowShare(const QWidget& window) {
     const QLayout* layout = window.layout();
     const auto* row = layout ? layout->findChild<QLayout*>(QLatin1String(kButtonRowName)) : nullptr;
-    return row ? row->sizeHint().height() : 0;
+    return row ? row->sizeHint().height() : FootHeight(window);
 }
 
 // `size` less `height` at its foot, where it is a bound at all.
@@ -286,8 +291,9 @@ QSize BoundScrolledWindow(
 // button row, and the window keeps within `room`.
 void FitScrolledRoom(QWidget& window, QWidget& contents, QSize room) {
     const int share = RowShare(window);
-    const QSize least = contents.layout() ? contents.layout()->totalMinimumSize()
-                                          : window.minimumSize().expandedTo(window.size());
+    const QSize least = contents.layout()
+                            ? contents.layout()->totalMinimumSize()
+                            : LessHeight(window.minimumSize().expandedTo(window.size()), share);
     const QSize most = window.maximumSize();
     contents.setMinimumSize(least);
     contents.setMaximumSize(LessHeight(most, share));
@@ -295,6 +301,21 @@ void FitScrolledRoom(QWidget& window, QWidget& contents, QSize room) {
     const QSize whole = least + QSize(0, share);
     const QSize bars = BoundScrolledWindow(window, *ScrolledArea(window), whole, most, room);
     window.resize(window.size().expandedTo(whole + bars).boundedTo(room));
+}
+
+// The top of the band at the foot of a form placed in pixels, `form` large, that holds its
+// buttons, among its children (`moved`; those it hides too, which it may show again), for a
+// window `room` large.
+std::optional<int> HandPlacedFootTop(const std::vector<std::pair<QWidget*, bool>>& moved,
+                                     QSize form,
+                                     QSize room) {
+    std::vector<QRect> places;
+    std::vector<bool> buttons;
+    for (const auto& [widget, shows] : moved) {
+        places.push_back(widget->geometry());
+        buttons.push_back(qobject_cast<const QPushButton*>(widget) != nullptr);
+    }
+    return FootTop(places, buttons, form.height(), room.height());
 }
 
 }  // namespace
@@ -325,11 +346,15 @@ void FormScaling::FitRoom(QWidget& window, QSize room) {
         layout->takeAt(layout->indexOf(row));
     }
     // Whether each child is to show in the scrolling area: what was shown, and what was not
-    // hidden of a window shown.
+    // hidden of a window shown. A size grip stays in the window's corner, where its dialog
+    // keeps it.
     std::vector<std::pair<QWidget*, bool>> moved;
+    QSizeGrip* grip = nullptr;
     for (QObject* child : window.children()) {
         auto* widget = child->isWidgetType() ? static_cast<QWidget*>(child) : nullptr;
-        if (widget && !widget->isWindow() && !(row && row->layout()->indexOf(widget) >= 0)) {
+        if (auto* isGrip = qobject_cast<QSizeGrip*>(widget)) {
+            grip = isGrip;
+        } else if (widget && !widget->isWindow() && !(row && row->layout()->indexOf(widget) >= 0)) {
             const bool hidden =
                 widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
             moved.emplace_back(widget, widget->isVisible() || (!hidden && window.isVisible()));
@@ -341,18 +366,7 @@ void FormScaling::FitRoom(QWidget& window, QSize room) {
         // Its widgets go with it and it goes on placing them.
         contents->setLayout(layout);
     }
-    for (const auto& [widget, shows] : moved) {
-        if (widget->parentWidget() != contents) {
-            widget->setParent(contents);
-        }
-        if (shows) {
-            widget->show();
-        }
-    }
     auto* area = new QScrollArea;
-    for (QWidget* added : {static_cast<QWidget*>(area), contents}) {
-        added->setProperty(kScaledProperty, true);
-    }
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setWidget(contents);
@@ -362,8 +376,30 @@ void FormScaling::FitRoom(QWidget& window, QSize room) {
     windowLayout->setContentsMargins(0, 0, 0, 0);
     windowLayout->setSpacing(0);
     windowLayout->addWidget(area);
+    std::vector<QWidget*> added{area, contents};
     if (row) {
         KeepButtonRow(*layout, *row, *windowLayout);
+    }
+    // A form placed in pixels keeps the band at its foot that holds its buttons below the area.
+    const std::optional<int> footTop = layout ? std::nullopt : HandPlacedFootTop(moved, size, room);
+    QWidget* surface = nullptr;
+    if (footTop) {
+        QScrollArea* foot = MakeFoot(window, *area, size, *footTop);
+        surface = foot->widget();
+        added.insert(added.end(), {foot, surface});
+        windowLayout->addWidget(foot);
+    }
+    for (QWidget* widget : added) {
+        widget->setProperty(kScaledProperty, true);
+    }
+    for (const auto& [widget, shows] : moved) {
+        QWidget* to = surface && widget->y() >= *footTop ? surface : contents;
+        if (widget->parentWidget() != to) {
+            widget->setParent(to);
+        }
+        if (shows) {
+            widget->show();
+        }
     }
     // A size the form fixed is the contents'; else their layout's least size, as it changes
     // with what they show.
@@ -375,7 +411,12 @@ void FormScaling::FitRoom(QWidget& window, QSize room) {
     contents->setMaximumSize(LessHeight(most, share));
     contents->resize(LessHeight(size, share));
     if (window.isVisible()) {
-        area->show();
+        for (QWidget* widget : added) {
+            widget->show();
+        }
+    }
+    if (grip) {
+        grip->raise();
     }
     const QSize bars = BoundScrolledWindow(window, *area, least, most, room);
     window.resize((size + bars).boundedTo(room));

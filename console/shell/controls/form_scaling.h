@@ -57,7 +57,8 @@ class FormScaling final : public QObject {
     // size is bounded; where its least size (for a window without a layout, its size) is
     // larger, its children and layout move into a scrolling area that fills the window, in
     // which they keep their sizes (a size the form fixed, else their layout's least as it
-    // changes); a dialog's row of buttons (ButtonRow) stays below that area, in sight, and the
+    // changes); a dialog's row of buttons (ButtonRow), or the band at the foot of a form placed
+    // in pixels that holds its buttons (FootTop), stays below that area, in sight, and the
     // window takes the room of a scroll bar across where the screen has it. Called as each
     // window is first shown. Where they scroll already, the sizes the window was given since go
     // to the scrolled contents, and the window is bounded again.

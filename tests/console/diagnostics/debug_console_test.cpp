@@ -20,6 +20,7 @@
 #include "console/diagnostics/signal_generator.h"
 #include "console/diagnostics/sys_check_config.h"
 #include "console/diagnostics/system_checks.h"
+#include "console/shell/controls/form_foot.h"
 #include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/image_selector.h"
 #include "console/shell/controls/lamp.h"
@@ -222,8 +223,9 @@ TEST_F(DebugConsoleTest, CompactLayoutHidesTheConfigurationSheet) {
 }
 
 // On a screen narrower than the full layout, the console opens within it (its contents
-// scroll) and stays within it whichever layout the toggle switches to; its sheets and its
-// buttons keep the places its first show gave them, also with a larger font.
+// scroll, its foot stays in sight below them) and stays within it whichever layout the toggle
+// switches to; its sheets and its buttons keep the places its first show gave them, also with
+// a larger font.
 TEST_F(DebugConsoleTest, TheToggleKeepsTheConsoleWithinItsScreen) {
     Show(0);
     TfrmDebugConsole* console = Console();
@@ -252,7 +254,12 @@ TEST_F(DebugConsoleTest, TheToggleKeepsTheConsoleWithinItsScreen) {
         QCoreApplication::processEvents();
         const QSize design = scaled(minimized ? QSize(370, 280) : QSize(878, 655));
         EXPECT_EQ(console->size(), test::ScrolledWindowSize(*console, design)) << minimized;
-        EXPECT_EQ(console->Tabs().parentWidget()->size(), design) << minimized;
+        // The sheets scroll; the band at the console's foot (the toggle, Close) stays below.
+        const QWidget* contents = controls::FormScaling::ScrolledContents(*console);
+        ASSERT_TRUE(contents);
+        EXPECT_EQ(contents->size() + QSize(0, controls::FootHeight(*console)), design) << minimized;
+        EXPECT_EQ(console->Tabs().parentWidget(), contents);
+        EXPECT_FALSE(contents->isAncestorOf(&console->Toggle())) << minimized;
         if (!minimized) {
             EXPECT_EQ(places(), full);
         } else if (compact.empty()) {
