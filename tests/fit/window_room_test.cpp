@@ -218,34 +218,52 @@ TEST(FitRoom, ADialogTallerThanItsRoomScrollsItsContentsNotItsButtons) {
 
 // The band at the foot of a form placed in pixels that stays below its scrolling contents:
 // from the lowest line no child crosses that has a push button below it and a child above,
-// while it takes no more than a third of the window's height.
+// while it takes no more than a third of the window's height. Its push buttons in the right
+// half of the form, from the leftmost, stay at the window's right where no child crosses them.
 TEST(FitRoom, TheFootOfAHandPlacedFormHoldsItsButtons) {
     struct Case {
         const char* name;
         std::vector<std::pair<QRect, bool>> children;  // place, whether a push button
         std::optional<int> top;
+        std::optional<int> rightFrom;
     };
 
     const QRect panel(8, 8, 300, 350);
     const Case cases[] = {
         {"OK and Cancel under a panel",
          {{panel, false}, {{150, 365, 75, 25}, true}, {{230, 365, 75, 25}, true}},
-         365},
+         365,
+         230},
         {"buttons beside a help box that starts higher",
          {{{8, 8, 300, 300}, false},
           {{8, 312, 200, 88}, false},
           {{220, 316, 80, 24}, true},
           {{220, 344, 80, 24}, true}},
-         312},
+         312,
+         220},
         {"a note under the buttons goes with them",
          {{{8, 8, 300, 320}, false}, {{230, 340, 75, 25}, true}, {{8, 372, 200, 16}, false}},
-         340},
+         340,
+         230},
+        {"a box across the right button's left edge",
+         {{panel, false}, {{150, 365, 100, 25}, false}, {{230, 365, 75, 25}, true}},
+         365,
+         std::nullopt},
+        {"a button at the left only",
+         {{panel, false}, {{8, 365, 75, 25}, true}},
+         365,
+         std::nullopt},
         {"a panel beside the button as tall as the form",
          {{panel, false}, {{310, 340, 75, 25}, true}},
+         std::nullopt,
          std::nullopt},
-        {"no push button at the foot", {{panel, false}, {{8, 365, 200, 24}, false}}, std::nullopt},
+        {"no push button at the foot",
+         {{panel, false}, {{8, 365, 200, 24}, false}},
+         std::nullopt,
+         std::nullopt},
         {"a band taller than a third of the window",
          {{{8, 8, 300, 100}, false}, {{230, 120, 75, 25}, true}},
+         std::nullopt,
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -255,7 +273,11 @@ TEST(FitRoom, TheFootOfAHandPlacedFormHoldsItsButtons) {
             places.push_back(place);
             buttons.push_back(button);
         }
-        EXPECT_EQ(controls::FootTop(places, buttons, 400, 300), c.top) << c.name;
+        const std::optional<int> top = controls::FootTop(places, buttons, 400, 300);
+        EXPECT_EQ(top, c.top) << c.name;
+        if (top) {
+            EXPECT_EQ(controls::FootRightFrom(places, buttons, 400, *top), c.rightFrom) << c.name;
+        }
     }
 }
 
@@ -304,21 +326,33 @@ TEST(FitRoom, AHandPlacedDialogTallerThanItsRoomKeepsItsButtonsInSight) {
     };
     inSight(QStringLiteral("fitted"));
 
+    // OK scrolls across with the contents; Cancel, in the form's right half, stays at the
+    // window's right.
+    auto* ok = window.findChildren<QPushButton*>().front();
     auto* cancel = window.findChildren<QPushButton*>().back();
-    const int across = cancel->mapTo(&window, QPoint()).x();
-    auto* areaBar = window.findChild<QScrollArea*>()->horizontalScrollBar();
+    const int okAcross = ok->mapTo(&window, QPoint()).x();
+    const int cancelAcross = cancel->mapTo(&window, QPoint()).x();
+    EXPECT_EQ(cancelAcross + cancel->width(), window.width() - Px(window, 15));
+    // The contents' view is held by the scrolling area.
+    auto* area = qobject_cast<QScrollArea*>(contents->parentWidget()->parentWidget());
+    ASSERT_TRUE(area);
+    QScrollBar* areaBar = area->horizontalScrollBar();
+    ASSERT_GT(areaBar->maximum(), 0);
     areaBar->setValue(areaBar->maximum());
-    QWheelEvent wheel(QPointF(cancel->rect().center()),
-                      QPointF(cancel->mapToGlobal(cancel->rect().center())),
-                      QPoint(),
-                      QPoint(0, 120),
-                      Qt::NoButton,
-                      Qt::NoModifier,
-                      Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(cancel, &wheel);
+    for (QPushButton* button : {ok, cancel}) {
+        QWheelEvent wheel(QPointF(button->rect().center()),
+                          QPointF(button->mapToGlobal(button->rect().center())),
+                          QPoint(),
+                          QPoint(0, 120),
+                          Qt::NoButton,
+                          Qt::NoModifier,
+                          Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(button, &wheel);
+    }
     QApplication::processEvents();
-    EXPECT_EQ(cancel->mapTo(&window, QPoint()).x(), across - areaBar->maximum());
+    EXPECT_EQ(ok->mapTo(&window, QPoint()).x(), okAcross - areaBar->maximum());
+    EXPECT_EQ(cancel->mapTo(&window, QPoint()).x(), cancelAcross);
     inSight(QStringLiteral("scrolled across, wheeled over"));
 
     window.setFixedSize(Px(window, QSize(320, 500)));

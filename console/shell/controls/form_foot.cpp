@@ -1,6 +1,7 @@
 #include "console/shell/controls/form_foot.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -13,15 +14,15 @@ namespace {
 
 constexpr const char* kFootName = "tessarynFoot";
 
-// Keeps the surface of a foot as large as the whole form, its scrolled contents and the band
-// below them, so that the form goes on placing the foot's children where it always has; as
-// much wider as the foot is than the contents' view (by their scroll bar), so that the two
-// scroll across alike.
+// Keeps the surfaces of a foot as large as the whole form, its scrolled contents and the band
+// below them, so that the form goes on placing the foot's children where it always has. The
+// left one is as much wider as its part is than the contents' view, so that the two scroll
+// across alike; the right one is as wide as the form, whose right end its part shows.
 class SurfaceFollower final : public QObject {
   public:
-    SurfaceFollower(QScrollArea& area, QScrollArea& foot, int band)
-        : QObject(foot.widget()), m_area(area), m_foot(foot), m_band(band) {
-        for (QWidget* watched : {area.widget(), area.viewport(), foot.viewport()}) {
+    SurfaceFollower(QScrollArea& area, QScrollArea& left, QScrollArea* right, int band)
+        : QObject(left.widget()), m_area(area), m_left(left), m_right(right), m_band(band) {
+        for (QWidget* watched : {area.widget(), area.viewport(), left.viewport()}) {
             watched->installEventFilter(this);
         }
         Follow();
@@ -36,13 +37,18 @@ class SurfaceFollower final : public QObject {
 
   private:
     void Follow() {
-        const QSize contents = m_area.widget()->size();
-        const int wider = std::max(0, m_foot.viewport()->width() - m_area.viewport()->width());
-        m_foot.widget()->resize(contents.width() + wider, contents.height() + m_band);
+        const QWidget& contents = *m_area.widget();
+        const int height = contents.height() + m_band;
+        const int wider = std::max(0, m_left.viewport()->width() - m_area.viewport()->width());
+        m_left.widget()->resize(contents.width() + wider, height);
+        if (m_right) {
+            m_right->widget()->resize(contents.minimumWidth(), height);
+        }
     }
 
     QScrollArea& m_area;
-    QScrollArea& m_foot;
+    QScrollArea& m_left;
+    QScrollArea* const m_right;
     const int m_band;
 };
 
@@ -51,6 +57,20 @@ void PinToEnd(QScrollBar& bar) {
     const auto pin = [&bar] { bar.setValue(bar.maximum()); };
     QObject::connect(&bar, &QScrollBar::rangeChanged, &bar, pin);
     QObject::connect(&bar, &QScrollBar::valueChanged, &bar, pin);
+}
+
+// A part of a foot: a view of a surface that never scrolls up or down.
+QScrollArea* FootPart(QWidget& window) {
+    auto* part = new QScrollArea;
+    part->setFrameShape(QFrame::NoFrame);
+    part->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    part->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    part->setBackgroundRole(window.backgroundRole());
+    auto* surface = new QWidget;
+    surface->setBackgroundRole(window.backgroundRole());
+    part->setWidget(surface);
+    PinToEnd(*part->verticalScrollBar());
+    return part;
 }
 
 }  // namespace
@@ -82,30 +102,57 @@ std::optional<int> FootTop(const std::vector<QRect>& places,
     return std::nullopt;
 }
 
-QScrollArea* MakeFoot(QWidget& window, QScrollArea& area, QSize form, int top) {
-    const int band = form.height() - top;
-    auto* foot = new QScrollArea(&window);
-    foot->setObjectName(QLatin1String(kFootName));
-    foot->setFrameShape(QFrame::NoFrame);
-    foot->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    foot->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    foot->setFixedHeight(band);
-    foot->setBackgroundRole(window.backgroundRole());
-    auto* surface = new QWidget;
-    surface->setBackgroundRole(window.backgroundRole());
-    foot->setWidget(surface);
-    PinToEnd(*foot->verticalScrollBar());
+std::optional<int> FootRightFrom(const std::vector<QRect>& places,
+                                 const std::vector<bool>& buttons,
+                                 int formWidth,
+                                 int top) {
+    std::optional<int> from;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const QRect& place = places[i];
+        if (buttons[i] && place.top() >= top && place.left() * 2 >= formWidth) {
+            from = std::min(from.value_or(place.left()), place.left());
+        }
+    }
+    for (std::size_t i = 0; from && i < places.size(); ++i) {
+        const QRect& place = places[i];
+        if (place.top() >= top && place.left() < *from && place.left() + place.width() > *from) {
+            return std::nullopt;
+        }
+    }
+    return from;
+}
+
+Foot MakeFoot(
+    QWidget& window, QScrollArea& area, QSize form, int top, std::optional<int> rightFrom) {
+    auto* frame = new QWidget(&window);
+    frame->setObjectName(QLatin1String(kFootName));
+    frame->setFixedHeight(form.height() - top);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    QScrollArea* left = FootPart(window);
+    row->addWidget(left, 1);
     QObject::connect(area.horizontalScrollBar(),
                      &QScrollBar::valueChanged,
-                     foot->horizontalScrollBar(),
+                     left->horizontalScrollBar(),
                      &QScrollBar::setValue);
-    new SurfaceFollower(area, *foot, band);
+    Foot foot{frame, left->widget(), nullptr, {frame, left, left->widget()}};
+    QScrollArea* right = nullptr;
+    if (rightFrom) {
+        right = FootPart(window);
+        right->setFixedWidth(form.width() - *rightFrom);
+        PinToEnd(*right->horizontalScrollBar());
+        row->addWidget(right);
+        foot.right = right->widget();
+        foot.made.insert(foot.made.end(), {right, right->widget()});
+    }
+    new SurfaceFollower(area, *left, right, form.height() - top);
     return foot;
 }
 
 int FootHeight(const QWidget& window) {
     const auto* foot =
-        window.findChild<QScrollArea*>(QLatin1String(kFootName), Qt::FindDirectChildrenOnly);
+        window.findChild<QWidget*>(QLatin1String(kFootName), Qt::FindDirectChildrenOnly);
     return foot ? foot->minimumHeight() : 0;
 }
 

@@ -303,19 +303,16 @@ void FitScrolledRoom(QWidget& window, QWidget& contents, QSize room) {
     window.resize(window.size().expandedTo(whole + bars).boundedTo(room));
 }
 
-// The top of the band at the foot of a form placed in pixels, `form` large, that holds its
-// buttons, among its children (`moved`; those it hides too, which it may show again), for a
-// window `room` large.
-std::optional<int> HandPlacedFootTop(const std::vector<std::pair<QWidget*, bool>>& moved,
-                                     QSize form,
-                                     QSize room) {
-    std::vector<QRect> places;
-    std::vector<bool> buttons;
+// The places of a form's children (`moved`; those it hides too, which it may show again), and
+// which of them are push buttons.
+std::pair<std::vector<QRect>, std::vector<bool>> ChildPlaces(
+    const std::vector<std::pair<QWidget*, bool>>& moved) {
+    std::pair<std::vector<QRect>, std::vector<bool>> places;
     for (const auto& [widget, shows] : moved) {
-        places.push_back(widget->geometry());
-        buttons.push_back(qobject_cast<const QPushButton*>(widget) != nullptr);
+        places.first.push_back(widget->geometry());
+        places.second.push_back(qobject_cast<const QPushButton*>(widget) != nullptr);
     }
-    return FootTop(places, buttons, form.height(), room.height());
+    return places;
 }
 
 }  // namespace
@@ -381,19 +378,29 @@ void FormScaling::FitRoom(QWidget& window, QSize room) {
         KeepButtonRow(*layout, *row, *windowLayout);
     }
     // A form placed in pixels keeps the band at its foot that holds its buttons below the area.
-    const std::optional<int> footTop = layout ? std::nullopt : HandPlacedFootTop(moved, size, room);
-    QWidget* surface = nullptr;
+    const auto [places, buttons] = ChildPlaces(moved);
+    const std::optional<int> footTop =
+        layout ? std::nullopt : FootTop(places, buttons, size.height(), room.height());
+    std::optional<Foot> foot;
+    std::optional<int> rightFrom;
     if (footTop) {
-        QScrollArea* foot = MakeFoot(window, *area, size, *footTop);
-        surface = foot->widget();
-        added.insert(added.end(), {foot, surface});
-        windowLayout->addWidget(foot);
+        rightFrom = FootRightFrom(places, buttons, size.width(), *footTop);
+        foot = MakeFoot(window, *area, size, *footTop, rightFrom);
+        added.insert(added.end(), foot->made.begin(), foot->made.end());
+        windowLayout->addWidget(foot->frame);
     }
     for (QWidget* widget : added) {
         widget->setProperty(kScaledProperty, true);
     }
+    // Which surface each child goes on.
+    const auto surfaceOf = [&](const QWidget& widget) {
+        if (!foot || widget.y() < *footTop) {
+            return contents;
+        }
+        return foot->right && widget.x() >= *rightFrom ? foot->right : foot->left;
+    };
     for (const auto& [widget, shows] : moved) {
-        QWidget* to = surface && widget->y() >= *footTop ? surface : contents;
+        QWidget* to = surfaceOf(*widget);
         if (widget->parentWidget() != to) {
             widget->setParent(to);
         }
