@@ -70,51 +70,27 @@ std::error_code ReadLink(int folder, const std::string& name, std::string& text)
     }
 }
 
-}  // namespace
-
-bool IsSharedSticky(const struct stat& folder) {
-    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-    return (folder.st_mode & kShared) == kShared;
-}
-
-bool MayFollowLink(const struct stat& folder, const struct stat& link) {
-    if (!IsSharedSticky(folder)) {
-        return true;
-    }
-    const uid_t user = ::geteuid();
-    return link.st_uid == user || link.st_uid == folder.st_uid;
-}
-
-std::error_code LinkRefusedError() {
-    static const LinkRefusedCategory category;
-    return {EACCES, category};
-}
-
-std::string WriteErrorText(std::error_code error, const fs::path& refusedLink) {
-    if (error == LinkRefusedError() && !refusedLink.empty()) {
-        return refusedLink.string() + ": " + error.message();
-    }
-    return error.message();
-}
-
-std::error_code FindWriteTarget(const fs::path& path, WriteTarget& target) {
+// The path of the folder a walk of `path` from the current folder starts in: "/" for an
+// absolute path.
+std::error_code StartOf(const fs::path& path, fs::path& start) {
     std::error_code error;
     const bool absolute = !path.empty() && path.native().front() == '/';
-    const fs::path current = absolute ? fs::path("/") : fs::current_path(error);
-    if (error) {
-        return error;
-    }
-    return FindWriteTargetAt(AT_FDCWD, current, path, target);
+    start = absolute ? fs::path("/") : fs::current_path(error);
+    return error;
 }
 
-std::error_code FindWriteTargetAt(int start,
-                                  const fs::path& startPath,
-                                  const fs::path& path,
-                                  WriteTarget& target) {
+// What a walk of a path looks for: the place of a file it names, or the folder it names itself.
+enum class Goal { File, Folder };
+
+// The walk of `path` from the folder held as `start` (write_target.h, FindWriteTargetAt). For
+// the File goal `target` takes the file's folder and name; for the Folder goal it takes the
+// folder reached itself, `target.name` empty.
+std::error_code Walk(
+    int start, const fs::path& startPath, const fs::path& path, Goal goal, WriteTarget& target) {
     target.name.clear();
     target.path.clear();
     target.refusedLink.clear();
-    if (!path.has_filename()) {
+    if (path.empty() || (goal == Goal::File && !path.has_filename())) {
         return ErrorOf(EINVAL);
     }
     const bool absolute = path.native().front() == '/';
@@ -134,7 +110,7 @@ std::error_code FindWriteTargetAt(int start,
         names.pop_front();
         const bool last = names.empty();
         if (name == "." || name == "..") {
-            if (last) {
+            if (last && goal == Goal::File) {
                 return ErrorOf(EISDIR);
             }
             if (name == "..") {
@@ -150,7 +126,7 @@ std::error_code FindWriteTargetAt(int start,
         struct stat status {};
 
         if (::fstatat(target.folder.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT && last) {
+            if (errno == ENOENT && last && goal == Goal::File) {
                 target.name = name;
                 target.path = folderPath / name;
                 return {};
@@ -188,7 +164,7 @@ std::error_code FindWriteTargetAt(int start,
             PushNames(text, names);
             continue;
         }
-        if (last) {
+        if (last && goal == Goal::File) {
             target.name = name;
             target.path = folderPath / name;
             return {};
@@ -204,8 +180,72 @@ std::error_code FindWriteTargetAt(int start,
         }
         folderPath /= name;
     }
+    if (goal == Goal::Folder) {
+        target.path = folderPath;
+        return {};
+    }
     // Only "/" has no names; has_filename() above has refused it.
     return ErrorOf(EISDIR);
+}
+
+}  // namespace
+
+bool IsSharedSticky(const struct stat& folder) {
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    return (folder.st_mode & kShared) == kShared;
+}
+
+bool MayFollowLink(const struct stat& folder, const struct stat& link) {
+    if (!IsSharedSticky(folder)) {
+        return true;
+    }
+    const uid_t user = ::geteuid();
+    return link.st_uid == user || link.st_uid == folder.st_uid;
+}
+
+std::error_code LinkRefusedError() {
+    static const LinkRefusedCategory category;
+    return {EACCES, category};
+}
+
+std::string WriteErrorText(std::error_code error, const fs::path& refusedLink) {
+    if (error == LinkRefusedError() && !refusedLink.empty()) {
+        return refusedLink.string() + ": " + error.message();
+    }
+    return error.message();
+}
+
+std::error_code FindWriteTarget(const fs::path& path, WriteTarget& target) {
+    fs::path start;
+    if (const std::error_code error = StartOf(path, start)) {
+        return error;
+    }
+    return FindWriteTargetAt(AT_FDCWD, start, path, target);
+}
+
+std::error_code FindWriteTargetAt(int start,
+                                  const fs::path& startPath,
+                                  const fs::path& path,
+                                  WriteTarget& target) {
+    return Walk(start, startPath, path, Goal::File, target);
+}
+
+std::error_code FindWriteFolder(const fs::path& path, WriteFolder& found) {
+    found.path.clear();
+    found.refusedLink.clear();
+    fs::path start;
+    std::error_code error = StartOf(path, start);
+    if (error) {
+        return error;
+    }
+    WriteTarget target;
+    error = Walk(AT_FDCWD, start, path, Goal::Folder, target);
+    found.refusedLink = std::move(target.refusedLink);
+    if (!error) {
+        found.folder = std::move(target.folder);
+        found.path = std::move(target.path);
+    }
+    return error;
 }
 
 std::error_code FollowLinksToWrite(fs::path& path, fs::path* refusedLink) {

@@ -56,6 +56,22 @@ std::error_code FindWriteTargetAt(int folder,
                                   const std::filesystem::path& path,
                                   WriteTarget& target);
 
+// A folder found for what is written in it, held open so that whatever is done there later
+// happens in that very folder.
+struct WriteFolder {
+    Descriptor folder{-1};              // O_PATH
+    std::filesystem::path path;         // its path without links
+    std::filesystem::path refusedLink;  // on LinkRefusedError, the link the rule refused
+};
+
+// Finds the folder `path` names, following every symbolic link on the way only as
+// FindWriteTarget does. Where the path or the text of a link at its end ends in "/", "." or
+// "..", that names a folder as the system takes it: a link made as "ln -s /data/registry/ l"
+// leads to /data/registry, one to "registry/sub/.." too. Errors: those of FindWriteTarget but
+// EISDIR (EINVAL for an empty path only), ENOTDIR where the path leads to what is no folder, and
+// ENOENT where it leads nowhere. Any thread.
+std::error_code FindWriteFolder(const std::filesystem::path& path, WriteFolder& found);
+
 // The same, for a caller that can only hand a path on (to a library that opens it itself):
 // `path` becomes the path of the target, which holds no symbolic link. Between this call and
 // the library's open a link planted at the end of that path would be followed unjudged, so the

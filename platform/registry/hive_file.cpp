@@ -133,12 +133,39 @@ std::error_code HoldStart(const fs::path& start, file::Descriptor& held, fs::pat
     return held.Get() < 0 ? ErrorOf(errno) : std::error_code();
 }
 
+std::error_code MakeFolderAt(fs::path path,
+                             file::Descriptor& held,
+                             fs::path& heldPath,
+                             fs::path& refusedLink);
+
 // The folder at `path`, its links followed only as a write follows them (write_target.h), held
 // as `held`; made, with the folders above it, when missing and `create` is set. A path that ends
 // in ".." names the folder above the one the path before it leads to, as the system takes it,
-// never the one its text names without its last two parts: "s/l/.." lies above where l leads.
-std::error_code HoldFolderAt(
-    fs::path path, bool create, file::Descriptor& held, fs::path& heldPath, fs::path& refusedLink) {
+// never the one its text names without its last two parts: "s/l/.." lies above where l leads;
+// so does a link whose text ends so, or in "/" or ".", as "ln -s /data/registry/ l" makes it.
+std::error_code HoldFolderAt(const fs::path& path,
+                             bool create,
+                             file::Descriptor& held,
+                             fs::path& heldPath,
+                             fs::path& refusedLink) {
+    file::WriteFolder found;
+    const std::error_code error = file::FindWriteFolder(path, found);
+    refusedLink = found.refusedLink;
+    if (error == std::errc::no_such_file_or_directory && create) {
+        return MakeFolderAt(path, held, heldPath, refusedLink);
+    }
+    if (!error) {
+        held = std::move(found.folder);
+        heldPath = found.path;
+    }
+    return error;
+}
+
+// The missing folder at `path` made, as "mkdir -p" makes it, and held as HoldFolderAt holds it.
+std::error_code MakeFolderAt(fs::path path,
+                             file::Descriptor& held,
+                             fs::path& heldPath,
+                             fs::path& refusedLink) {
     if (!path.has_filename() && path.has_relative_path()) {
         path = path.parent_path();  // "registry/" names the folder "registry"
     }
@@ -147,7 +174,7 @@ std::error_code HoldFolderAt(
         file::Descriptor below(-1);
         fs::path belowPath;
         const std::error_code error =
-            before.has_relative_path() ? HoldFolderAt(before, create, below, belowPath, refusedLink)
+            before.has_relative_path() ? HoldFolderAt(before, true, below, belowPath, refusedLink)
                                        : HoldStart(before, below, belowPath);
         if (error || path.filename() == ".") {
             held = std::move(below);
@@ -163,7 +190,7 @@ std::error_code HoldFolderAt(
     }
     file::WriteTarget target;
     std::error_code error = file::FindWriteTarget(path, target);
-    if (error == std::errc::no_such_file_or_directory && create && !path.parent_path().empty() &&
+    if (error == std::errc::no_such_file_or_directory && !path.parent_path().empty() &&
         path.parent_path() != path) {
         file::Descriptor above(-1);
         fs::path abovePath;
@@ -176,8 +203,7 @@ std::error_code HoldFolderAt(
     if (error) {
         return error;
     }
-    if (create && ::mkdirat(target.folder.Get(), target.name.c_str(), 0777) != 0 &&
-        errno != EEXIST) {
+    if (::mkdirat(target.folder.Get(), target.name.c_str(), 0777) != 0 && errno != EEXIST) {
         return ErrorOf(errno);
     }
     held = file::Descriptor(::openat(target.folder.Get(), target.name.c_str(), kFolderFlags));

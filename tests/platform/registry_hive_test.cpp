@@ -474,6 +474,69 @@ TEST(Registry_HiveFile, DotDotAfterALink_GoesUpFromWhereTheLinkLeads) {
     }
 }
 
+// A registry folder that is a link whose text ends in "/", "." or "..", as "ln -s /data/reg/ l"
+// makes it with a completed name, or that has such a link on its way: the hive lies where the
+// system resolves the path (realpath), and is read and written there. A link that leads to a link
+// of that kind counts the same.
+TEST(Registry_HiveFile, LinkWhoseTextEndsInASlashOrDots_LeadsWhereTheSystemResolvesIt) {
+    struct Case {
+        std::string text;   // of the link "l" beside the folder "t"
+        const char* lands;  // where "l" leads, under the test's folder
+    };
+
+    test::TempDir dir;
+    const fs::path top = dir.Path();
+    const Case cases[] = {
+        {"t/reg/", "t/reg"},
+        {"t/reg/.", "t/reg"},
+        {"t/reg//", "t/reg"},
+        {"t/reg/./", "t/reg"},
+        {"t/reg/sub/..", "t/reg"},
+        {"t/reg/sub/../", "t/reg"},
+        {"t/reg/sub/../.", "t/reg"},
+        {(top / "t/reg/").string(), "t/reg"},
+        {"t/m/", "t/reg/sub"},
+        {"t/m/..", "t/reg"},
+        {"t/up", "t/reg"},
+    };
+    for (const Case& c : cases) {
+        for (const char* below : {"", "new"}) {
+            SCOPED_TRACE("l -> " + c.text + (*below != '\0' ? ", the folder l/" : "") + below);
+            fs::remove_all(top / "t");
+            fs::remove(top / "l");
+            fs::create_directories(top / "t" / "reg" / "sub");
+            fs::create_symlink("reg/sub/", top / "t" / "m");
+            fs::create_symlink("m/..", top / "t" / "up");
+            fs::create_symlink(c.text, top / "l");
+            ASSERT_EQ(fs::canonical(top / "l"), top / c.lands);
+            const fs::path real = top / c.lands / below;
+            const fs::path folder = top / "l" / below;
+            // The folder below the link is made by the change.
+            const bool made = *below != '\0';
+            if (!made) {
+                WriteText(real / "HKCU.reg", "tessaryn-registry 1\n[Kept]\n");
+            }
+            const Registry registry(folder);
+
+            EXPECT_EQ(registry.KeyExists(Hive::CurrentUser, "Kept"), !made);
+            const Status changed = registry.CreateKey(Hive::CurrentUser, "Software").GetStatus();
+            ASSERT_TRUE(changed.Ok()) << changed.Message();
+            EXPECT_TRUE(fs::is_symlink(top / "l"));
+            EXPECT_EQ(fs::read_symlink(top / "l"), c.text);
+            const Registry realRegistry(real);
+            EXPECT_TRUE(realRegistry.KeyExists(Hive::CurrentUser, "Software"));
+            EXPECT_EQ(realRegistry.KeyExists(Hive::CurrentUser, "Kept"), !made);
+            EXPECT_TRUE(registry.KeyExists(Hive::CurrentUser, "Software"));
+            EXPECT_TRUE(DamagedFiles(real).empty());
+            int hives = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(top)) {
+                hives += entry.path().filename() == "HKCU.reg" ? 1 : 0;
+            }
+            EXPECT_EQ(hives, 1);
+        }
+    }
+}
+
 // The same through a link in a folder shared by every user: the user's own link and the folder
 // owner's are followed, and the hive lies up from where they lead; another user's is refused, a
 // read and a change fail naming it, and no hive is made anywhere.
