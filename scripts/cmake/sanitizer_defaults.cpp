@@ -17,8 +17,14 @@ constexpr char kSuiteOptions[] = "intercept_tls_get_addr=0";
 
 }  // namespace
 
-// A program that needs options of its own defines this; they follow the suite's, so a program
-// may add to them but never drop one.
+// A program that needs options of its own defines this, answering them as one text ("a=1:b=2");
+// a null is taken as none. They follow the suite's, and the runtime keeps the last value of an
+// option named twice: a program's options add to the suite's, and one that names a suite
+// option again replaces its value (ASAN_OPTIONS, read after both, overrides either). It is called
+// as the runtime starts, before its shadow memory is mapped, so it must only return a constant
+// text, a string literal: an instrumented function that builds its text (a write, an
+// allocation, a call into instrumented code) crashes every start of its program. Both texts
+// together are cut at 511 characters.
 extern "C" __attribute__((weak)) const char* tessaryn_asan_options();
 
 // Asked for as the runtime starts, before its shadow memory is mapped: the function is left
@@ -26,7 +32,10 @@ extern "C" __attribute__((weak)) const char* tessaryn_asan_options();
 extern "C" __attribute__((visibility("default"), no_sanitize("address", "undefined"))) const char*
 __asan_default_options() {
     static char options[512];
-    const char* own = tessaryn_asan_options != nullptr ? tessaryn_asan_options() : "";
+    const char* own = tessaryn_asan_options != nullptr ? tessaryn_asan_options() : nullptr;
+    if (own == nullptr) {
+        own = "";
+    }
     std::size_t size = 0;
     for (const char* letter = kSuiteOptions; *letter != '\0' && size + 1 < sizeof options;) {
         options[size++] = *letter++;
