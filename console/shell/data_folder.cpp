@@ -14,6 +14,7 @@
 #include "console/shell/qvx_directories.h"
 #include "console/shell/sqlite_connection.h"
 #include "console/shell/startup_error.h"
+#include "platform/version/file_version.h"
 
 namespace shell {
 
@@ -492,11 +493,16 @@ QString DatabaseFailureText(const QString& lead,
         .join(QLatin1Char('\r'));
 }
 
+// The stamp packs the release's version, a byte for each part.
 QString KeptNewerText(std::uint32_t stamp) {
+    platform::version::FileVersion version;
+    for (std::size_t part = 0; part < version.parts.size(); ++part) {
+        version.parts[part] = static_cast<std::uint16_t>((stamp >> (24 - 8 * part)) & 0xFF);
+    }
     return QStringLiteral(
                "The working database was updated by a newer release: this one (shipped database "
                "%1) leaves it as it is")
-        .arg(stamp);
+        .arg(QString::fromStdString(version.Text()));
 }
 
 // The start stopped by a database's refusal met in `file`: after an update, the box "Failed to

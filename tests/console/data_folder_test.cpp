@@ -575,12 +575,13 @@ TEST_F(DataFolderTest, RefreshFailingHalfway_WorkingDatabaseAsItWas) {
 // A working database that met a newer release's shipped database, started by an older release (a
 // plain start, an installer's first run, a working database whose release kept no list but for
 // the newer one's note): left exactly as it is, with what the newer release made, and the
-// start-up trace says so; switching back, the newer release finds all it made.
+// start-up trace says so, naming the older release's version; switching back, the newer release
+// finds all it made.
 TEST_F(DataFolderTest, OlderReleaseAfterANewerOne_WorkingDatabaseLeftAsItIs) {
-    const std::uint32_t stamp = ShippedStamp();
-    const TQvxDirectories built = m_dirs;
+    // Release 10.11.12.13, each part in a byte of the stamp.
+    const TQvxDirectories built = ShippedAs(0x0A0B0C0D, "older");
     // It added a column to the event log and one to the devices, and ships a device of its own.
-    const TQvxDirectories newer = ShippedAs(stamp + 1, "newer", [](SqliteConnection& db) {
+    const TQvxDirectories newer = ShippedAs(0x0A0B0C0E, "newer", [](SqliteConnection& db) {
         db.Exec(QStringLiteral("ALTER TABLE Log ADD COLUMN Operator TEXT"));
         db.Exec(QStringLiteral("ALTER TABLE DEVICE_PROPERTIES ADD COLUMN dp_note TEXT"));
         db.Exec(
@@ -618,8 +619,8 @@ TEST_F(DataFolderTest, OlderReleaseAfterANewerOne_WorkingDatabaseLeftAsItIs) {
         EXPECT_EQ(WorkingContent(), before);
         EXPECT_EQ(m_bootLog,
                   QStringList{QStringLiteral("The working database was updated by a newer release: "
-                                             "this one (shipped database %1) leaves it as it is")
-                                  .arg(stamp)});
+                                             "this one (shipped database 10.11.12.13) leaves it as "
+                                             "it is")});
         EXPECT_EQ(ReadNumber("FirstRun"), 0u);
 
         m_dirs = newer;
