@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/shell/column_definitions.h"
 #include "console/shell/console_registry.h"
 #include "console/shell/prompter.h"
 #include "console/shell/qvx_directories.h"
@@ -119,12 +120,114 @@ std::vector<Column> Columns(SqliteConnection& db, const QString& schema, const Q
     return columns;
 }
 
+// A column of the user's table as the table declares it, read before the refresh drops it.
+struct UserColumn {
+    QString name;
+    QString type;          // as declared; may be empty
+    QString defaultValue;  // its DEFAULT expression as written; empty without one
+    QString collation;     // empty without one
+    QString definition;    // its whole text in the CREATE statement; empty when it cannot be told
+    bool generated = false;
+};
+
+// The columns of `schema`'s `table` as declared, the generated ones too.
+std::vector<UserColumn> UserColumns(SqliteConnection& db,
+                                    const QString& schema,
+                                    const QString& table) {
+    const std::vector<ColumnDefinition> definitions = ColumnDefinitions(
+        db.Value(QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'table' AND "
+                                "name = ?")
+                     .arg(QuotedName(schema)),
+                 {table})
+            .toString());
+    std::vector<UserColumn> columns;
+    QSqlQuery query(db.Database());
+    if (!query.exec(QStringLiteral("PRAGMA %1.table_xinfo(%2)")
+                        .arg(QuotedName(schema), QuotedName(table)))) {
+        throw SqlError(query.lastError());
+    }
+    while (query.next()) {
+        UserColumn column{query.value(1).toString(),
+                          query.value(2).toString(),
+                          query.value(4).toString(),
+                          QString(),
+                          QString(),
+                          query.value(6).toInt() >= 2};
+        const auto definition =
+            std::find_if(definitions.begin(), definitions.end(), [&](const ColumnDefinition& d) {
+                return d.name.compare(column.name, Qt::CaseInsensitive) == 0;
+            });
+        if (definition != definitions.end()) {
+            column.collation = definition->collation;
+            column.definition = definition->text;
+        }
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+// The declarations to add `column` with, the closest first: its own; without the constraints
+// SQLite refuses to add to a table with rows (PRIMARY KEY, UNIQUE, NOT NULL without a default, a
+// CHECK the table's rows fail, a stored generated column), its type, collation and default; then
+// without a default that is not a constant; then its type alone.
+QStringList Declarations(const UserColumn& column) {
+    const QString collate =
+        column.collation.isEmpty() ? QString() : QStringLiteral("COLLATE ") + column.collation;
+    const QString defaultValue = column.defaultValue.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral("DEFAULT (%1)").arg(column.defaultValue);
+    QStringList declarations;
+    if (!column.definition.isEmpty()) {
+        declarations << column.definition;
+    }
+    for (const QStringList& parts : {QStringList{column.type, collate, defaultValue},
+                                     QStringList{column.type, collate},
+                                     QStringList{column.type}}) {
+        QStringList declaration{QuotedName(column.name)};
+        for (const QString& part : parts) {
+            if (!part.isEmpty()) {
+                declaration << part;
+            }
+        }
+        declarations << declaration.join(QLatin1Char(' '));
+    }
+    return declarations;
+}
+
+// Adds `column` to main's table `to` by the first of its declarations SQLite takes, so that its
+// values are always kept; whether its values are SQLite's own (a generated column added as
+// declared), not to be carried. Another failure than SQLite's refusal of a declaration (a full
+// disk, say) ends the refresh.
+bool AddColumn(SqliteConnection& db, const QString& to, const UserColumn& column) {
+    const QStringList declarations = Declarations(column);
+    for (qsizetype i = 0;; ++i) {
+        // A refusal met once the table is changed (a CHECK its rows fail) leaves the
+        // connection's idea of the table changed: only a rollback to the savepoint sets it back.
+        db.Exec(QStringLiteral("SAVEPOINT added_column"));
+        try {
+            db.Exec(QStringLiteral("ALTER TABLE main.%1 ADD COLUMN %2")
+                        .arg(QuotedName(to), declarations[i]));
+            db.Exec(QStringLiteral("RELEASE added_column"));
+            return column.generated && !column.definition.isEmpty() && i == 0;
+        } catch (const SqlError& error) {
+            // SQLITE_ERROR: the declaration refused, the transaction whole.
+            if (error.Code() != 1 || i + 1 == declarations.size()) {
+                throw;
+            }
+        }
+        db.Exec(QStringLiteral("ROLLBACK TO added_column"));
+        db.Exec(QStringLiteral("RELEASE added_column"));
+    }
+}
+
 // The columns of the temporary table `from` to carry into main's table `to`, as `to` names them
 // (matched as SQL matches names, without regard to case), the identifier `id` left out. A column
-// `to` lacks is added to it with its declared type: a refresh never drops a column of the user's,
-// such as one a newer release added.
+// `to` lacks is added to it as the user's table declared it (`declared`), or as close to that as
+// SQLite adds a column: a refresh never drops a column of the user's, such as one a newer release
+// added.
 QStringList CarriedColumns(SqliteConnection& db,
                            const QString& from,
+                           const std::vector<UserColumn>& declared,
                            const QString& to,
                            const QString& id) {
     const std::vector<Column> toColumns = Columns(db, QStringLiteral("main"), to);
@@ -134,9 +237,18 @@ QStringList CarriedColumns(SqliteConnection& db,
             return c.name.compare(column.name, Qt::CaseInsensitive) == 0;
         });
         if (same == toColumns.end()) {
-            db.Exec(QStringLiteral("ALTER TABLE main.%1 ADD COLUMN %2 %3")
-                        .arg(QuotedName(to), QuotedName(column.name), column.type));
-            carried << column.name;
+            const auto own =
+                std::find_if(declared.begin(), declared.end(), [&](const UserColumn& c) {
+                    return c.name.compare(column.name, Qt::CaseInsensitive) == 0;
+                });
+            const bool generated = AddColumn(
+                db,
+                to,
+                own != declared.end() ? *own
+                                      : UserColumn{column.name, column.type, {}, {}, {}, false});
+            if (!generated) {
+                carried << column.name;
+            }
         } else if (same->name.compare(id, Qt::CaseInsensitive) != 0) {
             carried << same->name;
         }
@@ -154,10 +266,12 @@ QString QuotedList(const QStringList& names) {
 
 // The operator's device rows kept in the temporary table `kept` over main's: a row of the same
 // type and name takes the operator's values, others are added. An operator row keeps its
-// identifier when no other row has it.
-void MergeDeviceRows(SqliteConnection& db, const QString& kept) {
+// identifier when no other row has it. `declared`: the columns of the table they were kept from.
+void MergeDeviceRows(SqliteConnection& db,
+                     const QString& kept,
+                     const std::vector<UserColumn>& declared) {
     const QStringList carried =
-        CarriedColumns(db, kept, Text(kDeviceTable), QStringLiteral("dp_id"));
+        CarriedColumns(db, kept, declared, Text(kDeviceTable), QStringLiteral("dp_id"));
     QStringList assignments;
     for (const QString& column : carried) {
         assignments << QuotedName(column) + QStringLiteral(" = ?");
@@ -252,12 +366,15 @@ Previous AttachPrevious(SqliteConnection& db,
 }
 
 // Keeps the operator's own device rows of `source` (a schema with the table) in the temporary
-// table `kept`.
-void KeepDeviceRows(SqliteConnection& db, const QString& source, const QString& kept) {
+// table `kept`; the table's columns as declared.
+std::vector<UserColumn> KeepDeviceRows(SqliteConnection& db,
+                                       const QString& source,
+                                       const QString& kept) {
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QuotedName(kept)));
     db.Exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM %2.DEVICE_PROPERTIES "
                            "WHERE NOT coalesce(dp_readonly, 0)")
                 .arg(QuotedName(kept), QuotedName(source)));
+    return UserColumns(db, source, Text(kDeviceTable));
 }
 
 // The shipped device table in main, with the operator's own rows: the working database's, or,
@@ -270,10 +387,11 @@ void MergeDeviceProperties(SqliteConnection& db,
                            const Previous* previous) {
     const QString kept = QStringLiteral("old_devices");
     bool hasKept = false;
+    std::vector<UserColumn> declared;
     if (previous == nullptr) {
         hasKept = db.HasTable(QStringLiteral("main"), Text(kDeviceTable));
         if (hasKept) {
-            KeepDeviceRows(db, QStringLiteral("main"), kept);
+            declared = KeepDeviceRows(db, QStringLiteral("main"), kept);
         }
     } else if (!previous->file.empty()) {
         if (previous->refused) {
@@ -282,7 +400,7 @@ void MergeDeviceProperties(SqliteConnection& db,
         try {
             hasKept = db.HasTable(QStringLiteral("previous"), Text(kDeviceTable));
             if (hasKept) {
-                KeepDeviceRows(db, QStringLiteral("previous"), kept);
+                declared = KeepDeviceRows(db, QStringLiteral("previous"), kept);
             }
         } catch (const SqlError& error) {
             throw FileFault{previous->file, error};
@@ -290,30 +408,34 @@ void MergeDeviceProperties(SqliteConnection& db,
     }
     CopyTable(db, shipped, Text(kDeviceTable));
     if (hasKept) {
-        MergeDeviceRows(db, kept);
+        MergeDeviceRows(db, kept, declared);
         db.Exec(QStringLiteral("DROP TABLE temp.%1").arg(QuotedName(kept)));
     }
 }
 
 constexpr std::string_view kEventLog = "Log";
 
-// Keeps main's event log rows aside before the refresh drops the table; false without it.
-bool KeepLogRows(SqliteConnection& db) {
+// Keeps main's event log rows aside before the refresh drops the table, with its columns as
+// declared; none without it.
+std::optional<std::vector<UserColumn>> KeepLogRows(SqliteConnection& db) {
     if (!db.HasTable(QStringLiteral("main"), Text(kEventLog))) {
-        return false;
+        return std::nullopt;
     }
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS temp.old_log"));
     db.Exec(QStringLiteral("CREATE TEMP TABLE old_log AS SELECT * FROM main.Log"));
-    return true;
+    return UserColumns(db, QStringLiteral("main"), Text(kEventLog));
 }
 
 // The shipped event log in main, with the rows KeepLogRows kept after its own, in their order,
-// with every column they had. A row keeps its identifier unless a shipped row has it; those that
-// cannot come last, with new ones.
-void CarryLogRows(SqliteConnection& db, const fs::path& shipped) {
+// with every column they had, as `declared`. A row keeps its identifier unless a shipped row has
+// it; those that cannot come last, with new ones.
+void CarryLogRows(SqliteConnection& db,
+                  const fs::path& shipped,
+                  const std::vector<UserColumn>& declared) {
     CopyTable(db, shipped, Text(kEventLog));
     const QString id = QStringLiteral("ID");
-    const QStringList carried = CarriedColumns(db, QStringLiteral("old_log"), Text(kEventLog), id);
+    const QStringList carried =
+        CarriedColumns(db, QStringLiteral("old_log"), declared, Text(kEventLog), id);
     const std::vector<Column> kept = Columns(db, QStringLiteral("temp"), QStringLiteral("old_log"));
     const bool hasId = std::any_of(kept.begin(), kept.end(), [&id](const Column& column) {
         return column.name.compare(id, Qt::CaseInsensitive) == 0;
@@ -412,7 +534,7 @@ void RefreshWorkingTables(SqliteConnection& db,
     if (noted && own && !db.HasTable(QStringLiteral("main"), Text(kMetTable))) {
         NoteMet(db, *noted);
     }
-    const bool keptLog = KeepLogRows(db);
+    const std::optional<std::vector<UserColumn>> keptLog = KeepLogRows(db);
     for (const TableGroup& group : kTableGroups) {
         for (const std::string_view table : group.tables) {
             if (!table.empty() && table != kDeviceTable) {
@@ -423,7 +545,7 @@ void RefreshWorkingTables(SqliteConnection& db,
     }
     MergeDeviceProperties(db, shipped, own ? nullptr : &previous);
     if (keptLog) {
-        CarryLogRows(db, shipped);
+        CarryLogRows(db, shipped, *keptLog);
     }
 }
 

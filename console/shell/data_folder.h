@@ -13,7 +13,8 @@ class TQvxDirectories;
 
 // Makes CurrentData/ and its working database ready, in one transaction on the working file:
 // after an update, the refresh of the working tables from the shipped database, keeping the
-// operator's own device rows and the event log's rows with every column they have; then every
+// operator's own device rows and the event log's rows with every column they have, each declared
+// as their table declared it (or as near to that as SQLite adds a column to a table); then every
 // table group whose trigger table is missing is copied from the shipped database, and the
 // shipped database is listed as met. The registry's values are read first: a hive that cannot be
 // read stops the start before anything is decided or written. An update is an installer's

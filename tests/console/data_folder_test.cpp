@@ -138,6 +138,57 @@ class DataFolderTest : public test::DataFolderFixture {
         return devices;
     }
 
+    // Makes the working device table anew with one more column, `declared` (one that ALTER TABLE
+    // may not add), valued `value` (an expression of the row; none for a generated column).
+    void RedeclareDevicesWith(const QString& declared, const QString& value) {
+        SqliteConnection db(QStringLiteral("redeclare"), m_dirs.WorkingDatabase(), false);
+        const QString table = db.Value(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = "
+                                                      "'DEVICE_PROPERTIES'"))
+                                  .toString();
+        QStringList indexes;
+        QSqlQuery query(db.Database());
+        ASSERT_TRUE(
+            query.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' "
+                                      "AND tbl_name = 'DEVICE_PROPERTIES' AND sql IS NOT "
+                                      "NULL")));
+        while (query.next()) {
+            indexes << query.value(0).toString();
+        }
+        const QString columns = db.Value(QStringLiteral("SELECT group_concat(name, ', ') FROM "
+                                                        "pragma_table_info('DEVICE_PROPERTIES')"))
+                                    .toString();
+        db.Exec(QStringLiteral("BEGIN"));
+        db.Exec(QStringLiteral("ALTER TABLE DEVICE_PROPERTIES RENAME TO devices_before"));
+        db.Exec(table.left(table.lastIndexOf(QLatin1Char(')'))) + QStringLiteral(", ") + declared +
+                QLatin1Char(')'));
+        db.Exec(value.isEmpty()
+                    ? QStringLiteral("INSERT INTO DEVICE_PROPERTIES (%1) SELECT %1 FROM "
+                                     "devices_before")
+                          .arg(columns)
+                    : QStringLiteral("INSERT INTO DEVICE_PROPERTIES (%1, Badge) SELECT %1, %2 FROM "
+                                     "devices_before")
+                          .arg(columns, value));
+        db.Exec(QStringLiteral("DROP TABLE devices_before"));
+        for (const QString& index : indexes) {
+            db.Exec(index);
+        }
+        db.Exec(QStringLiteral("COMMIT"));
+    }
+
+    // The operator's devices with the values of their column Badge.
+    std::string OperatorBadges() {
+        SqliteConnection db(QStringLiteral("badges"), m_dirs.WorkingDatabase(), false);
+        QSqlQuery rows(db.Database());
+        EXPECT_TRUE(rows.exec(
+            QStringLiteral("SELECT dp_name || '=' || quote(Badge) FROM DEVICE_PROPERTIES WHERE "
+                           "NOT dp_readonly ORDER BY dp_name")));
+        std::string badges;
+        while (rows.next()) {
+            badges += rows.value(0).toString().toStdString() + '\n';
+        }
+        return badges;
+    }
+
     // The folders with another shipped database: the build's, stamped `stamp`, with `change`
     // made to it.
     TQvxDirectories ShippedAs(std::uint32_t stamp,
@@ -255,6 +306,31 @@ TEST_F(FirstRunTest, OperatorRowsSurviveAndOverwriteTheShippedRowOfTheirName) {
               1)
         << "shipped rows the operator never had come from the new table";
     EXPECT_EQ(ReadNumber("FirstRun"), 0u);
+}
+
+// A column of the operator's in the previous installation's device table: the refresh adds it as
+// that table declared it, with the operator's values.
+TEST_F(FirstRunTest, PreviousInstallationsOwnColumn_KeptAsDeclared) {
+    {
+        SqliteConnection db(QStringLiteral("previous"), m_previous / "qvxDefault.db", false);
+        db.Exec(
+            QStringLiteral("ALTER TABLE DEVICE_PROPERTIES ADD COLUMN dp_note TEXT NOT NULL "
+                           "DEFAULT 'none' COLLATE NOCASE"));
+        db.Exec(QStringLiteral(
+            "UPDATE DEVICE_PROPERTIES SET dp_note = 'Mine Note' WHERE dp_name = 'My Mic'"));
+    }
+    WriteKey(1, m_previous.string() + '/', ShippedStamp());
+    ASSERT_TRUE(Prepare());
+    EXPECT_TRUE(
+        Working(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'DEVICE_PROPERTIES'"))
+            .toString()
+            .endsWith(QStringLiteral(", dp_note TEXT NOT NULL DEFAULT 'none' COLLATE NOCASE)")));
+    EXPECT_EQ(Working(QStringLiteral("SELECT dp_name FROM DEVICE_PROPERTIES WHERE dp_note = "
+                                     "'MINE NOTE'")),
+              QStringLiteral("My Mic"));
+    EXPECT_EQ(Working(QStringLiteral("SELECT dp_note FROM DEVICE_PROPERTIES WHERE dp_name = "
+                                     "'Table Boundary'")),
+              QStringLiteral("none"));
 }
 
 // No previous device table: a folder without one, none known at the first start, or a value
@@ -634,14 +710,17 @@ TEST_F(DataFolderTest, OlderReleaseAfterANewerOne_WorkingDatabaseLeftAsItIs) {
 
 // A refresh that meets columns of the user's tables which the shipped tables lack (a release in
 // between added them): with a shipped database that differs only in its stamp, every table of
-// the working database is as it was, the columns and their values too; only the list grows.
+// the working database is as it was, the columns with their declarations (a default, NOT NULL, a
+// collation) and their values too; only the list grows.
 TEST_F(DataFolderTest, RefreshKeepsEveryColumnAndRowTheShippedTablesLack) {
     const std::uint32_t stamp = ShippedStamp();
     ASSERT_TRUE(Prepare());
     AddOperatorData(QStringLiteral("1"));
-    // Named as the refresh adds a column, so that the definitions compare equal.
-    WorkingExec(QStringLiteral("ALTER TABLE Log ADD COLUMN \"Operator\" TEXT"));
-    WorkingExec(QStringLiteral("ALTER TABLE DEVICE_PROPERTIES ADD COLUMN \"dp_note\" TEXT"));
+    WorkingExec(QStringLiteral(
+        "ALTER TABLE Log ADD COLUMN Operator TEXT NOT NULL DEFAULT 'nobody' COLLATE NOCASE"));
+    WorkingExec(
+        QStringLiteral("ALTER TABLE DEVICE_PROPERTIES ADD COLUMN [dp_note] /* why */ TEXT "
+                       "DEFAULT '' NOT NULL COLLATE \"nocase\""));
     WorkingExec(QStringLiteral("UPDATE Log SET Operator = 'ann' WHERE ID % 2 = 0"));
     WorkingExec(QStringLiteral(
         "UPDATE DEVICE_PROPERTIES SET dp_note = 'recalibrated in Y' WHERE NOT dp_readonly"));
@@ -657,6 +736,86 @@ TEST_F(DataFolderTest, RefreshKeepsEveryColumnAndRowTheShippedTablesLack) {
     m_dirs = ShippedAs(stamp + 1, "newer");
     ASSERT_TRUE(Prepare());
     EXPECT_EQ(WorkingContent(), test::DatabaseContent(expected));
+    EXPECT_TRUE(m_prompter.Prompts().empty());
+
+    // What the declarations do: a row written without the column gets its default, and a lookup
+    // finds the value in another case.
+    WorkingExec(QStringLiteral("INSERT INTO Log (Timestamp, Message) VALUES ('later', 'new')"));
+    EXPECT_EQ(Working(QStringLiteral("SELECT Operator FROM Log WHERE Message = 'new'")),
+              QStringLiteral("nobody"));
+    EXPECT_EQ(Working(QStringLiteral("SELECT count(*) FROM Log WHERE Operator = 'ANN'")).toInt(),
+              Working(QStringLiteral("SELECT count(*) FROM Log WHERE ID % 2 = 0")).toInt());
+    EXPECT_GT(Working(QStringLiteral("SELECT count(*) FROM Log WHERE Operator = 'ANN'")).toInt(),
+              0);
+    WorkingExec(
+        QStringLiteral("INSERT INTO DEVICE_PROPERTIES (dp_type, dp_name) VALUES (1, 'Later')"));
+    EXPECT_EQ(Working(QStringLiteral("SELECT quote(dp_note) FROM DEVICE_PROPERTIES WHERE dp_name = "
+                                     "'Later'")),
+              QStringLiteral("''"));
+    EXPECT_EQ(Working(QStringLiteral("SELECT dp_name FROM DEVICE_PROPERTIES WHERE dp_note = "
+                                     "'RECALIBRATED IN Y'")),
+              QStringLiteral("My Lav 1"));
+}
+
+// A column of the user's that SQLite adds to a table with rows only without some of its
+// declaration (the shipped device table has rows): the refresh adds it as close to its
+// declaration as SQLite lets it, and the operator's values stay whole.
+TEST_F(DataFolderTest, RefreshOfAColumnSqliteCannotAddAsDeclared_ItsValuesKept) {
+    const TQvxDirectories built = m_dirs;
+    const TQvxDirectories newer = ShippedAs(ShippedStamp() + 1, "newer");
+
+    const struct {
+        const char* name;
+        const char* declared;
+        const char* value;  // of the rows when it is declared; none for a generated column
+        const char* kept;
+    } cases[] = {
+        {"UNIQUE",
+         "Badge TEXT UNIQUE COLLATE NOCASE DEFAULT 'none'",
+         "'badge ' || dp_id",
+         "\"Badge\" TEXT COLLATE NOCASE DEFAULT ('none')"},
+        {"NOT NULL without a default",
+         "Badge TEXT NOT NULL COLLATE NOCASE",
+         "'badge ' || dp_id",
+         "\"Badge\" TEXT COLLATE NOCASE"},
+        {"a default that is no constant",
+         "Badge TEXT COLLATE NOCASE DEFAULT CURRENT_TIMESTAMP",
+         "'badge ' || dp_id",
+         "\"Badge\" TEXT COLLATE NOCASE"},
+        {"a CHECK the shipped rows fail",
+         "Badge TEXT DEFAULT 'none' CHECK (Badge <> 'none')",
+         "'badge ' || dp_id",
+         "\"Badge\" TEXT DEFAULT ('none')"},
+        {"a stored generated column",
+         "Badge TEXT AS ('badge ' || dp_id) STORED",
+         "",
+         "\"Badge\" TEXT"},
+        {"a generated column, which SQLite adds as declared",
+         "Badge TEXT AS ('badge ' || dp_name)",
+         "",
+         "Badge TEXT AS ('badge ' || dp_name)"},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(FreshDataFolder(built));
+        ASSERT_NO_FATAL_FAILURE(
+            RedeclareDevicesWith(QLatin1String(c.declared), QLatin1String(c.value)));
+        const std::string before = OperatorBadges();
+        ASSERT_THAT(before, ::testing::HasSubstr("My Lav 1"));
+
+        m_dirs = newer;
+        ASSERT_TRUE(Prepare());
+        EXPECT_EQ(OperatorBadges(), before);
+        EXPECT_TRUE(Working(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = "
+                                           "'DEVICE_PROPERTIES'"))
+                        .toString()
+                        .endsWith(QStringLiteral(", %1)").arg(QLatin1String(c.kept))))
+            << Working(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = "
+                                      "'DEVICE_PROPERTIES'"))
+                   .toString()
+                   .toStdString();
+    }
     EXPECT_TRUE(m_prompter.Prompts().empty());
 }
 

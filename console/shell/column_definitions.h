@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace shell {
+
+// A column as a CREATE TABLE statement declares it.
+struct ColumnDefinition {
+    QString name;       // unquoted
+    QString text;       // from its name to the end of its last constraint, as written
+    QString collation;  // the name its own COLLATE clause gives, as written; empty without one
+};
+
+// The column definitions of `createTable`, a CREATE TABLE statement as SQLite keeps it in
+// sqlite_master, in their order; the table's constraints are left out. Names and texts may be
+// quoted in any of SQLite's ways and hold comments. Empty when the column list cannot be found
+// or does not end.
+std::vector<ColumnDefinition> ColumnDefinitions(const QString& createTable);
+
+}  // namespace shell
