@@ -75,4 +75,45 @@ TEST(DocumentFile, WriteDocumentFile_EachFailureItsOwnError_OldFileKept) {
     EXPECT_EQ(test::FileBytes(path), image);
 }
 
+// A document in a folder named through a link whose text ends in "/", "." or "..", as
+// "ln -s /srv/sites/ l" makes it with a completed name: the save replaces the file where the
+// system resolves the path, the link stays, and the document reads back through the link.
+TEST(DocumentFile, WriteDocumentFile_FolderLinkEndingInASlashOrDots_SavesTheRealFile) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const fs::path top = dir.Path();
+    const char* const texts[] = {
+        "sites/",
+        "sites/.",
+        "sites//",
+        "sites/./",
+        "sites/sub/..",
+        "sites/sub/../",
+        "m/..",
+        "",
+    };
+    const std::vector<std::uint8_t> image{4, 5, 6, 7};
+    for (const char* text : texts) {
+        // The empty text stands for the absolute "<test folder>/sites/".
+        const std::string link = *text != '\0' ? text : (top / "sites/").string();
+        SCOPED_TRACE("l -> " + link);
+        fs::remove_all(top / "sites");
+        fs::remove(top / "l");
+        fs::remove(top / "m");
+        fs::create_directories(top / "sites" / "sub");
+        fs::create_symlink("sites/sub/", top / "m");
+        fs::create_symlink(link, top / "l");
+        const fs::path real = top / "sites" / "site.dvn";
+        test::WriteBytes(real, {1, 2, 3});
+        const std::u16string name = com::Utf8ToUtf16Lossy((top / "l" / "site.dvn").string());
+
+        EXPECT_FALSE(core::WriteDocumentFile(name, image));
+        EXPECT_EQ(test::FileBytes(real), image);
+        EXPECT_EQ(core::ReadDocumentFile(name), image);
+        EXPECT_EQ(fs::read_symlink(top / "l"), link);
+        EXPECT_EQ(std::distance(fs::directory_iterator(top / "sites"), fs::directory_iterator()), 2)
+            << "the document and the folder sub";
+    }
+}
+
 }  // namespace
