@@ -81,10 +81,10 @@ std::u16string WriteFailureText(const std::u16string& name,
         std::errc::too_many_files_open,
         std::errc::too_many_files_open_in_system,
     };
-    const std::u16string reason = com::Utf8ToUtf16Lossy(error.message());
+    const std::u16string reason = name + u": " + com::Utf8ToUtf16Lossy(error.message());
     for (const std::errc open : kOpenFailures) {
         if (error == open) {
-            return std::u16string(kCannotOpenForWriting) + u" " + name + u": " + reason;
+            return std::u16string(kCannotOpenForWriting) + u" " + reason;
         }
     }
     return reason;

@@ -38,8 +38,8 @@ std::error_code WriteDocumentFile(const std::u16string& name,
 // rule refused, the link `refusedLink` and the rule; where no file could be made at the name (a
 // malformed name, a folder that refuses it, a read-only mount, a name that is a folder or leads
 // nowhere), kCannotOpenForWriting followed by the name and the system's reason
-// ("Failed to open file for writing /srv/site.dvn: Permission denied"); else the system's own
-// words for what failed, such as "No space left on device" for a full disk.
+// ("Failed to open file for writing /srv/site.dvn: Permission denied"); else the name and the
+// system's own words for what failed ("/srv/site.dvn: No space left on device" for a full disk).
 inline constexpr std::u16string_view kCannotOpenForWriting = u"Failed to open file for writing";
 std::u16string WriteFailureText(const std::u16string& name,
                                 std::error_code error,

@@ -310,7 +310,8 @@ TEST_F(DocumentFixture, WriteFailureLeavesTheOldFileAndTheDirtyFlag) {
     EXPECT_EQ(channel->GainHundredths(), 0);
 }
 
-// The file was opened and its write failed: the error says so in the system's words.
+// The file was opened and its write failed: the error names it and says so in the system's
+// words.
 TEST_F(DocumentFixture, FullDiskSaysWhatFailedAndLeavesTheOldFileAndTheDirtyFlag) {
     ASSERT_EQ(unit->SaveDocument(Wide(file), VARIANT_FALSE, VARIANT_TRUE), S_OK);
     const std::vector<std::uint8_t> before = test::FileBytes(file);
@@ -322,7 +323,7 @@ TEST_F(DocumentFixture, FullDiskSaysWhatFailedAndLeavesTheOldFileAndTheDirtyFlag
         saved = unit->SaveDocument(Wide(file), VARIANT_FALSE, VARIANT_TRUE);
     }
     EXPECT_EQ(saved, kErrNotFound);
-    EXPECT_EQ(ErrorText(), u"File too large");
+    EXPECT_EQ(ErrorText(), Wide(file) + u": File too large");
     EXPECT_EQ(Dirty(), VARIANT_TRUE);
     EXPECT_EQ(test::FileBytes(file), before);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -16,7 +17,7 @@ namespace {
 
 // What a client is told of a failed save: where no file could be opened at the name, the text
 // it has always had, then the file and the system's reason; where the file was opened and the
-// write failed, the system's words.
+// write failed (a full disk, a quota, an I/O error), the file and the system's words.
 TEST(DocumentFile, WriteFailureText_NamesWhatFailed) {
     struct Case {
         std::errc error;
@@ -26,10 +27,11 @@ TEST(DocumentFile, WriteFailureText_NamesWhatFailed) {
     const std::u16string name = u"/srv/sites/site.dvn";
     const std::u16string open = u"Failed to open file for writing /srv/sites/site.dvn: ";
     const Case cases[] = {
-        {std::errc::no_space_on_device, u"No space left on device"},
-        {std::errc::file_too_large, u"File too large"},
-        {std::errc::io_error, u"Input/output error"},
-        {std::errc::cross_device_link, u"Invalid cross-device link"},
+        {std::errc::no_space_on_device, name + u": No space left on device"},
+        {static_cast<std::errc>(EDQUOT), name + u": Disk quota exceeded"},
+        {std::errc::file_too_large, name + u": File too large"},
+        {std::errc::io_error, name + u": Input/output error"},
+        {std::errc::cross_device_link, name + u": Invalid cross-device link"},
         {std::errc::permission_denied, open + u"Permission denied"},
         {std::errc::operation_not_permitted, open + u"Operation not permitted"},
         {std::errc::read_only_file_system, open + u"Read-only file system"},

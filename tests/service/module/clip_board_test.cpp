@@ -139,7 +139,8 @@ TEST_F(ClipboardFixture, SaveAsDocumentWritesWhatOpenDocumentReads) {
     EXPECT_EQ(other->GainHundredths(), -900);
 }
 
-// The file was opened and its write failed: the error says so in the system's words.
+// The file was opened and its write failed: the error names it and says so in the system's
+// words.
 TEST_F(ClipboardFixture, SaveAsDocumentOnAFullDisk_SaysWhatFailed) {
     test::TempDir dir;
     ASSERT_EQ(output->Copy(VARIANT_FALSE, VARIANT_TRUE), S_OK);
@@ -153,7 +154,7 @@ TEST_F(ClipboardFixture, SaveAsDocumentOnAFullDisk_SaysWhatFailed) {
     EXPECT_EQ(saved, kErrNotFound);
     const std::optional<com::ErrorInfo> info = com::TakeErrorInfo();
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->description, u"File too large");
+    EXPECT_EQ(info->description, com::Utf8ToUtf16Lossy(path) + u": File too large");
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 

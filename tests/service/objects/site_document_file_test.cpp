@@ -238,8 +238,8 @@ TEST_F(SiteDocumentTest, FailedSave_DirtyAndOldFileKept) {
     EXPECT_EQ(hasDocument, VARIANT_FALSE);
 }
 
-// The file was opened and its write failed: the error says so in the system's words, not that
-// the file could not be opened.
+// The file was opened and its write failed: the error names it and says so in the system's
+// words, not that the file could not be opened.
 TEST_F(SiteDocumentTest, FailedSave_FullDisk_SaysWhatFailed) {
     Fill();
     const fs::path path = m_dir.Path() / "keep.dvn";
@@ -251,7 +251,7 @@ TEST_F(SiteDocumentTest, FailedSave_FullDisk_SaysWhatFailed) {
         saved = m_site->SaveDocument(Wide(path), VARIANT_TRUE, VARIANT_TRUE);
     }
     EXPECT_EQ(saved, kErrNotFound);
-    EXPECT_EQ(ErrorText(), u"File too large");
+    EXPECT_EQ(ErrorText(), Wide(path) + u": File too large");
     EXPECT_TRUE(Dirty(*m_site));
     EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{1, 2, 3, 4}));
 }

@@ -598,7 +598,7 @@ TEST_F(SaveAsPresetTest, FullDisk_SaysWhatFailed) {
         saved = m_unit->SaveAsPresetToFile(com::Utf8ToUtf16Lossy(path.string()));
     }
     EXPECT_EQ(saved, kErrNotFound);
-    EXPECT_EQ(ErrorText(), u"File too large");
+    EXPECT_EQ(ErrorText(), com::Utf8ToUtf16Lossy(path.string()) + u": File too large");
     ExpectUnitRestored();
     EXPECT_FALSE(std::filesystem::exists(path));
 }
