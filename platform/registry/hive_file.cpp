@@ -330,17 +330,16 @@ Status HiveFile::Read(const std::function<Status(KeyNode&)>& read) const {
     if (!snapshot && snapshot.Code() == Error::Damaged) {
         // Moving the damaged file aside must not race with a writer that replaces it.
         const HiveLock lock(place.folder.Get(), place.path, LockName());
-        if (!lock.Held() && ClosedToWrites(lock.Error())) {
+        if (!lock.Held()) {
+            const Status failed =
+                LockFailed(snapshot.GetStatus().Message(), lock.Error(), lock.RefusedLink());
+            if (!ClosedToWrites(lock.Error())) {
+                return failed;
+            }
             // A user who may not make the lock may not rename the file either: it stays where
             // it is and reads as an empty hive.
-            NoteLastingDamage(UnmovedText(
-                snapshot.GetStatus().Message(),
-                "cannot lock " + (m_folder / LockName()).string() + ": " + lock.Error().message()));
             KeyNode empty;
             return read(empty);
-        }
-        if (!lock.Held()) {
-            return IoError("cannot lock", m_folder / LockName(), lock.Error(), lock.RefusedLink());
         }
         snapshot = LoadLocked(place);
         if (!snapshot) {
@@ -362,7 +361,13 @@ Status HiveFile::Write(const std::function<Status(KeyNode&)>& edit) const {
     }
     const HiveLock lock(place.folder.Get(), place.path, LockName());
     if (!lock.Held()) {
-        return IoError("cannot lock", m_folder / LockName(), lock.Error(), lock.RefusedLink());
+        // A damaged hive is the first thing its user has to hear of: it is why nothing can be
+        // changed there until the file is moved aside.
+        const auto found = Load(place);
+        const bool damaged = !found && found.Code() == Error::Damaged;
+        return LockFailed(damaged ? std::optional(found.GetStatus().Message()) : std::nullopt,
+                          lock.Error(),
+                          lock.RefusedLink());
     }
     auto snapshot = LoadLocked(place);
     if (!snapshot) {
@@ -511,18 +516,37 @@ std::string HiveFile::LockName() const {
     return std::string(HiveFileName(m_hive)) + ".lock";
 }
 
-Status HiveFile::IoError(std::string_view what,
-                         const fs::path& file,
-                         const std::error_code& error,
-                         const fs::path& refusedLink) const {
+Status HiveFile::LockFailed(const std::optional<std::string>& damage,
+                            const std::error_code& error,
+                            const fs::path& refusedLink) const {
+    if (!damage) {
+        return IoError("cannot lock", m_folder / LockName(), error, refusedLink);
+    }
+    const std::string unmoved =
+        UnmovedText(*damage, FailureText("cannot lock", m_folder / LockName(), error, refusedLink));
+    NoteLastingDamage(unmoved);
+    return Status(Error::Io, unmoved);
+}
+
+std::string HiveFile::FailureText(std::string_view what,
+                                  const fs::path& file,
+                                  const std::error_code& error,
+                                  const fs::path& refusedLink) {
     // A link refused is named: it may stand anywhere on the way to the file.
     const std::string reason =
         refusedLink.empty() || refusedLink == file
             ? error.message()
             : "the symbolic link " + refusedLink.string() + ": " + error.message();
+    return std::string(what) + " " + file.string() + ": " + reason;
+}
+
+Status HiveFile::IoError(std::string_view what,
+                         const fs::path& file,
+                         const std::error_code& error,
+                         const fs::path& refusedLink) const {
     return Status(Error::Io,
-                  "registry: " + std::string(HiveName(m_hive)) + ": " + std::string(what) + " " +
-                      file.string() + ": " + reason);
+                  "registry: " + std::string(HiveName(m_hive)) + ": " +
+                      FailureText(what, file, error, refusedLink));
 }
 
 }  // namespace platform::registry

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -45,7 +46,9 @@ HiveReader ReplaceHiveReaderForTests(HiveReader reader);
 // one, and succeeds; the damage is told through the registry's teller (damage_teller.h), once.
 // A damaged file that cannot be moved aside is read as an empty hive and never written over (a
 // change fails with Io); so is one in a folder where the user may not make the lock file (one
-// the user may read but not write, a read-only mount), which a read leaves where it is. A read
+// the user may read but not write, a read-only mount), which a read leaves where it is. A change
+// that cannot lock a damaged hive fails naming the damage and the lock it could not make, and so
+// does a read where the lock is refused for another reason (a folder at its name, say). A read
 // that fails for a reason of the system (no permission, a stale or timed-out network file, an
 // open the file system refuses, no lock, an I/O error, no descriptors or memory left) is no
 // damage: the call fails with Io naming the file and the reason, and nothing is moved or
@@ -87,6 +90,17 @@ class HiveFile final : public KeyStore {
     std::string DamageText(const std::string& reason) const;
     // The damage of a file that stays where it is, as `why` it could not be moved aside.
     std::string UnmovedText(const std::string& reason, const std::string& why) const;
+    // The failure of a call that could not lock the hive for `error`: where the hive is damaged
+    // (`damage`, the reason its load gave), that it stays where it is and why, noted as lasting
+    // damage; else the lock's own error.
+    Status LockFailed(const std::optional<std::string>& damage,
+                      const std::error_code& error,
+                      const std::filesystem::path& refusedLink) const;
+    // "<what> <file>: <reason>", naming the link refused where that is the reason.
+    static std::string FailureText(std::string_view what,
+                                   const std::filesystem::path& file,
+                                   const std::error_code& error,
+                                   const std::filesystem::path& refusedLink);
     Status IoError(std::string_view what,
                    const std::filesystem::path& file,
                    const std::error_code& error,

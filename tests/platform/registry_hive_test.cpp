@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -429,6 +430,71 @@ TEST(Registry_HiveFile, HiveInAFolderTheUserMayOnlyRead_ReadsAndTheDamagedOneIsL
         EXPECT_THAT(messages[0],
                     HasSubstr("could not be moved aside: cannot lock " + lock +
                               ": Permission denied; nothing was written to it"));
+    }
+}
+
+// A damaged hive where no lock file can be made: it stays where it is as it was, and a change
+// fails saying that the hive is damaged and why it was not set aside, the lock it could not make;
+// the damage is told once, in the same words. A read goes on with an empty hive where the user
+// may not write in the folder, and fails in those words where the lock is refused otherwise.
+TEST(Registry_HiveFile, DamagedHiveWithoutALock_TheChangeNamesTheDamageAndWhyItStays) {
+    enum class Lock { Folder, LinkLoop, ReadOnlyFolder };
+
+    struct Case {
+        const char* what;
+        Lock lock;
+        int error;  // why the lock could not be made
+    };
+
+    const Case cases[] = {
+        {"a folder at the lock's name", Lock::Folder, EISDIR},
+        {"a loop of links at the lock's name", Lock::LinkLoop, ELOOP},
+        {"a folder the user may only read", Lock::ReadOnlyFolder, EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::IsolatedEnvironment env;
+        const fs::path folder = env.RegistryDir();
+        const fs::path hive = folder / "HKCU.reg";
+        const fs::path lock = folder / "HKCU.reg.lock";
+        const std::string damaged = "no hive\n";
+        WriteText(hive, damaged);
+        ASSERT_EQ(chmod(hive.c_str(), 0644), 0);
+        if (c.lock == Lock::Folder) {
+            fs::create_directory(lock);
+        } else if (c.lock == Lock::LinkLoop) {
+            fs::create_symlink(lock.filename(), lock);
+        }
+        // The way to the folder stays open to the user the superuser acts as meanwhile.
+        fs::permissions(
+            env.Root(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+        const hive_files::ToldDamage told;
+        Status changed;
+        Result<std::vector<std::string>> read = Status(Error::Io, "not read");
+        {
+            std::optional<test::BlockedFolder> readOnly;
+            if (c.lock == Lock::ReadOnlyFolder && !readOnly.emplace(folder).Blocks()) {
+                GTEST_SKIP() << "the folder cannot be closed to writes here";
+            }
+            changed = Registry().CreateKey(Hive::CurrentUser, "Software").GetStatus();
+            read = Registry().Root(Hive::CurrentUser).SubKeyNames();
+        }
+        EXPECT_EQ(changed.Code(), Error::Io);
+        EXPECT_THAT(changed.Message(),
+                    HasSubstr("the hive file " + hive.string() + " cannot be read as a hive ("));
+        EXPECT_THAT(changed.Message(),
+                    HasSubstr("could not be moved aside: cannot lock " + lock.string() + ": " +
+                              std::strerror(c.error) + "; nothing was written to it"));
+        if (c.lock == Lock::ReadOnlyFolder) {
+            ASSERT_TRUE(read) << read.GetStatus().Message();
+            EXPECT_TRUE(read.Value().empty());
+        } else {
+            EXPECT_EQ(read.GetStatus().Code(), Error::Io);
+            EXPECT_EQ(read.GetStatus().Message(), changed.Message());
+        }
+        EXPECT_EQ(ReadText(hive), damaged);
+        EXPECT_TRUE(DamagedFiles(folder).empty());
+        EXPECT_THAT(told.Messages(), ::testing::ElementsAre(changed.Message()));
     }
 }
 
