@@ -603,38 +603,48 @@ TEST(Registry_HiveFile, LinkWhoseTextEndsInASlashOrDots_LeadsWhereTheSystemResol
     }
 }
 
-// The same through a link in a folder shared by every user: the user's own link and the folder
-// owner's are followed, and the hive lies up from where they lead; another user's is refused, a
-// read and a change fail naming it, and no hive is made anywhere.
+// The same through a link in a folder shared by every user, the ".." after it or at the end of
+// its text: the user's own link and the folder owner's are followed, and the hive lies up from
+// where they lead; another user's is refused, a read and a change fail naming it, and no hive is
+// made anywhere.
 TEST(Registry_HiveFile, DotDotAfterALinkInASharedStickyFolder_FollowedOnlyByTheLinkRule) {
     if (geteuid() != 0) {
         GTEST_SKIP() << test::kSharedFolderNeedsSuperuser;
     }
+
+    struct Case {
+        const char* text;  // the link's
+        bool dotDotAfter;  // the registry folder is "<link>/..", else the link
+    };
+
+    const Case cases[] = {{"../home/sub", true}, {"../home/sub/../", false}};
     for (const test::SharedOwner owner :
          {test::SharedOwner::Saver, test::SharedOwner::FolderOwner, test::SharedOwner::Other}) {
-        SCOPED_TRACE(test::UidOf(owner));
-        test::TempDir dir;
-        fs::create_directories(dir.Path() / "home" / "sub");
-        test::MakeSharedLayout(dir.Path(), 01777, {{"shared/l", "../home/sub", owner}});
-        const fs::path link = dir.Path() / "shared" / "l";
-        const Registry registry(link / "..");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(test::UidOf(owner)) + ": l -> " + c.text);
+            test::TempDir dir;
+            fs::create_directories(dir.Path() / "home" / "sub");
+            test::MakeSharedLayout(dir.Path(), 01777, {{"shared/l", c.text, owner}});
+            const fs::path link = dir.Path() / "shared" / "l";
+            const Registry registry(c.dotDotAfter ? link / ".." : link);
 
-        const Status changed = registry.CreateKey(Hive::CurrentUser, "Software").GetStatus();
-        const Status read = registry.Root(Hive::CurrentUser).SubKeyNames().GetStatus();
-        if (owner != test::SharedOwner::Other) {
-            EXPECT_TRUE(changed.Ok()) << changed.Message();
-            EXPECT_TRUE(read.Ok()) << read.Message();
-            EXPECT_TRUE(fs::is_regular_file(dir.Path() / "home" / "HKCU.reg"));
+            const Status changed = registry.CreateKey(Hive::CurrentUser, "Software").GetStatus();
+            const Status read = registry.Root(Hive::CurrentUser).SubKeyNames().GetStatus();
+            if (owner != test::SharedOwner::Other) {
+                EXPECT_TRUE(changed.Ok()) << changed.Message();
+                EXPECT_TRUE(read.Ok()) << read.Message();
+                EXPECT_TRUE(fs::is_regular_file(dir.Path() / "home" / "HKCU.reg"));
+                EXPECT_FALSE(fs::exists(dir.Path() / "shared" / "HKCU.reg"));
+                continue;
+            }
+            for (const Status& status : {changed, read}) {
+                EXPECT_EQ(status.Code(), Error::Io);
+                EXPECT_THAT(status.Message(), HasSubstr(test::RefusedLinkWords(link)));
+            }
+            EXPECT_FALSE(fs::exists(dir.Path() / "home" / "HKCU.reg"));
             EXPECT_FALSE(fs::exists(dir.Path() / "shared" / "HKCU.reg"));
-            continue;
+            EXPECT_FALSE(fs::exists(dir.Path() / "shared" / "HKCU.reg.lock"));
         }
-        for (const Status& status : {changed, read}) {
-            EXPECT_EQ(status.Code(), Error::Io);
-            EXPECT_THAT(status.Message(), HasSubstr(test::RefusedLinkWords(link)));
-        }
-        EXPECT_FALSE(fs::exists(dir.Path() / "home" / "HKCU.reg"));
-        EXPECT_FALSE(fs::exists(dir.Path() / "shared" / "HKCU.reg"));
-        EXPECT_FALSE(fs::exists(dir.Path() / "shared" / "HKCU.reg.lock"));
     }
 }
 
