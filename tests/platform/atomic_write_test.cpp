@@ -378,6 +378,59 @@ TEST(AtomicWrite, OtherWritesThroughAForeignLink_RefusedAndNameTheLink) {
     EXPECT_GE(fd.Get(), 0);
 }
 
+// The folder a path names, found as the system resolves it: its links followed, a "/", "." or
+// ".." at the end of the path or of a link's text taken as a name of the folder reached, its path
+// given without links; a path to what is no folder, or to nothing, fails as the system fails it.
+TEST(WriteFolder, FindWriteFolder_ResolvesAsTheSystemDoes) {
+    test::TempDir dir;
+    const fs::path top = dir.Path();
+    fs::create_directories(top / "t" / "sub");
+    WriteBytes(top / "t" / "file", {1});
+    fs::create_symlink("t/sub/..", top / "up");
+    fs::create_symlink("t/file", top / "tofile");
+    fs::create_symlink("t/file/", top / "tofileslash");
+    fs::create_symlink("t/none/", top / "nowhere");
+
+    struct Case {
+        fs::path path;
+        std::errc error;  // {} where it leads to a folder
+    };
+
+    const Case cases[] = {
+        {top / "up", {}},
+        {top / "up/", {}},
+        {top / "up/sub/..", {}},
+        {top / "t/sub/../.", {}},
+        {"/", {}},
+        {top / "t" / "file", std::errc::not_a_directory},
+        {top / "tofile", std::errc::not_a_directory},
+        {top / "tofileslash", std::errc::not_a_directory},
+        {top / "nowhere", std::errc::no_such_file_or_directory},
+        {top / "none", std::errc::no_such_file_or_directory},
+        {"", std::errc::invalid_argument},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        platform::file::WriteFolder found;
+        const std::error_code error = platform::file::FindWriteFolder(c.path, found);
+        if (c.error != std::errc{}) {
+            EXPECT_EQ(error, c.error) << error.message();
+            EXPECT_LT(found.folder.Get(), 0);
+            continue;
+        }
+        ASSERT_FALSE(error) << error.message();
+        EXPECT_EQ(found.path, fs::canonical(c.path));
+
+        struct stat held {};
+
+        struct stat named {};
+
+        ASSERT_EQ(fstat(found.folder.Get(), &held), 0);
+        ASSERT_EQ(stat(found.path.c_str(), &named), 0);
+        EXPECT_EQ(held.st_ino, named.st_ino);
+    }
+}
+
 // A save the rule refused gives the link it refused, which may be a hop of a chain rather than
 // the path saved, and its words name that link and the rule; any other failure is told in the
 // system's words alone.
