@@ -1,6 +1,7 @@
 #include "serial/port_probe.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -15,6 +16,8 @@ namespace {
 constexpr std::size_t kProbeChunk = 64;
 // A device that answers this slowly is set to the keypad's own rate with hardware flow.
 constexpr std::uint32_t kSlowBaud = 9600;
+
+std::atomic<std::uint64_t> g_probesWritten{0};
 
 class Probe {
   public:
@@ -44,7 +47,13 @@ class Probe {
 
     bool WriteProbe() {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(m_probe.data());
-        return m_port.Write(bytes, m_probe.size(), static_cast<int>(m_timing.writeWaitMs)) > 0;
+        // Counted before it goes out: a device that has read the probe finds it counted.
+        ++g_probesWritten;
+        if (m_port.Write(bytes, m_probe.size(), static_cast<int>(m_timing.writeWaitMs)) > 0) {
+            return true;
+        }
+        --g_probesWritten;
+        return false;
     }
 
     bool Answered() {
@@ -99,6 +108,10 @@ std::optional<std::string> ProbePort(std::string_view port,
         return openText + (holdRts ? ",N,8,1,H" : ",N,8,1");
     }
     return std::nullopt;
+}
+
+std::uint64_t ProbesWritten() {
+    return g_probesWritten.load();
 }
 
 bool ProbeReplyMatches(std::string_view chunk, std::string_view reply) {

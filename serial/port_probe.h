@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +23,11 @@ std::optional<std::string> ProbePort(std::string_view port,
 // A received chunk answers when, both trimmed of white space, the reply is not empty and the
 // chunk (a text ending at its first zero byte) begins with it; case matters.
 bool ProbeReplyMatches(std::string_view chunk, std::string_view reply);
+
+// How many probes this process has written, to any port. The purge that ends an attempt may drop a
+// probe before the device reads it, so the device cannot count the attempts; this can. A probe
+// counts from just before its bytes go out (a device that has read it finds it counted) and is
+// taken off again when the device took none of them. Any thread.
+std::uint64_t ProbesWritten();
 
 }  // namespace serial

@@ -3,9 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include "serial/baud_rate.h"
@@ -28,30 +27,29 @@ constexpr char16_t kProbe[] = u"\r\r\r>OK";
 constexpr char16_t kReply[] = u"\rCONNECTED";
 constexpr std::string_view kProbeLine = "\r\r\r>OK\r\n";
 
-// A device on the pseudo-terminal's master: answers the n-th probe line (from 1) with
-// answer(n), nothing when that is empty.
+// Counts the probes the search writes from its making on. The search purges the port after each
+// attempt, which on a pseudo-terminal drops a probe the device has not read yet; so the attempts
+// are counted where the probes are written, never by the device.
+class ProbeCount {
+  public:
+    int operator()() const { return static_cast<int>(ProbesWritten() - m_before); }
+
+  private:
+    std::uint64_t m_before = ProbesWritten();
+};
+
+// A device on the pseudo-terminal's master: answers each probe line it reads with answer(n), n
+// being how many probes the search has written by then (from 1); nothing when that is empty.
 class ProbedDevice {
   public:
-    ProbedDevice(const sim::PseudoTerminal& pty, std::function<std::string(int)> answer)
-        : m_pty(pty), m_answer(std::move(answer)), m_thread([this] { Run(); }) {}
+    ProbedDevice(const sim::PseudoTerminal& pty,
+                 const ProbeCount& probes,
+                 std::function<std::string(int)> answer)
+        : m_pty(pty), m_probes(probes), m_answer(std::move(answer)), m_thread([this] { Run(); }) {}
 
     ~ProbedDevice() {
         m_stop = true;
         m_thread.join();
-    }
-
-    int Probes() const {
-        std::lock_guard lock(m_mutex);
-        return m_probes;
-    }
-
-    // The device may read the last probe after the search gave up on its answer.
-    bool WaitForProbes(int count) const {
-        std::unique_lock lock(m_mutex);
-        return platform::sync::WaitUntil(
-            platform::sync::RealClock(), lock, m_probed, ::test::kLoadedMachineMs, [&] {
-                return m_probes >= count;
-            });
     }
 
   private:
@@ -71,7 +69,7 @@ class ProbedDevice {
             for (std::size_t at = received.find(kProbeLine); at != std::string::npos;
                  at = received.find(kProbeLine)) {
                 received.erase(0, at + kProbeLine.size());
-                const std::string answer = m_answer(CountProbe());
+                const std::string answer = m_answer(m_probes());
                 if (!answer.empty()) {
                     m_pty.Write(answer);
                 }
@@ -79,19 +77,10 @@ class ProbedDevice {
         }
     }
 
-    int CountProbe() {
-        std::lock_guard lock(m_mutex);
-        ++m_probes;
-        m_probed.notify_all();
-        return m_probes;
-    }
-
     const sim::PseudoTerminal& m_pty;
+    const ProbeCount& m_probes;
     std::function<std::string(int)> m_answer;
     std::atomic<bool> m_stop{false};
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_probed;
-    int m_probes = 0;
     std::thread m_thread;
 };
 
@@ -123,7 +112,15 @@ class FindPortFixture : public ::testing::Test {
 
     BSTR Path() const { return com::Utf8ToUtf16Lossy(pty.SlavePath()); }
 
+    // The one port tried at every rate and none answering.
+    std::vector<SerialEvent> NotFoundEvents() const {
+        return {Update(u"Testing connection on " + Path(), QVXComm_BeginDiscover),
+                Update(u"Unable to connect on " + Path(), QVXComm_EndDiscover),
+                Update(u"No connection found", QVXComm_NotFoundDiscover)};
+    }
+
     sim::PseudoTerminal pty;
+    ProbeCount probes;
     ::test::ScopedEnv ports{"TESSARYN_SERIAL_PORTS", pty.SlavePath()};
     com::ComPtr<QVXSerial> serial;
     com::ComPtr<test::RecordingSerialSink> sink = com::Make<test::RecordingSerialSink>();
@@ -149,7 +146,7 @@ TEST_F(FindPortTest, NoPorts_OnlyNoConnectionFound) {
 }
 
 TEST_F(FindPortTest, AnsweredAtTheFirstRate_FirstAttempt) {
-    const ProbedDevice device(pty, [](int) { return "\r\nCONNECTED\r\n"; });
+    const ProbedDevice device(pty, probes, [](int) { return "\r\nCONNECTED\r\n"; });
     const BSTR found = Find({u"57600", u"38400", u"19200"});
     EXPECT_EQ(found, Path() + u":57600,N,8,1");
     EXPECT_EQ(
@@ -157,29 +154,32 @@ TEST_F(FindPortTest, AnsweredAtTheFirstRate_FirstAttempt) {
         (std::vector<SerialEvent>{Update(u"Testing connection on " + Path(), QVXComm_BeginDiscover),
                                   Update(found, QVXComm_FoundDiscover),
                                   Update(u"Connected on " + found, QVXComm_EndDiscover)}));
-    EXPECT_EQ(device.Probes(), 1);
+    EXPECT_EQ(probes(), 1);
 }
 
 TEST_F(FindPortTest, AnsweredOnlyWithHandshake_SecondAttempt) {
-    const ProbedDevice device(pty, [](int probe) { return probe == 2 ? "\rCONNECTED\r\n" : ""; });
+    const ProbedDevice device(
+        pty, probes, [](int probe) { return probe == 2 ? "\rCONNECTED\r\n" : ""; });
     EXPECT_EQ(Find({u"57600"}), Path() + u":57600,N,8,1,H");
 }
 
 TEST_F(FindPortTest, AnsweredAtASlowRate_TheKeypadsOwnRate) {
-    const ProbedDevice device(pty, [](int) { return "CONNECTED\r\n"; });
+    const ProbedDevice device(pty, probes, [](int) { return "CONNECTED\r\n"; });
     EXPECT_EQ(Find({u"9600"}), Path() + u":38400,N,8,1,H");
 }
 
 TEST_F(FindPortUnansweredTest, AnsweredWithBlanks_NotFound) {
-    const ProbedDevice device(pty, [](int) { return "   \r\n"; });
+    const ProbedDevice device(pty, probes, [](int) { return "   \r\n"; });
     EXPECT_EQ(Find({u"57600"}), u"untouched");
-    EXPECT_EQ(
-        sink->Events(),
-        (std::vector<SerialEvent>{Update(u"Testing connection on " + Path(), QVXComm_BeginDiscover),
-                                  Update(u"Unable to connect on " + Path(), QVXComm_EndDiscover),
-                                  Update(u"No connection found", QVXComm_NotFoundDiscover)}));
-    EXPECT_TRUE(device.WaitForProbes(2));
-    EXPECT_EQ(device.Probes(), 2);
+    EXPECT_EQ(sink->Events(), NotFoundEvents());
+    EXPECT_EQ(probes(), 2);
+}
+
+// Nothing reads the line, so each attempt's purge drops its probe unread; both still count.
+TEST_F(FindPortUnansweredTest, ProbesNeverRead_NotFoundAfterBothAttempts) {
+    EXPECT_EQ(Find({u"57600"}), u"untouched");
+    EXPECT_EQ(sink->Events(), NotFoundEvents());
+    EXPECT_EQ(probes(), 2);
 }
 
 TEST(ProbeReply, TrimmedChunkBeginsWithTheTrimmedReply) {
