@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 #include <functional>
@@ -59,6 +60,21 @@ QWidget* Scrolled(QWidget& window) {
     contents->resize(400, 300);
     area->setWidget(contents);
     return contents;
+}
+
+// A scroll area of 148 by 100 at 12, 12, with neither bars nor frame, over contents of 400 by
+// 300 that hold a label cut at the area's right edge; `beside` stands at the window's 160 + `gap`.
+void CutBeside(QWidget& window, QWidget& beside, int gap) {
+    auto* area = new QScrollArea(&window);
+    area->setGeometry(12, 12, 148, 100);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* contents = new QWidget;
+    contents->resize(400, 300);
+    (new QLabel(QStringLiteral("Release time"), contents))->setGeometry(100, 12, 120, 16);
+    area->setWidget(contents);
+    beside.setGeometry(160 + gap, 8, 60, 24);
 }
 
 // A panel at least 300 high over a row of an OK button, laid out on `parent`.
@@ -331,6 +347,34 @@ TEST(FitCheckSelf, FindsEachKindOfCutOverlapAndPushedOutControl) {
                                                   controls::FormScaling::Scaled(120, ratio)));
          },
          "scrolls with the contents"},
+        {"OK kept below scrolled contents, out of sight",
+         [](QWidget& w) {
+             Panel(w, QRect(8, 8, 200, 152));
+             auto* ok = new QPushButton(QStringLiteral("OK"), &w);
+             ok->setGeometry(232, 168, 76, 24);
+             w.show();
+             QApplication::processEvents();
+             const double ratio = controls::FormScaling::Ratio(w);
+             controls::FormScaling::FitRoom(w,
+                                            QSize(controls::FormScaling::Scaled(320, ratio),
+                                                  controls::FormScaling::Scaled(120, ratio)));
+             // Placed higher on the surface its foot shows the lowest strip of.
+             ok->move(ok->x(), ok->y() - controls::FormScaling::Scaled(60, ratio));
+         },
+         "below the contents, "},
+        {"text a scrolling area cuts beside a button",
+         [](QWidget& w) { CutBeside(w, *new QPushButton(QStringLiteral("Apply"), &w), 0); },
+         "cut by the edge of its scrolling area beside QPushButton"},
+        {"text a scrolling area cuts clear of a button",
+         [](QWidget& w) { CutBeside(w, *new QPushButton(QStringLiteral("Apply"), &w), 4); },
+         nullptr},
+        {"text a scrolled row cuts beside its arrow",
+         [](QWidget& w) {
+             auto* arrow = new QToolButton(&w);
+             arrow->setArrowType(Qt::RightArrow);
+             CutBeside(w, *arrow, 0);
+         },
+         nullptr},
         {"scrolled contents held below their layout's least, OK past their end",
          [](QWidget& w) {
              ScrolledLayout(w, [](QWidget& contents) {

@@ -219,7 +219,8 @@ TEST(FitRoom, ADialogTallerThanItsRoomScrollsItsContentsNotItsButtons) {
 // The band at the foot of a form placed in pixels that stays below its scrolling contents:
 // from the lowest line no child crosses that has a push button below it and a child above,
 // while it takes no more than a third of the window's height. Its push buttons in the right
-// half of the form, from the leftmost, stay at the window's right where no child crosses them.
+// half of the form, from the leftmost, stay at the window's right where no child crosses them,
+// with the room on their left up to 8 pixels, as far as the children beside them leave it.
 TEST(FitRoom, TheFootOfAHandPlacedFormHoldsItsButtons) {
     struct Case {
         const char* name;
@@ -233,17 +234,21 @@ TEST(FitRoom, TheFootOfAHandPlacedFormHoldsItsButtons) {
         {"OK and Cancel under a panel",
          {{panel, false}, {{150, 365, 75, 25}, true}, {{230, 365, 75, 25}, true}},
          365,
-         230},
+         225},
         {"buttons beside a help box that starts higher",
          {{{8, 8, 300, 300}, false},
           {{8, 312, 200, 88}, false},
           {{220, 316, 80, 24}, true},
           {{220, 344, 80, 24}, true}},
          312,
-         220},
+         212},
         {"a note under the buttons goes with them",
          {{{8, 8, 300, 320}, false}, {{230, 340, 75, 25}, true}, {{8, 372, 200, 16}, false}},
          340,
+         222},
+        {"a box that ends where the buttons start",
+         {{panel, false}, {{150, 365, 80, 25}, false}, {{230, 365, 75, 25}, true}},
+         365,
          230},
         {"a box across the right button's left edge",
          {{panel, false}, {{150, 365, 100, 25}, false}, {{230, 365, 75, 25}, true}},
@@ -276,7 +281,8 @@ TEST(FitRoom, TheFootOfAHandPlacedFormHoldsItsButtons) {
         const std::optional<int> top = controls::FootTop(places, buttons, 400, 300);
         EXPECT_EQ(top, c.top) << c.name;
         if (top) {
-            EXPECT_EQ(controls::FootRightFrom(places, buttons, 400, *top), c.rightFrom) << c.name;
+            EXPECT_EQ(controls::FootRightFrom(places, buttons, 400, *top, 8), c.rightFrom)
+                << c.name;
         }
     }
 }
@@ -364,6 +370,106 @@ TEST(FitRoom, AHandPlacedDialogTallerThanItsRoomKeepsItsButtonsInSight) {
     FormScaling::FitRoom(window, room);
     QApplication::processEvents();
     inSight(QStringLiteral("sized again"));
+}
+
+// Where a form placed in pixels, `height` high, puts Help at the left of its foot and OK and
+// Cancel at its right.
+constexpr std::pair<const char*, int> kFootButtons[] = {{"Help", 8}, {"OK", 230}, {"Cancel", 315}};
+
+QRect FootButtonPlace(int left, int height) {
+    return QRect(left, height - 34, 75, 25);
+}
+
+// A form placed in pixels, 400 by 320, that the user may resize, as the Web Builder and the
+// channel configuration are: a panel, Help at the left of its foot, OK and Cancel at the right.
+void ResizableHandPlacedForm(QWidget& window) {
+    window.resize(400, 320);
+    (new QWidget(&window))->setGeometry(8, 8, 384, 270);
+    for (const auto& [caption, left] : kFootButtons) {
+        (new QPushButton(QString::fromLatin1(caption), &window))
+            ->setGeometry(FootButtonPlace(left, 320));
+    }
+}
+
+// The part of `widget` the user sees of `window` as it stands: cut by each widget it lies in.
+QRect SeenPart(const QWidget& widget, const QWidget& window) {
+    QRect seen(widget.mapTo(&window, QPoint()), widget.size());
+    for (const QWidget* up = widget.parentWidget(); up && up != &window; up = up->parentWidget()) {
+        seen &= QRect(up->mapTo(&window, QPoint()), up->size());
+    }
+    return seen & window.rect();
+}
+
+// Fitted to a room it does not fit (shorter, narrower, or both), a form the user may resize
+// keeps the buttons at its foot in sight at every size the window then takes: larger than the
+// form each way, larger one way and smaller the other, as small as the window may be; and so
+// when the form sizes itself again while the window is larger than it.
+TEST(FitRoom, AResizableHandPlacedFormKeepsItsButtonsInSightAtEverySize) {
+    const std::pair<const char*, QSize> rooms[] = {
+        {"shorter and narrower room", {300, 200}},
+        {"a room too narrow, tall enough", {300, 600}},
+        {"a room too short, wide enough", {600, 200}},
+    };
+    // In the forms' pixels; none: as fitted.
+    const std::pair<const char*, QSize> sizes[] = {
+        {"as fitted", {}},
+        {"larger than the form both ways", {700, 600}},
+        {"wider than the form, shorter", {700, 250}},
+        {"narrower than the form, taller", {320, 600}},
+        {"the form's own size", {400, 320}},
+        {"as small as it may be", {1, 1}},
+    };
+    for (const auto& [roomName, room] : rooms) {
+        QWidget window;
+        ResizableHandPlacedForm(window);
+        window.show();
+        QApplication::processEvents();
+        FormScaling::FitRoom(window, Px(window, room));
+        QApplication::processEvents();
+        ASSERT_TRUE(FormScaling::ScrolledContents(window)) << roomName;
+        const QList<QPushButton*> buttons = window.findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), std::size(kFootButtons));
+        const auto inSight = [&](const std::string& step) {
+            const std::string name = std::string(roomName) + ", " + step;
+            for (const QPushButton* button : buttons) {
+                EXPECT_TRUE(button->isVisible()) << name;
+                EXPECT_EQ(SeenPart(*button, window),
+                          QRect(button->mapTo(&window, QPoint()), button->size()))
+                    << name << ": " << button->text().toStdString() << " in a window of "
+                    << window.width() << "x" << window.height();
+            }
+            test::FitCheck fit;
+            fit.Check(window, QString::fromStdString(name));
+            EXPECT_TRUE(fit.Findings().empty()) << name << "\n" << fit.Report();
+        };
+        for (const auto& [step, size] : sizes) {
+            if (!size.isEmpty()) {
+                window.resize(Px(window, size).expandedTo(window.minimumSize()));
+            }
+            QApplication::processEvents();
+            inSight(step);
+        }
+
+        // Larger than the form, the window is sized again by its form, taller, its buttons
+        // placed anew at its foot.
+        window.resize(Px(window, QSize(700, 600)));
+        QApplication::processEvents();
+        FormScaling::Resize(window, QSize(400, 420));
+        for (QPushButton* button : buttons) {
+            for (const auto& [caption, left] : kFootButtons) {
+                if (button->text() == QLatin1String(caption)) {
+                    button->setGeometry(
+                        FormScaling::ForWidget(*button, FootButtonPlace(left, 420)));
+                }
+            }
+        }
+        FormScaling::FitRoom(window, Px(window, room));
+        QApplication::processEvents();
+        inSight("sized again by its form");
+        window.resize(Px(window, QSize(700, 700)));
+        QApplication::processEvents();
+        inSight("sized again, then larger");
+    }
 }
 
 // Contents that scroll keep the room their layout needs as what they show grows (a status

@@ -71,6 +71,8 @@ struct TextItem {
 
 constexpr int kOverlapPixels = 2;
 constexpr int kClearPixels = 0;
+// What a scrolling area cuts at its edge keeps this far from a control beyond that edge.
+constexpr int kBesideCutPixels = 3;
 
 TextItem Item(QWidget& widget, const QString& text) {
     TextItem item;
@@ -460,6 +462,20 @@ bool IsOverlapTarget(const QWidget& widget, const QWidget& scope) {
     return true;
 }
 
+// A control a text or another control may seem to run under where a scrolling area cuts them
+// beside it: one of scrolling contents too, not an inner part of another control, and not a
+// scroll bar or an arrow that scrolls them (those stand at a scrolled row's end by custom).
+bool ShowsBeside(const QWidget& widget, const QWidget& scope) {
+    for (const QWidget* up = widget.parentWidget(); up && up != &scope; up = up->parentWidget()) {
+        if (IsControl(*up)) {
+            return false;
+        }
+    }
+    const auto* tool = qobject_cast<const QToolButton*>(&widget);
+    return IsControl(widget) && !qobject_cast<const QScrollBar*>(&widget) &&
+           !(tool && tool->arrowType() != Qt::NoArrow);
+}
+
 bool ScrollsItsContents(const QWidget& widget) {
     const auto* area = qobject_cast<const QAbstractScrollArea*>(widget.parentWidget());
     return area && area->viewport() == &widget;
@@ -474,6 +490,29 @@ QRect ShownPart(const QWidget& widget, const QWidget& window, QRect drawn) {
         }
     }
     return drawn;
+}
+
+// The strips just beyond each edge of `shown` (the part of `whole` the scrolling areas around
+// it show) where they cut it: what lies there seems to cover the rest.
+std::vector<QRect> BeyondCut(const QRect& whole, const QRect& shown) {
+    std::vector<QRect> beyond;
+    if (shown.isEmpty() || shown == whole) {
+        return beyond;
+    }
+    const int k = kBesideCutPixels;
+    if (shown.right() < whole.right()) {
+        beyond.emplace_back(shown.right() + 1, shown.top(), k, shown.height());
+    }
+    if (shown.left() > whole.left()) {
+        beyond.emplace_back(shown.left() - k, shown.top(), k, shown.height());
+    }
+    if (shown.bottom() < whole.bottom()) {
+        beyond.emplace_back(shown.left(), shown.bottom() + 1, shown.width(), k);
+    }
+    if (shown.top() > whole.top()) {
+        beyond.emplace_back(shown.left(), shown.top() - k, shown.width(), k);
+    }
+    return beyond;
 }
 
 // The widget's class: ours where it has no meta-object of its own.
@@ -849,6 +888,33 @@ void FitCheck::CheckReach(QWidget& window, const QString& name) {
                  QStringLiteral("scrolls with the contents: a dialog's buttons stay in sight")});
         }
     }
+    // The buttons kept below scrolling contents show whole from top to bottom as the window
+    // stands (across, those of a hand-placed form's foot may scroll with the contents).
+    QWidget* contents = controls::FormScaling::ScrolledContents(window);
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (!contents || contents->isAncestorOf(button) || !button->isVisible()) {
+            continue;
+        }
+        const int top = button->mapTo(&window, QPoint()).y();
+        int from = top;
+        int to = top + button->height();
+        for (const QWidget* up = button->parentWidget(); up; up = up->parentWidget()) {
+            const int upTop = up == &window ? 0 : up->mapTo(&window, QPoint()).y();
+            from = std::max(from, upTop);
+            to = std::min(to, upTop + up->height());
+            if (up == &window) {
+                break;
+            }
+        }
+        if (from != top || to != top + button->height()) {
+            m_findings.push_back({name,
+                                  Describe(*button),
+                                  Caption(*button),
+                                  QStringLiteral("below the contents, %1 of its %2 px out of sight")
+                                      .arg(button->height() - std::max(0, to - from))
+                                      .arg(button->height())});
+        }
+    }
 }
 
 void FitCheck::CheckPages(QWidget& window, QWidget& scope, const QString& name) {
@@ -909,6 +975,7 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
     CheckPlacement(window, widgets, name);
     CheckPictures(widgets, name);
     std::vector<std::pair<const TextItem*, QRect>> inks;
+    std::vector<QRect> wholeInks;
     std::vector<QRect> glyphs;
     for (const TextItem& item : items) {
         const QFontMetrics metrics(item.font);
@@ -934,7 +1001,8 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
             }
         }
         const QPoint origin = item.widget->mapTo(&window, QPoint());
-        inks.emplace_back(&item, ShownPart(*item.widget, window, InkRect(item).translated(origin)));
+        wholeInks.push_back(InkRect(item).translated(origin));
+        inks.emplace_back(&item, ShownPart(*item.widget, window, wholeInks.back()));
         const QRect glyph = GlyphRect(item);
         glyphs.push_back(
             glyph.isEmpty() ? glyph : ShownPart(*item.widget, window, glyph.translated(origin)));
@@ -957,6 +1025,40 @@ void FitCheck::CheckShown(QWidget& window, QWidget& scope, const QString& name) 
                glyph.adjusted(-kClearPixels, -kClearPixels, kClearPixels, kClearPixels)
                    .intersects(other);
     };
+    // The controls, in scrolling areas too, as those show them, and whole.
+    std::vector<std::pair<const QWidget*, std::pair<QRect, QRect>>> controls;
+    for (const QWidget* widget : widgets) {
+        if (widget->isVisible() && !widget->isWindow() && ShowsBeside(*widget, scope)) {
+            const QRect whole(widget->mapTo(&window, QPoint()), widget->size());
+            controls.push_back({widget, {ShownPart(*widget, window, whole), whole}});
+        }
+    }
+    // A text or control cut by the edge of a scrolling area inside the window, where another
+    // control stands right beyond that edge, reads as drawn under that control.
+    const auto beside = [&](const QWidget& cut, const QRect& whole, const QRect& shown) {
+        for (const QRect& strip : BeyondCut(whole, shown)) {
+            for (const auto& [other, parts] : controls) {
+                if (other != &cut && !other->isAncestorOf(&cut) && !cut.isAncestorOf(other) &&
+                    strip.intersects(parts.first)) {
+                    return other;
+                }
+            }
+        }
+        return static_cast<const QWidget*>(nullptr);
+    };
+    const auto besideText = [](const QWidget& other) {
+        return QStringLiteral("cut by the edge of its scrolling area beside ") + Describe(other);
+    };
+    for (const auto& [control, parts] : controls) {
+        if (const QWidget* other = beside(*control, parts.second, parts.first)) {
+            m_findings.push_back({name, Describe(*control), Caption(*control), besideText(*other)});
+        }
+    }
+    for (std::size_t i = 0; i < inks.size(); ++i) {
+        if (const QWidget* other = beside(*inks[i].first->widget, wholeInks[i], inks[i].second)) {
+            add(*inks[i].first, besideText(*other));
+        }
+    }
     for (std::size_t i = 0; i < inks.size(); ++i) {
         const auto& [item, ink] = inks[i];
         for (std::size_t j = i + 1; j < inks.size(); ++j) {

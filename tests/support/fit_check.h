@@ -58,7 +58,7 @@ class FitCheck {
     void CheckScreen(QWidget& window, const QString& name);
     // The window, and the contents it scrolls, no smaller than their layouts' least sizes (the
     // end of what they hold would be cut off), and a dialog's row of buttons not scrolled with
-    // its contents.
+    // its contents, but in sight below them.
     void CheckReach(QWidget& window, const QString& name);
     void CheckPages(QWidget& window, QWidget& scope, const QString& name);
     void CheckShown(QWidget& window, QWidget& scope, const QString& name);

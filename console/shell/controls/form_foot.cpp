@@ -16,8 +16,10 @@ constexpr const char* kFootName = "tessarynFoot";
 
 // Keeps the surfaces of a foot as large as the whole form, its scrolled contents and the band
 // below them, so that the form goes on placing the foot's children where it always has. The
-// left one is as much wider as its part is than the contents' view, so that the two scroll
-// across alike; the right one is as wide as the form, whose right end its part shows.
+// form's height is its contents' least and the band: the contents grow with a window made
+// larger than the form, while the form's children stay where it placed them. The left one is
+// as much wider as its part is than the contents' view, so that the two scroll across alike;
+// the right one is as wide as the form, whose right end its part shows.
 class SurfaceFollower final : public QObject {
   public:
     SurfaceFollower(QScrollArea& area, QScrollArea& left, QScrollArea* right, int band)
@@ -28,8 +30,9 @@ class SurfaceFollower final : public QObject {
         Follow();
     }
 
+    // A new least size of the contents asks their view for a layout, where their size may stay.
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
             Follow();
         }
         return false;
@@ -38,7 +41,7 @@ class SurfaceFollower final : public QObject {
   private:
     void Follow() {
         const QWidget& contents = *m_area.widget();
-        const int height = contents.height() + m_band;
+        const int height = contents.minimumHeight() + m_band;
         const int wider = std::max(0, m_left.viewport()->width() - m_area.viewport()->width());
         m_left.widget()->resize(contents.width() + wider, height);
         if (m_right) {
@@ -105,7 +108,8 @@ std::optional<int> FootTop(const std::vector<QRect>& places,
 std::optional<int> FootRightFrom(const std::vector<QRect>& places,
                                  const std::vector<bool>& buttons,
                                  int formWidth,
-                                 int top) {
+                                 int top,
+                                 int clear) {
     std::optional<int> from;
     for (std::size_t i = 0; i < places.size(); ++i) {
         const QRect& place = places[i];
@@ -113,13 +117,20 @@ std::optional<int> FootRightFrom(const std::vector<QRect>& places,
             from = std::min(from.value_or(place.left()), place.left());
         }
     }
-    for (std::size_t i = 0; from && i < places.size(); ++i) {
-        const QRect& place = places[i];
-        if (place.top() >= top && place.left() < *from && place.left() + place.width() > *from) {
-            return std::nullopt;
+    if (!from) {
+        return std::nullopt;
+    }
+    int reach = std::max(0, *from - clear);
+    for (const QRect& place : places) {
+        const int right = place.left() + place.width();
+        if (place.top() >= top && place.left() < *from) {
+            if (right > *from) {
+                return std::nullopt;
+            }
+            reach = std::max(reach, right);
         }
     }
-    return from;
+    return reach;
 }
 
 Foot MakeFoot(

@@ -21,13 +21,16 @@ std::optional<int> FootTop(const std::vector<QRect>& places,
                            int formHeight,
                            int roomHeight);
 
-// Where the buttons at the right of that band (from `top` down) start, which stay at the
-// window's right as the rest scrolls across: the left edge of its leftmost push button in the
-// right half of the form, where no child of the band crosses it; else none.
+// Where the part of that band (from `top` down) starts that stays at the window's right as the
+// rest scrolls across, with the buttons at its right: from the left edge of its leftmost push
+// button in the right half of the form, where no child of the band crosses it (else none), the
+// room on the button's left up to `clear` goes with it, as far as the band's children left of it
+// leave that room free. What scrolls beside the buttons is thus cut that far from them.
 std::optional<int> FootRightFrom(const std::vector<QRect>& places,
                                  const std::vector<bool>& buttons,
                                  int formWidth,
-                                 int top);
+                                 int top,
+                                 int clear);
 
 // The foot of a window whose contents scroll.
 struct Foot {

@@ -36,6 +36,9 @@ constexpr const char* kPlacedOnScreenProperty = "tessarynPlacedOnScreen";
 constexpr const char* kFrameKnownProperty = "tessarynFrameKnown";
 constexpr const char* kScrolledContentsName = "tessarynScrolledContents";
 constexpr const char* kButtonRowName = "tessarynButtonRow";
+// How far, in the forms' pixels, what scrolls across beside the buttons kept at the right of a
+// hand-placed form's foot is cut from them: the room forms leave between controls.
+constexpr int kFootClear = 8;
 
 // A place scaled by its edges, so that widgets that meet, or end where their parent ends, still
 // do.
@@ -384,7 +387,11 @@ void FormScaling::FitRoom(QWidget& window, QSize room) {
     std::optional<Foot> foot;
     std::optional<int> rightFrom;
     if (footTop) {
-        rightFrom = FootRightFrom(places, buttons, size.width(), *footTop);
+        rightFrom = FootRightFrom(places,
+                                  buttons,
+                                  size.width(),
+                                  *footTop,
+                                  FormScaling::Scaled(kFootClear, FormScaling::Ratio(window)));
         foot = MakeFoot(window, *area, size, *footTop, rightFrom);
         added.insert(added.end(), foot->made.begin(), foot->made.end());
         windowLayout->addWidget(foot->frame);
