@@ -29,6 +29,7 @@
 #include "console/shell/console_context.h"
 #include "console/shell/console_registry.h"
 #include "console/shell/controls/elided_label.h"
+#include "console/shell/controls/exclusive_arrows.h"
 #include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/lamp.h"
 #include "console/shell/controls/scrolling_row.h"
@@ -554,16 +555,20 @@ void TfrmMain::CreateToolBar() {
     tools->addAction(Action(A::OpenSite));
     tools->addAction(Action(A::SaveSite));
     tools->addSeparator();
-    // Connect and Disconnect: exactly one is down and shows the connection.
+    // Connect and Disconnect: exactly one is down and shows the connection. Like every other
+    // button of the bar they take no focus, so that the window's focus starts in its contents;
+    // should one hold it anyway, an arrow key only moves it: only a click or Space acts.
     m_connectButton = new QToolButton(tools);
     m_disconnectButton = new QToolButton(tools);
     auto* pair = new QButtonGroup(tools);
     for (QToolButton* button : {m_connectButton, m_disconnectButton}) {
         button->setCheckable(true);
         button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
         pair->addButton(button);
         tools->addWidget(button);
     }
+    controls::KeepArrowKeysFromChecking(*tools);
     m_connectButton->setToolTip(QStringLiteral("Connect"));
     m_disconnectButton->setToolTip(QStringLiteral("Disconnect"));
     connect(m_connectButton, &QToolButton::clicked, Action(A::ConnectToSite), &QAction::trigger);

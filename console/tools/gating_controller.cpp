@@ -1,5 +1,7 @@
 #include "console/tools/gating_controller.h"
 
+#include "console/shell/controls/exclusive_arrows.h"
+
 namespace tools {
 
 TGatingController::TGatingController(int input,
@@ -15,6 +17,8 @@ TGatingController::TGatingController(int input,
       m_none(this),
       m_buttonGroup(this) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
+    // A group button writes the input's group as it is checked: moving the focus must not.
+    controls::KeepArrowKeysFromChecking(*this);
     const GatingBuilderPresenter::RowLayout layout = GatingBuilderPresenter::ArrangeRow(spacing);
     resize(200, layout.height);
     m_led.setGeometry(layout.led);

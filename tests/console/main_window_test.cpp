@@ -169,6 +169,48 @@ TEST_F(MainWindowTest, ToolBarSymbolsAndMenuKeys) {
     }
 }
 
+// Connect and Disconnect act on a click or Space only. Like every other button of the tool bar
+// they take no focus, so that a fresh window's focus is elsewhere; given it anyway, with Connect
+// down as when connected, the arrow keys only move it and connect or disconnect nothing.
+TEST_F(MainWindowTest, ConnectionButtonsActOnlyWhenPressed) {
+    TfrmMain& window = Window();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* tools = window.findChild<QToolBar*>(QStringLiteral("tlbMain"));
+    ASSERT_NE(tools, nullptr);
+    QToolButton* connectButton = nullptr;
+    QToolButton* disconnectButton = nullptr;
+    for (QToolButton* button : tools->findChildren<QToolButton*>()) {
+        if (button->toolTip() == QStringLiteral("Connect")) {
+            connectButton = button;
+        } else if (button->toolTip() == QStringLiteral("Disconnect")) {
+            disconnectButton = button;
+        }
+    }
+    ASSERT_TRUE(connectButton && disconnectButton);
+    EXPECT_NE(QApplication::focusWidget(), connectButton);
+    EXPECT_NE(QApplication::focusWidget(), disconnectButton);
+    int triggered = 0;
+    for (const A action : {A::ConnectToSite, A::Disconnect}) {
+        QObject::connect(window.Action(action), &QAction::triggered, &window, [&] { ++triggered; });
+    }
+
+    connectButton->setChecked(true);
+    connectButton->setFocus();
+    // Left and Up first: from Disconnect down the platform would click Connect, whose dialog
+    // would wait for an answer.
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+    }
+    EXPECT_EQ(triggered, 0);
+    EXPECT_TRUE(connectButton->isChecked());
+    // Without a site Disconnect has nothing to ask.
+    disconnectButton->setFocus();
+    QTest::keyClick(disconnectButton, Qt::Key_Space);
+    EXPECT_EQ(triggered, 1);
+}
+
 TEST_F(MainWindowTest, AboutShowsTheResourceTextsOnceAndItsLinkOpensThroughTheHelpRoad) {
     TfrmMain& window = Window();
     window.show();

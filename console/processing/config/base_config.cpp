@@ -1,6 +1,7 @@
 #include "console/processing/config/base_config.h"
 
 #include "console/shell/console_context.h"
+#include "console/shell/controls/exclusive_arrows.h"
 #include "console/shell/service_error.h"
 #include "console/views/strip_rules.h"
 #include "console/views/suspended_handler.h"
@@ -11,6 +12,8 @@ namespace processing {
 TfrmBaseConfig::TfrmBaseConfig(shell::ConsoleContext& context, QSize size, QWidget* parent)
     : QWidget(parent), m_context(context) {
     setFixedSize(size);
+    // A page writes a choice as it is checked: moving the focus must not choose.
+    controls::KeepArrowKeysFromChecking(*this);
     QFont pageFont(QStringLiteral("Arial"));
     pageFont.setPointSize(8);
     setFont(pageFont);

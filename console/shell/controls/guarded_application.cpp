@@ -3,13 +3,18 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QThread>
+#include <QWheelEvent>
 #include <exception>
 #include <iostream>
 #include <utility>
+
+#include "console/shell/controls/exclusive_arrows.h"
+#include "console/shell/controls/value_wheel.h"
 
 namespace controls {
 
@@ -119,13 +124,33 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
         if (m_watch && receiver && event && guiThread) {
             m_watch(*receiver, *event);
         }
-        return QApplication::notify(receiver, event);
+        return guiThread ? Deliver(receiver, event) : QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
         Report(target, QString::fromUtf8(error.what()));
     } catch (...) {
         Report(target, QStringLiteral("unknown error"));
     }
     return false;
+}
+
+bool GuardedApplication::Deliver(QObject* receiver, QEvent* event) {
+    if (receiver && event && receiver->isWidgetType()) {
+        auto& widget = static_cast<QWidget&>(*receiver);
+        if (event->type() == QEvent::Wheel) {
+            if (const QWidget* control = WheelPassesOver(widget)) {
+                auto& wheel = static_cast<QWheelEvent&>(*event);
+                wheel.setAccepted(
+                    PassWheelOn(*control, wheel, [this](QWidget& holder, QWheelEvent& passed) {
+                        return QApplication::notify(&holder, &passed);
+                    }));
+                return true;
+            }
+        } else if (event->type() == QEvent::KeyPress &&
+                   MoveFocusWithoutChecking(widget, static_cast<QKeyEvent&>(*event))) {
+            return true;
+        }
+    }
+    return QApplication::notify(receiver, event);
 }
 
 QString GuardedApplication::ActionName(const QObject* receiver) {

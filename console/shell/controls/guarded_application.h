@@ -30,6 +30,9 @@ struct FailureReport {
 // that text was shown already, and written at most once per kRepeatIntervalMs, the row after a
 // pause saying how often it was met since the last one. One box shows at a time: what fails
 // while it is up is only written. A failure on another thread only goes to standard error.
+// It is also where the program keeps the user from changing what was not meant: the wheel over a
+// control that changes a value (value_wheel.h) and the arrow keys on a group of buttons whose
+// check acts at once (exclusive_arrows.h).
 class GuardedApplication final : public QApplication {
   public:
     // The least time between two rows of one failure that comes back by itself.
@@ -74,6 +77,9 @@ class GuardedApplication final : public QApplication {
     };
 
     class ActionScope;
+
+    // Delivers an event of the GUI thread, the wheel and the arrow keys as the header says.
+    bool Deliver(QObject* receiver, QEvent* event);
 
     void Report(const QObject* receiver, const QString& error);
     // The number of the action whose handling meets a failure now; 0 when none.

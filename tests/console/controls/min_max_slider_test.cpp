@@ -309,6 +309,8 @@ TEST_F(SliderTest, OwnKeySteps_ArrowPageAndWheel) {
     EXPECT_EQ(m_slider->Position(), 1);
     QTest::keyClick(m_slider, Qt::Key_PageDown);
     EXPECT_EQ(m_slider->Position(), -9);
+    // The wheel steps a value control only while the user has given it the focus.
+    m_slider->setFocus();
     QWheelEvent wheel(QPointF(10, 10),
                       m_slider->mapToGlobal(QPointF(10, 10)),
                       QPoint(),

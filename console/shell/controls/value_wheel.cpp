@@ -1,0 +1,81 @@
+#include "console/shell/controls/value_wheel.h"
+
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include "console/shell/controls/min_max_slider.h"
+
+namespace controls {
+
+namespace {
+
+// Whether the user gave `control` its window's focus: it or one of its parts (the edit of a spin
+// box or of an editable combo box) holds it. The window's own record, so that a control keeps
+// its wheel while its window is not the active one.
+bool HoldsFocus(const QWidget& control) {
+    const QWidget* focus = control.window()->focusWidget();
+    return focus && (focus == &control || control.isAncestorOf(focus));
+}
+
+}  // namespace
+
+bool IsValueControl(const QWidget& widget) {
+    if (dynamic_cast<const QAbstractSlider*>(&widget)) {
+        return !dynamic_cast<const QScrollBar*>(&widget);
+    }
+    return dynamic_cast<const QComboBox*>(&widget) ||
+           dynamic_cast<const QAbstractSpinBox*>(&widget) ||
+           dynamic_cast<const TvnMinMaxSlider*>(&widget);
+}
+
+QWidget* WheelPassesOver(QWidget& receiver) {
+    if (QApplication::activePopupWidget()) {
+        return nullptr;
+    }
+    for (QWidget* widget = &receiver; widget; widget = widget->parentWidget()) {
+        if (IsValueControl(*widget)) {
+            return HoldsFocus(*widget) ? nullptr : widget;
+        }
+        if (widget->isWindow()) {
+            break;
+        }
+    }
+    return nullptr;
+}
+
+bool PassWheelOn(const QWidget& control,
+                 const QWheelEvent& wheel,
+                 const std::function<bool(QWidget& holder, QWheelEvent& passed)>& deliver) {
+    if (control.isWindow() || control.testAttribute(Qt::WA_NoMousePropagation)) {
+        return false;
+    }
+    for (QWidget* holder = control.parentWidget(); holder; holder = holder->parentWidget()) {
+        if (!IsValueControl(*holder) || HoldsFocus(*holder)) {
+            QWheelEvent passed(holder->mapFromGlobal(wheel.globalPosition()),
+                               wheel.globalPosition(),
+                               wheel.pixelDelta(),
+                               wheel.angleDelta(),
+                               wheel.buttons(),
+                               wheel.modifiers(),
+                               wheel.phase(),
+                               wheel.inverted(),
+                               wheel.source(),
+                               wheel.pointingDevice());
+            passed.setTimestamp(wheel.timestamp());
+            if (deliver(*holder, passed) && passed.isAccepted()) {
+                return true;
+            }
+        }
+        if (holder->isWindow() || holder->testAttribute(Qt::WA_NoMousePropagation)) {
+            break;
+        }
+    }
+    return false;
+}
+
+}  // namespace controls

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+class QWheelEvent;
+class QWidget;
+
+namespace controls {
+
+// The wheel over a control that changes a value, as desktop programs have it: such a control
+// takes the wheel only while it holds its window's focus, which the user gave it by a click or
+// Tab. Otherwise the wheel goes on to what holds it (a page that scrolls), and neither the value
+// nor the focus changes, so that a page scrolled under the pointer changes nothing on its way.
+// Every other widget (a list, a tree, a text, a grid, a scroll area) keeps its wheel.
+// `GuardedApplication` applies it to every wheel event of the program. GUI thread.
+
+// Whether `widget` changes a value with the wheel: a combo box, a spin box, a slider or a dial
+// (a scroll bar scrolls), or the program's min-max slider.
+bool IsValueControl(const QWidget& widget);
+
+// The value control without the focus that `receiver` is, or is a part of, and whose wheel
+// therefore goes on to what holds it; null when the wheel is the receiver's own. Null too while
+// a popup is open: the popup takes the wheel.
+QWidget* WheelPassesOver(QWidget& receiver);
+
+// Offers `wheel`, met over `control`, to what holds the control, from its parent outward as the
+// platform passes a wheel on, passing over value controls without the focus, until one takes it
+// or a window's edge is reached; each copy goes to its widget through `deliver`, whose result
+// says whether the widget handled it. Returns whether one took it.
+bool PassWheelOn(const QWidget& control,
+                 const QWheelEvent& wheel,
+                 const std::function<bool(QWidget& holder, QWheelEvent& passed)>& deliver);
+
+}  // namespace controls

@@ -1,0 +1,194 @@
+// The wheel over a scrolled page: a control that changes a value takes it only with the focus
+// the user gave it; otherwise the page scrolls. Delivered as the window system delivers a wheel.
+
+#include "console/shell/controls/value_wheel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDial>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
+#include <functional>
+
+#include "console/shell/controls/min_max_slider.h"
+#include "console/shell/controls/spin_edit.h"
+#include "tests/console/support/console_fixture.h"
+
+namespace controls {
+namespace {
+
+// A control on the page and how to read its value.
+struct Placed {
+    QWidget* control;
+    std::function<double()> value;
+};
+
+// A page as a dialog's on a small screen: far taller than the scroll area that shows it, with
+// a line edit to hold the focus above the control under test.
+class ValueWheelTest : public test::ConsoleFixture {
+  protected:
+    ValueWheelTest() {
+        m_window.resize(300, 200);
+        m_area->setGeometry(0, 0, 300, 200);
+        m_page->setFixedSize(260, 1000);
+        m_elsewhere->setGeometry(10, 10, 150, 24);
+    }
+
+    // Shows the page with `control` in sight under the line edit, the focus on the line edit.
+    void Show(QWidget& control) {
+        control.setGeometry(10, 60, 150, control.sizeHint().height());
+        control.show();
+        m_area->setWidget(m_page);
+        m_window.show();
+        m_elsewhere->setFocus();
+    }
+
+    int Scrolled() const { return m_area->verticalScrollBar()->value(); }
+
+    // One notch towards the user over the middle of `control`, delivered where the window
+    // system delivers it: to the part of the control under the pointer.
+    static void WheelOver(QWidget& control) {
+        const QPoint middle = control.rect().center();
+        QWidget* under = control.childAt(middle);
+        QWidget& target = under ? *under : control;
+        const QPointF at = target.mapFrom(&control, middle);
+        QWheelEvent wheel(at,
+                          target.mapToGlobal(at),
+                          QPoint(),
+                          QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
+                          Qt::NoButton,
+                          Qt::NoModifier,
+                          Qt::NoScrollPhase,
+                          false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QCoreApplication::instance()->notify(&target, &wheel);
+    }
+
+    QWidget m_window;
+    QScrollArea* m_area = new QScrollArea(&m_window);
+    QWidget* m_page = new QWidget;
+    QLineEdit* m_elsewhere = new QLineEdit(m_page);
+};
+
+TEST_F(ValueWheelTest, ValueControls_TakeTheWheelOnlyWithTheFocus) {
+    const struct {
+        const char* name;
+        std::function<Placed(QWidget& page)> make;
+        // The spin edit steps by its buttons and keys only: the wheel is never its own.
+        bool stepsWithFocus = true;
+    } cases[] = {
+        {"combo box",
+         [](QWidget& page) {
+             auto* box = new QComboBox(&page);
+             box->addItems({QStringLiteral("US"), QStringLiteral("BRAZIL"), QStringLiteral("UK")});
+             return Placed{box, [box] { return double(box->currentIndex()); }};
+         }},
+        {"editable combo box",
+         [](QWidget& page) {
+             auto* box = new QComboBox(&page);
+             box->setEditable(true);
+             box->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+             return Placed{box, [box] { return double(box->currentIndex()); }};
+         }},
+        {"spin box",
+         [](QWidget& page) {
+             auto* spin = new QSpinBox(&page);
+             spin->setValue(50);
+             return Placed{spin, [spin] { return double(spin->value()); }};
+         }},
+        {"slider",
+         [](QWidget& page) {
+             auto* slider = new QSlider(Qt::Horizontal, &page);
+             slider->setValue(50);
+             return Placed{slider, [slider] { return double(slider->value()); }};
+         }},
+        {"dial",
+         [](QWidget& page) {
+             auto* dial = new QDial(&page);
+             dial->setValue(50);
+             return Placed{dial, [dial] { return double(dial->value()); }};
+         }},
+        {"min-max slider",
+         [this](QWidget& page) {
+             auto* slider = new TvnMinMaxSlider(m_timers, &page);
+             slider->Model().SetShowMinMax(false);
+             slider->SetPositionMin(-60);
+             slider->SetPositionMax(12);
+             slider->SetKeySteps(1, 10, 1);
+             slider->setFixedSize(75, 200);
+             return Placed{slider, [slider] { return slider->Position(); }};
+         }},
+        {"spin edit",
+         [this](QWidget& page) {
+             auto* edit = new TvnSpinEdit(m_prompter, m_timers, &page);
+             edit->Configure(1, 1, -65, 20, 0);
+             return Placed{edit, [edit] { return edit->Value(); }};
+         },
+         false},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Placed placed = c.make(*m_page);
+        Show(*placed.control);
+        const double before = placed.value();
+
+        WheelOver(*placed.control);
+        EXPECT_EQ(placed.value(), before);
+        EXPECT_GT(Scrolled(), 0) << "the page scrolls";
+        EXPECT_EQ(m_window.focusWidget(), m_elsewhere) << "the wheel gives no focus";
+
+        m_area->verticalScrollBar()->setValue(0);
+        placed.control->setFocus();
+        WheelOver(*placed.control);
+        if (c.stepsWithFocus) {
+            EXPECT_NE(placed.value(), before) << "focused, it takes the wheel";
+            EXPECT_EQ(Scrolled(), 0);
+        } else {
+            EXPECT_EQ(placed.value(), before);
+            EXPECT_GT(Scrolled(), 0);
+        }
+        delete placed.control;
+        m_area->verticalScrollBar()->setValue(0);
+    }
+}
+
+// A list or a text under the pointer scrolls itself, focused or not; the page holds still.
+TEST_F(ValueWheelTest, ListsAndTexts_KeepTheirWheel) {
+    const std::function<QAbstractScrollArea*(QWidget & page)> makers[] = {
+        [](QWidget& page) {
+            auto* list = new QListWidget(&page);
+            for (int row = 0; row < 100; ++row) {
+                list->addItem(QStringLiteral("Row %1").arg(row));
+            }
+            return list;
+        },
+        [](QWidget& page) {
+            auto* text = new QPlainTextEdit(&page);
+            text->setPlainText(QStringLiteral("line\n").repeated(100));
+            return text;
+        },
+    };
+    for (const auto& make : makers) {
+        QAbstractScrollArea* own = make(*m_page);
+        SCOPED_TRACE(own->metaObject()->className());
+        own->setFixedHeight(100);
+        Show(*own);
+        WheelOver(*own->viewport());
+        EXPECT_GT(own->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(Scrolled(), 0);
+        delete own;
+    }
+}
+
+}  // namespace
+}  // namespace controls
