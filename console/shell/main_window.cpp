@@ -1988,13 +1988,12 @@ void TfrmMain::SiteAsyncFinish(int code) {
     if (reaction.successNotice && site && ReadFlag(&site->Site(), &IQVXSite::get_HasComm)) {
         constexpr int kFadeMs = 500;
         constexpr double kHoldSeconds = 2;
-        ShowTimedNotice(TUserInterface(),
-                        this,
-                        m_context.timers,
-                        QStringLiteral("Connection to Site\rSuccessful!"),
-                        geometry().center(),
-                        kFadeMs,
-                        kHoldSeconds);
+        ShowTimedNoticeOn(TUserInterface(),
+                          *this,
+                          m_context.timers,
+                          QStringLiteral("Connection to Site\rSuccessful!"),
+                          kFadeMs,
+                          kHoldSeconds);
     }
     // The status leaves the step that failed before the box says why.
     UpdateStatusText();

@@ -96,6 +96,19 @@ void ShowTimedNotice(const TUserInterface& ui,
     notice->show();
 }
 
+void ShowTimedNoticeOn(const TUserInterface& ui,
+                       QWidget& window,
+                       TimerSource& timers,
+                       const QString& text,
+                       int fadeMs,
+                       double holdSeconds) {
+    auto* notice = new TimedNotice(
+        ui, &window, timers, text, TimedNotice::Look::Coloured, fadeMs, holdSeconds);
+    const QRect covered(window.mapToGlobal(QPoint(0, 0)), window.size());
+    notice->move(covered.center() - notice->rect().center());
+    notice->show();
+}
+
 void ShowFadingNotice(const TUserInterface& ui,
                       QWidget* owner,
                       TimerSource& timers,

@@ -47,6 +47,15 @@ void ShowTimedNotice(const TUserInterface& ui,
                      int fadeMs,
                      double holdSeconds);
 
+// A coloured notice centred on `window` (the part of the screen it covers inside its frame),
+// and going with it; returns at once.
+void ShowTimedNoticeOn(const TUserInterface& ui,
+                       QWidget& window,
+                       TimerSource& timers,
+                       const QString& text,
+                       int fadeMs,
+                       double holdSeconds);
+
 // A plain notice centred on the screen; returns at once.
 void ShowFadingNotice(const TUserInterface& ui,
                       QWidget* owner,

@@ -246,8 +246,11 @@ TEST_F(ConnectionE2eTest, NewDocumentOnATypedAddressConnectsWithTheDefaultLogin)
     EXPECT_EQ(LogRows(),
               (std::vector<LogRow>{{1, QStringLiteral("Connection to Site Successful!"), {}}}));
     test::SaveScreenshot(window, QStringLiteral("console-main-window-connected"));
-    // The success notice is held 2 s, then fades over 500 ms.
+    // The success notice, centred on the window, is held 2 s, then fades over 500 ms.
     ASSERT_EQ(Notices().size(), 1u);
+    const QPoint offCentre = Notices()[0]->geometry().center() - window.geometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2)
+        << offCentre.x() << ", " << offCentre.y() << " from the window's centre";
     Advance(1900);
     EXPECT_EQ(Notices().size(), 1u);
     Advance(700);

@@ -247,6 +247,25 @@ TEST(TimedNotice, CarriageReturnBreaksTheLine) {
     shown->close();
 }
 
+// A notice shown on a window sits in its middle, wherever the window is and however large.
+TEST(TimedNotice, ShownOnAWindow_CentredOnIt) {
+    for (const QRect place : {QRect(0, 0, 800, 600), QRect(137, 91, 410, 333)}) {
+        SCOPED_TRACE(place.x());
+        QWidget window;
+        window.setGeometry(place);
+        window.show();
+        test::ManualTimerSource timers;
+        ShowTimedNoticeOn(
+            TUserInterface{}, window, timers, "Connection to Site\rSuccessful!", 500, 2.0);
+        const QPointer<TimedNotice> shown = ShownNotice();
+        ASSERT_TRUE(shown);
+        const QPoint offCentre = shown->geometry().center() - window.geometry().center();
+        EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << ", " << offCentre.y();
+        shown->close();
+        QApplication::processEvents();
+    }
+}
+
 // A notice still held when the window that showed it closes goes with it: nothing of it is
 // left to tick on the timer source, nor alive at the program's end.
 TEST(TimedNotice, HeldWhenItsWindowGoes_GoesWithIt) {
