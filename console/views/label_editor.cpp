@@ -1,11 +1,16 @@
 #include "console/views/label_editor.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 
 #include "console/shell/console_context.h"
 #include "console/shell/controls/color_button.h"
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/qvx_utilities.h"
 #include "console/shell/service_error.h"
 
@@ -21,6 +26,9 @@ constexpr eObjectType kUnitTypes[] = {ID_QVXTykUnit,
                                       ID_DovranceSarnUnit,
                                       ID_DovranceMorkUnit};
 
+// The height the editor keeps at least, in the forms' pixels, where its screen has the room.
+constexpr int kLeastHeight = 600;
+
 }  // namespace
 
 TfrmLabelEditor::TfrmLabelEditor(shell::ConsoleContext& context,
@@ -34,11 +42,14 @@ TfrmLabelEditor::TfrmLabelEditor(shell::ConsoleContext& context,
     m_pages->setObjectName(QStringLiteral("sLabelEditorPage"));
     m_pages->Bar().SetTabColor(shell::ColorFromBgr(m_ui.FormColor));
     setSizeGripEnabled(true);
-    setMinimumHeight(600);
     resize(810, 605);
     auto* ok = new controls::TColorButton(QStringLiteral("Ok"), this);
     ok->setObjectName(QStringLiteral("cmdOk"));
     ok->setFixedSize(75, 25);
+    // A press leaves the focus where it is: leaving the unit's name may ask for its restart,
+    // and a question shown as the button goes down takes the release, so that the click never
+    // comes. The click leaves the edit, which asks, then closes whatever the answer.
+    ok->setFocusPolicy(Qt::TabFocus);
     connect(ok, &QPushButton::clicked, this, [this, ok] {
         // The edit that had the focus is left first, so its name is written.
         ok->setFocus();
@@ -79,6 +90,36 @@ void TfrmLabelEditor::Build(IQVXSite& site, const IQVXUnitObj* selected) {
 
 TfrmLabelEditorForm* TfrmLabelEditor::Page(int index) const {
     return dynamic_cast<TfrmLabelEditorForm*>(m_pages->widget(index));
+}
+
+bool TfrmLabelEditor::event(QEvent* event) {
+    const bool handled = shell::TfrmBasePopup::event(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show || type == QEvent::Move || type == QEvent::WindowActivate) {
+        KeepLeastHeight();
+    }
+    return handled;
+}
+
+// The pages scroll themselves: the editor as a whole never needs to. So its least height is
+// the design's only where its screen has that room beside the frame the window manager gave
+// it, else the screen's room (its layout's least at the smallest); and until the window is
+// framed, its layout's least alone, which fits it to its screen without scrolling it. The
+// frame is known as the window manager places it, before the window is fitted to its screen
+// again with that frame.
+void TfrmLabelEditor::KeepLeastHeight() {
+    const QWindow* handle = windowHandle();
+    const QScreen* shown = screen();
+    if (!handle || handle->frameMargins().isNull() || !shown || !layout()) {
+        return;
+    }
+    const QMargins frame = handle->frameMargins();
+    const int room = shown->availableGeometry().height() - frame.top() - frame.bottom();
+    const int design = controls::FormScaling::ForWidget(*this, QSize(0, kLeastHeight)).height();
+    const int least = std::max(layout()->totalMinimumSize().height(), std::min(design, room));
+    if (minimumHeight() != least) {
+        setMinimumHeight(least);
+    }
 }
 
 void TfrmLabelEditor::showEvent(QShowEvent* event) {

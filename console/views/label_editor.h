@@ -7,7 +7,8 @@
 
 namespace views {
 
-// The label editor: one page per unit of a site, modeless. GUI thread.
+// The label editor: one page per unit of a site, modeless; at least 600 pixels high where its
+// screen has that room, its pages scrolling themselves on a smaller one. GUI thread.
 class TfrmLabelEditor : public shell::TfrmBasePopup {
   public:
     TfrmLabelEditor(shell::ConsoleContext& context,
@@ -25,9 +26,12 @@ class TfrmLabelEditor : public shell::TfrmBasePopup {
     TfrmLabelEditorForm* Page(int index) const;
 
   protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
+    void KeepLeastHeight();
+
     shell::ConsoleContext& m_context;
     const shell::TUserInterface m_ui;
     shell::VetoTabWidget* m_pages;

@@ -12,10 +12,14 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -58,6 +62,7 @@
 #include "console/views/core_grid.h"
 #include "console/views/distance_to_mic.h"
 #include "console/views/ebus_labels.h"
+#include "console/views/label_editor.h"
 #include "console/views/register_views.h"
 #include "platform/com/activation.h"
 #include "service/idl/control_interfaces.h"
@@ -741,6 +746,68 @@ TEST_F(ConsoleFitTest, WindowsSizedAgainInACornerStayOnItsScreen) {
     }
     config.close();
     console->close();
+    std::cout << m_walk.Fit().Report();
+    m_walk.ExpectNoFindings();
+}
+
+// The Label Editor's pages scroll themselves: on any screen, the small ones at the larger font
+// included, the editor fits its screen without scrolling as a whole, one scrolling area in play
+// on each page (the page's own), its bars and the unit tabs in sight; where its screen has the
+// room, it keeps the 600 pixels of its design (with the font) as its least height.
+TEST_F(ConsoleFitTest, LabelEditorScrollsOnlyItsPagesOnItsScreen) {
+    OpenSiteOfEveryModel();
+    ASSERT_TRUE(SelectModel(kFirstModel));
+    shell::TfrmMain& window = m_host.Window();
+    auto* editor = dynamic_cast<views::TfrmLabelEditor*>(
+        OpenedWindow([&] { window.Action(A::LabelEditor)->trigger(); }));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(controls::FormScaling::ScrolledContents(*editor), nullptr)
+        << "the editor scrolls as a whole";
+    // The part of `widget` in sight: within each widget it lies in and the editor.
+    const auto inSight = [editor](const QWidget& widget) {
+        QRect seen(widget.mapTo(editor, QPoint(0, 0)), widget.size());
+        for (const QWidget* up = widget.parentWidget(); up && up != editor;
+             up = up->parentWidget()) {
+            seen &= QRect(up->mapTo(editor, QPoint(0, 0)), up->size());
+        }
+        return seen & editor->rect();
+    };
+    for (int index = 0; index < editor->Pages().count(); ++index) {
+        editor->Pages().setCurrentIndex(index);
+        QApplication::processEvents();
+        const QString page = editor->Pages().tabText(index);
+        SCOPED_TRACE(page.toStdString());
+        const QWidget& tabs = editor->Pages().Bar();
+        EXPECT_EQ(inSight(tabs), QRect(tabs.mapTo(editor, QPoint(0, 0)), tabs.size()))
+            << "the unit tabs out of sight";
+        std::vector<const QScrollBar*> bars;
+        int inPlay = 0;
+        for (const QScrollArea* area : editor->findChildren<QScrollArea*>()) {
+            const bool scrolls = area->isVisible() && (area->horizontalScrollBar()->isVisible() ||
+                                                       area->verticalScrollBar()->isVisible());
+            inPlay += scrolls ? 1 : 0;
+            for (const QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+                if (area->isVisible() && bar->isVisible()) {
+                    bars.push_back(bar);
+                }
+            }
+        }
+        EXPECT_LE(inPlay, 1) << "scrolling areas in play";
+        for (const QScrollBar* bar : bars) {
+            EXPECT_EQ(inSight(*bar), QRect(bar->mapTo(editor, QPoint(0, 0)), bar->size()))
+                << (bar->orientation() == Qt::Horizontal ? "across" : "down")
+                << " bar out of sight";
+        }
+    }
+    const QRect screen = editor->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(editor->frameGeometry()));
+    const QMargins frame = editor->windowHandle()->frameMargins();
+    const int room = screen.height() - frame.top() - frame.bottom();
+    const int design = static_cast<int>(std::lround(600 * controls::FormScaling::Ratio(*editor)));
+    EXPECT_GE(editor->minimumHeight(), std::min(design, room)) << "its least height";
+    EXPECT_LE(editor->minimumHeight(), room) << "its least height";
+    m_walk.Fit().Check(*editor, QStringLiteral("Label Editor"));
+    editor->close();
     std::cout << m_walk.Fit().Report();
     m_walk.ExpectNoFindings();
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 
@@ -304,6 +306,56 @@ TEST_F(LabelEditorSimTest, RenamingAConnectedUnitOffersItsRestartOnce) {
     page.ChannelEdit(grp_M, 1)->setText("Lectern");
     page.LeaveChannelEdit(grp_M, 1);
     ASSERT_TRUE(m_sim->WaitForFrame(sim::cmd::kLabel, kWaitMs, -1, reset->sequence));
+    EXPECT_EQ(Resets(from), 1u);
+}
+
+// One click on Ok closes the editor whatever the operator answers to the restart of a unit
+// renamed in it (Yes resets it, No does not): the question comes with the click, not as Ok goes
+// down, where it took the release and the editor stayed open with Ok drawn down.
+TEST_F(LabelEditorSimTest, OneClickOnOkAsksAndClosesWhateverTheAnswer) {
+    ASSERT_NO_FATAL_FAILURE(Connect(kMerq, ID_QVXTykUnit));
+    ASSERT_TRUE(UntilTheUnitTalks());
+    const std::uint64_t from = m_sim->NextSequence();
+
+    struct Case {
+        const char* answer;
+        int id;
+        const char* name;
+    };
+
+    const Case cases[] = {{"No", shell::kIdNo, "annex"}, {"Yes", shell::kIdYes, "lobby"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const QPointer<TfrmLabelEditor> editor =
+            ShowLabelEditor(m_context, m_ui, *m_site, m_unit.Get());
+        ASSERT_TRUE(editor);
+        // Only the active window's edits are left as the focus moves.
+        ASSERT_TRUE(ProcessEventsUntil([&] { return editor->isActiveWindow(); }));
+        QLineEdit& name = editor->Page(0)->UnitNameEdit();
+        ASSERT_TRUE(name.hasFocus());
+        name.selectAll();
+        QTest::keyClicks(&name, c.name);
+        auto* ok = editor->findChild<QPushButton*>(QStringLiteral("cmdOk"));
+        ASSERT_TRUE(ok);
+        bool downWhenAsked = false;
+        m_prompter.SetOnBox([&] { downWhenAsked = ok->isDown(); });
+        m_prompter.QueueAnswer(c.id);
+        const int before = Questions();
+
+        QTest::mousePress(ok, Qt::LeftButton);
+        EXPECT_EQ(Questions(), before) << "asked as Ok went down";
+        QTest::mouseRelease(ok, Qt::LeftButton);
+        m_prompter.SetOnBox({});
+        EXPECT_EQ(Questions(), before + 1);
+        EXPECT_FALSE(downWhenAsked) << "Ok drawn down under the question";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(editor.isNull()) << "the editor stayed open";
+    }
+    // The No came first: the one reset is the Yes's.
+    const std::optional<sim::Received> reset =
+        m_sim->WaitForFrame(sim::cmd::kReset, kWaitMs, -1, from);
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(reset->frame.deviceId, kMerq.deviceId);
     EXPECT_EQ(Resets(from), 1u);
 }
 
