@@ -7,40 +7,51 @@ namespace diagnostics {
 
 namespace {
 
+// How a page lies along one axis of its sheet: at its start; centred, a page larger than the
+// sheet as much before it as after; or centred where it fits, else at the start (a gate list
+// longer than its sheet keeps its heading in sight).
+enum class Axis { Start, Centre, CentreWhereItFits };
+
 struct SheetRow {
     const char* caption;
     int helpContext;
     bool positionFirst;
-    // Which axes are centred: normal top, normal left, minimized top, minimized left.
-    bool centreTop;
-    bool centreLeft;
-    bool centreTopMinimized;
-    bool centreLeftMinimized;
+    Axis top;
+    Axis left;
+    Axis topMinimized;
+    Axis leftMinimized;
 };
 
+constexpr Axis S = Axis::Start;
+constexpr Axis C = Axis::Centre;
+constexpr Axis F = Axis::CentreWhereItFits;
+
+// Each sheet's axes: top and left in the full layout, then in the compact one.
 constexpr std::array<SheetRow, kSheetCount> kSheets{{
-    {"Meter View", 20, true, true, true, false, false},
-    {"Gate View", 20, false, false, true, false, false},
-    {"Signal Generator", 20, false, true, true, true, false},
-    {"System Checks", 65, false, false, true, true, false},
-    {"System Check Config", 20, false, false, true, true, false},
+    {"Meter View", 20, true, C, C, S, S},
+    {"Gate View", 20, false, F, C, S, S},
+    {"Signal Generator", 20, false, C, C, C, S},
+    {"System Checks", 65, false, F, C, C, S},
+    {"System Check Config", 20, false, S, C, C, S},
 }};
 
 const SheetRow& Row(Sheet sheet) {
     return kSheets[static_cast<std::size_t>(sheet)];
 }
 
-int Centred(bool centre, int sheetExtent, int pageExtent) {
-    return centre ? (sheetExtent - pageExtent) / 2 : 0;
+int Centred(int sheetExtent, int pageExtent) {
+    return (sheetExtent - pageExtent) / 2;
 }
 
 // One axis of a page's place, centred in the part of its sheet seen where it fits the sheet.
-int InSight(bool centre, int sheetExtent, int seenStart, int seenExtent, int pageExtent) {
-    if (!centre || pageExtent > sheetExtent) {
-        return Centred(centre, sheetExtent, pageExtent);
+int InSight(Axis axis, int sheetExtent, int seenStart, int seenExtent, int pageExtent) {
+    if (axis == Axis::Start || (axis == Axis::CentreWhereItFits && pageExtent > sheetExtent)) {
+        return 0;
     }
-    return std::clamp(
-        seenStart + Centred(true, seenExtent, pageExtent), 0, sheetExtent - pageExtent);
+    if (pageExtent > sheetExtent) {
+        return Centred(sheetExtent, pageExtent);
+    }
+    return std::clamp(seenStart + Centred(seenExtent, pageExtent), 0, sheetExtent - pageExtent);
 }
 
 }  // namespace
@@ -66,10 +77,10 @@ bool PositionBeforeBinding(Sheet sheet) {
 
 QPoint PagePosition(Sheet sheet, bool minimized, QSize sheetSize, QRect seen, QSize pageSize) {
     const SheetRow& row = Row(sheet);
-    const bool centreTop = minimized ? row.centreTopMinimized : row.centreTop;
-    const bool centreLeft = minimized ? row.centreLeftMinimized : row.centreLeft;
-    return {InSight(centreLeft, sheetSize.width(), seen.left(), seen.width(), pageSize.width()),
-            InSight(centreTop, sheetSize.height(), seen.top(), seen.height(), pageSize.height())};
+    const Axis top = minimized ? row.topMinimized : row.top;
+    const Axis left = minimized ? row.leftMinimized : row.left;
+    return {InSight(left, sheetSize.width(), seen.left(), seen.width(), pageSize.width()),
+            InSight(top, sheetSize.height(), seen.top(), seen.height(), pageSize.height())};
 }
 
 QSize ConsoleClientSize(bool minimized) {

@@ -27,8 +27,8 @@ bool PositionBeforeBinding(Sheet sheet);
 // Where a page of `page` size sits in its sheet of `sheet` size, of which the console shows
 // `seen` (all of it, but where the console's contents scroll on a small screen): centred axes
 // take (seen - page) / 2, rounding toward zero, from the start of what is seen, as far as the
-// page stays inside its sheet (a page larger than its sheet takes (sheet - page) / 2); the
-// other axes 0.
+// page stays inside its sheet (a page larger than its sheet takes (sheet - page) / 2, or 0
+// where its sheet centres it only where it fits); the other axes 0.
 QPoint PagePosition(Sheet sheet, bool minimized, QSize sheetSize, QRect seen, QSize pageSize);
 
 // The console's client size in each layout.

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 
 #include "console/diagnostics/gate_status.h"
 #include "console/diagnostics/metering.h"
@@ -193,10 +194,17 @@ void TfrmDebugConsole::PlacePage(TfrmBaseDebugConsole& page, Sheet sheet) {
     // Placed as polished: a larger font scales a page's size when it is polished, and would
     // scale a place given before it again.
     page.ensurePolished();
-    // The scrolling area a small screen gives the console has its size before what it shows of
-    // the sheet is measured.
+    // The scrolling area a small screen gives the console has its size, and its bars show or
+    // hide for the size of what it scrolls (a request it would handle only later), before what
+    // it shows of the sheet is measured.
     if (QLayout* scrolled = layout()) {
         scrolled->activate();
+    }
+    if (QWidget* contents = controls::FormScaling::ScrolledContents(*this)) {
+        if (auto* area = qobject_cast<QScrollArea*>(contents->parentWidget()->parentWidget())) {
+            QEvent request(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(area, &request);
+        }
     }
     const QWidget& shown = *m_tabs->currentWidget();
     const QPoint at =
@@ -234,6 +242,9 @@ void TfrmDebugConsole::ApplyLayout() {
                        .topLeft());
     m_btnClose->setGeometry(controls::FormScaling::ForWidget(
         *m_btnClose, QRect(client.width() - 75 - 2 * kMargin, client.height() - 33, 75, 25)));
+    // Within its screen at its new size before the page is placed in what it shows of the
+    // sheet: where its contents scroll, that part is the new size's, not the old one's.
+    controls::FormScaling::KeepWithinScreen(*this);
     if (m_currentPage) {
         TfrmBaseDebugConsole& page = *m_currentPage;
         if (m_shownSheet == Sheet::MeterView) {
@@ -246,7 +257,6 @@ void TfrmDebugConsole::ApplyLayout() {
     }
     m_toggle->setToolTip(minimized ? QStringLiteral("Maximize View")
                                    : QStringLiteral("Minimize View"));
-    controls::FormScaling::KeepWithinScreen(*this);
 }
 
 void TfrmDebugConsole::showEvent(QShowEvent* event) {
@@ -258,6 +268,16 @@ void TfrmDebugConsole::showEvent(QShowEvent* event) {
         m_currentPage->RestorePosition();
     }
     shell::TfrmBasePopup::showEvent(event);
+}
+
+void TfrmDebugConsole::resizeEvent(QResizeEvent* event) {
+    shell::TfrmBasePopup::resizeEvent(event);
+    // Sized again once shown (by the window manager, or kept within its screen once its frame
+    // is known), it may show another part of the sheet, a scroll bar more or less: the page
+    // stays placed in what it shows.
+    if (m_currentPage && isVisible()) {
+        PlacePage(*m_currentPage, m_shownSheet);
+    }
 }
 
 void TfrmDebugConsole::closeEvent(QCloseEvent* event) {

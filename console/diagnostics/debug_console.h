@@ -61,6 +61,7 @@ class TfrmDebugConsole : public shell::TfrmBasePopup {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:

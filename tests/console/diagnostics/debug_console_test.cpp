@@ -125,11 +125,12 @@ TEST_F(DebugConsoleTest, LeavingASheetDeletesItsPage) {
     auto* checks = dynamic_cast<TfrmSystemChecks*>(console->CurrentPage());
     ASSERT_NE(checks, nullptr);
     EXPECT_EQ(m_context.CurrentHelpContext, 65);
-    // Centred across what the console shows of its sheet, at the top.
+    // Centred across and down what the console shows of its sheet.
     const QRect seen = SheetInSight(*console);
     EXPECT_TRUE(CentredInSight(checks->x(), checks->width(), seen.x(), seen.width()))
         << checks->x() << " in " << seen.x() << "+" << seen.width();
-    EXPECT_EQ(checks->y(), 0);
+    EXPECT_TRUE(CentredInSight(checks->y(), checks->height(), seen.y(), seen.height()))
+        << checks->y() << " in " << seen.y() << "+" << seen.height();
     ASSERT_TRUE(console->SelectSheet(Sheet::GateView));
     EXPECT_EQ(m_context.CurrentHelpContext, 20);
 }
@@ -298,6 +299,36 @@ TEST_F(DebugConsoleTest, EveryPageShowsInSightOnItsScreen) {
             EXPECT_EQ(shown.width(), std::min(page->width(), seen.width()))
                 << page->x() << "+" << page->width() << " in " << seen.x() << "+" << seen.width();
             EXPECT_EQ(shown.height(), std::min(page->height(), seen.height()))
+                << page->y() << "+" << page->height() << " in " << seen.y() << "+" << seen.height();
+        }
+    }
+}
+
+// In the full layout the Gate View and System Checks stand in the middle of their sheet as the
+// Signal Generator does: each page's centre on the centre of what the console shows of its
+// sheet (all of it where the screen has the room), within a pixel; where the page is larger
+// than that part, from its start. On any screen, the small ones included; switched to the
+// compact layout and back too.
+TEST_F(DebugConsoleTest, TheFullLayoutCentresItsPagesOnTheScreen) {
+    Show(0);
+    TfrmDebugConsole* console = Console();
+    ASSERT_NE(console, nullptr);
+    QCoreApplication::processEvents();
+    for (const bool switched : {false, true}) {
+        for (const Sheet sheet : {Sheet::SignalGenerator, Sheet::GateView, Sheet::SystemChecks}) {
+            SCOPED_TRACE(std::string(SheetCaption(sheet)) + (switched ? ", expanded again" : ""));
+            ASSERT_TRUE(console->SelectSheet(sheet));
+            if (switched) {
+                console->SetMinimized(true);
+                console->SetMinimized(false);
+            }
+            QCoreApplication::processEvents();
+            const TfrmBaseDebugConsole* page = console->CurrentPage();
+            ASSERT_NE(page, nullptr);
+            const QRect seen = SheetInSight(*console);
+            EXPECT_TRUE(CentredInSight(page->x(), page->width(), seen.x(), seen.width()))
+                << page->x() << "+" << page->width() << " in " << seen.x() << "+" << seen.width();
+            EXPECT_TRUE(CentredInSight(page->y(), page->height(), seen.y(), seen.height()))
                 << page->y() << "+" << page->height() << " in " << seen.y() << "+" << seen.height();
         }
     }

@@ -94,9 +94,9 @@ TEST(ConsoleLayoutTest, PlacementOfEverySheetInBothLayouts) {
         QPoint normal, minimized;
     } cases[] = {
         {Sheet::MeterView, true, {cx, cy}, {0, 0}},
-        {Sheet::GateView, false, {cx, 0}, {0, 0}},
+        {Sheet::GateView, false, {cx, cy}, {0, 0}},
         {Sheet::SignalGenerator, false, {cx, cy}, {0, cy}},
-        {Sheet::SystemChecks, false, {cx, 0}, {0, cy}},
+        {Sheet::SystemChecks, false, {cx, cy}, {0, cy}},
         {Sheet::SystemCheckConfig, false, {cx, 0}, {0, cy}},
     };
 
@@ -112,6 +112,8 @@ TEST(ConsoleLayoutTest, PlacementOfEverySheetInBothLayouts) {
     EXPECT_EQ(PagePosition(
                   Sheet::MeterView, false, QSize(360, 250), QRect(0, 0, 360, 250), QSize(363, 255)),
               QPoint(-1, -2));
+    // A gate list taller than its sheet starts at its top, its heading in sight.
+    EXPECT_EQ(PagePosition(Sheet::GateView, false, sheet, whole, QSize(501, 700)), QPoint(cx, 0));
     EXPECT_EQ(SheetHelpContext(Sheet::SystemChecks), 65);
     EXPECT_EQ(SheetHelpContext(Sheet::GateView), 20);
 }
@@ -134,6 +136,7 @@ TEST(ConsoleLayoutTest, APageIsCentredInThePartOfItsSheetInSight) {
         {"the right part", Sheet::SystemChecks, {400, 0, 683, 500}, {641, 598}, {421, 0}},
         {"less than the page", Sheet::SystemChecks, {0, 0, 500, 500}, {641, 598}, {0, 0}},
         {"both axes centred", Sheet::SignalGenerator, {0, 0, 770, 500}, {750, 550}, {10, 0}},
+        {"a short gate list", Sheet::GateView, {0, 0, 770, 500}, {407, 130}, {181, 185}},
         {"a page wider than its sheet", Sheet::MeterView, {0, 0, 770, 500}, {1100, 700}, {-8, 0}},
     };
 
