@@ -72,8 +72,8 @@ fs::path TQvxDirectories::BootLogFile() const {
     return m_dataDir / "bootlog.txt";
 }
 
-fs::path TQvxDirectories::UnwrittenEventsFile() const {
-    return m_dataDir / "CurrentData" / "UnwrittenEvents.json";
+fs::path TQvxDirectories::UnwrittenEventsFolder() const {
+    return m_dataDir / "CurrentData";
 }
 
 fs::path TQvxDirectories::ShippedDatabase() const {

@@ -32,8 +32,9 @@ class TQvxDirectories {
     // Files in the data folder, not made here.
     std::filesystem::path WorkingDatabase() const;
     std::filesystem::path BootLogFile() const;
-    // The event-log rows a run could not write as it ended (beside the working database).
-    std::filesystem::path UnwrittenEventsFile() const;
+    // The folder of the files of event-log rows that runs could not write as they ended: the
+    // working database's.
+    std::filesystem::path UnwrittenEventsFolder() const;
 
     // Shipped.
     std::filesystem::path ShippedDatabase() const;

@@ -2,10 +2,14 @@
 
 #include <QString>
 #include <QVariant>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/file/descriptor.h"
 
 namespace shell {
 
@@ -18,21 +22,84 @@ struct LogRow {
     QVariant extraData;
 };
 
-// The rows of the event log that a run of the console could not write as it ended, kept in a
-// file of the data folder for the next start to write: a JSON array of objects ("Timestamp",
-// "Message", "EventCode", "ExtraData": a text or null), one per row, in their order.
+// The rows of the event log that a run of the console could not write as it ended, kept in files
+// of the data folder for a later start to write: each a JSON array of objects ("Timestamp",
+// "Message", "EventCode", "ExtraData": a text or null), one per row, in their order. A run keeps
+// its rows in a new file of its own, "UnwrittenEvents-<process>-<random>.json", and never writes
+// over another's; the release before kept them all in "UnwrittenEvents.json", which a start
+// takes as any other.
 struct UnwrittenEvents {
     std::deque<LogRow> rows;
     // Why the file cannot be read as such rows; empty when it was read, or is missing.
     std::string error;
 };
 
+// The largest file of unwritten events: the reader takes none larger, the writer writes none.
+inline constexpr std::uint64_t kMaxUnwrittenEventsBytes = 4ull << 20;
+
 // The rows of `file`; none without it. A file that is not such rows whole gives none of them.
 UnwrittenEvents ReadUnwrittenEvents(const std::filesystem::path& file);
 
+// The bytes `row` takes in a file of unwritten events.
+std::uint64_t UnwrittenEventBytes(const LogRow& row);
+
 // Replaces `file` with `rows`, whole or not at all (owner-only, as the working database); none
-// when written, else why not.
+// when written, else why not (rows beyond kMaxUnwrittenEventsBytes too).
 std::optional<std::string> WriteUnwrittenEvents(const std::filesystem::path& file,
                                                 const std::deque<LogRow>& rows);
+
+// A new file of unwritten events in `folder` holding `rows`.
+struct KeptEvents {
+    // The file written, or the one that could not be.
+    std::filesystem::path file;
+    // Why it could not be written; none when it was.
+    std::optional<std::string> error;
+};
+
+KeptEvents KeepUnwrittenEvents(const std::filesystem::path& folder, const std::deque<LogRow>& rows);
+
+// A file of unwritten events that this run took, held (flock) so that no other run takes it. A
+// run that ends, or dies, before removing it leaves it to the next start under the name it took
+// it by.
+class TakenEvents {
+  public:
+    TakenEvents(std::filesystem::path file,
+                platform::file::Descriptor lock,
+                std::deque<LogRow> rows);
+
+    const std::filesystem::path& File() const { return m_file; }
+
+    const std::deque<LogRow>& Rows() const { return m_rows; }
+
+    // Removes the file, once its rows are in the event log; none when it is gone, else why not.
+    std::optional<std::string> Remove();
+
+  private:
+    std::filesystem::path m_file;
+    platform::file::Descriptor m_lock;
+    std::deque<LogRow> m_rows;
+};
+
+// A file of unwritten events that a start did not take: one it could not read, or not rename.
+struct UntakenEvents {
+    std::filesystem::path file;
+    bool unreadable = false;
+    // Where it was set aside as unreadable; empty when it is left where it is.
+    std::filesystem::path setAside;
+    std::string error;
+};
+
+struct TakenUnwrittenEvents {
+    // Oldest first.
+    std::vector<TakenEvents> taken;
+    std::vector<UntakenEvents> untaken;
+};
+
+// Takes the files of unwritten events in `folder` that no other run holds, oldest first. Each is
+// locked and renamed to a new name of this run before it is read, so two starts never take one
+// file. One that cannot be read is set aside as
+// "UnwrittenEvents-<process>-<random>.unreadable.json" (no start takes such a file), never removed;
+// one that cannot be renamed is left as it is.
+TakenUnwrittenEvents TakeUnwrittenEvents(const std::filesystem::path& folder);
 
 }  // namespace shell

@@ -294,32 +294,95 @@ TEST_F(SettingsTest, EventLogAppendsJoinsDetailsAndContinuesAfterDeletion) {
     EXPECT_EQ(db.Value(QStringLiteral("SELECT ID FROM Log")).toInt(), std::get<0>(seen[2]) + 1);
 }
 
-// A write the database refuses (a rule of its own, the table gone for a while) is skipped
-// without a word; the next one is written.
-TEST_F(SettingsTest, EventLogSkipsARefusedWriteAndWritesTheNext) {
+// The files of unwritten events a start takes, oldest first (by name where their times tie).
+std::vector<fs::path> KeptFiles(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("UnwrittenEvents") && name.ends_with(".json") &&
+            !name.ends_with(".unreadable.json")) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return std::pair(fs::last_write_time(a), a) < std::pair(fs::last_write_time(b), b);
+    });
+    return files;
+}
+
+// The messages of the rows kept in them, in that order.
+QStringList KeptMessages(const fs::path& folder) {
+    QStringList messages;
+    for (const fs::path& file : KeptFiles(folder)) {
+        const UnwrittenEvents kept = ReadUnwrittenEvents(file);
+        EXPECT_EQ(kept.error, "") << file;
+        for (const LogRow& row : kept.rows) {
+            messages.append(row.message);
+        }
+    }
+    return messages;
+}
+
+// The messages of the event log in its order.
+QStringList LoggedMessages(SqliteConnection& db) {
+    QSqlQuery rows(db.Database());
+    EXPECT_TRUE(rows.exec(QStringLiteral("SELECT Message FROM Log ORDER BY ID")));
+    QStringList messages;
+    while (rows.next()) {
+        messages.append(rows.value(0).toString());
+    }
+    return messages;
+}
+
+QStringList Sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+
+// The lines of the text log that tell a refusal of the database.
+std::vector<QString> RefusalsTold(const std::vector<QString>& said) {
+    std::vector<QString> told;
+    std::copy_if(said.begin(), said.end(), std::back_inserter(told), [](const QString& line) {
+        return line.startsWith(QStringLiteral("The event log refuses")) ||
+               line.startsWith(QStringLiteral("The event log cannot write now"));
+    });
+    return told;
+}
+
+// A row the database refuses for its content (a rule of its own) is set aside, and the rows
+// after it go on; one it cannot write now (the table gone for a while) waits and is written,
+// first, once it can. The first refusal of the run is told once; the row set aside is kept at
+// the end for the next start.
+TEST_F(SettingsTest, EventLogSetsAsideARowRefusedForItsContentAndKeepsOneItCannotWriteNow) {
     ASSERT_TRUE(Prepare());
-    TQvxLog& log = m_context.GetQvxLog();
     SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
     db.Exec(
         QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log WHEN NEW.Message = "
                        "'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    log.Add(1, QStringLiteral("refused"));
-    log.Add(2, QStringLiteral("written"));
-    db.Exec(QStringLiteral("ALTER TABLE Log RENAME TO LogAway"));
-    log.Add(3, QStringLiteral("lost"));
-    db.Exec(QStringLiteral("ALTER TABLE LogAway RENAME TO Log"));
-    log.Add(4, QStringLiteral("written again"));
-    QSqlQuery rows(db.Database());
-    ASSERT_TRUE(rows.exec(QStringLiteral("SELECT EventCode, Message FROM Log ORDER BY ID")));
-    std::vector<std::pair<int, QString>> seen;
-    while (rows.next()) {
-        seen.emplace_back(rows.value(0).toInt(), rows.value(1).toString());
+    std::vector<QString> said;
+    {
+        TQvxLog log(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
+        log.Add(1, QStringLiteral("refused"));
+        log.Add(2, QStringLiteral("written"));
+        db.Exec(QStringLiteral("ALTER TABLE Log RENAME TO LogAway"));
+        log.Add(3, QStringLiteral("waited"));
+        EXPECT_EQ(log.Pending(), 2u);
+        m_timers.Advance(TQvxLog::kRetryMs);
+        EXPECT_EQ(log.Pending(), 2u) << "still without its table";
+        db.Exec(QStringLiteral("ALTER TABLE LogAway RENAME TO Log"));
+        log.Add(4, QStringLiteral("written again"));
+        EXPECT_EQ(log.Pending(), 1u) << "the row set aside";
+        EXPECT_TRUE(log.IsEnabled());
     }
-    rows.finish();
-    EXPECT_EQ(seen,
-              (std::vector<std::pair<int, QString>>{{2, QStringLiteral("written")},
-                                                    {4, QStringLiteral("written again")}}));
-    EXPECT_TRUE(log.IsEnabled());
+    EXPECT_EQ(LoggedMessages(db),
+              QStringList({QStringLiteral("written"),
+                           QStringLiteral("waited"),
+                           QStringLiteral("written again")}));
+    EXPECT_EQ(KeptMessages(m_dirs.UnwrittenEventsFolder()), QStringList{QStringLiteral("refused")});
+    EXPECT_EQ(RefusalsTold(said),
+              std::vector<QString>{QStringLiteral(
+                  "The event log refuses an event (refused): it is kept for the next start, and "
+                  "the events after it go on")});
     EXPECT_TRUE(m_prompter.Prompts().empty());
 }
 
@@ -437,29 +500,32 @@ std::vector<std::string> LoggedLines(SqliteConnection& db) {
 }
 
 // Rows still kept when the console ends (another program held the database, or refused them):
-// the last try writes them when the database is free by then; otherwise they are kept in the data
-// folder's file of unwritten events, and the console's text log (the start-up trace and standard
-// error) says how many, where, and holds each of them. The next start writes them to the event
-// log before any row of its own, in their order and with their own times, and the file goes.
+// the last try writes them when the database is free by then; otherwise they are kept in a new
+// file of unwritten events in the data folder, and the console's text log (the start-up trace
+// and standard error) says how many, where, and holds each of them. The next start writes them
+// to the event log before any row of its own, in their order and with their own times, and the
+// file goes.
 TEST_F(SettingsTest, EventLogRowsKeptAtTheEnd_WrittenOnTheLastTryOrByTheNextStart) {
     ASSERT_TRUE(Prepare());
-    const fs::path unwritten = m_dirs.UnwrittenEventsFile();
-    const std::string keptIn = "; the next start writes them from " + unwritten.string() + ":";
+    const fs::path folder = m_dirs.UnwrittenEventsFolder();
 
     const struct {
         const char* name;
         int rows;
         std::function<void(SqliteConnection& other)> atEnd;
-        std::vector<std::string> told;  // the text log's lines, without their time
+        std::string refusal;            // the text log's first line, if a refusal is told
+        std::vector<std::string> told;  // then its lines, without their time and the file
     } cases[] = {
         {"the database free again",
          2,
          [](SqliteConnection& other) { other.Exec(QStringLiteral("COMMIT")); },
+         "",
          {}},
         {"the database still held",
          2,
          [](SqliteConnection&) {},
-         {"2 events were not written to the event log as the console ended" + keptIn,
+         "",
+         {"2 events were not written to the event log as the console ended",
           "0  kept 0",
           "1  kept 1  (a;b)"}},
         {"the database refusing them",
@@ -470,13 +536,16 @@ TEST_F(SettingsTest, EventLogRowsKeptAtTheEnd_WrittenOnTheLastTryOrByTheNextStar
                                 "RAISE(ABORT, 'refused'); END"));
              other.Exec(QStringLiteral("COMMIT"));
          },
-         {"2 events were not written to the event log as the console ended" + keptIn,
+         "The event log refuses an event (refused): it is kept for the next start, and the "
+         "events after it go on",
+         {"2 events were not written to the event log as the console ended",
           "0  kept 0",
           "1  kept 1  (a;b)"}},
         {"more rows than are kept, still held",
          static_cast<int>(TQvxLog::kMaxPending) + 2,
          [](SqliteConnection&) {},
-         {"102 events were not written to the event log as the console ended" + keptIn,
+         "",
+         {"102 events were not written to the event log as the console ended",
           "102  2 events were not logged: another program held the database",
           "2  kept 2",
           "3  kept 3  (a;b)"}},
@@ -526,15 +595,23 @@ TEST_F(SettingsTest, EventLogRowsKeptAtTheEnd_WrittenOnTheLastTryOrByTheNextStar
             // "hh:nn:ss" and two blanks before each.
             told.push_back(line.size() > 10 ? line.substr(10) : line);
         }
+        if (!c.refusal.empty()) {
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(told.front(), c.refusal);
+            told.erase(told.begin());
+        }
+        const std::vector<fs::path> kept = KeptFiles(folder);
         if (c.told.empty()) {
             EXPECT_TRUE(told.empty()) << told.front();
-            EXPECT_FALSE(fs::exists(unwritten));
+            EXPECT_TRUE(kept.empty());
             continue;
         }
+        ASSERT_EQ(kept.size(), 1u);
         ASSERT_EQ(told.size(),
                   std::min<std::size_t>(c.rows, TQvxLog::kMaxPending) + 1 +
                       (c.rows > static_cast<int>(TQvxLog::kMaxPending) ? 1 : 0));
-        EXPECT_EQ(told[0], c.told[0]);
+        EXPECT_EQ(told[0],
+                  c.told[0] + "; the next start writes them from " + kept[0].string() + ":");
         for (std::size_t line = 1; line < c.told.size(); ++line) {
             // After the row's time.
             const std::size_t text = told[line].find("  ");
@@ -555,47 +632,57 @@ TEST_F(SettingsTest, EventLogRowsKeptAtTheEnd_WrittenOnTheLastTryOrByTheNextStar
         logged.pop_back();
         EXPECT_EQ(logged, std::vector<std::string>(told.begin() + 1, told.end()))
             << "in their order, with their own times";
-        EXPECT_FALSE(fs::exists(unwritten));
+        EXPECT_TRUE(KeptFiles(folder).empty());
         other.Exec(QStringLiteral("DELETE FROM Log"));
     }
 }
 
-// The file of unwritten events at a start: its rows come before any of the run's, also while
-// another program holds the database for a while (then written on the timer), and are kept
-// again, before the run's, if it is held to the end; a file that is not such rows is left as it
-// is, and the text log says so.
-TEST_F(SettingsTest, UnwrittenEventsAtTheStart_WrittenFirstKeptAgainOrLeftAsTheyAre) {
+const LogRow kFirst{
+    QStringLiteral("2026-01-02T03:04:05.006"), QStringLiteral("first"), 1, QVariant()};
+const LogRow kSecond{
+    QStringLiteral("2026-01-02T03:04:06.007"), QStringLiteral("second"), 3, QStringLiteral("a;b")};
+
+// The file of unwritten events the release before kept, "UnwrittenEvents.json".
+fs::path FileOfTheReleaseBefore(const TQvxDirectories& dirs) {
+    return dirs.UnwrittenEventsFolder() / "UnwrittenEvents.json";
+}
+
+// The file of unwritten events at a start (the one file of the release before, or a run's own):
+// its rows come before any of the run's, also while another program holds the database for a
+// while (then written on the timer); held to the end, they stay in the file the run took and the
+// run's own are kept in a file of their own, and the next start writes them all, once.
+TEST_F(SettingsTest, UnwrittenEventsAtTheStart_WrittenFirstOrLeftForTheNextStart) {
     ASSERT_TRUE(Prepare());
-    const fs::path unwritten = m_dirs.UnwrittenEventsFile();
-    const std::deque<LogRow> left{
-        {QStringLiteral("2026-01-02T03:04:05.006"), QStringLiteral("first"), 1, QVariant()},
-        {QStringLiteral("2026-01-02T03:04:06.007"),
-         QStringLiteral("second"),
-         3,
-         QStringLiteral("a;b")}};
+    const fs::path folder = m_dirs.UnwrittenEventsFolder();
+    const std::deque<LogRow> left{kFirst, kSecond};
     const std::vector<std::string> leftLines{
-        LogLine(left[0].timestamp, 1, left[0].message, left[0].extraData),
-        LogLine(left[1].timestamp, 3, left[1].message, left[1].extraData)};
+        LogLine(kFirst.timestamp, 1, kFirst.message, kFirst.extraData),
+        LogLine(kSecond.timestamp, 3, kSecond.message, kSecond.extraData)};
     SqliteConnection other(QStringLiteral("other program"), m_dirs.WorkingDatabase(), true);
 
     const struct {
         const char* name;
+        bool ofTheReleaseBefore;
         bool heldAtStart;
         bool freedOnTheTimer;
     } cases[] = {
-        {"the database free", false, false},
-        {"held at the start, free on the timer", true, true},
-        {"held to the end", true, false},
+        {"the database free", true, false, false},
+        {"a run's own file, the database free", false, false, false},
+        {"held at the start, free on the timer", true, true, true},
+        {"held to the end", true, true, false},
     };
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_FALSE(WriteUnwrittenEvents(unwritten, left));
+        if (c.ofTheReleaseBefore) {
+            ASSERT_FALSE(WriteUnwrittenEvents(FileOfTheReleaseBefore(m_dirs), left));
+        } else {
+            ASSERT_FALSE(KeepUnwrittenEvents(folder, left).error);
+        }
         if (c.heldAtStart) {
             other.Exec(QStringLiteral("BEGIN IMMEDIATE"));
         }
         std::vector<QString> said;
-        std::string afterTime;
         {
             TQvxLog log(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
             log.Add(9, QStringLiteral("new"));
@@ -608,40 +695,373 @@ TEST_F(SettingsTest, UnwrittenEventsAtTheStart_WrittenFirstKeptAgainOrLeftAsThey
         }
         if (c.heldAtStart && !c.freedOnTheTimer) {
             other.Exec(QStringLiteral("COMMIT"));
-            const UnwrittenEvents kept = ReadUnwrittenEvents(unwritten);
-            ASSERT_EQ(kept.rows.size(), 3u) << kept.error;
-            EXPECT_EQ(kept.rows[0].timestamp, left[0].timestamp);
-            EXPECT_EQ(kept.rows[1].extraData, left[1].extraData);
-            EXPECT_EQ(kept.rows[2].message, QStringLiteral("new"));
-            EXPECT_TRUE(LoggedLines(other).empty());
-            fs::remove(unwritten);
-            continue;
+            EXPECT_TRUE(LoggedMessages(other).empty());
+            EXPECT_EQ(KeptFiles(folder).size(), 2u) << "the file taken, and the run's own";
+            EXPECT_EQ(
+                Sorted(KeptMessages(folder)),
+                QStringList(
+                    {QStringLiteral("first"), QStringLiteral("new"), QStringLiteral("second")}));
+            ASSERT_FALSE(said.empty());
+            EXPECT_TRUE(said.back().startsWith(
+                QStringLiteral("2 events that a run before kept were not written to the event "
+                               "log; the next start writes them from ")))
+                << said.back().toStdString();
+            TQvxLog next(m_dirs, m_timers, [](const QString&) {});
+        } else {
+            EXPECT_TRUE(said.empty()) << said.front().toStdString();
         }
         std::vector<std::string> logged = LoggedLines(other);
         ASSERT_EQ(logged.size(), 3u);
         EXPECT_EQ(logged[2].substr(logged[2].find("  ") + 2), "9  new");
         logged.pop_back();
-        EXPECT_EQ(logged, leftLines);
-        EXPECT_FALSE(fs::exists(unwritten));
-        EXPECT_TRUE(said.empty()) << said.front().toStdString();
+        EXPECT_EQ(logged, leftLines) << "first, with their own times";
+        EXPECT_TRUE(KeptFiles(folder).empty());
         other.Exec(QStringLiteral("DELETE FROM Log"));
     }
+}
 
-    test::WriteBytes(unwritten, {'[', '{', 'x'});
+// A file of unwritten events that cannot be read is set aside under a name that says so, never
+// removed, and the text log says so; rows are kept and taken after it as before.
+TEST_F(SettingsTest, UnreadableFileOfUnwrittenEvents_IsSetAsideAndKeepingGoesOn) {
+    ASSERT_TRUE(Prepare());
+    const fs::path folder = m_dirs.UnwrittenEventsFolder();
+    SqliteConnection other(QStringLiteral("other program"), m_dirs.WorkingDatabase(), true);
+    const std::vector<std::uint8_t> damaged{'[', '{', 'x'};
+    test::WriteBytes(FileOfTheReleaseBefore(m_dirs), damaged);
     std::vector<QString> said;
     {
         TQvxLog log(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
-        log.Add(9, QStringLiteral("new"));
+        other.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        log.Add(9, QStringLiteral("kept after"));
     }
-    EXPECT_EQ(test::FileBytes(unwritten), (std::vector<std::uint8_t>{'[', '{', 'x'}));
-    ASSERT_EQ(said.size(), 1u);
+    other.Exec(QStringLiteral("COMMIT"));
+    std::vector<fs::path> setAside;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().ends_with(".unreadable.json")) {
+            setAside.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(setAside.size(), 1u);
+    EXPECT_EQ(test::FileBytes(setAside[0]), damaged);
+    EXPECT_FALSE(fs::exists(FileOfTheReleaseBefore(m_dirs)));
+    ASSERT_FALSE(said.empty());
     EXPECT_TRUE(said[0].startsWith(
         QStringLiteral("The events a run before could not write to the event log cannot be read "
                        "from %1 (")
-            .arg(QString::fromStdString(unwritten.string()))))
+            .arg(QString::fromStdString(FileOfTheReleaseBefore(m_dirs).string()))))
         << said[0].toStdString();
-    EXPECT_TRUE(said[0].endsWith(QStringLiteral("); the file is left as it is")));
-    EXPECT_EQ(LoggedLines(other).size(), 1u);
+    EXPECT_TRUE(said[0].endsWith(QStringLiteral("); the file is set aside as %1")
+                                     .arg(QString::fromStdString(setAside[0].string()))))
+        << said[0].toStdString();
+    EXPECT_EQ(KeptMessages(folder), QStringList{QStringLiteral("kept after")});
+
+    said.clear();
+    {
+        TQvxLog next(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
+    }
+    EXPECT_TRUE(said.empty()) << "a file set aside is not taken again";
+    EXPECT_EQ(LoggedMessages(other), QStringList{QStringLiteral("kept after")});
+    EXPECT_TRUE(KeptFiles(folder).empty());
+    EXPECT_EQ(test::FileBytes(setAside[0]), damaged);
+}
+
+// The database refusing writes at the next start (a full disk, a read-only file), through the
+// writer's own connection: the rows kept before and the run's own survive, kept for a later
+// start, which writes each of them once. The first refusal is told once with the database's
+// reason; beyond the rows kept the oldest go, and one row says how many and why.
+TEST_F(SettingsTest, KeptRowsWithTheDatabaseRefusingWritesAtTheNextStart_SurviveForALaterOne) {
+    ASSERT_TRUE(Prepare());
+    const fs::path folder = m_dirs.UnwrittenEventsFolder();
+    // Each row needs pages of its own.
+    const QString details(5000, QLatin1Char('d'));
+    const auto full = [](SqliteConnection& db) {
+        db.Exec(QStringLiteral("PRAGMA max_page_count = %1")
+                    .arg(db.Value(QStringLiteral("PRAGMA page_count")).toLongLong()));
+    };
+    const auto readOnly = [](SqliteConnection& db) {
+        db.Exec(QStringLiteral("PRAGMA query_only = 1"));
+    };
+    const int many = static_cast<int>(TQvxLog::kMaxPending) + 2;
+
+    const struct {
+        const char* name;
+        std::function<void(SqliteConnection&)> refuse;
+        int ownRows;
+        QString reason;
+    } cases[] = {
+        {"a full disk", full, 2, QStringLiteral("database or disk is full")},
+        {"a read-only file", readOnly, 2, QStringLiteral("attempt to write a readonly database")},
+        {"a read-only file, more rows than are kept",
+         readOnly,
+         many,
+         QStringLiteral("attempt to write a readonly database")},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::deque<LogRow> before{kFirst, kSecond};
+        for (LogRow& row : before) {
+            row.extraData = details;
+        }
+        ASSERT_FALSE(WriteUnwrittenEvents(FileOfTheReleaseBefore(m_dirs), before));
+        std::vector<QString> said;
+        {
+            TQvxLog log(
+                m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); }, c.refuse);
+            for (int row = 0; row < c.ownRows; ++row) {
+                log.AddDetails(9, QStringLiteral("own %1").arg(row), {details});
+                if (row == 0) {
+                    m_timers.Advance(TQvxLog::kRetryMs);
+                }
+            }
+            EXPECT_EQ(log.Pending(), 2u + std::min<std::size_t>(c.ownRows, TQvxLog::kMaxPending));
+        }
+        QStringList expected{QStringLiteral("first"), QStringLiteral("second")};
+        for (int row = std::max(0, c.ownRows - static_cast<int>(TQvxLog::kMaxPending));
+             row < c.ownRows;
+             ++row) {
+            expected.append(QStringLiteral("own %1").arg(row));
+        }
+        if (c.ownRows > static_cast<int>(TQvxLog::kMaxPending)) {
+            expected.append(QStringLiteral("2 events were not logged: the database could not "
+                                           "write them (%1)")
+                                .arg(c.reason));
+        }
+        EXPECT_EQ(Sorted(KeptMessages(folder)), Sorted(expected));
+        EXPECT_EQ(RefusalsTold(said),
+                  std::vector<QString>{
+                      QStringLiteral("The event log cannot write now (%1): events wait until it "
+                                     "can, or are kept for the next start")
+                          .arg(c.reason)});
+
+        {
+            TQvxLog later(m_dirs, m_timers, [](const QString&) {});
+        }
+        SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
+        EXPECT_EQ(Sorted(LoggedMessages(db)), Sorted(expected)) << "each once";
+        EXPECT_TRUE(KeptFiles(folder).empty());
+        db.Exec(QStringLiteral("DELETE FROM Log"));
+    }
+}
+
+// The rows of a file are written in one transaction: the disk filling up halfway through them
+// (as a crash would stop them) commits none, and the file stays; once the database can write,
+// all of them are written, once, and the file goes.
+TEST_F(SettingsTest, KeptRowsOfAFile_AreWrittenAllOrNone) {
+    ASSERT_TRUE(Prepare());
+    const fs::path folder = m_dirs.UnwrittenEventsFolder();
+    const QString details(2000, QLatin1Char('d'));
+    std::deque<LogRow> before;
+    QStringList messages;
+    for (int row = 0; row < 40; ++row) {
+        messages.append(QStringLiteral("kept %1").arg(row));
+        before.push_back({kFirst.timestamp, messages.back(), 1, details});
+    }
+    ASSERT_FALSE(WriteUnwrittenEvents(FileOfTheReleaseBefore(m_dirs), before));
+    const auto nearlyFull = [](SqliteConnection& db) {
+        db.Exec(QStringLiteral("PRAGMA max_page_count = %1")
+                    .arg(db.Value(QStringLiteral("PRAGMA page_count")).toLongLong() + 3));
+    };
+    SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
+    {
+        // The fixture: a few of the rows fit, not all.
+        nearlyFull(db);
+        db.Exec(QStringLiteral("BEGIN"));
+        int fit = 0;
+        try {
+            for (; fit < static_cast<int>(before.size()); ++fit) {
+                db.Exec(QStringLiteral("INSERT INTO Log (Timestamp, Message, EventCode, ExtraData) "
+                                       "VALUES (?, 'x', 1, ?)"),
+                        {kFirst.timestamp, details});
+            }
+        } catch (const SqlError& error) {
+            EXPECT_EQ(error.Code(), 13) << error.what();
+        }
+        try {
+            db.Exec(QStringLiteral("ROLLBACK"));
+        } catch (const SqlError&) {
+            // Rolled back by the full disk itself.
+        }
+        ASSERT_GT(fit, 0);
+        ASSERT_LT(fit, static_cast<int>(before.size()));
+    }
+
+    bool filling = true;
+    std::vector<QString> said;
+    TQvxLog log(
+        m_dirs,
+        m_timers,
+        [&said](const QString& line) { said.push_back(line); },
+        [&](SqliteConnection& connection) {
+            if (filling) {
+                nearlyFull(connection);
+            }
+        });
+    EXPECT_EQ(log.Pending(), before.size());
+    EXPECT_TRUE(LoggedMessages(db).empty()) << "none of them";
+    EXPECT_EQ(KeptFiles(folder).size(), 1u);
+    EXPECT_EQ(RefusalsTold(said).size(), 1u);
+
+    filling = false;
+    m_timers.Advance(TQvxLog::kRetryMs);
+    EXPECT_EQ(log.Pending(), 0u);
+    EXPECT_EQ(LoggedMessages(db), messages) << "all of them, once, in their order";
+    EXPECT_TRUE(KeptFiles(folder).empty());
+}
+
+// A row of a file the database refuses for its content, however its rule refuses it, is kept
+// for a later start; the others of the file are written, and the file goes.
+TEST_F(SettingsTest, KeptRowRefusedForItsContent_DoesNotHoldBackTheOthers) {
+    ASSERT_TRUE(Prepare());
+    const fs::path folder = m_dirs.UnwrittenEventsFolder();
+    SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
+    const char* const ways[] = {"ABORT", "FAIL", "ROLLBACK"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        db.Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log WHEN NEW.Message = "
+                               "'refused' BEGIN SELECT RAISE(%1, 'refused'); END")
+                    .arg(QLatin1String(way)));
+        LogRow refused = kFirst;
+        refused.message = QStringLiteral("refused");
+        ASSERT_FALSE(
+            WriteUnwrittenEvents(FileOfTheReleaseBefore(m_dirs), {kFirst, refused, kSecond}));
+        {
+            TQvxLog log(m_dirs, m_timers, [](const QString&) {});
+            EXPECT_EQ(log.Pending(), 0u);
+            EXPECT_EQ(KeptMessages(folder), QStringList{QStringLiteral("refused")})
+                << "kept again before its file went";
+            log.Add(9, QStringLiteral("new"));
+        }
+        EXPECT_EQ(LoggedMessages(db),
+                  QStringList(
+                      {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("new")}));
+        EXPECT_EQ(KeptMessages(folder), QStringList{QStringLiteral("refused")});
+        db.Exec(QStringLiteral("DROP TRIGGER refuse"));
+        {
+            TQvxLog next(m_dirs, m_timers, [](const QString&) {});
+        }
+        EXPECT_EQ(LoggedMessages(db).back(), QStringLiteral("refused"));
+        EXPECT_TRUE(KeptFiles(folder).empty());
+        db.Exec(QStringLiteral("DELETE FROM Log"));
+    }
+}
+
+// Two consoles on one data folder (two releases side by side) while another program holds the
+// database: each keeps its rows in a file of its own; a start takes the files no other run
+// holds, so two starts never both write them; a run that took files writes and removes only
+// those; and the rows another run keeps meanwhile wait for the next start. Each row is written
+// once.
+TEST_F(SettingsTest, TwoRunsOnOneDataFolder_NeverLoseOrRepeatEachOthersRows) {
+    ASSERT_TRUE(Prepare());
+    const fs::path folder = m_dirs.UnwrittenEventsFolder();
+    SqliteConnection other(QStringLiteral("other program"), m_dirs.WorkingDatabase(), true);
+    const auto writer = [this] {
+        return std::make_unique<TQvxLog>(m_dirs, m_timers, [](const QString&) {});
+    };
+    const auto messages = [](std::initializer_list<const char*> texts) {
+        QStringList list;
+        for (const char* text : texts) {
+            list.append(QLatin1String(text));
+        }
+        return list;
+    };
+    other.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+
+    // Both end together.
+    {
+        auto a = writer();
+        auto b = writer();
+        a->Add(1, QStringLiteral("a1"));
+        b->Add(1, QStringLiteral("b1"));
+        a->Add(1, QStringLiteral("a2"));
+        b->Add(1, QStringLiteral("b2"));
+    }
+    EXPECT_EQ(KeptFiles(folder).size(), 2u);
+    EXPECT_EQ(Sorted(KeptMessages(folder)), messages({"a1", "a2", "b1", "b2"}));
+
+    // Both start together: one takes the two files, the other none.
+    auto c = writer();
+    auto d = writer();
+    EXPECT_EQ(c->Pending(), 4u);
+    EXPECT_EQ(d->Pending(), 0u);
+    // One ends with rows of its own while the other holds those it took.
+    d->Add(2, QStringLiteral("d1"));
+    d->Add(2, QStringLiteral("d2"));
+    d.reset();
+    EXPECT_EQ(KeptFiles(folder).size(), 3u);
+
+    // The database free: the run writes what it took, and leaves the other's file.
+    other.Exec(QStringLiteral("COMMIT"));
+    m_timers.Advance(TQvxLog::kRetryMs);
+    EXPECT_EQ(c->Pending(), 0u);
+    EXPECT_EQ(Sorted(LoggedMessages(other)), messages({"a1", "a2", "b1", "b2"}));
+    EXPECT_EQ(KeptMessages(folder), messages({"d1", "d2"}));
+    c.reset();
+
+    writer();
+    EXPECT_EQ(Sorted(LoggedMessages(other)), messages({"a1", "a2", "b1", "b2", "d1", "d2"}));
+    EXPECT_TRUE(KeptFiles(folder).empty());
+}
+
+// A run that took a file and dies before writing it (its lock goes with its process) leaves it
+// to the next start; while it lives no other start takes it.
+TEST_F(SettingsTest, FileTakenByARunThatDies_IsTakenByTheNextStart) {
+    ASSERT_TRUE(Prepare());
+    const fs::path folder = m_dirs.UnwrittenEventsFolder();
+    ASSERT_FALSE(WriteUnwrittenEvents(FileOfTheReleaseBefore(m_dirs), {kFirst, kSecond}));
+    {
+        const TakenUnwrittenEvents dying = TakeUnwrittenEvents(folder);
+        ASSERT_EQ(dying.taken.size(), 1u);
+        EXPECT_EQ(dying.taken[0].Rows().size(), 2u);
+        EXPECT_NE(dying.taken[0].File(), FileOfTheReleaseBefore(m_dirs));
+        const TakenUnwrittenEvents meanwhile = TakeUnwrittenEvents(folder);
+        EXPECT_TRUE(meanwhile.taken.empty());
+        EXPECT_TRUE(meanwhile.untaken.empty());
+    }
+    EXPECT_EQ(KeptFiles(folder).size(), 1u);
+    {
+        TQvxLog next(m_dirs, m_timers, [](const QString&) {});
+    }
+    SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
+    EXPECT_EQ(LoggedMessages(db), QStringList({QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_TRUE(KeptFiles(folder).empty());
+}
+
+// Rows too large together for the file a start reads: the writer keeps the newest that fit, and
+// one row in the place of the others says how many were not logged.
+TEST_F(SettingsTest, RowsKeptAtTheEnd_StayWithinWhatAStartReads) {
+    ASSERT_TRUE(Prepare());
+    const fs::path folder = m_dirs.UnwrittenEventsFolder();
+    SqliteConnection other(QStringLiteral("other program"), m_dirs.WorkingDatabase(), true);
+    const QString details(100'000, QLatin1Char('d'));
+    const int rows = 60;
+    std::vector<QString> said;
+    {
+        TQvxLog log(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
+        other.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+        for (int row = 0; row < rows; ++row) {
+            log.AddDetails(1, QString::number(row), {details});
+        }
+    }
+    other.Exec(QStringLiteral("COMMIT"));
+    const std::vector<fs::path> kept = KeptFiles(folder);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_LE(fs::file_size(kept[0]), kMaxUnwrittenEventsBytes);
+    const UnwrittenEvents read = ReadUnwrittenEvents(kept[0]);
+    ASSERT_EQ(read.error, "");
+    ASSERT_GT(read.rows.size(), 1u);
+    const std::size_t dropped = rows - (read.rows.size() - 1);
+    EXPECT_GT(dropped, 0u);
+    EXPECT_EQ(read.rows[0].eventCode, TQvxLog::kEventsDropped);
+    EXPECT_EQ(read.rows[0].message,
+              QStringLiteral("%1 events were not logged: another program held the database")
+                  .arg(dropped));
+    EXPECT_EQ(read.rows[1].message, QString::number(dropped));
+    EXPECT_EQ(read.rows.back().message, QString::number(rows - 1));
+    ASSERT_FALSE(said.empty());
+    EXPECT_TRUE(said[0].startsWith(
+        QStringLiteral("60 events were not written to the event log as the console ended; ")))
+        << said[0].toStdString();
 }
 
 // A handler that throws, delivered through the event loop (as a timer or an event of the service
