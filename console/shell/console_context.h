@@ -35,9 +35,10 @@ class ConsoleContext {
     // The settings object, made on the first call; throws StartupError when it cannot be.
     TSystemSettings& SystemSettings();
 
-    // The event-log writer, made on the first call. Its text log is the start-up trace and
-    // standard error: it says there why it is disabled when the log's table cannot be opened,
-    // and which rows it could not write when it ends with the context.
+    // The event-log writer, made on the first call, which the program makes at its start. Its
+    // text log is the start-up trace and standard error: it says there why it is disabled when
+    // the log's table cannot be opened, the database's first refusal, a file of unwritten events
+    // it cannot take, and which rows it could not write when it ends with the context.
     TQvxLog& GetQvxLog();
 
     // The registry of the views, made on the first call.

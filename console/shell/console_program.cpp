@@ -68,7 +68,9 @@ int RunConsole(const ProgramOptions& options) {
         for (const QString& line : bootLog) {
             splash.BootLog(line);
         }
-        // The event log can be written from here on.
+        // The event log can be written from here on. Made now, it writes the events earlier runs
+        // kept before any of this run, also in a run that logs none.
+        context.GetQvxLog();
         damageTeller.emplace(RegistryDamageReport(context));
     } catch (const StartupError& error) {
         return stop(QString::fromStdString(error.what()));

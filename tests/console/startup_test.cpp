@@ -17,6 +17,7 @@
 #include "console/shell/qvx_directories.h"
 #include "console/shell/qvx_log.h"
 #include "console/shell/sqlite_connection.h"
+#include "console/shell/unwritten_events.h"
 #include "platform/paths/paths.h"
 #include "tests/console/support/data_folder_fixture.h"
 #include "tests/console/support/database_content.h"
@@ -100,6 +101,34 @@ TEST_F(StartupTest, DamagedHiveIsToldOnceNamingTheFileKeptAside) {
                        {TQvxLog::kSettingsDamaged, QString::fromStdString(kept[0].string())})
                   .toInt(),
               1);
+}
+
+// The events earlier runs kept (in the file of the release before and in a run's own) are
+// written by a start that logs none of its own, and their files go.
+TEST_F(StartupTest, KeptEventsAreWrittenByAStartThatLogsNothing) {
+    ASSERT_TRUE(Prepare());
+    const fs::path folder = m_dirs.UnwrittenEventsFolder();
+    const LogRow before{QStringLiteral("2026-01-02T03:04:05.006"),
+                        QStringLiteral("kept by the release before"),
+                        1,
+                        QVariant()};
+    LogRow own = before;
+    own.message = QStringLiteral("kept by a run");
+    ASSERT_FALSE(WriteUnwrittenEvents(folder / "UnwrittenEvents.json", {before}));
+    ASSERT_FALSE(KeepUnwrittenEvents(folder, {own}).error);
+    ProgramRun run = RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), m_dirs.BootLogFile());
+    ASSERT_EQ(run.status, 0) << run.errors;
+
+    SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
+    EXPECT_EQ(db.Value(QStringLiteral("SELECT group_concat(Message, '|') FROM "
+                                      "(SELECT Message FROM Log ORDER BY Message)"))
+                  .toString()
+                  .toStdString(),
+              "kept by a run|kept by the release before");
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("UnwrittenEvents"))
+            << entry.path();
+    }
 }
 
 TEST_F(StartupTest, MissingResourceFileStopsAtOnceNamingItsPath) {
