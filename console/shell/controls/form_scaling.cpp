@@ -77,20 +77,23 @@ bool PlacedByAncestor(const QWidget& widget) {
     return false;
 }
 
-// A window the user opens and places: not a popup, tool tip or splash, and not a main window,
-// which its stored placement sizes in the screen's own pixels and its layout fills.
-bool IsOpenedWindow(const QWidget& widget) {
+// A window of a kind the user moves and sizes: a main window, dialog or tool window; not a
+// popup, tool tip or splash.
+bool IsTopLevelKind(const QWidget& widget) {
     const Qt::WindowType type = widget.windowType();
-    return widget.isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool) &&
-           !qobject_cast<const QMainWindow*>(&widget);
+    return widget.isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+}
+
+// A window the user opens and places: not a main window, which its stored placement sizes in
+// the screen's own pixels and its layout fills.
+bool IsOpenedWindow(const QWidget& widget) {
+    return IsTopLevelKind(widget) && !qobject_cast<const QMainWindow*>(&widget);
 }
 
 // A window the window manager frames: one the user opens, or a main window; not one that asks
 // for no frame (a notice).
 bool IsFramedWindow(const QWidget& widget) {
-    const Qt::WindowType type = widget.windowType();
-    return widget.isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool) &&
-           !widget.windowFlags().testFlag(Qt::FramelessWindowHint);
+    return IsTopLevelKind(widget) && !widget.windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
 // The frame (title and borders) the window manager gives `window`: its own once the window
@@ -188,6 +191,13 @@ void MoveOntoScreen(QWidget& window) {
         // Its client area where the frame leaves it: a window system that has not framed the
         // window yet places a position given for the frame as the client area's.
         window.setGeometry(QRect(at + QPoint(frame.left(), frame.top()), window.size()));
+    }
+}
+
+// Makes `window` no larger than `room`, nor smaller than its least size.
+void BoundToRoom(QWidget& window, QSize room) {
+    if (window.width() > room.width() || window.height() > room.height()) {
+        window.resize(window.size().boundedTo(room).expandedTo(window.minimumSize()));
     }
 }
 
@@ -331,9 +341,7 @@ void FormScaling::FitRoom(QWidget& window, QSize room) {
         layout ? window.minimumSize() : window.minimumSize().expandedTo(window.size());
     const QSize most = window.maximumSize();
     if (least.width() <= room.width() && least.height() <= room.height()) {
-        if (window.width() > room.width() || window.height() > room.height()) {
-            window.resize(window.size().boundedTo(room));
-        }
+        BoundToRoom(window, room);
         return;
     }
     // Its contents keep their sizes in a scrolling area as large as the screen allows; a
@@ -481,11 +489,10 @@ void FormScaling::KeepWithinScreen(QWidget& window) {
 
 void FormScaling::PlaceWithinScreen(QWidget& window) {
     window.setProperty(kPlacedOnScreenProperty, true);
-    const QSize room = ScreenRoom(window);
     const bool managed =
         window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
-    if (!managed && (window.width() > room.width() || window.height() > room.height())) {
-        window.resize(window.size().boundedTo(room).expandedTo(window.minimumSize()));
+    if (!managed) {
+        BoundToRoom(window, ScreenRoom(window));
     }
     MoveOntoScreen(window);
 }
