@@ -94,13 +94,12 @@ void TfrmExecutePresetMacro::btnRunClick() {
     shell::Check(m_unit->get_Quality(&quality));
     if (hasComm != VARIANT_FALSE && quality < 5) {
         QWidget* main = parentWidget() ? parentWidget()->window() : this;
-        shell::ShowTimedNotice(m_ui,
-                               main,
-                               m_context.timers,
-                               QString::fromLatin1(kModes[m_mode].notice),
-                               main->geometry().center(),
-                               kNoticeFadeMs,
-                               kNoticeHoldSeconds);
+        shell::ShowTimedNoticeOn(m_ui,
+                                 *main,
+                                 m_context.timers,
+                                 QString::fromLatin1(kModes[m_mode].notice),
+                                 kNoticeFadeMs,
+                                 kNoticeHoldSeconds);
         return;
     }
     if (m_mode == kMacroMode) {
