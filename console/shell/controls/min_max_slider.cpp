@@ -8,6 +8,8 @@
 #include <QStyleOptionFocusRect>
 #include <algorithm>
 
+#include "console/shell/controls/value_wheel.h"
+
 namespace controls {
 
 namespace {
@@ -70,6 +72,7 @@ TvnMinMaxSlider::TvnMinMaxSlider(TimerSource& timers, QWidget* parent)
     : QWidget(parent), m_timers(timers) {
     resize(kSliderWidth, kSliderHeight);
     setFocusPolicy(Qt::StrongFocus);
+    TakeWheelOnlyWithFocus(*this);
     setMouseTracking(true);
     m_hideTimer = timers.CreateTimer([this] { FreeHint(); }, true);
     m_model.OnChanged = [this] { update(); };

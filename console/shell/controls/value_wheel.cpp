@@ -5,14 +5,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QScrollBar>
+#include <QVariant>
 #include <QWheelEvent>
 #include <QWidget>
-
-#include "console/shell/controls/min_max_slider.h"
 
 namespace controls {
 
 namespace {
+
+constexpr char kValueControlProperty[] = "takeWheelOnlyWithFocus";
 
 // Whether the user gave `control` its window's focus: it or one of its parts (the edit of a spin
 // box or of an editable combo box) holds it. The window's own record, so that a control keeps
@@ -24,13 +25,17 @@ bool HoldsFocus(const QWidget& control) {
 
 }  // namespace
 
+void TakeWheelOnlyWithFocus(QWidget& control) {
+    control.setProperty(kValueControlProperty, true);
+}
+
 bool IsValueControl(const QWidget& widget) {
     if (dynamic_cast<const QAbstractSlider*>(&widget)) {
         return !dynamic_cast<const QScrollBar*>(&widget);
     }
     return dynamic_cast<const QComboBox*>(&widget) ||
            dynamic_cast<const QAbstractSpinBox*>(&widget) ||
-           dynamic_cast<const TvnMinMaxSlider*>(&widget);
+           widget.property(kValueControlProperty).toBool();
 }
 
 QWidget* WheelPassesOver(QWidget& receiver) {

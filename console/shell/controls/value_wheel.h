@@ -14,8 +14,12 @@ namespace controls {
 // Every other widget (a list, a tree, a text, a grid, a scroll area) keeps its wheel.
 // `GuardedApplication` applies it to every wheel event of the program. GUI thread.
 
+// Marks one of the program's own widgets that changes a value with the wheel (a slider, a
+// picture whose parts step a gain) as a value control.
+void TakeWheelOnlyWithFocus(QWidget& control);
+
 // Whether `widget` changes a value with the wheel: a combo box, a spin box, a slider or a dial
-// (a scroll bar scrolls), or the program's min-max slider.
+// (a scroll bar scrolls), or a widget marked above.
 bool IsValueControl(const QWidget& widget);
 
 // The value control without the focus that `receiver` is, or is a part of, and whose wheel

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <QXmlStreamReader>
 
+#include "console/shell/controls/value_wheel.h"
 #include "console/shell/unit_picture/flash_text.h"
 
 namespace shell::unit_picture {
@@ -109,6 +110,9 @@ QString ChannelText(ChannelId id) {
 SvgUnitMovie::SvgUnitMovie(QWidget& parent) : QWidget(&parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    // Its gains step with the wheel: only once the user has clicked it, so that the wheel
+    // scrolls a view too small for the picture without changing a gain on its way.
+    controls::TakeWheelOnlyWithFocus(*this);
 }
 
 SvgUnitMovie::~SvgUnitMovie() = default;

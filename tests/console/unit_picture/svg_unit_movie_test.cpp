@@ -210,10 +210,12 @@ TEST_F(PictureTest, NamesAndGainsAreEditedInPlace) {
     EXPECT_EQ(m_picture.events, std::vector<QString>{"UserCallback 91|M|2|1|-6.2"});
 }
 
+// Once the user has given the picture the focus (a click); before, the wheel goes on to what
+// holds the picture, which scrolls where the view is too small for it.
 TEST_F(PictureTest, TheWheelStepsAGainByHalfADecibel) {
     m_picture.flash.WriteOutput(test::Values(3, "Output 3", -10));
     const QRectF gain = m_picture.Part({'O', 3}, AreaPartKind::Gain);
-    for (const int delta : {120, -120}) {
+    const auto turn = [&](int delta) {
         QWheelEvent wheel(gain.center(),
                           m_picture.Movie().mapToGlobal(gain.center()),
                           QPoint(),
@@ -223,6 +225,12 @@ TEST_F(PictureTest, TheWheelStepsAGainByHalfADecibel) {
                           Qt::NoScrollPhase,
                           false);
         QCoreApplication::sendEvent(&m_picture.Movie(), &wheel);
+    };
+    turn(120);
+    EXPECT_TRUE(m_picture.events.empty());
+    m_picture.Movie().setFocus();
+    for (const int delta : {120, -120}) {
+        turn(delta);
     }
     EXPECT_EQ(m_picture.events,
               (std::vector<QString>{"UserCallback 91|O|3|1|-9.5", "UserCallback 91|O|3|1|-10.5"}));
