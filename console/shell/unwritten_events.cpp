@@ -78,7 +78,8 @@ fs::path NewName(const fs::path& folder, std::string_view suffix) {
 
         struct stat status {};
 
-        if (::lstat(file.c_str(), &status) != 0 && errno == ENOENT) {
+        // Taken only when it is there: any other failure is the write's to tell.
+        if (::lstat(file.c_str(), &status) != 0) {
             return file;
         }
     }

@@ -1027,6 +1027,17 @@ TEST_F(SettingsTest, FileTakenByARunThatDies_IsTakenByTheNextStart) {
     EXPECT_TRUE(KeptFiles(folder).empty());
 }
 
+// Rows kept where no folder is (a file stands at its name): the write says why, at once.
+TEST_F(SettingsTest, KeepUnwrittenEvents_WhereNoFolderIs_SaysWhy) {
+    ASSERT_TRUE(Prepare());
+    const fs::path notAFolder = m_dirs.DataDir() / "not a folder";
+    test::WriteBytes(notAFolder, {'x'});
+    const KeptEvents kept = KeepUnwrittenEvents(notAFolder, {kFirst});
+    ASSERT_TRUE(kept.error);
+    EXPECT_EQ(kept.file.parent_path(), notAFolder);
+    EXPECT_EQ(test::FileBytes(notAFolder), std::vector<std::uint8_t>{'x'});
+}
+
 // Rows too large together for the file a start reads: the writer keeps the newest that fit, and
 // one row in the place of the others says how many were not logged.
 TEST_F(SettingsTest, RowsKeptAtTheEnd_StayWithinWhatAStartReads) {
