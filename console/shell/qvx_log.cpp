@@ -385,9 +385,15 @@ void TQvxLog::KeepLeft() {
     const auto droppedBytes = [this] {
         return m_dropped > 0 ? UnwrittenEventBytes(DroppedRow()) : 0;
     };
+    std::size_t refused = m_refused.size();
     while (!left.empty() && bytes + droppedBytes() > kMaxUnwrittenEventsBytes) {
         bytes -= UnwrittenEventBytes(left.front());
-        Drop(left, m_wait == Wait::Held ? Dropped::Held : Dropped::CannotWrite);
+        Dropped why = m_wait == Wait::Held ? Dropped::Held : Dropped::CannotWrite;
+        if (refused > 0) {
+            --refused;
+            why = Dropped::Refused;
+        }
+        Drop(left, why);
     }
     if (m_dropped > 0) {
         left.push_front(DroppedRow());
