@@ -400,15 +400,16 @@ QRect SeenPart(const QWidget& widget, const QWidget& window) {
     return seen & window.rect();
 }
 
-// Fitted to a room it does not fit (shorter, narrower, or both), a form the user may resize
-// keeps the buttons at its foot in sight at every size the window then takes: larger than the
-// form each way, larger one way and smaller the other, as small as the window may be; and so
-// when the form sizes itself again while the window is larger than it.
+// Fitted to a room it does not fit (shorter, narrower, or both) or to one it fits, a form the
+// user may resize keeps the buttons at its foot in sight at every size the window then takes:
+// larger than the form each way, larger one way and smaller the other, as small as the window
+// may be; and so when the form sizes itself again while the window is larger than it.
 TEST(FitRoom, AResizableHandPlacedFormKeepsItsButtonsInSightAtEverySize) {
     const std::pair<const char*, QSize> rooms[] = {
         {"shorter and narrower room", {300, 200}},
         {"a room too narrow, tall enough", {300, 600}},
         {"a room too short, wide enough", {600, 200}},
+        {"a room the form fits", {600, 500}},
     };
     // In the forms' pixels; none: as fitted.
     const std::pair<const char*, QSize> sizes[] = {
@@ -426,7 +427,8 @@ TEST(FitRoom, AResizableHandPlacedFormKeepsItsButtonsInSightAtEverySize) {
         QApplication::processEvents();
         FormScaling::FitRoom(window, Px(window, room));
         QApplication::processEvents();
-        ASSERT_TRUE(FormScaling::ScrolledContents(window)) << roomName;
+        const bool fits = room.width() >= 400 && room.height() >= 320;
+        ASSERT_EQ(FormScaling::ScrolledContents(window) == nullptr, fits) << roomName;
         const QList<QPushButton*> buttons = window.findChildren<QPushButton*>();
         ASSERT_EQ(buttons.size(), std::size(kFootButtons));
         const auto inSight = [&](const std::string& step) {

@@ -194,6 +194,14 @@ void MoveOntoScreen(QWidget& window) {
     }
 }
 
+// A window whose children are placed in pixels shows them all at its size only: the user may
+// make it larger, not smaller (where its screen is smaller, FitRoom lets its contents scroll).
+void KeepPlacedFormWhole(QWidget& window) {
+    if (!window.layout()) {
+        window.setMinimumSize(window.minimumSize().expandedTo(window.size()));
+    }
+}
+
 // Makes `window` no larger than `room`, nor smaller than its least size.
 void BoundToRoom(QWidget& window, QSize room) {
     if (window.width() > room.width() || window.height() > room.height()) {
@@ -476,6 +484,10 @@ void FormScaling::Resize(QWidget& widget, QSize designSize) {
         // Its least size was bounded to its screen as its contents moved into a scrolling
         // area: the size asked is what they need now, also where it is less.
         widget.setMinimumSize(widget.minimumSize().boundedTo(size));
+    } else if (widget.isWindow() && !widget.layout() && widget.property(kFittedProperty).toBool()) {
+        // Shown already, a window placed in pixels is kept whole at its new size, as it was at
+        // its first (KeepPlacedFormWhole).
+        widget.setMinimumSize(size);
     }
     widget.resize(size);
 }
@@ -549,6 +561,7 @@ bool FormScaling::eventFilter(QObject* watched, QEvent* event) {
         // the window manager has not placed it yet.
         auto& window = static_cast<QWidget&>(*watched);
         window.setProperty(kFittedProperty, true);
+        KeepPlacedFormWhole(window);
         KeepWithinScreen(window);
         // A dialog is placed over its owner after this event: kept on the screen once it is.
         QMetaObject::invokeMethod(
