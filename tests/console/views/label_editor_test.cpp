@@ -11,6 +11,7 @@
 #include <QTest>
 #include <functional>
 
+#include "service/codec/command_numbers.h"
 #include "service/idl/listener_interfaces.h"
 #include "tests/console/support/recording_listener.h"
 #include "tests/console/support/service_site_fixture.h"
@@ -266,6 +267,25 @@ class LabelEditorSimTest : public ConnectedSiteTest {
         }));
     }
 
+    static bool IsNameSet(const sim::Received& r) {
+        return r.kind == sim::Received::Kind::Frame && r.frame.command == cmd::kName &&
+               !r.frame.IsQuery();
+    }
+
+    // The names the unit got from `from` on; it echoes each one once.
+    std::size_t NameSets(std::uint64_t from) const {
+        const auto log = m_sim->ReceivedLog();
+        return static_cast<std::size_t>(std::ranges::count_if(
+            log, [from](const auto& r) { return r.sequence >= from && IsNameSet(r); }));
+    }
+
+    // The unit's reports of its name the service has told of.
+    static std::size_t NameReports(const test::RecordingListener& recorder) {
+        const auto changes = recorder.Changes();
+        return static_cast<std::size_t>(std::ranges::count_if(
+            changes, [](const auto& change) { return change.propertyOrd == PRP_NAME; }));
+    }
+
     std::size_t Resets(std::uint64_t from) const {
         const auto log = m_sim->ReceivedLog();
         return static_cast<std::size_t>(std::ranges::count_if(log, [from](const auto& r) {
@@ -368,6 +388,7 @@ TEST_F(LabelEditorSimTest, OnlyAChangedNameOffersTheRestart) {
     page.Setup(*m_unit);
     QLineEdit& edit = page.UnitNameEdit();
     const std::uint64_t from = m_sim->NextSequence();
+    const test::RecordingListener recorder(*m_site);
 
     struct Case {
         const char* keys;
@@ -415,6 +436,18 @@ TEST_F(LabelEditorSimTest, OnlyAChangedNameOffersTheRestart) {
         page.LeaveUnitName();
         EXPECT_EQ(Questions() - before, c.asks ? 1 : 0) << c.keys;
     }
+    // The unit echoes each name it gets, and the echo of one may land after the next rename was
+    // made here: the name is read once the unit has the last one and every echo is in.
+    const std::string_view annex = "ANNEX";
+    ASSERT_TRUE(m_sim->WaitForReceived(
+        [&](const sim::Received& r) {
+            return IsNameSet(r) &&
+                   std::ranges::search(r.frame.payload, annex).begin() != r.frame.payload.end();
+        },
+        kWaitMs,
+        from));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return NameReports(recorder) >= NameSets(from); }, kWaitMs));
     BSTR name;
     ASSERT_EQ(m_unit->get_Name(&name), S_OK);
     EXPECT_EQ(QString::fromStdU16String(name), "ANNEX");
