@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -380,9 +381,9 @@ QRect FootButtonPlace(int left, int height) {
     return QRect(left, height - 34, 75, 25);
 }
 
-// A form placed in pixels, 400 by 320, that the user may resize, as the Web Builder and the
+// A dialog placed in pixels, 400 by 320, that the user may resize, as the Web Builder and the
 // channel configuration are: a panel, Help at the left of its foot, OK and Cancel at the right.
-void ResizableHandPlacedForm(QWidget& window) {
+void ResizableHandPlacedForm(QDialog& window) {
     window.resize(400, 320);
     (new QWidget(&window))->setGeometry(8, 8, 384, 270);
     for (const auto& [caption, left] : kFootButtons) {
@@ -421,7 +422,7 @@ TEST(FitRoom, AResizableHandPlacedFormKeepsItsButtonsInSightAtEverySize) {
         {"as small as it may be", {1, 1}},
     };
     for (const auto& [roomName, room] : rooms) {
-        QWidget window;
+        QDialog window;
         ResizableHandPlacedForm(window);
         window.show();
         QApplication::processEvents();
@@ -444,9 +445,15 @@ TEST(FitRoom, AResizableHandPlacedFormKeepsItsButtonsInSightAtEverySize) {
             fit.Check(window, QString::fromStdString(name));
             EXPECT_TRUE(fit.Findings().empty()) << name << "\n" << fit.Report();
         };
+        // As the user drags its corner: the dialog, placed over the screen's middle, goes to
+        // the screen's corner first, so that its frame stays on the screen.
+        const auto sizeTo = [&window](QSize size) {
+            window.move(0, 0);
+            window.resize(size);
+        };
         for (const auto& [step, size] : sizes) {
             if (!size.isEmpty()) {
-                window.resize(Px(window, size).expandedTo(window.minimumSize()));
+                sizeTo(Px(window, size).expandedTo(window.minimumSize()));
             }
             QApplication::processEvents();
             inSight(step);
@@ -454,7 +461,7 @@ TEST(FitRoom, AResizableHandPlacedFormKeepsItsButtonsInSightAtEverySize) {
 
         // Larger than the form, the window is sized again by its form, taller, its buttons
         // placed anew at its foot.
-        window.resize(Px(window, QSize(700, 600)));
+        sizeTo(Px(window, QSize(700, 600)));
         QApplication::processEvents();
         FormScaling::Resize(window, QSize(400, 420));
         for (QPushButton* button : buttons) {
@@ -468,7 +475,7 @@ TEST(FitRoom, AResizableHandPlacedFormKeepsItsButtonsInSightAtEverySize) {
         FormScaling::FitRoom(window, Px(window, room));
         QApplication::processEvents();
         inSight("sized again by its form");
-        window.resize(Px(window, QSize(700, 700)));
+        sizeTo(Px(window, QSize(700, 700)));
         QApplication::processEvents();
         inSight("sized again, then larger");
     }

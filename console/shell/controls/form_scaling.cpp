@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
@@ -194,10 +195,15 @@ void MoveOntoScreen(QWidget& window) {
     }
 }
 
-// A window whose children are placed in pixels shows them all at its size only: the user may
-// make it larger, not smaller (where its screen is smaller, FitRoom lets its contents scroll).
+// A dialog whose children are placed in pixels shows them all, its buttons among them, at its
+// size only: the user may make it larger, not smaller (where its screen is smaller, FitRoom lets
+// its contents scroll). A view placed in pixels scales its contents to any size instead.
+bool IsPlacedDialog(const QWidget& window) {
+    return !window.layout() && qobject_cast<const QDialog*>(&window);
+}
+
 void KeepPlacedFormWhole(QWidget& window) {
-    if (!window.layout()) {
+    if (IsPlacedDialog(window)) {
         window.setMinimumSize(window.minimumSize().expandedTo(window.size()));
     }
 }
@@ -484,7 +490,8 @@ void FormScaling::Resize(QWidget& widget, QSize designSize) {
         // Its least size was bounded to its screen as its contents moved into a scrolling
         // area: the size asked is what they need now, also where it is less.
         widget.setMinimumSize(widget.minimumSize().boundedTo(size));
-    } else if (widget.isWindow() && !widget.layout() && widget.property(kFittedProperty).toBool()) {
+    } else if (widget.isWindow() && IsPlacedDialog(widget) &&
+               widget.property(kFittedProperty).toBool()) {
         // Shown already, a window placed in pixels is kept whole at its new size, as it was at
         // its first (KeepPlacedFormWhole).
         widget.setMinimumSize(size);

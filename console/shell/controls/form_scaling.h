@@ -21,8 +21,8 @@ namespace controls {
 // first shown (or where it asks for its sizes from the style), not earlier where pending
 // events run. Every window the user opens (not a main window) is kept within its screen as it
 // is first shown, its frame included: where even its least size is larger, its contents scroll
-// (FitRoom). One whose children are placed in pixels is made no smaller than its form then,
-// which it shows whole at that size only.
+// (FitRoom). A dialog whose children are placed in pixels is made no smaller than its form
+// then, which it shows whole at that size only.
 // Installed on the application by PrepareApplication; GUI thread.
 class FormScaling final : public QObject {
   public:
@@ -51,7 +51,7 @@ class FormScaling final : public QObject {
 
     // Resizes `widget` to ForWidget(`designSize`); a window whose contents scroll (FitRoom)
     // takes that size though it is less than its least (KeepWithinScreen then gives it to its
-    // contents); a window placed in pixels, shown already, takes it as its least.
+    // contents); a dialog placed in pixels, shown already, takes it as its least.
     static void Resize(QWidget& widget, QSize designSize);
 
     // Keeps the window `window` within `room` (its client area's most on the screen): a larger
