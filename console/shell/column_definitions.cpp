@@ -113,9 +113,9 @@ bool IsWord(QStringView sql, const Token& token, QStringView word) {
 
 // The column that the tokens [first, last) of one entry of the column list define; none for a
 // table's constraint.
-std::optional<ColumnDefinition> Column(QStringView sql,
-                                       Tokens::const_iterator first,
-                                       Tokens::const_iterator last) {
+std::optional<ColumnDefinition> DefinitionAt(QStringView sql,
+                                             Tokens::const_iterator first,
+                                             Tokens::const_iterator last) {
     if (first == last || (first->kind != Token::Kind::Word && first->kind != Token::Kind::Quoted) ||
         std::any_of(kTableConstraints.begin(), kTableConstraints.end(), [&](QStringView word) {
             return IsWord(sql, *first, word);
@@ -154,7 +154,7 @@ std::vector<ColumnDefinition> ColumnDefinitions(const QString& createTable) {
     for (auto token = open + 1; token != tokens.end(); ++token) {
         if (depth == 0 &&
             (token->kind == Token::Kind::Comma || token->kind == Token::Kind::Close)) {
-            if (const auto column = Column(createTable, entry, token)) {
+            if (const auto column = DefinitionAt(createTable, entry, token)) {
                 columns.push_back(*column);
             }
             if (token->kind == Token::Kind::Close) {
