@@ -137,8 +137,8 @@ bool GuardedApplication::Deliver(QObject* receiver, QEvent* event) {
     if (receiver && event && receiver->isWidgetType()) {
         auto& widget = static_cast<QWidget&>(*receiver);
         if (event->type() == QEvent::Wheel) {
-            if (const QWidget* control = WheelPassesOver(widget)) {
-                auto& wheel = static_cast<QWheelEvent&>(*event);
+            auto& wheel = static_cast<QWheelEvent&>(*event);
+            if (const QWidget* control = WheelPassesOver(widget, wheel.globalPosition())) {
                 wheel.setAccepted(
                     PassWheelOn(*control, wheel, [this](QWidget& holder, QWheelEvent& passed) {
                         return QApplication::notify(&holder, &passed);

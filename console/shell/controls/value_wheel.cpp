@@ -23,6 +23,15 @@ bool HoldsFocus(const QWidget& control) {
     return focus && (focus == &control || control.isAncestorOf(focus));
 }
 
+// Whether `control`, a value control, takes a wheel met at `globalPosition`.
+bool TakesWheel(const QWidget& control, QPointF globalPosition) {
+    if (!HoldsFocus(control)) {
+        return false;
+    }
+    const auto* parts = dynamic_cast<const WheelParts*>(&control);
+    return !parts || parts->OwnsWheelAt(control.mapFromGlobal(globalPosition));
+}
+
 }  // namespace
 
 void TakeWheelOnlyWithFocus(QWidget& control) {
@@ -38,13 +47,13 @@ bool IsValueControl(const QWidget& widget) {
            widget.property(kValueControlProperty).toBool();
 }
 
-QWidget* WheelPassesOver(QWidget& receiver) {
+QWidget* WheelPassesOver(QWidget& receiver, QPointF globalPosition) {
     if (QApplication::activePopupWidget()) {
         return nullptr;
     }
     for (QWidget* widget = &receiver; widget; widget = widget->parentWidget()) {
         if (IsValueControl(*widget)) {
-            return HoldsFocus(*widget) ? nullptr : widget;
+            return TakesWheel(*widget, globalPosition) ? nullptr : widget;
         }
         if (widget->isWindow()) {
             break;
@@ -60,7 +69,7 @@ bool PassWheelOn(const QWidget& control,
         return false;
     }
     for (QWidget* holder = control.parentWidget(); holder; holder = holder->parentWidget()) {
-        if (!IsValueControl(*holder) || HoldsFocus(*holder)) {
+        if (!IsValueControl(*holder) || TakesWheel(*holder, wheel.globalPosition())) {
             QWheelEvent passed(holder->mapFromGlobal(wheel.globalPosition()),
                                wheel.globalPosition(),
                                wheel.pixelDelta(),

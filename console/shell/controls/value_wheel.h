@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <functional>
 
 class QWheelEvent;
@@ -14,6 +15,19 @@ namespace controls {
 // Every other widget (a list, a tree, a text, a grid, a scroll area) keeps its wheel.
 // `GuardedApplication` applies it to every wheel event of the program. GUI thread.
 
+// A value control that draws several parts as one, of which only some change a value with the
+// wheel (the gains of the unit picture). The focus alone does not tell which part the user
+// meant: such a control keeps a chosen part (chosen by a click or by keys, and drawn as chosen),
+// and the wheel is its own only over that part; elsewhere it goes on as without the focus.
+class WheelParts {
+  public:
+    // Whether the wheel at `position` (in the control's coordinates) is the control's own.
+    virtual bool OwnsWheelAt(QPointF position) const = 0;
+
+  protected:
+    ~WheelParts() = default;
+};
+
 // Marks one of the program's own widgets that changes a value with the wheel (a slider, a
 // picture whose parts step a gain) as a value control.
 void TakeWheelOnlyWithFocus(QWidget& control);
@@ -22,13 +36,14 @@ void TakeWheelOnlyWithFocus(QWidget& control);
 // (a scroll bar scrolls), or a widget marked above.
 bool IsValueControl(const QWidget& widget);
 
-// The value control without the focus that `receiver` is, or is a part of, and whose wheel
-// therefore goes on to what holds it; null when the wheel is the receiver's own. Null too while
-// a popup is open: the popup takes the wheel.
-QWidget* WheelPassesOver(QWidget& receiver);
+// The value control that `receiver` is, or is a part of, and that does not take a wheel met at
+// `globalPosition` (it lacks the focus, or the point is not over its chosen part), so that the
+// wheel goes on to what holds it; null when the wheel is the receiver's own. Null too while a
+// popup is open: the popup takes the wheel.
+QWidget* WheelPassesOver(QWidget& receiver, QPointF globalPosition);
 
 // Offers `wheel`, met over `control`, to what holds the control, from its parent outward as the
-// platform passes a wheel on, passing over value controls without the focus, until one takes it
+// platform passes a wheel on, passing over value controls that do not take it, until one takes it
 // or a window's edge is reached; each copy goes to its widget through `deliver`, whose result
 // says whether the widget handled it. Returns whether one took it.
 bool PassWheelOn(const QWidget& control,

@@ -1,5 +1,6 @@
 #include "console/shell/unit_picture/svg_unit_movie.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -9,7 +10,6 @@
 #include <QWheelEvent>
 #include <QXmlStreamReader>
 
-#include "console/shell/controls/value_wheel.h"
 #include "console/shell/unit_picture/flash_text.h"
 
 namespace shell::unit_picture {
@@ -39,6 +39,7 @@ const QColor kGateOn(0xff, 0xc0, 0x20);
 const QColor kLink(0xff, 0x90, 0x20);
 const QColor kHighlight(0xff, 0xe0, 0x40);
 const QColor kButton(0x5a, 0x64, 0x78);
+constexpr double kChosenWidth = 2;
 
 // The name an area part carries in the commands it raises.
 QString PartName(const AreaPart& part) {
@@ -110,8 +111,8 @@ QString ChannelText(ChannelId id) {
 SvgUnitMovie::SvgUnitMovie(QWidget& parent) : QWidget(&parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    // Its gains step with the wheel: only once the user has clicked it, so that the wheel
-    // scrolls a view too small for the picture without changing a gain on its way.
+    // Its gains step with the wheel: only the one the user clicked, so that the wheel scrolls a
+    // view too small for the picture without changing a gain on its way.
     controls::TakeWheelOnlyWithFocus(*this);
 }
 
@@ -125,6 +126,7 @@ bool SvgUnitMovie::Load(const QByteArray& data) {
     m_dragHighlight.reset();
     m_hover.reset();
     m_pressed.reset();
+    m_chosenGain.reset();
     m_noiseControls = true;
     m_drawing = QImage();
     if (data.isEmpty() || !m_renderer.load(data)) {
@@ -309,6 +311,18 @@ void SvgUnitMovie::Hover(const std::optional<Hit>& hit) {
     }
 }
 
+void SvgUnitMovie::ChooseGain(std::optional<ChannelId> id) {
+    if (m_chosenGain != id) {
+        m_chosenGain = id;
+        update();
+    }
+}
+
+bool SvgUnitMovie::OwnsWheelAt(QPointF position) const {
+    const auto hit = m_chosenGain ? HitAt(position) : std::nullopt;
+    return hit && hit->part.kind == AreaPartKind::Gain && hit->id == *m_chosenGain;
+}
+
 void SvgUnitMovie::Activate(const Hit& hit) {
     if (hit.part.kind == AreaPartKind::Lamp) {
         const ChannelShown* shown = m_state.Channel(hit.id);
@@ -380,6 +394,7 @@ void SvgUnitMovie::mousePressEvent(QMouseEvent* event) {
     const auto hit = HitAt(event->position());
     Hover(hit);
     m_pressed = hit;
+    ChooseGain(hit && hit->part.kind == AreaPartKind::Gain ? std::optional(hit->id) : std::nullopt);
 }
 
 void SvgUnitMovie::mouseReleaseEvent(QMouseEvent* event) {
@@ -403,21 +418,31 @@ void SvgUnitMovie::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void SvgUnitMovie::wheelEvent(QWheelEvent* event) {
-    const auto hit = HitAt(event->position());
-    const ChannelShown* shown = hit ? m_state.Channel(hit->id) : nullptr;
+    const bool own = OwnsWheelAt(event->position());
+    const ChannelShown* shown = own ? m_state.Channel(*m_chosenGain) : nullptr;
     bool ok = false;
     const double gain = shown && shown->gain ? shown->gain->toDouble(&ok) : 0.0;
-    if (!hit || hit->part.kind != AreaPartKind::Gain || !ok || event->angleDelta().y() == 0) {
+    if (!ok || event->angleDelta().y() == 0) {
         event->ignore();
         return;
     }
     const double step = event->angleDelta().y() > 0 ? kWheelStepDb : -kWheelStepDb;
-    Send(QStringLiteral("UserCallback"), hit->id, kPropGain, FlashGain(gain + step));
+    Send(QStringLiteral("UserCallback"), *m_chosenGain, kPropGain, FlashGain(gain + step));
 }
 
 void SvgUnitMovie::leaveEvent(QEvent* event) {
     Hover(std::nullopt);
     QWidget::leaveEvent(event);
+}
+
+void SvgUnitMovie::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    // The choice ends where the user moved the focus on; it stays while another window is
+    // active, a menu is open, or the picture's own name or gain editor holds the focus.
+    const QWidget* focus = window()->focusWidget();
+    if (!focus || (focus != this && !isAncestorOf(focus))) {
+        ChooseGain(std::nullopt);
+    }
 }
 
 void SvgUnitMovie::paintEvent(QPaintEvent* /*event*/) {
@@ -451,6 +476,20 @@ void SvgUnitMovie::paintEvent(QPaintEvent* /*event*/) {
     if (m_dragHighlight) {
         painter.setPen(QPen(kHighlight, 3));
         painter.drawRect(ToWidget(m_areas.at(*m_dragHighlight)));
+    }
+    PaintChosenGain(painter);
+}
+
+void SvgUnitMovie::PaintChosenGain(QPainter& painter) const {
+    if (!m_chosenGain) {
+        return;
+    }
+    for (const AreaPart& part : Parts(*m_chosenGain)) {
+        if (part.kind == AreaPartKind::Gain) {
+            painter.setPen(QPen(kHighlight, kChosenWidth));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(part.rect.adjusted(-1, -1, 1, 1));
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 
+#include "console/shell/controls/value_wheel.h"
 #include "console/shell/unit_picture/movie_player.h"
 #include "console/shell/unit_picture/unit_movie_layout.h"
 #include "console/shell/unit_picture/unit_movie_state.h"
@@ -22,8 +23,9 @@ namespace shell::unit_picture {
 // the group letter and channel ("M3", "E13"), a one-frame movie. It paints the written values
 // over the drawing (routing links while "Connect" is on), finds the channel under a point, and
 // raises the operator's clicks and edits as commands. Writes are painted once per pass of the event
-// loop. GUI thread.
-class SvgUnitMovie : public QWidget, public MoviePlayer {
+// loop. The wheel steps the gain the user chose by a click on it, drawn framed, while the picture
+// holds the focus; elsewhere it scrolls what holds the picture. GUI thread.
+class SvgUnitMovie : public QWidget, public MoviePlayer, public controls::WheelParts {
   public:
     explicit SvgUnitMovie(QWidget& parent);
     ~SvgUnitMovie() override;
@@ -58,6 +60,12 @@ class SvgUnitMovie : public QWidget, public MoviePlayer {
 
     std::optional<ChannelId> DragHighlight() const { return m_dragHighlight; }
 
+    // The channel whose gain the user chose, until a click elsewhere, the loss of the focus or
+    // a new drawing.
+    std::optional<ChannelId> ChosenGain() const { return m_chosenGain; }
+
+    bool OwnsWheelAt(QPointF position) const override;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -66,6 +74,7 @@ class SvgUnitMovie : public QWidget, public MoviePlayer {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     struct Hit {
@@ -82,11 +91,13 @@ class SvgUnitMovie : public QWidget, public MoviePlayer {
     std::optional<Hit> HitAt(QPointF point) const;
     void Find(const QString& value, bool drag);
     void Hover(const std::optional<Hit>& hit);
+    void ChooseGain(std::optional<ChannelId> id);
     void Send(const QString& command, ChannelId id, int propId, const QString& text);
     void Activate(const Hit& hit);
     void OpenEditor(const Hit& hit);
     void CloseEditor(bool send);
     void PaintArea(QPainter& painter, ChannelId id, const QRectF& area) const;
+    void PaintChosenGain(QPainter& painter) const;
     void PaintPart(QPainter& painter,
                    const ChannelShown& shown,
                    ChannelId id,
@@ -102,6 +113,7 @@ class SvgUnitMovie : public QWidget, public MoviePlayer {
     std::optional<ChannelId> m_dragHighlight;
     std::optional<Hit> m_hover;
     std::optional<Hit> m_pressed;
+    std::optional<ChannelId> m_chosenGain;
     QLineEdit* m_editor = nullptr;
     std::optional<Hit> m_edited;
     CommandHandler m_command;

@@ -162,6 +162,67 @@ TEST_F(ValueWheelTest, ValueControls_TakeTheWheelOnlyWithTheFocus) {
     }
 }
 
+// A picture of several parts, of which only its left half is the part the user chose: it
+// counts the notches it takes.
+class TwoParts : public QWidget, public WheelParts {
+  public:
+    explicit TwoParts(QWidget& page) : QWidget(&page) {
+        setFocusPolicy(Qt::StrongFocus);
+        TakeWheelOnlyWithFocus(*this);
+    }
+
+    bool OwnsWheelAt(QPointF position) const override { return position.x() < width() / 2; }
+
+    int taken = 0;
+
+  protected:
+    void wheelEvent(QWheelEvent* event) override {
+        ++taken;
+        event->accept();
+    }
+};
+
+// A control of several parts takes the wheel only over its chosen part, and only with the
+// focus; over its other parts the page scrolls as it does without the focus.
+TEST_F(ValueWheelTest, PartedControls_TakeTheWheelOnlyOverTheChosenPart) {
+    const struct {
+        const char* name;
+        bool focused;
+        bool overChosen;
+        bool takes;
+    } cases[] = {
+        {"focused, over the chosen part", true, true, true},
+        {"focused, over another part", true, false, false},
+        {"without the focus, over the chosen part", false, true, false},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* parts = new TwoParts(*m_page);
+        parts->setGeometry(10, 60, 200, 40);
+        Show(*parts);
+        if (c.focused) {
+            parts->setFocus();
+        }
+        const QPoint at(c.overChosen ? 20 : 180, 20);
+        QWheelEvent wheel(at,
+                          parts->mapToGlobal(at),
+                          QPoint(),
+                          QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
+                          Qt::NoButton,
+                          Qt::NoModifier,
+                          Qt::NoScrollPhase,
+                          false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QCoreApplication::instance()->notify(parts, &wheel);
+        EXPECT_EQ(parts->taken, c.takes ? 1 : 0);
+        EXPECT_EQ(Scrolled() > 0, !c.takes)
+            << "the page scrolls where the control does not take it";
+        delete parts;
+        m_area->verticalScrollBar()->setValue(0);
+    }
+}
+
 // A list or a text under the pointer scrolls itself, focused or not; the page holds still.
 TEST_F(ValueWheelTest, ListsAndTexts_KeepTheirWheel) {
     const std::function<QAbstractScrollArea*(QWidget & page)> makers[] = {

@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "tests/console/support/console_fixture.h"
@@ -210,28 +212,82 @@ TEST_F(PictureTest, NamesAndGainsAreEditedInPlace) {
     EXPECT_EQ(m_picture.events, std::vector<QString>{"UserCallback 91|M|2|1|-6.2"});
 }
 
-// Once the user has given the picture the focus (a click); before, the wheel goes on to what
-// holds the picture, which scrolls where the view is too small for it.
-TEST_F(PictureTest, TheWheelStepsAGainByHalfADecibel) {
+// The wheel over a gain steps it only once the user chose that gain by a click, which gives the
+// picture the focus and frames the gain; a click on another part, or the focus moved on, ends
+// the choice. Elsewhere the wheel goes on to what holds the picture.
+TEST_F(PictureTest, TheWheelStepsOnlyTheChosenGainByHalfADecibel) {
+    m_picture.flash.WriteOutput(test::Values(2, "Output 2", 0));
     m_picture.flash.WriteOutput(test::Values(3, "Output 3", -10));
+    auto& movie = m_picture.Movie();
+    QLineEdit elsewhere(&m_picture.flash);
+    elsewhere.show();
+    m_picture.flash.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_picture.flash));
     const QRectF gain = m_picture.Part({'O', 3}, AreaPartKind::Gain);
-    const auto turn = [&](int delta) {
-        QWheelEvent wheel(gain.center(),
-                          m_picture.Movie().mapToGlobal(gain.center()),
+    const auto turn = [&](QRectF over, int delta) {
+        QWheelEvent wheel(over.center(),
+                          movie.mapToGlobal(over.center()),
                           QPoint(),
                           QPoint(0, delta),
                           Qt::NoButton,
                           Qt::NoModifier,
                           Qt::NoScrollPhase,
                           false);
-        QCoreApplication::sendEvent(&m_picture.Movie(), &wheel);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QCoreApplication::instance()->notify(&movie, &wheel);
     };
-    turn(120);
-    EXPECT_TRUE(m_picture.events.empty());
-    m_picture.Movie().setFocus();
-    for (const int delta : {120, -120}) {
-        turn(delta);
+    const auto click = [&](QRectF on) {
+        QTest::mouseClick(&movie, Qt::LeftButton, {}, on.center().toPoint());
+    };
+    const auto framed = [&] { return PixelAt(QPointF(gain.center().x(), gain.top() - 1)); };
+    const QColor unframed = framed();
+
+    const struct {
+        const char* before;
+        std::function<void()> act;
+    } unchosen[] = {
+        {"nothing clicked", [] {}},
+        {"the focus given by keys", [&] { movie.setFocus(Qt::TabFocusReason); }},
+        {"a click on the channel's mute",
+         [&] {
+             click(m_picture.Part({'O', 3}, AreaPartKind::Lamp, kMute));
+         }},
+        {"a click on another gain",
+         [&] {
+             click(m_picture.Part({'O', 2}, AreaPartKind::Gain));
+         }},
+        {"the chosen gain's focus moved on",
+         [&] {
+             click(gain);
+             elsewhere.setFocus(Qt::TabFocusReason);
+         }},
+        {"a click on the chosen gain's name",
+         [&] {
+             click(gain);
+             click(m_picture.Part({'O', 3}, AreaPartKind::Name));
+         }},
+    };
+
+    for (const auto& c : unchosen) {
+        SCOPED_TRACE(c.before);
+        c.act();
+        m_picture.events.clear();
+        turn(gain, 120);
+        EXPECT_TRUE(std::none_of(m_picture.events.begin(),
+                                 m_picture.events.end(),
+                                 [](const QString& e) { return e.startsWith("UserCallback"); }));
+        EXPECT_NE(movie.ChosenGain(), (ChannelId{'O', 3}));
+        EXPECT_EQ(framed(), unframed);
     }
+
+    click(gain);
+    EXPECT_EQ(movie.ChosenGain(), (ChannelId{'O', 3}));
+    EXPECT_NE(framed(), unframed) << "the chosen gain is framed";
+    m_picture.events.clear();
+    for (const int delta : {120, -120}) {
+        turn(gain, delta);
+    }
+    turn(m_picture.Part({'O', 2}, AreaPartKind::Gain), 120);
     EXPECT_EQ(m_picture.events,
               (std::vector<QString>{"UserCallback 91|O|3|1|-9.5", "UserCallback 91|O|3|1|-10.5"}));
 }

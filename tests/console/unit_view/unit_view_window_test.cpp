@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
+#include <QTest>
 #include <QTreeWidget>
+#include <QWheelEvent>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "console/shell/console_registry.h"
@@ -15,6 +22,7 @@
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
 #include "console/shell/unit_item.h"
+#include "console/shell/unit_picture/flash_text.h"
 #include "console/shell/unit_picture/svg_unit_movie.h"
 #include "console/shell/view_manager.h"
 #include "console/views/channel_view.h"
@@ -91,6 +99,122 @@ TEST_F(UnitViewWindowTest, ZoomButtonOpensTheChannelViewOnItsChannel) {
     EXPECT_EQ(sarn->SelectedChannel, 4);
     ASSERT_TRUE(m_host.Window().CurrentView());
     EXPECT_EQ(m_host.Window().CurrentView()->ViewIndex(), TfrmChannelView::kViewIndex);
+}
+
+// Every gain the picture shows, as the unit holds it.
+std::map<std::pair<char, int>, double> Gains(TfrmUnitView& view,
+                                             const shell::unit_picture::SvgUnitMovie& movie) {
+    std::map<std::pair<char, int>, double> gains;
+    for (const auto& [id, area] : movie.Areas()) {
+        const auto parts = movie.Parts(id);
+        if (std::none_of(parts.begin(), parts.end(), [](const auto& part) {
+                return part.kind == shell::unit_picture::AreaPartKind::Gain;
+            })) {
+            continue;
+        }
+        const auto channel = view.GetChannelAs<IQVXChannel>(
+            static_cast<eGroup>(shell::unit_picture::GroupOfLetter(QString(QLatin1Char(id.group)))),
+            static_cast<short>(id.channel));
+        double gain = 0;
+        if (channel && channel->get_Gain(&gain) == S_OK) {
+            gains[{id.group, id.channel}] = gain;
+        }
+    }
+    return gains;
+}
+
+// One notch towards the user at a point of the screen, delivered as the window system delivers
+// it: to the widget under the pointer.
+void WheelAt(QWidget& window, QPoint global) {
+    QWidget* under = window.childAt(window.mapFromGlobal(global));
+    QWidget& target = under ? *under : window;
+    const QPointF at = target.mapFromGlobal(QPointF(global));
+    QWheelEvent wheel(at,
+                      QPointF(global),
+                      QPoint(),
+                      QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QCoreApplication::instance()->notify(&target, &wheel);
+}
+
+// On a screen too small for the unit view, the wheel turned to scroll it after a click on a
+// part of the picture that is no gain scrolls the view and changes no gain on its way; once the
+// user clicked a gain, the wheel over it steps that gain and the view holds still.
+TEST_F(UnitViewWindowTest, TheWheelScrollsTheViewPastEveryGainButTheChosenOne) {
+    using shell::unit_picture::AreaPartKind;
+    using shell::unit_picture::ChannelId;
+    ASSERT_TRUE(Open(54));
+    TfrmUnitView* view = ShowUnitView();
+    ASSERT_TRUE(view);
+    m_host.Window().resize(800, 600);
+    m_host.Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host.Window()));
+    QCoreApplication::processEvents();
+    auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
+    ASSERT_TRUE(movie);
+    QScrollBar& scroll = *m_host.Window().ViewScroller()->verticalScrollBar();
+    ASSERT_GT(scroll.maximum(), 0) << "the view scrolls";
+    const auto part = [&](ChannelId id, AreaPartKind kind, int propId = 0) {
+        for (const auto& p : movie->Parts(id)) {
+            if (p.kind == kind && p.propId == propId) {
+                return p.rect.center().toPoint();
+            }
+        }
+        ADD_FAILURE() << "no such part of " << id.group << id.channel;
+        return QPoint();
+    };
+    const auto before = Gains(*view, *movie);
+    ASSERT_FALSE(before.empty());
+
+    const struct {
+        const char* name;
+        ChannelId id;
+        AreaPartKind kind;
+        int propId = 0;
+    } clicks[] = {
+        {"a bus's name", {'E', 3}, AreaPartKind::Name},
+        {"a channel's name", {'M', 1}, AreaPartKind::Name},
+        {"a channel's mute", {'M', 2}, AreaPartKind::Lamp, 63},
+        {"a channel's echo canceller", {'M', 2}, AreaPartKind::Lamp, 87},
+    };
+
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.name);
+        scroll.setValue(0);
+        QTest::mouseClick(movie, Qt::LeftButton, {}, part(c.id, c.kind, c.propId));
+        ASSERT_TRUE(movie->hasFocus());
+        const QPoint pointer = movie->mapToGlobal(part({'M', 1}, AreaPartKind::Gain));
+        ASSERT_EQ(m_host.Window().childAt(m_host.Window().mapFromGlobal(pointer)), movie);
+        for (int notch = 0; notch < 6; ++notch) {
+            WheelAt(m_host.Window(), pointer);
+        }
+        EXPECT_GT(scroll.value(), 0) << "the view scrolls";
+        EXPECT_EQ(Gains(*view, *movie), before);
+    }
+
+    scroll.setValue(scroll.maximum() / 2);
+    const QWidget& viewport = *m_host.Window().ViewScroller()->viewport();
+    const QRect inSight(viewport.mapToGlobal(QPoint(0, 0)), viewport.size());
+    std::optional<ChannelId> shown;
+    for (const auto& [channel, gain] : before) {
+        const ChannelId id{channel.first, channel.second};
+        if (!shown && inSight.contains(movie->mapToGlobal(part(id, AreaPartKind::Gain)))) {
+            shown = id;
+        }
+    }
+    ASSERT_TRUE(shown) << "a gain in sight";
+    const QPoint gain = part(*shown, AreaPartKind::Gain);
+    QTest::mouseClick(movie, Qt::LeftButton, {}, gain);
+    const int scrolled = scroll.value();
+    WheelAt(m_host.Window(), movie->mapToGlobal(gain));
+    EXPECT_EQ(scroll.value(), scrolled);
+    auto stepped = before;
+    stepped[{shown->group, shown->channel}] -= 0.5;
+    EXPECT_EQ(Gains(*view, *movie), stepped);
 }
 
 }  // namespace
