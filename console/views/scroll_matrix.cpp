@@ -795,14 +795,19 @@ void TScrollMatrix::MoveSelection(int dx, int dy) {
 }
 
 void TScrollMatrix::wheelEvent(QWheelEvent* event) {
-    QScrollBar* bar = m_wheelBar == WheelBar::Horizontal ? &m_hBar
-                      : m_wheelBar == WheelBar::Vertical ? &m_vBar
-                                                         : nullptr;
-    if (bar && bar->isVisible()) {
-        const int turns = event->angleDelta().y() / 120;
-        bar->setValue(bar->value() - turns * bar->pageStep());
+    // The wheel's bar, or the other one while that one is hidden (a bar that hides moves back
+    // to 0 and so becomes the wheel's bar). Where no bar moves, the grid is in sight as far as
+    // the wheel goes and the wheel goes on to the view that holds it.
+    QScrollBar* bar = m_wheelBar == WheelBar::Horizontal ? &m_hBar : &m_vBar;
+    if (bar->isHidden()) {
+        bar = bar == &m_hBar ? &m_vBar : &m_hBar;
     }
-    event->accept();
+    const int before = bar->value();
+    if (!bar->isHidden()) {
+        const int turns = event->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
+        bar->setValue(before - turns * bar->pageStep());
+    }
+    event->setAccepted(bar->value() != before);
 }
 
 }  // namespace views

@@ -7,7 +7,12 @@
 
 #include <QImage>
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
+#include <functional>
 
 #include "console/views/table_matrix_source.h"
 #include "tests/console/support/console_fixture.h"
@@ -215,6 +220,61 @@ TEST_F(ScrollMatrixTest, VirtualColumnsComeFirstAndAloneAreEditable) {
     EXPECT_EQ(Statuses({5, 3}, 1), (std::vector<int>{0, 1}));
     Click({1, 3});
     EXPECT_NE(m_grid.Selected(), (MatrixCell{1, 3})) << "an output column is not editable";
+}
+
+// The wheel over the grid on a page that scrolls: it moves the grid's own bar while the grid
+// has one to move, and otherwise scrolls the page; never nothing.
+TEST_F(ScrollMatrixTest, TheWheelScrollsTheGridOrThePageThatHoldsIt) {
+    const struct {
+        const char* name;
+        QSize size;
+        std::function<void(TScrollMatrix&)> before;
+        bool gridScrolls;
+    } cases[] = {
+        {"the grid whole in sight", {400, 300}, [](TScrollMatrix&) {}, false},
+        {"rows beyond the grid's room", {400, 140}, [](TScrollMatrix&) {}, true},
+        {"the column bar moved, then hidden",
+         {200, 140},
+         [](TScrollMatrix& grid) {
+             ASSERT_FALSE(grid.HorizontalBar().isHidden());
+             grid.HorizontalBar().setValue(grid.HorizontalBar().maximum());
+             grid.resize(400, 140);
+             ASSERT_TRUE(grid.HorizontalBar().isHidden());
+         },
+         true},
+        {"the rows scrolled to their end",
+         {400, 140},
+         [](TScrollMatrix& grid) { grid.VerticalBar().setValue(grid.VerticalBar().maximum()); },
+         false},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QScrollArea area;
+        area.resize(450, 300);
+        auto* page = new QWidget;
+        page->setFixedSize(420, 1000);
+        auto* grid = new TScrollMatrix(m_prompter, m_timers, page);
+        grid->SetMatrixAdapter(&m_source);
+        grid->setGeometry(QRect(QPoint(10, 10), c.size));
+        area.setWidget(page);
+        area.show();
+        c.before(*grid);
+        const int rows = grid->YOffset();
+        const QPoint at = grid->CellRect({1, 1}).center();
+        QWheelEvent wheel(at,
+                          grid->mapToGlobal(QPointF(at)),
+                          QPoint(),
+                          QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
+                          Qt::NoButton,
+                          Qt::NoModifier,
+                          Qt::NoScrollPhase,
+                          false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QCoreApplication::instance()->notify(grid, &wheel);
+        EXPECT_EQ(grid->YOffset() < rows, c.gridScrolls) << "the grid's rows scroll";
+        EXPECT_EQ(area.verticalScrollBar()->value() > 0, !c.gridScrolls) << "the page scrolls";
+    }
 }
 
 TEST(ScrollMatrixGeometry, ZonesInTheirOrder) {
