@@ -150,7 +150,8 @@ TEST_F(UnitViewWindowTest, TheWheelScrollsTheViewPastEveryGainButTheChosenOne) {
     ASSERT_TRUE(Open(54));
     TfrmUnitView* view = ShowUnitView();
     ASSERT_TRUE(view);
-    m_host.Window().resize(800, 600);
+    // The view as tall as on a screen far too small for it.
+    m_host.Window().ViewScroller()->widget()->setMinimumHeight(1200);
     m_host.Window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host.Window()));
     QCoreApplication::processEvents();
