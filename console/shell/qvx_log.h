@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/shell/qvx_directories.h"
 #include "console/shell/sqlite_connection.h"
@@ -30,19 +32,29 @@ namespace shell {
 // on a timer, until the database is free. A row the database cannot write now (a full disk, a
 // read-only or damaged file) waits the same way. A row it refuses for its own content (a rule
 // the row does not meet) is set aside, so the rows behind it go on, and is kept at the end with
-// the rest. The first refusal of a run is told to the text log with the database's reason.
-// Beyond kMaxPending waiting and set-aside rows the oldest are dropped; one row then says how
-// many, and why.
+// the rest; so is a row that fails with a plain error (a user's trigger failing on it) once a
+// row after it goes in: until then it waits as one the database cannot write now. The first
+// refusal of each kind in a run (a row refused, the database unable to write) is told to the
+// text log with the database's reason. Beyond kMaxPending waiting and set-aside rows the oldest
+// are dropped, and so are the oldest that do not fit in the file kept at the end; one row for
+// each reason then says how many, since when, and why.
 //
 // At its start the writer takes the files of unwritten events that earlier runs kept in the data
 // folder and that no other run holds (unwritten_events.h), and writes their rows before any of
-// its own: the rows of a file in one transaction, and the file goes only once they are
-// committed (those of its rows the database refused for their content kept before in a new
-// file). A file that cannot be read is set aside under a name that says so, and the text log
-// says so. A file it took and could not write is left, when the run ends or dies, for the next
-// start. At its end the writer gives its own rows one last try, bounded as a first write is;
+// its own: the rows of a file in one transaction, with a record of the file (the digest of its
+// rows, and which of them are not written) in the same transaction, in a table of the console's
+// own in the working database. A file goes only once each of its rows is committed; the rows the
+// database refused, or that failed alone, stay, the file rewritten to hold only them, for a
+// later start. A start that takes a file its record names writes only the rows the record says
+// are not written, so a run that dies between a commit and the file's removal or rewrite (or
+// cannot remove it) never has a row written twice. A refusal that takes the transaction with it
+// commits the rows before it once more and goes on after it, so a file costs work in proportion
+// to its rows. A file that cannot be read is set aside under a name that says so, and the text
+// log says so. A file it took and could not write is left, when the run ends or dies, for the
+// next start. At its end the writer gives its own rows one last try, bounded as a first write is;
 // those it could not write it keeps in a new file of its own, never over another run's and
-// within what a start reads, and the console's text log says how many, where, and each of them.
+// within what a start reads, and the console's text log says how many, where, and each of them,
+// and each it could not keep.
 // One per run, made at the program's start; `timers` outlives it. GUI thread.
 class TQvxLog {
   public:
@@ -54,7 +66,7 @@ class TQvxLog {
     // The code of the console's registry values set aside as damaged; the registry's message,
     // naming the file kept, is the row's details.
     static constexpr int kSettingsDamaged = 101;
-    // The code of the row that says how many rows were dropped while the database was held.
+    // The code of a row that says how many rows were dropped, and why.
     static constexpr int kEventsDropped = 102;
     // How long a write waits for another program's write to end, until one has found the
     // database held.
@@ -65,7 +77,7 @@ class TQvxLog {
     static constexpr std::size_t kMaxPending = 100;
 
     // `textLog` writes a line to the console's text log: why the writer is disabled (once), the
-    // first refusal of the database, a file of unwritten events it cannot take, and the rows it
+    // first refusal of each kind, a file of unwritten events it cannot take, and the rows it
     // could not write at its end. `onOpen` runs on each connection the writer opens (tests make
     // the database refuse writes with it).
     TQvxLog(const TQvxDirectories& directories,
@@ -94,11 +106,39 @@ class TQvxLog {
     std::size_t Pending() const;
 
   private:
-    enum class Outcome { Written, Waits, Refused };
+    enum class Outcome { Written, Waits, Refused, Doubtful };
+    // What a refusal of the database means for a row.
+    enum class Fault {
+        // Another program holds the database.
+        Held,
+        // The row's own content (a rule it does not meet).
+        Row,
+        // A plain error: the row's own when a row after it goes in, else the database's.
+        Doubtful,
+        // The database's state (a full disk, a read-only or damaged file).
+        CannotWrite,
+    };
+    // What became of a row of a taken file inserted within the file's transaction.
+    enum class KeptRow { Written, Refused, Doubtful, RefusedWithTheTransaction };
     // Why rows wait.
     enum class Wait { None, Held, CannotWrite };
     // Why rows were dropped.
-    enum class Dropped { Held, CannotWrite, Refused };
+    enum class Dropped { Held, CannotWrite, Refused, TooLarge };
+    static constexpr std::size_t kDroppedReasons = 4;
+
+    // Rows dropped for one reason and not told yet: how many, the time of the first of them,
+    // and the database's words at the first.
+    struct DroppedRows {
+        std::size_t count = 0;
+        QString since;
+        QString reason;
+    };
+
+    // A file taken from an earlier run, with the digest of its rows that its record goes by.
+    struct TakenFile {
+        TakenEvents events;
+        QString digest;
+    };
 
     // The connection with the table checked; throws SqlError.
     std::unique_ptr<SqliteConnection> Open();
@@ -108,36 +148,52 @@ class TQvxLog {
                 const QDateTime& at);
     // Takes the files earlier runs kept, before any row of this run.
     void TakeUnwritten();
-    // Writes the taken files, then the row about dropped ones, then the waiting rows, in order,
+    // Writes the taken files, then the rows about dropped ones, then the waiting rows, in order,
     // until one must wait.
     void WritePending();
-    // Writes the rows of a taken file in one transaction, those refused for their content kept
-    // in a new file (else set aside), and removes the file; false when they must wait.
-    bool WriteTaken(TakenEvents& file);
+    // Writes the run's waiting rows in order; false when they must wait.
+    bool WriteOwnRows();
+    // Writes the rows of a taken file that its record does not name as written, in one
+    // transaction with the record, and removes the file, or rewrites it to hold the rows not
+    // written; false when they must wait.
+    bool WriteTaken(TakenFile& file);
+    // The file written as far as the record `unwritten` says: removed, or rewritten to hold
+    // those rows, and its record forgotten once it is; the text log says what could not be done.
+    void Finish(TakenFile& file, const std::vector<std::size_t>& unwritten);
     // Writes one row.
     Outcome Write(const LogRow& row);
     void Insert(const LogRow& row);
-    // Inserts a row of a taken file within its transaction; false when the database refused it
-    // for its content and the transaction goes on without it. Throws SqlError for any other
-    // refusal, or one that took the transaction with it.
-    bool InsertOrSetAside(const LogRow& row);
-    // What a refusal means for the rows; `ofRow` when the statement refused wrote a row. Tells
-    // the first refusal of the run.
+    // Inserts a row of a taken file within its transaction, the rows before it kept when it
+    // fails for its content. Throws SqlError when the database cannot write now.
+    KeptRow InsertKept(const LogRow& row);
+    // What `error` means; `ofRow` when the statement refused wrote a row.
+    static Fault Classify(const SqlError& error, bool ofRow);
+    // What a refusal means for the rows, telling it; `ofRow` as for Classify.
     Outcome Refusal(const SqlError& error, bool ofRow);
+    // The database cannot write now: the connection goes, and rows wait.
+    void CannotWrite(const QString& why);
+    // Tells the text log of the first refusal of each kind (Row or CannotWrite) of the run.
+    void Tell(Fault fault, const QString& why);
     void SetWait(Wait wait);
     // Drops the oldest rows beyond kMaxPending, counting them.
     void Bound();
     // Drops the oldest of `rows`, counting it.
     void Drop(std::deque<LogRow>& rows, Dropped why);
-    // The row that stands for those dropped.
-    LogRow DroppedRow() const;
-    // Keeps the run's rows left at the end (the row about dropped ones, those set aside, then
+    // The reasons rows were dropped for and not told yet, by the time of the first dropped.
+    std::vector<Dropped> DroppedReasons() const;
+    // The row that stands for those dropped for `why`.
+    LogRow DroppedRow(Dropped why) const;
+    // Keeps the run's rows left at the end (the rows about dropped ones, those set aside, then
     // the waiting ones) for the next start and tells the text log of them and of the taken files
     // left.
     void KeepLeft();
-    // Tells the text log how many events are `left`, where they are kept (or why not), and
-    // each of them.
-    void TellLeft(const std::deque<LogRow>& left, const KeptEvents& kept) const;
+    // Tells the text log how many events are `left` (`notes` of them the rows about dropped
+    // ones), where they are kept (or why not), and each of them; then each row `unkept`, which
+    // did not fit in the file.
+    void TellLeft(const std::deque<LogRow>& left,
+                  std::size_t notes,
+                  const std::deque<LogRow>& unkept,
+                  const KeptEvents& kept) const;
 
     std::filesystem::path m_file;
     std::filesystem::path m_folder;
@@ -145,20 +201,19 @@ class TQvxLog {
     std::function<void(SqliteConnection&)> m_onOpen;
     bool m_disabled = false;
     // The files taken from earlier runs, not written yet.
-    std::deque<TakenEvents> m_taken;
+    std::deque<TakenFile> m_taken;
     std::deque<LogRow> m_pending;
     // Rows the database refused for their content, older than every waiting one.
     std::deque<LogRow> m_refused;
-    // Rows dropped beyond kMaxPending and not told yet, with the time of the first of them and
-    // why they were not logged.
-    std::size_t m_dropped = 0;
-    QString m_droppedSince;
-    Dropped m_droppedFor = Dropped::Held;
-    QString m_droppedReason;
+    // Rows dropped, by reason (Dropped), not told yet.
+    std::array<DroppedRows, kDroppedReasons> m_dropped;
     Wait m_wait = Wait::None;
     // The database's words for the last refusal.
     QString m_refusedWhy;
-    bool m_toldRefusal = false;
+    // Whether the first refusal of a row, and the first time the database could not write, were
+    // told.
+    bool m_toldRow = false;
+    bool m_toldCannotWrite = false;
     // None after a write the database could not take, until the next one.
     std::unique_ptr<SqliteConnection> m_database;
     std::unique_ptr<ConsoleTimer> m_retry;

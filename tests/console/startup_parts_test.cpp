@@ -360,7 +360,7 @@ std::vector<QString> RefusalsTold(const std::vector<QString>& said) {
 
 // A row the database refuses for its content (a rule of its own) is set aside, and the rows
 // after it go on; one it cannot write now (the table gone for a while) waits and is written,
-// first, once it can. The first refusal of the run is told once; the row set aside is kept at
+// first, once it can. The first refusal of each kind is told once; the row set aside is kept at
 // the end for the next start.
 TEST_F(SettingsTest, EventLogSetsAsideARowRefusedForItsContentAndKeepsOneItCannotWriteNow) {
     ASSERT_TRUE(Prepare());
@@ -389,10 +389,45 @@ TEST_F(SettingsTest, EventLogSetsAsideARowRefusedForItsContentAndKeepsOneItCanno
                            QStringLiteral("written again")}));
     EXPECT_EQ(KeptMessages(m_dirs.UnwrittenEventsFolder()), QStringList{QStringLiteral("refused")});
     EXPECT_EQ(RefusalsTold(said),
-              std::vector<QString>{QStringLiteral(
-                  "The event log refuses an event (refused): it is kept for the next start, and "
-                  "the events after it go on")});
+              (std::vector<QString>{
+                  QStringLiteral("The event log refuses an event (refused): it is kept for the "
+                                 "next start, and the events after it go on"),
+                  QStringLiteral("The event log cannot write now (no such table: Log): events wait "
+                                 "until it can, or are kept for the next start")}));
     EXPECT_TRUE(m_prompter.Prompts().empty());
+}
+
+// A row refused for its content, then the disk full: each is told, the first of its kind.
+TEST_F(SettingsTest, EventLogTellsTheFirstRefusalOfEachKind) {
+    ASSERT_TRUE(Prepare());
+    SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
+    db.Exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log WHEN NEW.Message = "
+                       "'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    std::vector<QString> said;
+    {
+        TQvxLog log(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
+        log.Add(1, QStringLiteral("refused"));
+        log.Add(1, QStringLiteral("refused"));
+        {
+            // The log's own connection: the disk full for it.
+            QSqlQuery full(QSqlDatabase::database(QString::fromLatin1(TQvxLog::kDatabaseName)));
+            ASSERT_TRUE(full.exec(QStringLiteral("PRAGMA page_count")) && full.next());
+            const qint64 pages = full.value(0).toLongLong();
+            full.finish();
+            ASSERT_TRUE(full.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+        }
+        for (int row = 0; row < 2; ++row) {
+            log.AddDetails(2, QStringLiteral("waits"), {QString(5000, QLatin1Char('d'))});
+        }
+        EXPECT_EQ(log.Pending(), 4u);
+    }
+    EXPECT_EQ(RefusalsTold(said),
+              (std::vector<QString>{
+                  QStringLiteral("The event log refuses an event (refused): it is kept for the "
+                                 "next start, and the events after it go on"),
+                  QStringLiteral("The event log cannot write now (database or disk is full): "
+                                 "events wait until it can, or are kept for the next start")}));
 }
 
 // The busy time-out of the event log's own connection.
@@ -554,7 +589,7 @@ TEST_F(SettingsTest, EventLogRowsKeptAtTheEnd_WrittenOnTheLastTryOrByTheNextStar
          static_cast<int>(TQvxLog::kMaxPending) + 2,
          [](SqliteConnection&) {},
          "",
-         {"102 events were not written to the event log as the console ended",
+         {"100 events were not written to the event log as the console ended",
           "102  2 events were not logged: another program held the database",
           "2  kept 2",
           "3  kept 3  (a;b)"}},
@@ -918,17 +953,22 @@ TEST_F(SettingsTest, KeptRowsOfAFile_AreWrittenAllOrNone) {
     EXPECT_TRUE(KeptFiles(folder).empty());
 }
 
-// A row of a file the database refuses for its content, however its rule refuses it, is kept
-// for a later start; the others of the file are written, and the file goes.
+// A row of a file the database refuses for its content, however its rule refuses it, stays in
+// the file, rewritten to hold only it, for a later start; the others of the file are written.
+// So does a row on which a user's trigger fails with a plain error, once the rows after it go
+// in; a row of the run's own is set aside the same way and kept at the end.
 TEST_F(SettingsTest, KeptRowRefusedForItsContent_DoesNotHoldBackTheOthers) {
     ASSERT_TRUE(Prepare());
     const fs::path folder = m_dirs.UnwrittenEventsFolder();
     SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
-    const char* const ways[] = {"ABORT", "FAIL", "ROLLBACK"};
+    const char* const ways[] = {"RAISE(ABORT, 'refused')",
+                                "RAISE(FAIL, 'refused')",
+                                "RAISE(ROLLBACK, 'refused')",
+                                "json('not json')"};
     for (const char* way : ways) {
         SCOPED_TRACE(way);
         db.Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log WHEN NEW.Message = "
-                               "'refused' BEGIN SELECT RAISE(%1, 'refused'); END")
+                               "'refused' BEGIN SELECT %1; END")
                     .arg(QLatin1String(way)));
         LogRow refused = kFirst;
         refused.message = QStringLiteral("refused");
@@ -938,19 +978,137 @@ TEST_F(SettingsTest, KeptRowRefusedForItsContent_DoesNotHoldBackTheOthers) {
             TQvxLog log(m_dirs, m_timers, [](const QString&) {});
             EXPECT_EQ(log.Pending(), 0u);
             EXPECT_EQ(KeptMessages(folder), QStringList{QStringLiteral("refused")})
-                << "kept again before its file went";
+                << "the file holds only the row not written";
+            log.Add(9, QStringLiteral("refused"));
             log.Add(9, QStringLiteral("new"));
+            EXPECT_EQ(log.Pending(), 1u) << "the run's own set aside";
         }
         EXPECT_EQ(LoggedMessages(db),
                   QStringList(
                       {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("new")}));
-        EXPECT_EQ(KeptMessages(folder), QStringList{QStringLiteral("refused")});
+        EXPECT_EQ(KeptMessages(folder),
+                  QStringList({QStringLiteral("refused"), QStringLiteral("refused")}));
         db.Exec(QStringLiteral("DROP TRIGGER refuse"));
         {
             TQvxLog next(m_dirs, m_timers, [](const QString&) {});
         }
-        EXPECT_EQ(LoggedMessages(db).back(), QStringLiteral("refused"));
+        EXPECT_EQ(LoggedMessages(db),
+                  QStringList({QStringLiteral("first"),
+                               QStringLiteral("second"),
+                               QStringLiteral("new"),
+                               QStringLiteral("refused"),
+                               QStringLiteral("refused")}));
         EXPECT_TRUE(KeptFiles(folder).empty());
+        EXPECT_EQ(db.Value(QStringLiteral("SELECT count(*) FROM WRITTEN_EVENT_FILES")).toInt(), 0)
+            << "no record left of a file gone";
+        db.Exec(QStringLiteral("DELETE FROM Log"));
+    }
+}
+
+// A trigger refusing every other row of a file, taking the transaction with it each time: the
+// work stays in proportion to the rows (each row inserted at most twice, and one record per
+// commit), not a replay of the file's earlier rows for each refusal.
+TEST_F(SettingsTest, KeptFileWhoseEveryOtherRowTakesTheTransaction_IsWrittenInLinearWork) {
+    ASSERT_TRUE(Prepare());
+    const fs::path folder = m_dirs.UnwrittenEventsFolder();
+    SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
+    db.Exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log WHEN NEW.Message LIKE "
+                       "'refused %' BEGIN SELECT RAISE(ROLLBACK, 'refused'); END"));
+    const int rows = 400;
+    std::deque<LogRow> before;
+    QStringList written;
+    QStringList refused;
+    for (int row = 0; row < rows; ++row) {
+        const QString message = QStringLiteral("%1 %2")
+                                    .arg(QLatin1String(row % 2 == 0 ? "written" : "refused"))
+                                    .arg(row);
+        before.push_back({kFirst.timestamp, message, 1, QVariant()});
+        (row % 2 == 0 ? written : refused).append(message);
+    }
+    ASSERT_FALSE(WriteUnwrittenEvents(FileOfTheReleaseBefore(m_dirs), before));
+    {
+        TQvxLog log(m_dirs, m_timers, [](const QString&) {});
+        EXPECT_EQ(log.Pending(), 0u);
+        // The rows the log's own connection changed: inserts, records and their removal.
+        QSqlQuery changes(QSqlDatabase::database(QString::fromLatin1(TQvxLog::kDatabaseName)));
+        ASSERT_TRUE(changes.exec(QStringLiteral("SELECT total_changes()")) && changes.next());
+        EXPECT_LE(changes.value(0).toInt(), 2 * rows);
+    }
+    EXPECT_EQ(LoggedMessages(db), written);
+    EXPECT_EQ(KeptMessages(folder), refused);
+}
+
+// The database commits a file's rows, and the file is not removed or rewritten after (the run
+// dies first, or the removal fails: here a folder stands at its name). The next start, which
+// takes the file again, finds the record committed with the rows and writes none of them twice:
+// it removes the file, or writes only its rows not written, and the record goes with the file.
+// A row refused at a start where the file cannot be rewritten stays in the file, with the
+// others, and is written once, later, when it can be.
+TEST_F(SettingsTest, FileWrittenButNotRemovedOrRewritten_IsNeverWrittenTwice) {
+    ASSERT_TRUE(Prepare());
+    const fs::path folder = m_dirs.UnwrittenEventsFolder();
+    SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
+    LogRow refused = kFirst;
+    refused.message = QStringLiteral("refused");
+
+    const struct {
+        const char* name;
+        bool refusing;
+        const char* told;
+    } cases[] = {
+        {"every row written, the file not removed",
+         false,
+         "are written to the event log, but the file cannot be removed ("},
+        {"a row refused, the file not rewritten", true, "1 event that a run before kept in "},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refusing) {
+            db.Exec(
+                QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log WHEN NEW.Message = "
+                               "'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        }
+        ASSERT_FALSE(
+            WriteUnwrittenEvents(FileOfTheReleaseBefore(m_dirs), {kFirst, refused, kSecond}));
+        std::vector<QString> said;
+        {
+            // Held at the start, so the file is taken and waits.
+            db.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+            TQvxLog log(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
+            const std::vector<fs::path> taken = KeptFiles(folder);
+            ASSERT_EQ(taken.size(), 1u);
+            const fs::path aside = m_dirs.DataDir() / "aside.json";
+            fs::rename(taken[0], aside);
+            fs::create_directories(taken[0] / "in the way");
+            db.Exec(QStringLiteral("COMMIT"));
+            m_timers.Advance(TQvxLog::kRetryMs);
+            EXPECT_EQ(log.Pending(), 0u);
+            fs::remove_all(taken[0]);
+            fs::rename(aside, taken[0]);
+        }
+        const QStringList all{
+            QStringLiteral("first"), QStringLiteral("refused"), QStringLiteral("second")};
+        const QStringList writtenFirst =
+            c.refusing ? QStringList({QStringLiteral("first"), QStringLiteral("second")}) : all;
+        EXPECT_EQ(Sorted(LoggedMessages(db)), writtenFirst);
+        ASSERT_EQ(said.size(), c.refusing ? 2u : 1u);
+        EXPECT_TRUE(said.back().contains(QLatin1String(c.told))) << said.back().toStdString();
+        EXPECT_EQ(KeptMessages(folder), all) << "the file as it was taken";
+
+        {
+            TQvxLog next(m_dirs, m_timers, [](const QString&) {});
+        }
+        EXPECT_EQ(Sorted(LoggedMessages(db)), writtenFirst) << "none twice";
+        if (c.refusing) {
+            EXPECT_EQ(KeptMessages(folder), QStringList{QStringLiteral("refused")});
+            db.Exec(QStringLiteral("DROP TRIGGER refuse"));
+            TQvxLog later(m_dirs, m_timers, [](const QString&) {});
+        }
+        EXPECT_EQ(Sorted(LoggedMessages(db)), all) << "each once";
+        EXPECT_TRUE(KeptFiles(folder).empty());
+        EXPECT_EQ(db.Value(QStringLiteral("SELECT count(*) FROM WRITTEN_EVENT_FILES")).toInt(), 0);
         db.Exec(QStringLiteral("DELETE FROM Log"));
     }
 }
@@ -1048,40 +1206,86 @@ TEST_F(SettingsTest, KeepUnwrittenEvents_WhereNoFolderIs_SaysWhy) {
 }
 
 // Rows too large together for the file a start reads: the writer keeps the newest that fit, and
-// one row in the place of the others says how many were not logged.
+// one row in the place of the others says how many were not logged and why, apart from the row
+// for those dropped beyond the rows kept while the database was held; the text log counts only
+// the events the next start writes, and lists those not kept.
 TEST_F(SettingsTest, RowsKeptAtTheEnd_StayWithinWhatAStartReads) {
     ASSERT_TRUE(Prepare());
     const fs::path folder = m_dirs.UnwrittenEventsFolder();
     SqliteConnection other(QStringLiteral("other program"), m_dirs.WorkingDatabase(), true);
-    const QString details(100'000, QLatin1Char('d'));
-    const int rows = 60;
-    std::vector<QString> said;
-    {
-        TQvxLog log(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
-        other.Exec(QStringLiteral("BEGIN IMMEDIATE"));
-        for (int row = 0; row < rows; ++row) {
-            log.AddDetails(1, QString::number(row), {details});
+
+    const struct {
+        const char* name;
+        int rows;
+        int detailBytes;
+    } cases[] = {
+        {"too large", 60, 100'000},
+        {"more rows than are kept, and too large",
+         static_cast<int>(TQvxLog::kMaxPending) + 10,
+         50'000},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString details(c.detailBytes, QLatin1Char('d'));
+        std::vector<QString> said;
+        {
+            TQvxLog log(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
+            other.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+            for (int row = 0; row < c.rows; ++row) {
+                log.AddDetails(1, QString::number(row), {details});
+            }
+        }
+        other.Exec(QStringLiteral("COMMIT"));
+        const std::vector<fs::path> kept = KeptFiles(folder);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_LE(fs::file_size(kept[0]), kMaxUnwrittenEventsBytes);
+        const UnwrittenEvents read = ReadUnwrittenEvents(kept[0]);
+        ASSERT_EQ(read.error, "");
+        const int held = std::max(0, c.rows - static_cast<int>(TQvxLog::kMaxPending));
+        const std::size_t notes = held > 0 ? 2 : 1;
+        ASSERT_GT(read.rows.size(), notes);
+        const std::size_t events = read.rows.size() - notes;
+        const std::size_t tooLarge = c.rows - held - events;
+        EXPECT_GT(tooLarge, 0u);
+        QStringList noted;
+        for (std::size_t note = 0; note < notes; ++note) {
+            EXPECT_EQ(read.rows[note].eventCode, TQvxLog::kEventsDropped);
+            noted.append(read.rows[note].message);
+        }
+        QStringList expected;
+        if (held > 0) {
+            expected.append(
+                QStringLiteral("%1 events were not logged: another program held the database")
+                    .arg(held));
+        }
+        expected.append(QStringLiteral("%1 events were not logged: they did not fit in the file "
+                                       "kept for the next start")
+                            .arg(tooLarge));
+        EXPECT_EQ(noted, expected);
+        EXPECT_EQ(read.rows[notes].message, QString::number(held + tooLarge));
+        EXPECT_EQ(read.rows.back().message, QString::number(c.rows - 1));
+
+        // The text log: the events kept, each row of the file, then the rows not kept.
+        ASSERT_EQ(said.size(), 1 + read.rows.size() + 1 + tooLarge);
+        EXPECT_EQ(said[0],
+                  QStringLiteral("%1 events were not written to the event log as the console "
+                                 "ended; the next start writes them from %2:")
+                      .arg(events)
+                      .arg(QString::fromStdString(kept[0].string())));
+        const QString notKept = said[1 + read.rows.size()];
+        EXPECT_EQ(notKept,
+                  QStringLiteral("%1 events did not fit in %2 and are not kept:")
+                      .arg(tooLarge)
+                      .arg(QString::fromStdString(kept[0].string())));
+        EXPECT_TRUE(said[2 + read.rows.size()].contains(QStringLiteral("  1  %1  (").arg(held)))
+            << said[2 + read.rows.size()].toStdString();
+        EXPECT_TRUE(said.back().contains(QStringLiteral("  1  %1  (").arg(held + tooLarge - 1)))
+            << said.back().toStdString();
+        for (const fs::path& file : kept) {
+            fs::remove(file);
         }
     }
-    other.Exec(QStringLiteral("COMMIT"));
-    const std::vector<fs::path> kept = KeptFiles(folder);
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_LE(fs::file_size(kept[0]), kMaxUnwrittenEventsBytes);
-    const UnwrittenEvents read = ReadUnwrittenEvents(kept[0]);
-    ASSERT_EQ(read.error, "");
-    ASSERT_GT(read.rows.size(), 1u);
-    const std::size_t dropped = rows - (read.rows.size() - 1);
-    EXPECT_GT(dropped, 0u);
-    EXPECT_EQ(read.rows[0].eventCode, TQvxLog::kEventsDropped);
-    EXPECT_EQ(read.rows[0].message,
-              QStringLiteral("%1 events were not logged: another program held the database")
-                  .arg(dropped));
-    EXPECT_EQ(read.rows[1].message, QString::number(dropped));
-    EXPECT_EQ(read.rows.back().message, QString::number(rows - 1));
-    ASSERT_FALSE(said.empty());
-    EXPECT_TRUE(said[0].startsWith(
-        QStringLiteral("60 events were not written to the event log as the console ended; ")))
-        << said[0].toStdString();
 }
 
 // A handler that throws, delivered through the event loop (as a timer or an event of the service
