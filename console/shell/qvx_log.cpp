@@ -87,7 +87,8 @@ QString PositionsText(const std::vector<std::size_t>& positions) {
     for (const std::size_t position : positions) {
         parts.append(QString::number(position));
     }
-    return parts.join(QLatin1Char(','));
+    // Empty, not null, when all are written.
+    return parts.isEmpty() ? QStringLiteral("") : parts.join(QLatin1Char(','));
 }
 
 void Forget(SqliteConnection& database, const QString& digest) {

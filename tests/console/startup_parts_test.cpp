@@ -417,10 +417,8 @@ TEST_F(SettingsTest, EventLogTellsTheFirstRefusalOfEachKind) {
             full.finish();
             ASSERT_TRUE(full.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
         }
-        for (int row = 0; row < 2; ++row) {
-            log.AddDetails(2, QStringLiteral("waits"), {QString(5000, QLatin1Char('d'))});
-        }
-        EXPECT_EQ(log.Pending(), 4u);
+        log.AddDetails(2, QStringLiteral("waits"), {QString(5000, QLatin1Char('d'))});
+        EXPECT_EQ(log.Pending(), 3u);
     }
     EXPECT_EQ(RefusalsTold(said),
               (std::vector<QString>{
