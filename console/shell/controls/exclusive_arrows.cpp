@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -97,7 +98,9 @@ void KeepArrowKeysFromChecking(QWidget& scope) {
     scope.setProperty(kScopeProperty, true);
 }
 
-bool MoveFocusWithoutChecking(QWidget& receiver, QKeyEvent& key) {
+bool MoveFocusWithoutChecking(QWidget& receiver,
+                              QKeyEvent& key,
+                              const std::function<void(QWidget& parent, QKeyEvent& key)>& deliver) {
     auto* button = dynamic_cast<QAbstractButton*>(&receiver);
     if (!button || !IsArrow(key.key()) || (!button->group() && !button->autoExclusive()) ||
         !InScope(*button)) {
@@ -106,8 +109,14 @@ bool MoveFocusWithoutChecking(QWidget& receiver, QKeyEvent& key) {
     if (QAbstractButton* next = Nearest(*button, key.key())) {
         const bool forward = key.key() == Qt::Key_Right || key.key() == Qt::Key_Down;
         next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        key.accept();
+    } else if (QWidget* parent = button->isWindow() ? nullptr : button->parentWidget()) {
+        // Not through the button: the platform's own search of the group, wider than this one,
+        // might still check a button.
+        deliver(*parent, key);
+    } else {
+        key.ignore();
     }
-    key.accept();
     return true;
 }
 

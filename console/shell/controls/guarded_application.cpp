@@ -146,7 +146,11 @@ bool GuardedApplication::Deliver(QObject* receiver, QEvent* event) {
                 return true;
             }
         } else if (event->type() == QEvent::KeyPress &&
-                   MoveFocusWithoutChecking(widget, static_cast<QKeyEvent&>(*event))) {
+                   MoveFocusWithoutChecking(widget,
+                                            static_cast<QKeyEvent&>(*event),
+                                            [this](QWidget& parent, QKeyEvent& key) {
+                                                QApplication::notify(&parent, &key);
+                                            })) {
             return true;
         }
     }

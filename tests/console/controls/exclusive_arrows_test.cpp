@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -87,6 +89,67 @@ TEST(ExclusiveArrows, MarkedScope_ArrowKeysMoveTheFocusAndCheckNothing) {
         EXPECT_EQ(row.clicks, 1) << "Space still acts";
         EXPECT_TRUE(buttons[1]->isChecked());
         EXPECT_FALSE(buttons[0]->isChecked());
+    }
+}
+
+// Three buttons in a column half down a page taller than the scroll area that shows it, the
+// page scrolled to show them, the middle one checked, their clicks counted.
+class ButtonColumnOnAPage {
+  public:
+    ButtonColumnOnAPage(const std::function<QAbstractButton*(QWidget& parent)>& make, bool marked) {
+        auto* page = new QWidget;
+        page->resize(180, 600);
+        for (int i = 0; i < 3; ++i) {
+            QAbstractButton* button = make(*page);
+            button->setGeometry(10, 260 + 30 * i, 100, 24);
+            button->setCheckable(true);
+            QObject::connect(button, &QAbstractButton::clicked, [this] { ++clicks; });
+            buttons.push_back(button);
+        }
+        buttons[1]->setChecked(true);
+        if (marked) {
+            KeepArrowKeysFromChecking(*page);
+        }
+        area.setWidget(page);
+        area.resize(200, 150);
+        area.show();
+        area.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&area));
+        Bar().setValue(220);
+    }
+
+    QScrollBar& Bar() const { return *area.verticalScrollBar(); }
+
+    QScrollArea area;
+    std::vector<QAbstractButton*> buttons;
+    int clicks = 0;
+};
+
+// An arrow key with no button of the group to move to goes on to what holds the group, marked
+// or not: the page scrolls, the focus stays, nothing is checked.
+TEST(ExclusiveArrows, ArrowKeyPastTheGroupsEndScrollsThePage) {
+    for (const bool marked : {true, false}) {
+        for (const auto& group : kGroups) {
+            SCOPED_TRACE(std::string(group.name) + (marked ? ", marked" : ", unmarked"));
+            ButtonColumnOnAPage column(group.make, marked);
+            const auto& buttons = column.buttons;
+            QScrollBar& bar = column.Bar();
+            const int shown = bar.value();
+            ASSERT_GT(shown, bar.minimum());
+            ASSERT_LT(shown, bar.maximum());
+
+            buttons[2]->setFocus();
+            QTest::keyClick(buttons[2], Qt::Key_Down);
+            EXPECT_GT(bar.value(), shown) << "Down at the last button";
+            EXPECT_EQ(column.area.focusWidget(), buttons[2]);
+            buttons[0]->setFocus();
+            bar.setValue(shown);
+            QTest::keyClick(buttons[0], Qt::Key_Up);
+            EXPECT_LT(bar.value(), shown) << "Up at the first button";
+            EXPECT_EQ(column.area.focusWidget(), buttons[0]);
+            EXPECT_EQ(column.clicks, 0);
+            EXPECT_TRUE(buttons[1]->isChecked());
+        }
     }
 }
 
