@@ -51,9 +51,12 @@ TfrmLabelEditor::TfrmLabelEditor(shell::ConsoleContext& context,
     // comes. The click leaves the edit, which asks, then closes whatever the answer.
     ok->setFocusPolicy(Qt::TabFocus);
     connect(ok, &QPushButton::clicked, this, [this, ok] {
-        // The edit that had the focus is left first, so its name is written.
+        // The edit that had the focus is left first, so its name is written. A unit name it
+        // refuses takes the focus back to be mended, as its error asks: the editor stays open.
         ok->setFocus();
-        close();
+        if (focusWidget() == ok) {
+            close();
+        }
     });
     // The pages fill the editor as it is sized, Ok below them at its right: a row of buttons
     // that stays in sight where the pages scroll on a small screen.

@@ -106,6 +106,7 @@ void TfrmLabelEditorForm::Setup(IQVXUnitObj& unit) {
     m_unit = &unit;
     m_writing = false;
     m_refreshing = false;
+    m_refusing = false;
     Build();
     LoadNames();
     ListenToChannelNames(m_listener, unit, grp_ALL);
@@ -256,12 +257,15 @@ void TfrmLabelEditorForm::LeaveChannelEdit(eGroup group, short channel) {
 }
 
 void TfrmLabelEditorForm::LeaveUnitName() {
-    if (m_refreshing || !m_unit) {
+    if (m_refreshing || m_refusing || !m_unit) {
         return;
     }
     const QString name = m_unitName->text();
     if (const QString error = UnitNameError(name); !error.isEmpty()) {
         m_unitName->setFocus();
+        // The box takes the window's activation, and so the focus from the name once more:
+        // that leaves the same name, refused already.
+        const FlagGuard refusing(m_refusing);
         m_context.prompter.MessageForm(
             error, QStringLiteral("Error"), shell::kMbOk | shell::kMbIconError, true);
         return;

@@ -82,6 +82,7 @@ class TfrmLabelEditorForm : public QWidget {
     std::map<EditKey, QString> m_loaded;
     bool m_writing = false;
     bool m_refreshing = false;
+    bool m_refusing = false;
 };
 
 }  // namespace views

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -331,7 +332,9 @@ TEST_F(LabelEditorSimTest, RenamingAConnectedUnitOffersItsRestartOnce) {
 
 // One click on Ok closes the editor whatever the operator answers to the restart of a unit
 // renamed in it (Yes resets it, No does not): the question comes with the click, not as Ok goes
-// down, where it took the release and the editor stayed open with Ok drawn down.
+// down, where it took the release and the editor stayed open with Ok drawn down. A name the
+// rules refuse keeps it open instead, with the focus back in the name and nothing written, each
+// time, as a real box takes the window's activation and gives it back.
 TEST_F(LabelEditorSimTest, OneClickOnOkAsksAndClosesWhateverTheAnswer) {
     ASSERT_NO_FATAL_FAILURE(Connect(kMerq, ID_QVXTykUnit));
     ASSERT_TRUE(UntilTheUnitTalks());
@@ -353,20 +356,62 @@ TEST_F(LabelEditorSimTest, OneClickOnOkAsksAndClosesWhateverTheAnswer) {
         ASSERT_TRUE(ProcessEventsUntil([&] { return editor->isActiveWindow(); }));
         QLineEdit& name = editor->Page(0)->UnitNameEdit();
         ASSERT_TRUE(name.hasFocus());
-        name.selectAll();
-        QTest::keyClicks(&name, c.name);
         auto* ok = editor->findChild<QPushButton*>(QStringLiteral("cmdOk"));
         ASSERT_TRUE(ok);
+        BSTR before;
+        ASSERT_EQ(m_unit->get_Name(&before), S_OK);
+
+        for (const char* refused : {"", "7ROOM", "-ROOM"}) {
+            SCOPED_TRACE(refused);
+            const std::uint64_t sent = m_sim->NextSequence();
+            name.selectAll();
+            QTest::keyClick(&name, Qt::Key_Delete);
+            QTest::keyClicks(&name, refused);
+            m_prompter.SetOnBox([&] {
+                {
+                    QDialog box(editor);
+                    box.setModal(true);
+                    box.show();
+                    box.activateWindow();
+                    EXPECT_TRUE(ProcessEventsUntil([&] { return box.isActiveWindow(); }));
+                }
+                // The window manager gives the activation back as the box closes.
+                editor->activateWindow();
+                EXPECT_TRUE(ProcessEventsUntil([&] { return editor->isActiveWindow(); }));
+            });
+            m_prompter.QueueAnswer(shell::kIdOk);
+            const std::size_t shown = m_prompter.Prompts().size();
+
+            QTest::mouseClick(ok, Qt::LeftButton);
+            m_prompter.SetOnBox({});
+            ASSERT_EQ(m_prompter.Prompts().size(), shown + 1);
+            EXPECT_EQ(m_prompter.Prompts().back().caption, "Error");
+            EXPECT_EQ(m_prompter.Prompts().back().text,
+                      UnitNameError(QString::fromLatin1(refused)));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(editor) << "closed on a refused name";
+            EXPECT_TRUE(editor->isVisible());
+            EXPECT_TRUE(ProcessEventsUntil([&] { return name.hasFocus(); }))
+                << "the focus is not back in the name";
+            EXPECT_EQ(name.text(), refused) << "the entry was thrown away";
+            BSTR now;
+            ASSERT_EQ(m_unit->get_Name(&now), S_OK);
+            EXPECT_EQ(QString::fromStdU16String(now), QString::fromStdU16String(before));
+            EXPECT_EQ(NameSets(sent), 0u);
+        }
+
+        name.selectAll();
+        QTest::keyClicks(&name, c.name);
         bool downWhenAsked = false;
         m_prompter.SetOnBox([&] { downWhenAsked = ok->isDown(); });
         m_prompter.QueueAnswer(c.id);
-        const int before = Questions();
+        const int asked = Questions();
 
         QTest::mousePress(ok, Qt::LeftButton);
-        EXPECT_EQ(Questions(), before) << "asked as Ok went down";
+        EXPECT_EQ(Questions(), asked) << "asked as Ok went down";
         QTest::mouseRelease(ok, Qt::LeftButton);
         m_prompter.SetOnBox({});
-        EXPECT_EQ(Questions(), before + 1);
+        EXPECT_EQ(Questions(), asked + 1);
         EXPECT_FALSE(downWhenAsked) << "Ok drawn down under the question";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(editor.isNull()) << "the editor stayed open";
