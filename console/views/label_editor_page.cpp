@@ -268,6 +268,8 @@ void TfrmLabelEditorForm::LeaveUnitName() {
         const FlagGuard refusing(m_refusing);
         m_context.prompter.MessageForm(
             error, QStringLiteral("Error"), shell::kMbOk | shell::kMbIconError, true);
+        // The box belongs to the main window, which the window manager activates as it closes.
+        m_unitName->activateWindow();
         return;
     }
     BSTR before;

@@ -375,9 +375,6 @@ TEST_F(LabelEditorSimTest, OneClickOnOkAsksAndClosesWhateverTheAnswer) {
                     box.activateWindow();
                     EXPECT_TRUE(ProcessEventsUntil([&] { return box.isActiveWindow(); }));
                 }
-                // The window manager gives the activation back as the box closes.
-                editor->activateWindow();
-                EXPECT_TRUE(ProcessEventsUntil([&] { return editor->isActiveWindow(); }));
             });
             m_prompter.QueueAnswer(shell::kIdOk);
             const std::size_t shown = m_prompter.Prompts().size();
