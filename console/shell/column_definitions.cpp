@@ -23,6 +23,11 @@ using Tokens = std::vector<Token>;
 constexpr std::array<QStringView, 5> kTableConstraints{
     u"CONSTRAINT", u"PRIMARY", u"UNIQUE", u"CHECK", u"FOREIGN"};
 
+// SQLite's white space is ASCII's: a no-break space, say, is a letter of a name to it.
+bool IsSpace(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+}
+
 bool IsWordLetter(QChar c) {
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c.unicode() >= 0x80;
 }
@@ -59,7 +64,7 @@ Tokens Tokenize(QStringView sql) {
     while (at < sql.size()) {
         const QChar c = sql[at];
         const QStringView pair = sql.mid(at, 2);
-        if (c.isSpace()) {
+        if (IsSpace(c)) {
             ++at;
         } else if (pair == u"--") {
             const qsizetype line = sql.indexOf(u'\n', at);
@@ -107,8 +112,7 @@ QString Unquoted(QStringView name) {
 }
 
 bool IsWord(QStringView sql, const Token& token, QStringView word) {
-    return token.kind == Token::Kind::Word &&
-           TextOf(sql, token).compare(word, Qt::CaseInsensitive) == 0;
+    return token.kind == Token::Kind::Word && SameName(TextOf(sql, token), word);
 }
 
 // The column that the tokens [first, last) of one entry of the column list define; none for a
@@ -168,6 +172,15 @@ std::vector<ColumnDefinition> ColumnDefinitions(const QString& createTable) {
         }
     }
     return {};
+}
+
+bool SameName(QStringView a, QStringView b) {
+    const auto lower = [](QChar c) {
+        return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](QChar x, QChar y) {
+               return lower(x) == lower(y);
+           });
 }
 
 }  // namespace shell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <vector>
 
 namespace shell {
@@ -17,5 +18,9 @@ struct ColumnDefinition {
 // quoted in any of SQLite's ways and hold comments. Empty when the column list cannot be found
 // or does not end.
 std::vector<ColumnDefinition> ColumnDefinitions(const QString& createTable);
+
+// Whether SQLite takes `a` and `b` for one name (of a column, a table, a keyword): it ignores
+// the case of the ASCII letters only, so "Ärger" and "ärger" are two names.
+bool SameName(QStringView a, QStringView b);
 
 }  // namespace shell

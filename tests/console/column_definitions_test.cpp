@@ -55,6 +55,16 @@ TEST(ColumnDefinitionsTest, Statements_EachColumnsOwnText) {
          "CREATE TABLE t (a TEXT CHECK (a COLLATE NOCASE <> 'x'))",
          {"a|a TEXT CHECK (a COLLATE NOCASE <> 'x')|"}},
         {"a quoted table name with a parenthesis", "CREATE TABLE [t(1] (a TEXT)", {"a|a TEXT|"}},
+        {"names with the other marks and spaces within",
+         "CREATE TABLE t (\"x]y\" TEXT, [a \"b\" `c`] INT, `d [e]` REAL)",
+         {"x]y|\"x]y\" TEXT|", "a \"b\" `c`|[a \"b\" `c`] INT|", "d [e]|`d [e]` REAL|"}},
+        // SQLite's white space is ASCII's, and it knows its words in ASCII's cases only.
+        {"a no-break space within a name",
+         "CREATE TABLE t (a\u00a0b TEXT, a INT)",
+         {"a\u00a0b|a\u00a0b TEXT|", "a|a INT|"}},
+        {"a name that is a constraint's word but for a Kelvin sign",
+         "CREATE TABLE t (a TEXT, chec\u212a TEXT COLLATE NOCASE)",
+         {"a|a TEXT|", "chec\u212a|chec\u212a TEXT COLLATE NOCASE|NOCASE"}},
         {"a list that does not end", "CREATE TABLE t (a TEXT, b INT", {}},
         {"a quote that does not end", "CREATE TABLE t (a TEXT, b 'x)", {}},
         {"no list", "CREATE VIRTUAL TABLE t USING fts5", {}},
@@ -65,6 +75,28 @@ TEST(ColumnDefinitionsTest, Statements_EachColumnsOwnText) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Lines(QString::fromUtf8(c.createTable)), c.columns)
             << Lines(QString::fromUtf8(c.createTable)).join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(ColumnDefinitionsTest, SameName_AsSqliteComparesNames) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"dp_id", "DP_ID", true},
+        {"Operator", "operator", true},
+        {"\u00c4rger", "\u00e4rger", false},
+        {"CHECK", "chec\u212a", false},
+        {"I", "\u0131", false},
+        {"a\"b", "A\"B", true},
+        {"ab", "abc", false},
+        {"", "", true},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(SameName(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.same);
     }
 }
 
