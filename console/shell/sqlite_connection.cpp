@@ -71,12 +71,20 @@ std::filesystem::path JudgedTarget(const std::filesystem::path& file) {
     return target;
 }
 
+// The reason of a refusal: the database's words; the driver's where the database had none (the
+// driver refuses a text of several statements itself, while SQLite's last words are its "not an
+// error").
+std::string ReasonOf(const QSqlError& error) {
+    const QString words = error.databaseText();
+    return (words == QLatin1String("not an error") ? error.driverText() : words).toStdString();
+}
+
 }  // namespace
 
 SqlError::SqlError(const QSqlError& error)
     : std::runtime_error(error.text().toStdString()),
       m_code(PrimaryCode(error)),
-      m_reason(error.databaseText().toStdString()) {}
+      m_reason(ReasonOf(error)) {}
 
 bool SqlError::Busy() const {
     // SQLITE_BUSY and SQLITE_LOCKED.
