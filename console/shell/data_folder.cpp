@@ -1,7 +1,6 @@
 #include "console/shell/data_folder.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -155,7 +154,7 @@ std::vector<UserColumn> UserColumns(SqliteConnection& db,
                           query.value(6).toInt() >= 2};
         const auto definition =
             std::find_if(definitions.begin(), definitions.end(), [&](const ColumnDefinition& d) {
-                return d.name.compare(column.name, Qt::CaseInsensitive) == 0;
+                return SameName(d.name, column.name);
             });
         if (definition != definitions.end()) {
             column.collation = definition->collation;
@@ -166,11 +165,45 @@ std::vector<UserColumn> UserColumns(SqliteConnection& db,
     return columns;
 }
 
+// The type `type`, as SQLite keeps it (table_info's text, unquoted), written so that SQLite
+// reads it back as that type and nothing more: as it stands where SQLite reads it so, otherwise
+// quoted as one name (a type the user quoted may hold any text, "NOT NULL" or "INT CHECK (0)").
+// Either way SQLite keeps the same text, and so gives the column the same affinity.
+QString TypeDeclaration(SqliteConnection& db, const QString& type) {
+    if (type.isEmpty()) {
+        return type;
+    }
+    // Only the letters of names and sizes are tried bare: no quote, comment or end of a statement.
+    const bool plain = std::all_of(type.begin(), type.end(), [](QChar c) {
+        return c.isLetterOrNumber() || c.unicode() >= 0x80 || QStringView(u" _$(),.+-").contains(c);
+    });
+    if (!plain) {
+        return QuotedName(type);
+    }
+    // A temporary table tells how SQLite reads the bare type, undone within a savepoint.
+    db.Exec(QStringLiteral("SAVEPOINT type_probe"));
+    QVariant read;
+    try {
+        db.Exec(QStringLiteral("CREATE TEMP TABLE type_probe (probe %1)").arg(type));
+        read =
+            db.Value(QStringLiteral("SELECT type FROM pragma_table_xinfo('type_probe', 'temp')"));
+    } catch (const SqlError& error) {
+        // SQLITE_ERROR: the bare type refused; another failure ends the refresh.
+        if (error.Code() != 1) {
+            throw;
+        }
+    }
+    db.Exec(QStringLiteral("ROLLBACK TO type_probe"));
+    db.Exec(QStringLiteral("RELEASE type_probe"));
+    return read.toString() == type ? type : QuotedName(type);
+}
+
 // The declarations to add `column` with, the closest first: its own; without the constraints
 // SQLite refuses to add to a table with rows (PRIMARY KEY, UNIQUE, NOT NULL without a default, a
-// CHECK the table's rows fail, a stored generated column), its type, collation and default; then
-// without a default that is not a constant; then its type alone.
-QStringList Declarations(const UserColumn& column) {
+// CHECK the table's rows fail, a stored generated column), its type (`type`, as TypeDeclaration
+// writes it), collation and default; then without a default that is not a constant; then its
+// type alone.
+QStringList Declarations(const UserColumn& column, const QString& type) {
     const QString collate =
         column.collation.isEmpty() ? QString() : QStringLiteral("COLLATE ") + column.collation;
     const QString defaultValue = column.defaultValue.isEmpty()
@@ -180,9 +213,9 @@ QStringList Declarations(const UserColumn& column) {
     if (!column.definition.isEmpty()) {
         declarations << column.definition;
     }
-    for (const QStringList& parts : {QStringList{column.type, collate, defaultValue},
-                                     QStringList{column.type, collate},
-                                     QStringList{column.type}}) {
+    for (const QStringList& parts : {QStringList{type, collate, defaultValue},
+                                     QStringList{type, collate},
+                                     QStringList{type}}) {
         QStringList declaration{QuotedName(column.name)};
         for (const QString& part : parts) {
             if (!part.isEmpty()) {
@@ -199,7 +232,7 @@ QStringList Declarations(const UserColumn& column) {
 // declared), not to be carried. Another failure than SQLite's refusal of a declaration (a full
 // disk, say) ends the refresh.
 bool AddColumn(SqliteConnection& db, const QString& to, const UserColumn& column) {
-    const QStringList declarations = Declarations(column);
+    const QStringList declarations = Declarations(column, TypeDeclaration(db, column.type));
     for (qsizetype i = 0;; ++i) {
         // A refusal met once the table is changed (a CHECK its rows fail) leaves the
         // connection's idea of the table changed: only a rollback to the savepoint sets it back.
@@ -221,7 +254,7 @@ bool AddColumn(SqliteConnection& db, const QString& to, const UserColumn& column
 }
 
 // The columns of the temporary table `from` to carry into main's table `to`, as `to` names them
-// (matched as SQL matches names, without regard to case), the identifier `id` left out. A column
+// (matched as SQLite matches names), the identifier `id` left out. A column
 // `to` lacks is added to it as the user's table declared it (`declared`), or as close to that as
 // SQLite adds a column: a refresh never drops a column of the user's, such as one a newer release
 // added.
@@ -234,12 +267,12 @@ QStringList CarriedColumns(SqliteConnection& db,
     QStringList carried;
     for (const Column& column : Columns(db, QStringLiteral("temp"), from)) {
         const auto same = std::find_if(toColumns.begin(), toColumns.end(), [&](const Column& c) {
-            return c.name.compare(column.name, Qt::CaseInsensitive) == 0;
+            return SameName(c.name, column.name);
         });
         if (same == toColumns.end()) {
             const auto own =
                 std::find_if(declared.begin(), declared.end(), [&](const UserColumn& c) {
-                    return c.name.compare(column.name, Qt::CaseInsensitive) == 0;
+                    return SameName(c.name, column.name);
                 });
             const bool generated = AddColumn(
                 db,
@@ -249,7 +282,7 @@ QStringList CarriedColumns(SqliteConnection& db,
             if (!generated) {
                 carried << column.name;
             }
-        } else if (same->name.compare(id, Qt::CaseInsensitive) != 0) {
+        } else if (!SameName(same->name, id)) {
             carried << same->name;
         }
     }
@@ -282,18 +315,28 @@ void MergeDeviceRows(SqliteConnection& db,
         QStringLiteral("INSERT INTO main.DEVICE_PROPERTIES (%1, dp_id) VALUES (%2?)")
             .arg(QuotedList(carried), QStringLiteral("?, ").repeated(carried.size()));
 
+    // The values by their place: the driver's record drops the '"' of a column's name and
+    // matches names without regard to case (as Unicode has it) or at a '.'.
+    const std::vector<Column> keptColumns = Columns(db, QStringLiteral("temp"), kept);
+    const bool hasId =
+        std::any_of(keptColumns.begin(), keptColumns.end(), [](const Column& column) {
+            return SameName(column.name, QStringLiteral("dp_id"));
+        });
     QSqlQuery old(db.Database());
-    if (!old.exec(QStringLiteral("SELECT * FROM temp.%1 ORDER BY dp_type, dp_name")
-                      .arg(QuotedName(kept)))) {
+    if (!old.exec(QStringLiteral("SELECT %1, %2, dp_type, dp_name FROM temp.%3 ORDER BY dp_type, "
+                                 "dp_name")
+                      .arg(QuotedList(carried),
+                           hasId ? QStringLiteral("dp_id") : QStringLiteral("NULL"),
+                           QuotedName(kept)))) {
         throw SqlError(old.lastError());
     }
+    const int n = static_cast<int>(carried.size());
     while (old.next()) {
-        const QSqlRecord row = old.record();
         QVariantList values;
-        for (const QString& column : carried) {
-            values << row.value(column);
+        for (int column = 0; column < n; ++column) {
+            values << old.value(column);
         }
-        const QVariant oldId = row.value(QStringLiteral("dp_id"));
+        const QVariant oldId = old.value(n);
         const bool idFree =
             !oldId.isNull() &&
             db.Value(QStringLiteral("SELECT count(*) FROM main.DEVICE_PROPERTIES WHERE dp_id = ?"),
@@ -302,7 +345,7 @@ void MergeDeviceRows(SqliteConnection& db,
         const QVariant match = db.Value(
             QStringLiteral("SELECT dp_id FROM main.DEVICE_PROPERTIES WHERE dp_type = ? AND "
                            "dp_name = ?"),
-            {row.value(QStringLiteral("dp_type")), row.value(QStringLiteral("dp_name"))});
+            {old.value(n + 1), old.value(n + 2)});
         if (match.isValid()) {
             db.Exec(update, values + QVariantList{match});
             if (idFree) {
@@ -438,7 +481,7 @@ void CarryLogRows(SqliteConnection& db,
         CarriedColumns(db, QStringLiteral("old_log"), declared, Text(kEventLog), id);
     const std::vector<Column> kept = Columns(db, QStringLiteral("temp"), QStringLiteral("old_log"));
     const bool hasId = std::any_of(kept.begin(), kept.end(), [&id](const Column& column) {
-        return column.name.compare(id, Qt::CaseInsensitive) == 0;
+        return SameName(column.name, id);
     });
     if (carried.isEmpty()) {
         db.Exec(QStringLiteral("DROP TABLE temp.old_log"));

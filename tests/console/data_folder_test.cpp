@@ -138,9 +138,12 @@ class DataFolderTest : public test::DataFolderFixture {
         return devices;
     }
 
-    // Makes the working device table anew with one more column, `declared` (one that ALTER TABLE
-    // may not add), valued `value` (an expression of the row; none for a generated column).
-    void RedeclareDevicesWith(const QString& declared, const QString& value) {
+    // Makes the working device table anew with more columns, `declared` (ones that ALTER TABLE
+    // may not add), the columns `valued` valued `values` (expressions of the row; none for
+    // generated columns).
+    void RedeclareDevicesWith(const QString& declared,
+                              const QString& values,
+                              const QString& valued = QStringLiteral("Badge")) {
         SqliteConnection db(QStringLiteral("redeclare"), m_dirs.WorkingDatabase(), false);
         const QString table = db.Value(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = "
                                                       "'DEVICE_PROPERTIES'"))
@@ -161,13 +164,13 @@ class DataFolderTest : public test::DataFolderFixture {
         db.Exec(QStringLiteral("ALTER TABLE DEVICE_PROPERTIES RENAME TO devices_before"));
         db.Exec(table.left(table.lastIndexOf(QLatin1Char(')'))) + QStringLiteral(", ") + declared +
                 QLatin1Char(')'));
-        db.Exec(value.isEmpty()
+        db.Exec(values.isEmpty()
                     ? QStringLiteral("INSERT INTO DEVICE_PROPERTIES (%1) SELECT %1 FROM "
                                      "devices_before")
                           .arg(columns)
-                    : QStringLiteral("INSERT INTO DEVICE_PROPERTIES (%1, Badge) SELECT %1, %2 FROM "
+                    : QStringLiteral("INSERT INTO DEVICE_PROPERTIES (%1, %2) SELECT %1, %3 FROM "
                                      "devices_before")
-                          .arg(columns, value));
+                          .arg(columns, valued, values));
         db.Exec(QStringLiteral("DROP TABLE devices_before"));
         for (const QString& index : indexes) {
             db.Exec(index);
@@ -817,6 +820,135 @@ TEST_F(DataFolderTest, RefreshOfAColumnSqliteCannotAddAsDeclared_ItsValuesKept) 
                    .toStdString();
     }
     EXPECT_TRUE(m_prompter.Prompts().empty());
+}
+
+// Columns of the user's with names and types that SQL must quote: a '"' or a '.' in the name, two
+// names that differ in the case of a letter beyond ASCII (two columns to SQLite), types the user
+// quoted that hold SQL's words or its end of a statement, some of them UNIQUE, which SQLite does
+// not add to a table with rows, so that they are added without it. The refresh keeps every value
+// with its type, each column's affinity, and declares each as near to the user's as SQLite adds
+// it; a NOT NULL column added so takes its default in later rows, and the next start has nothing
+// to do.
+TEST_F(DataFolderTest, RefreshOfColumnsWithAwkwardNamesAndTypes_EveryValueKept) {
+    const struct {
+        const char* name;  // as SQL reads it
+        const char* declared;
+        const char* value;  // of a row
+        const char* kept;   // its declaration after the refresh
+    } columns[] = {
+        {R"("say ""hi""")", "INTEGER", "dp_id + 10", R"("say ""hi""" INTEGER)"},
+        {R"("Ärger")", "TEXT", "'upper ' || dp_id", R"("Ärger" TEXT)"},
+        {R"("ärger")", "TEXT", "'lower ' || dp_id", R"("ärger" TEXT)"},
+        {R"("q""uoted")",
+         "TEXT NOT NULL DEFAULT 'none'",
+         "'kept ' || dp_id",
+         R"("q""uoted" TEXT NOT NULL DEFAULT 'none')"},
+        {"[a.b]", "INT", "dp_id * 2", "[a.b] INT"},
+        // Each type read bare would be a CHECK and a DEFAULT, a NOT NULL without a default, two
+        // statements, a word SQLite refuses there.
+        {"odd",
+         R"("INT CHECK (odd > 0) DEFAULT 5" UNIQUE)",
+         "-dp_id",
+         R"("odd" "INT CHECK (odd > 0) DEFAULT 5")"},
+        {"must", R"("TEXT NOT NULL" UNIQUE)", "'12' || dp_id", R"("must" "TEXT NOT NULL")"},
+        {"semi", "'TEXT; x' UNIQUE", "'0' || dp_id", R"("semi" "TEXT; x")"},
+        {"kw", R"("FROM" UNIQUE)", "'1.50' || dp_id", R"("kw" "FROM")"},
+        {"sized",
+         "VARCHAR(40, 2) UNIQUE COLLATE NOCASE",
+         "'Sized ' || dp_id",
+         R"("sized" VARCHAR(40, 2) COLLATE NOCASE)"},
+    };
+
+    QStringList declared;
+    QStringList names;
+    QStringList values;
+    QStringList kept;
+    for (const auto& column : columns) {
+        names << QString::fromUtf8(column.name);
+        declared << names.back() + QLatin1Char(' ') + QString::fromUtf8(column.declared);
+        values << QString::fromUtf8(column.value);
+        kept << QString::fromUtf8(column.kept);
+    }
+    // The operator's rows, each value with its type, and the columns' types as SQLite keeps them.
+    const auto content = [&] {
+        SqliteConnection db(QStringLiteral("awkward"), m_dirs.WorkingDatabase(), false);
+        QSqlQuery rows(db.Database());
+        EXPECT_TRUE(
+            rows.exec(QStringLiteral("SELECT dp_name, %1 FROM DEVICE_PROPERTIES WHERE NOT "
+                                     "dp_readonly ORDER BY dp_name")
+                          .arg(QStringLiteral("quote(") + names.join(QStringLiteral("), quote(")) +
+                               QLatin1Char(')'))));
+        std::string text;
+        while (rows.next()) {
+            for (int column = 0; column <= names.size(); ++column) {
+                text += rows.value(column).toString().toStdString() + '|';
+            }
+            text += '\n';
+        }
+        QSqlQuery types(db.Database());
+        EXPECT_TRUE(types.exec(QStringLiteral("SELECT name, type FROM "
+                                              "pragma_table_info('DEVICE_PROPERTIES') ORDER BY "
+                                              "cid DESC LIMIT %1")
+                                   .arg(names.size())));
+        while (types.next()) {
+            text += types.value(0).toString().toStdString() + ':' +
+                    types.value(1).toString().toStdString() + '\n';
+        }
+        return text;
+    };
+
+    ASSERT_TRUE(Prepare());
+    AddOperatorData(QStringLiteral("1"));
+    AddOperatorData(QStringLiteral("2"));
+    ASSERT_NO_FATAL_FAILURE(RedeclareDevicesWith(declared.join(QStringLiteral(", ")),
+                                                 values.join(QStringLiteral(", ")),
+                                                 names.join(QStringLiteral(", "))));
+    const std::string before = content();
+    ASSERT_THAT(before, ::testing::HasSubstr("'kept "));
+
+    m_dirs = ShippedAs(ShippedStamp() + 1, "newer");
+    ASSERT_TRUE(Prepare());
+    EXPECT_TRUE(m_prompter.Prompts().empty());
+    EXPECT_EQ(content(), before);
+    const QString table =
+        Working(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'DEVICE_PROPERTIES'"))
+            .toString();
+    EXPECT_TRUE(
+        table.endsWith(QStringLiteral(", ") + kept.join(QStringLiteral(", ")) + QLatin1Char(')')))
+        << table.toStdString();
+
+    WorkingExec(
+        QStringLiteral("INSERT INTO DEVICE_PROPERTIES (dp_type, dp_name) VALUES (1, 'Later')"));
+    EXPECT_EQ(Working(QStringLiteral("SELECT \"q\"\"uoted\" FROM DEVICE_PROPERTIES WHERE dp_name = "
+                                     "'Later'")),
+              QStringLiteral("none"));
+    const std::string refreshed = WorkingContent();
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ(WorkingContent(), refreshed);
+}
+
+// A column SQLite refuses to add in every way the refresh tries (the shipped table is STRICT and
+// the column's type none of its own): the box gives SQLite's own reason, and nothing is changed.
+TEST_F(DataFolderTest, RefreshOfAColumnSqliteRefusesInEveryWay_BoxGivesItsReason) {
+    ASSERT_TRUE(Prepare());
+    AddOperatorData(QStringLiteral("1"));
+    WorkingExec(QStringLiteral("ALTER TABLE Log ADD COLUMN odd \"TEXT; x\""));
+    WorkingExec(QStringLiteral("UPDATE Log SET odd = 'mine'"));
+    const std::string before = WorkingContent();
+    m_dirs = ShippedAs(ShippedStamp() + 1, "strict", [](SqliteConnection& db) {
+        db.Exec(QStringLiteral("DROP TABLE Log"));
+        db.Exec(QStringLiteral(
+            "CREATE TABLE Log (ID INTEGER PRIMARY KEY AUTOINCREMENT, Timestamp TEXT NOT NULL, "
+            "Message TEXT, EventCode INTEGER, SourceCode INTEGER, ExtraData TEXT) STRICT"));
+    });
+
+    m_prompter.QueueAnswer(kIdOk);
+    EXPECT_FALSE(Prepare());
+    ExpectUpdateFailedBox(
+        m_dirs.WorkingDatabase(),
+        "unknown datatype for Log.odd: \"TEXT; x\"",
+        QStringLiteral("Mend what the reason names, then start the console again."));
+    EXPECT_EQ(WorkingContent(), before);
 }
 
 // Two consoles starting together after an update: the one that waits for the other's write lock
