@@ -35,6 +35,8 @@ constexpr const char* kPlacesOwnProperty = "tessarynPlacesOwnChildren";
 constexpr const char* kFittedProperty = "tessarynFittedToScreen";
 constexpr const char* kPlacedOnScreenProperty = "tessarynPlacedOnScreen";
 constexpr const char* kFrameKnownProperty = "tessarynFrameKnown";
+constexpr const char* kShownPlacedProperty = "tessarynShownPlaced";
+constexpr const char* kFollowsScreenProperty = "tessarynFollowsScreen";
 constexpr const char* kScrolledContentsName = "tessarynScrolledContents";
 constexpr const char* kButtonRowName = "tessarynButtonRow";
 // How far, in the forms' pixels, what scrolls across beside the buttons kept at the right of a
@@ -342,6 +344,105 @@ std::pair<std::vector<QRect>, std::vector<bool>> ChildPlaces(
     return places;
 }
 
+// The least size `holder` shows its contents at: a window's least, which its layout or its form
+// sets (a window placed in pixels shows them whole at its size only); that of the layout of a
+// widget within a window (a main window's central widget), or the larger least its form set.
+QSize LeastSize(const QWidget& holder) {
+    const QLayout* layout = holder.layout();
+    if (!layout) {
+        return holder.minimumSize().expandedTo(holder.size());
+    }
+    return holder.isWindow() ? holder.minimumSize()
+                             : holder.minimumSize().expandedTo(layout->totalMinimumSize());
+}
+
+bool Fits(QSize size, QSize room) {
+    return size.width() <= room.width() && size.height() <= room.height();
+}
+
+// A main window whose least size is larger than `room`, its client area's most: its central
+// widget's contents scroll (FitRoom), in the room its menus, tool bars and status bar leave
+// them, which stay in sight. Where they scroll already, they take the room given again.
+void FitCentralRoom(QWidget& window, QSize room) {
+    const auto* main = qobject_cast<const QMainWindow*>(&window);
+    QWidget* central = main ? main->centralWidget() : nullptr;
+    QLayout* layout = window.layout();
+    if (!central || !central->layout() || !layout) {
+        return;
+    }
+    layout->activate();
+    QWidgetItem centralItem(central);
+    const int beside = layout->totalMinimumSize().height() - centralItem.minimumSize().height();
+    const QSize centralRoom(room.width(), std::max(0, room.height() - beside));
+    if (ScrolledArea(*central) || !Fits(LeastSize(*central), centralRoom)) {
+        FormScaling::FitRoom(*central, centralRoom);
+        // The window's least size is that of its layout, which holds the scrolling area now.
+        layout->invalidate();
+        layout->activate();
+    }
+}
+
+// A window that places itself (PlaceWithinScreen) within its screen's room: its central
+// widget's contents scroll where it needs more, and its size is bounded, never below its least
+// (a maximised window's is the window manager's).
+void BoundPlacedWindow(QWidget& window) {
+    const QSize room = ScreenRoom(window);
+    FitCentralRoom(window, room);
+    if (!(window.windowState() &
+          (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+        BoundToRoom(window, room);
+    }
+}
+
+// A fitted window moved to another screen: its least size is that screen's, as its first show
+// gave it that of the screen it opened on. Where even its least size is larger, its contents
+// scroll from that (not from the size the user may have grown the window to); where they scroll
+// already, the window's least is what they and the buttons below them need, bounded to the
+// room. Larger than that room, the window is made smaller.
+void FitToNewScreen(QWidget& window) {
+    const QSize room = ScreenRoom(window);
+    const QScrollArea* area = ScrolledArea(window);
+    if (!area) {
+        if (!Fits(window.minimumSize(), room)) {
+            window.resize(window.minimumSize());
+            FormScaling::FitRoom(window, room);
+        } else {
+            BoundToRoom(window, room);
+        }
+        return;
+    }
+    const QWidget& contents = *area->widget();
+    QSize whole = contents.minimumSize();
+    if (contents.layout()) {
+        whole = whole.expandedTo(contents.layout()->totalMinimumSize());
+    }
+    whole.rheight() += RowShare(window);
+    window.setMinimumSize((whole + ScrollBarRoom(*area, whole, room)).boundedTo(room));
+    BoundToRoom(window, room);
+}
+
+// Keeps `window`, once shown, fitted to each screen it is moved to, as it is to the one it is
+// shown on; once the window system has said so, not inside its move.
+void FollowScreens(QWidget& window) {
+    QWindow* handle = window.windowHandle();
+    if (!handle || window.property(kFollowsScreenProperty).toBool()) {
+        return;
+    }
+    window.setProperty(kFollowsScreenProperty, true);
+    QObject::connect(
+        handle,
+        &QWindow::screenChanged,
+        &window,
+        [&window] {
+            if (window.property(kPlacedOnScreenProperty).toBool()) {
+                BoundPlacedWindow(window);
+            } else {
+                FitToNewScreen(window);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 }  // namespace
 
 void FormScaling::FitRoom(QWidget& window, QSize room) {
@@ -349,12 +450,10 @@ void FormScaling::FitRoom(QWidget& window, QSize room) {
         FitScrolledRoom(window, *area->widget(), room);
         return;
     }
-    // A window whose children are placed in pixels shows them all at its size only.
     QLayout* layout = window.layout();
-    const QSize least =
-        layout ? window.minimumSize() : window.minimumSize().expandedTo(window.size());
+    const QSize least = LeastSize(window);
     const QSize most = window.maximumSize();
-    if (least.width() <= room.width() && least.height() <= room.height()) {
+    if (Fits(least, room)) {
         BoundToRoom(window, room);
         return;
     }
@@ -508,11 +607,7 @@ void FormScaling::KeepWithinScreen(QWidget& window) {
 
 void FormScaling::PlaceWithinScreen(QWidget& window) {
     window.setProperty(kPlacedOnScreenProperty, true);
-    const bool managed =
-        window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
-    if (!managed) {
-        BoundToRoom(window, ScreenRoom(window));
-    }
+    BoundPlacedWindow(window);
     MoveOntoScreen(window);
 }
 
@@ -570,9 +665,20 @@ bool FormScaling::eventFilter(QObject* watched, QEvent* event) {
         window.setProperty(kFittedProperty, true);
         KeepPlacedFormWhole(window);
         KeepWithinScreen(window);
+        FollowScreens(window);
         // A dialog is placed over its owner after this event: kept on the screen once it is.
         QMetaObject::invokeMethod(
             &window, [&window] { MoveOntoScreen(window); }, Qt::QueuedConnection);
+    } else if (event->type() == QEvent::Show && watched->isWidgetType() &&
+               watched->property(kPlacedOnScreenProperty).toBool() &&
+               !watched->property(kShownPlacedProperty).toBool()) {
+        // Placed before it was polished, with the sizes of the forms' pixels: again as it is
+        // first shown, with those its font gives it, before the window manager maps it.
+        auto& window = static_cast<QWidget&>(*watched);
+        window.setProperty(kShownPlacedProperty, true);
+        PlaceWithinScreen(window);
+        FollowScreens(window);
+        FrameMayBeKnown(window);
     } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize ||
                 event->type() == QEvent::Show || event->type() == QEvent::WindowActivate) &&
                watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {

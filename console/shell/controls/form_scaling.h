@@ -22,7 +22,8 @@ namespace controls {
 // events run. Every window the user opens (not a main window) is kept within its screen as it
 // is first shown, its frame included: where even its least size is larger, its contents scroll
 // (FitRoom). A dialog whose children are placed in pixels is made no smaller than its form
-// then, which it shows whole at that size only.
+// then, which it shows whole at that size only. Moved to another screen, a window takes the
+// least size of that screen as it took that of the first.
 // Installed on the application by PrepareApplication; GUI thread.
 class FormScaling final : public QObject {
   public:
@@ -77,8 +78,12 @@ class FormScaling final : public QObject {
     // For a window that places itself and that FitRoom does not keep (a main window, which
     // its layout fills): bounds its size to its screen's room, never below its least size, and
     // moves it the least that keeps its whole frame on the screen, as KeepWithinScreen does.
-    // Before the window manager has framed it, its frame is taken to be that of another window
-    // shown; once its own is known it is kept on its screen again, once, with that.
+    // Where its least size is larger than that room, its central widget's contents scroll
+    // (FitRoom; a row of buttons at their foot stays below them), its menus, tool bars and
+    // status bar in sight. Called before the window is polished, it is placed again as it is
+    // first shown, with the sizes its font gives it. Before the window manager has framed it,
+    // its frame is taken to be that of another window shown; once its own is known it is kept
+    // on its screen again, once, with that.
     static void PlaceWithinScreen(QWidget& window);
 
   protected:
