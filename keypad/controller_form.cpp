@@ -26,6 +26,7 @@
 #include <cmath>
 
 #include "console/shell/about.h"
+#include "console/shell/controls/elided_label.h"
 #include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/prompter.h"
 #include "console/shell/controls/theme_icon.h"
@@ -119,22 +120,37 @@ int WidestUnitType(ICmdDictionary& dictionary, const QFontMetrics& metrics) {
     return widest;
 }
 
+// `pixels` measured in `widget`'s font, as pixels of the forms, which the row scales with its
+// font: rounded up, so that scaled they hold what was measured.
+int FormPixels(const QWidget& widget, int pixels) {
+    return static_cast<int>(std::ceil(pixels / controls::FormScaling::Ratio(widget)));
+}
+
+// A size measured in `widget`'s font, to give it as its size limits: the form scaling scales
+// the limits a widget has as it is polished, so before that they are given in the forms'
+// pixels, or they would grow with the font twice.
+QSize MeasuredLimit(const QWidget& widget, QSize measured) {
+    return controls::FormScaling::ForWidget(
+        widget, QSize(FormPixels(widget, measured.width()), FormPixels(widget, measured.height())));
+}
+
 // A row's fields: the unit type as wide as its widest entry, the row's name before them. The
-// row scales the rest with its font and fits each list to its caption and entries.
+// row scales these with its font, as the rest, and fits each list to its caption and entries.
 cmdedit::FieldSettings RowSettings(cmdedit::TvnSingleCommandEditor& row,
                                    ICmdDictionary* dictionary) {
     const QFontMetrics metrics(row.font());
     cmdedit::FieldSettings settings;
-    settings.widthLabels = 0;
+    int labels = 0;
     for (const char* label : kEditorLabels) {
-        settings.widthLabels =
-            std::max(settings.widthLabels, metrics.horizontalAdvance(QString::fromLatin1(label)));
+        labels = std::max(labels, metrics.horizontalAdvance(QString::fromLatin1(label)));
     }
-    settings.widthLabels += metrics.averageCharWidth();
+    settings.widthLabels = FormPixels(row, labels + metrics.averageCharWidth());
     if (dictionary) {
-        settings.widthUnitType = std::max(
-            settings.widthUnitType,
-            controls::ComboWidthFor(row.Model().Combo(1), WidestUnitType(*dictionary, metrics)));
+        settings.widthUnitType =
+            std::max(settings.widthUnitType,
+                     FormPixels(row,
+                                controls::ComboWidthFor(row.Model().Combo(1),
+                                                        WidestUnitType(*dictionary, metrics))));
     }
     return settings;
 }
@@ -143,21 +159,24 @@ cmdedit::FieldSettings RowSettings(cmdedit::TvnSingleCommandEditor& row,
 void FitRow(cmdedit::TvnSingleCommandEditor& row, ICmdDictionary* dictionary) {
     row.SetSettings(RowSettings(row, dictionary));
     const cmdedit::FieldSettings settings = row.FittedSettings();
-    row.setMinimumSize(settings.widthLabels + settings.widthUnitType + settings.widthDeviceId +
-                           settings.widthCommand + settings.widthChannel + settings.widthGroup +
-                           kValuesShown * settings.widthArgument +
-                           (5 + kValuesShown) * settings.controlSpacing,
-                       settings.marginTop + row.Model().Combo(1).sizeHint().height() + 2);
+    row.setMinimumSize(
+        MeasuredLimit(row,
+                      QSize(settings.widthLabels + settings.widthUnitType + settings.widthDeviceId +
+                                settings.widthCommand + settings.widthChannel +
+                                settings.widthGroup + kValuesShown * settings.widthArgument +
+                                (5 + kValuesShown) * settings.controlSpacing,
+                            settings.marginTop + row.Model().Combo(1).sizeHint().height() + 2)));
 }
 
 // An LCD edit as wide as its longest text of capitals.
 void FitLCDEdit(QLineEdit& edit) {
     const QMargins margins = edit.textMargins() + edit.contentsMargins();
-    edit.setFixedWidth(
+    const int width =
         edit.fontMetrics().horizontalAdvance(QString(kLCDTextLength, QLatin1Char('M'))) +
         margins.left() + margins.right() +
         2 * edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
-        edit.fontMetrics().averageCharWidth());
+        edit.fontMetrics().averageCharWidth();
+    edit.setFixedWidth(MeasuredLimit(edit, QSize(width, 0)).width());
 }
 
 // A command's hint, as its tool button's tip and in the status bar.
@@ -180,9 +199,19 @@ TfrmQVXController::TfrmQVXController(ControllerFormDeps deps, QWidget* parent)
     : QMainWindow(parent), m_deps(std::move(deps)) {
     setObjectName(QStringLiteral("TfrmQVXController"));
     auto* central = new QWidget(this);
-    auto* layout = new QHBoxLayout(central);
-    layout->addWidget(BuildKeypad(), 0, Qt::AlignTop);
-    layout->addWidget(BuildControls(), 1);
+    auto* layout = new QVBoxLayout(central);
+    auto* sides = new QHBoxLayout;
+    sides->addWidget(BuildKeypad(), 0, Qt::AlignTop);
+    sides->addWidget(BuildControls(), 1);
+    layout->addLayout(sides, 1);
+    // Apply alone in the form's last row: where a small screen makes the form scroll, that row
+    // stays below it, in sight.
+    m_btnApply = new QPushButton(QStringLiteral("Apply"), central);
+    m_btnApply->setObjectName(QStringLiteral("btnApply"));
+    auto* apply = new QHBoxLayout;
+    apply->addStretch();
+    apply->addWidget(m_btnApply);
+    layout->addLayout(apply);
     setCentralWidget(central);
     BuildMenus();
     ApplyCommandLooks();
@@ -210,9 +239,11 @@ TfrmQVXController::TfrmQVXController(ControllerFormDeps deps, QWidget* parent)
         editor->Control().installEventFilter(this);
     }
     m_presenter->Start(QString::fromStdString(m_deps.documentFolder.string()), dictionaries);
-    m_status->setText(QStringLiteral("Status : Initializing..."));
+    m_status->SetFullText(QStringLiteral("Status : Initializing..."));
     BuildLink();
     UpdateControls();
+    // Within its screen, as it opens and on each screen it is moved to.
+    controls::FormScaling::PlaceWithinScreen(*this);
 }
 
 TfrmQVXController::~TfrmQVXController() {
@@ -259,7 +290,7 @@ void TfrmQVXController::UpdateLinkControls() {
     static const char* const kStateTexts[] = {"Not connected", "Connecting...", "Connected"};
     const ControllerLink& link = *m_link;
     const auto state = static_cast<std::size_t>(link.State());
-    m_status->setText(link.StatusPanel());
+    m_status->SetFullText(link.StatusPanel());
     m_readCount->setText(link.ReadPanel());
     m_writeCount->setText(link.WritePanel());
     m_progress->setMaximum(std::max(link.BarMaximum(), 1));
@@ -312,6 +343,8 @@ QWidget* TfrmQVXController::BuildKeypad() {
 QWidget* TfrmQVXController::BuildControls() {
     auto* panel = new QWidget;
     auto* layout = new QVBoxLayout(panel);
+    // Within the window's margins, beside the keypad.
+    layout->setContentsMargins(0, 0, 0, 0);
 
     m_tcViews = new QTabBar(panel);
     m_tcViews->setObjectName(QStringLiteral("tcViews"));
@@ -351,6 +384,8 @@ QWidget* TfrmQVXController::BuildControls() {
     choices->addWidget(m_cboDialUnitType, 1, 1);
     choices->addWidget(m_lblDialUnitId, 1, 2);
     choices->addWidget(m_cboDialUnitId, 1, 3);
+    // The room the rows leave on the right stays there, not between the boxes.
+    choices->setColumnStretch(4, 1);
     layout->addLayout(choices);
 
     const auto lcdEdit = [this, panel](const char* name, ControllerPresenter::Editor context) {
@@ -402,9 +437,6 @@ QWidget* TfrmQVXController::BuildControls() {
     m_txtCommandDescription = pane("Command Description", "txtCommandDescription");
     m_txtArgumentDescription = pane("Argument Description", "txtArgumentDescription");
 
-    m_btnApply = new QPushButton(QStringLiteral("Apply"), panel);
-    m_btnApply->setObjectName(QStringLiteral("btnApply"));
-    layout->addWidget(m_btnApply, 0, Qt::AlignRight);
     layout->addStretch();
     return panel;
 }
@@ -507,7 +539,8 @@ void TfrmQVXController::ApplyCommandLooks() {
 void TfrmQVXController::BuildStatusBar() {
     // "Status" (its text or the last connection error), "Read", "Write", "Progress" and
     // "Connection" with its lamp, in the proportions of their panels.
-    m_status = new QLabel(this);
+    // A long error shortened to the panel's room, not widening the window past its screen.
+    m_status = new controls::ElidedLabel(this);
     m_status->setObjectName(QStringLiteral("Status"));
     m_readCount = new QLabel(QStringLiteral("R : 0"), this);
     m_writeCount = new QLabel(QStringLiteral("W : 0"), this);

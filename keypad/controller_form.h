@@ -23,6 +23,10 @@ class QProgressBar;
 class QPushButton;
 class QTabBar;
 
+namespace controls {
+class ElidedLabel;
+}
+
 namespace keypad {
 
 class TConnectionLamp;
@@ -130,7 +134,7 @@ class TfrmQVXController final : public QMainWindow {
     QPlainTextEdit* m_txtArgumentDescription = nullptr;
     QPushButton* m_btnApply = nullptr;
     QActionGroup* m_viewActions = nullptr;
-    QLabel* m_status = nullptr;
+    controls::ElidedLabel* m_status = nullptr;
     QLabel* m_readCount = nullptr;
     QLabel* m_writeCount = nullptr;
     QProgressBar* m_progress = nullptr;

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "console/cmdedit/cantorel_activation.h"
+#include "console/shell/controls/elided_label.h"
 #include "keypad/connection_lamp.h"
 #include "keypad/controller_form.h"
 #include "keypad/link_dialogs.h"
@@ -816,8 +817,11 @@ TEST_F(ControllerLinkTest, Window_TypedPortPath_DownloadUploadThenAnEmptyPortAnd
     ASSERT_EQ(m_prompter.Prompts().size(), 3u);
     EXPECT_EQ(m_prompter.Prompts().back().text,
               QStringLiteral("Unable to connect to the controller:\n\rNo COM port was chosen."));
-    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("Status"))->text(),
-              QStringLiteral("Error : No COM port was chosen."));
+    // The whole text, which a narrow window shortens.
+    const auto* status =
+        dynamic_cast<controls::ElidedLabel*>(window->findChild<QLabel*>(QStringLiteral("Status")));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->FullText(), QStringLiteral("Error : No COM port was chosen."));
     EXPECT_EQ(link.State(), ConnectionState::NotConnected);
 
     TypePortAndConnect(path);
