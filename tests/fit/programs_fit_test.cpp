@@ -5,8 +5,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QTabBar>
+#include <QToolBar>
 #include <cmath>
+#include <initializer_list>
 #include <iostream>
 
 #include "console/shell/controls/form_scaling.h"
@@ -57,6 +64,46 @@ TEST_F(PannoraFitTest, EveryWindowShowsItsTextsWhole) {
         });
     }
     std::cout << m_walk.Summary();
+    std::cout << m_walk.Fit().Report();
+    m_walk.ExpectNoFindings();
+}
+
+// Pannora's window as it opens on its screen, the small ones at the larger font too: its least
+// size and frame within the screen, every control within reach; its menus, tool bar, Apply and
+// status bar in sight. Its form scrolls only where the screen is smaller than a laptop's at the
+// font of the forms (1024 by 768), and a laptop's of 1366 by 768 at the larger font. The dial
+// boxes stand beside their captions, the window as it opens or maximised.
+TEST_F(PannoraFitTest, TheWindowOpensWithinItsScreen) {
+    m_form.show();
+    QApplication::processEvents();
+    const QSize screen = m_form.screen()->size();
+    const double ratio = controls::FormScaling::Ratio(m_form);
+    const bool small = screen.width() < (ratio > 1.01 ? 1366 : 1024) || screen.height() < 768;
+    const auto* area =
+        m_form.centralWidget()->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(area != nullptr, small) << screen.width() << "x" << screen.height();
+    const QWidget* apply = m_form.findChild<QPushButton*>(QStringLiteral("btnApply"));
+    ASSERT_TRUE(apply);
+    for (const QWidget* shown : std::initializer_list<const QWidget*>{
+             m_form.menuBar(), m_form.findChild<QToolBar*>(), apply, m_form.statusBar()}) {
+        const QRect place(shown->mapTo(&m_form, QPoint()), shown->size());
+        EXPECT_TRUE(shown->isVisible() && m_form.rect().contains(place))
+            << shown->metaObject()->className();
+        EXPECT_FALSE(area && area->isAncestorOf(shown)) << shown->metaObject()->className();
+    }
+    for (const bool maximized : {false, true}) {
+        m_form.setWindowState(maximized ? Qt::WindowMaximized : Qt::WindowNoState);
+        QApplication::processEvents();
+        const QComboBox& types = *m_form.DialUnitTypes();
+        const QComboBox& ids = *m_form.DialDeviceIds();
+        const int apart =
+            ids.mapTo(&m_form, QPoint()).x() - types.mapTo(&m_form, QPoint(types.width(), 0)).x();
+        EXPECT_LE(apart, types.fontMetrics().horizontalAdvance(QStringLiteral("DID")) * 3)
+            << (maximized ? "maximised" : "as it opens");
+        m_walk.Fit().Check(m_form,
+                           maximized ? QStringLiteral("Pannora maximised")
+                                     : QStringLiteral("Pannora as it opens"));
+    }
     std::cout << m_walk.Fit().Report();
     m_walk.ExpectNoFindings();
 }

@@ -1,15 +1,20 @@
-// The console on several screens: the main window opens again on the screen it was closed on
-// (on the primary where that screen is gone), and a dialog is fitted once, to the screen of the
-// window it is opened from. Run on a primary of 800 by 600 with a screen of 1600 by 1000 on its
-// right and one of 1024 by 768 on its left, at negative coordinates.
+// The console and Pannora on several screens: the main window opens again on the screen it was
+// closed on (on the primary where that screen is gone), a dialog is fitted to the screen of the
+// window it is opened from, and a window moved to another screen takes that screen's least size.
+// Run on a primary of 800 by 600 with a screen of 1600 by 1000 on its right and one of 1024 by
+// 768 on its left, at negative coordinates.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cstdint>
 #include <string>
@@ -18,9 +23,13 @@
 #include "console/shell/form_bases.h"
 #include "console/shell/global_texts.h"
 #include "console/shell/main_window.h"
+#include "keypad/controller_form.h"
+#include "platform/com/object.h"
 #include "platform/registry/registry.h"
+#include "serial/controller_packet.h"
 #include "tests/console/support/main_window_host.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/keypad/keypad_fixture.h"
 #include "tests/support/fit_check.h"
 
 namespace {
@@ -166,6 +175,111 @@ TEST_F(SecondScreenTest, ADialogIsFittedToTheScreenOfTheWindowItIsOpenedFrom) {
         test::FitCheck fit;
         fit.Check(dialog, QString::fromLatin1(c.screen));
         EXPECT_TRUE(fit.Findings().empty()) << fit.Report();
+    }
+}
+
+// A dialog placed in pixels, 900 by 650 with a field across its top and OK at its foot: whole
+// on the screens on the right and the left, larger than the primary.
+class PlacedDialog : public QDialog {
+  public:
+    explicit PlacedDialog(QWidget* owner) : QDialog(owner) {
+        resize(900, 650);
+        (new QLineEdit(this))->setGeometry(8, 8, 884, 24);
+        m_ok = new QPushButton(QStringLiteral("OK"), this);
+        m_ok->setGeometry(817, 617, 75, 25);
+    }
+
+    QPushButton& Ok() const { return *m_ok; }
+
+  private:
+    QPushButton* m_ok = nullptr;
+};
+
+// The room `screen` has for a window's client area, its frame as it stands left out.
+QSize RoomFor(const QWidget& window, const char* screen) {
+    return Screen(screen)->availableGeometry().size() -
+           (window.frameGeometry().size() - window.size());
+}
+
+bool Fits(QSize size, QSize room) {
+    return size.width() <= room.width() && size.height() <= room.height();
+}
+
+// Moved from screen to screen, a dialog placed in pixels takes the least size of the screen it
+// is on: its form's size where that screen has the room, else what fits it, its contents
+// scrolling and OK in sight.
+TEST_F(SecondScreenTest, ADialogPlacedInPixelsTakesTheLeastSizeOfEachScreenItIsMovedTo) {
+    struct Step {
+        const char* screen;
+        bool whole;  // the screen has the room for its form
+    };
+
+    const Step steps[] = {{kRight, true}, {kPrimary, false}, {kLeft, true}, {kRight, true}};
+    shell::TfrmMain& window = OpenShown();
+    const QRect right = Screen(kRight)->availableGeometry();
+    window.setGeometry(QRect(right.topLeft() + QPoint(20, 40), QSize(700, 500)));
+    QApplication::processEvents();
+    PlacedDialog dialog(&window);
+    dialog.show();
+    QApplication::processEvents();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.screen);
+        const QRect to = Screen(step.screen)->availableGeometry();
+        dialog.setGeometry(QRect(to.topLeft() + QPoint(10, 30), dialog.size()));
+        // The screen's change, then the sizes it gave.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_EQ(dialog.screen()->name().toStdString(), std::string(step.screen));
+        const QSize room = RoomFor(dialog, step.screen);
+        EXPECT_TRUE(Fits(dialog.minimumSize(), room))
+            << dialog.minimumWidth() << "x" << dialog.minimumHeight();
+        EXPECT_TRUE(Fits(dialog.size(), room)) << dialog.width() << "x" << dialog.height();
+        if (step.whole) {
+            EXPECT_EQ(dialog.minimumSize(), QSize(900, 650)) << "no smaller than its form";
+        }
+        EXPECT_TRUE(
+            dialog.rect().contains(QRect(dialog.Ok().mapTo(&dialog, QPoint()), dialog.Ok().size())))
+            << "OK in sight";
+    }
+}
+
+// Pannora's window over a blank keypad image.
+class SecondScreenPannoraTest : public test::KeypadFixture {
+  protected:
+    com::ComPtr<serial::QVXControllerPacket> m_packet = com::Make<serial::QVXControllerPacket>();
+    keypad::TfrmQVXController m_form{FormDeps(m_packet)};
+};
+
+// Moved from a large screen to a small one and back, Pannora's window takes the least size of
+// the screen it is on: on the small one its form scrolls, the window within the screen's room;
+// on the large one it shows its form whole again, nothing scrolling.
+TEST_F(SecondScreenPannoraTest, TheWindowTakesTheLeastSizeOfEachScreenItIsMovedTo) {
+    struct Step {
+        const char* screen;
+        bool scrolls;
+    };
+
+    const Step steps[] = {{kRight, false}, {kPrimary, true}, {kRight, false}};
+    m_form.setGeometry(
+        QRect(Screen(kRight)->availableGeometry().topLeft() + QPoint(20, 40), QSize(700, 500)));
+    m_form.show();
+    QApplication::processEvents();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.screen);
+        const QRect to = Screen(step.screen)->availableGeometry();
+        m_form.setGeometry(QRect(to.topLeft() + QPoint(10, 30), m_form.size()));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_EQ(m_form.screen()->name().toStdString(), std::string(step.screen));
+        const QSize room = RoomFor(m_form, step.screen);
+        EXPECT_TRUE(Fits(m_form.minimumSize(), room))
+            << m_form.minimumWidth() << "x" << m_form.minimumHeight();
+        EXPECT_TRUE(Fits(m_form.size(), room)) << m_form.width() << "x" << m_form.height();
+        const auto* area =
+            m_form.centralWidget()->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        const bool scrolls = area && (area->horizontalScrollBar()->isVisible() ||
+                                      area->verticalScrollBar()->isVisible());
+        EXPECT_EQ(scrolls, step.scrolls);
     }
 }
 

@@ -8,15 +8,20 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -567,6 +572,54 @@ TEST(FitRoom, AWindowLargerThanItsScreenScrollsAsItIsShown) {
     test::FitCheck fit;
     fit.Check(window, QStringLiteral("window larger than its screen"));
     EXPECT_TRUE(fit.Findings().empty()) << fit.Report();
+}
+
+// A main window whose form needs more than its screen has (drawn for a larger screen, or at a
+// larger font): its form scrolls in the room its menus, tool bar and status bar leave it, the
+// row of buttons at the form's foot below it; all of these in sight, the window within its
+// screen. Made smaller than the screen again, the form shows whole, nothing scrolling.
+TEST(FitRoom, AMainWindowLargerThanItsScreenScrollsItsFormNotItsCommands) {
+    QMainWindow window;
+    window.menuBar()->addMenu(QStringLiteral("&File"));
+    window.addToolBar(QStringLiteral("Tools"))->addAction(QStringLiteral("New"));
+    window.statusBar()->addWidget(new QLabel(QStringLiteral("Ready")));
+    auto* central = new QWidget(&window);
+    auto* layout = new QVBoxLayout(central);
+    auto* form = new QWidget(central);
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    form->setMinimumSize(screen + QSize(200, 200));
+    layout->addWidget(form);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* apply = new QPushButton(QStringLiteral("Apply"), central);
+    row->addWidget(apply);
+    layout->addLayout(row);
+    window.setCentralWidget(central);
+    FormScaling::PlaceWithinScreen(window);
+    window.show();
+    QApplication::processEvents();
+    const auto* area = central->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(area);
+    EXPECT_TRUE(area->widget()->isAncestorOf(form));
+    for (const QWidget* shown : std::initializer_list<const QWidget*>{
+             window.menuBar(), window.findChild<QToolBar*>(), apply, window.statusBar()}) {
+        const QRect place(shown->mapTo(&window, QPoint()), shown->size());
+        EXPECT_TRUE(shown->isVisible() && window.rect().contains(place))
+            << shown->metaObject()->className();
+        EXPECT_FALSE(area->isAncestorOf(shown)) << shown->metaObject()->className();
+    }
+    test::FitCheck fit;
+    fit.Check(window, QStringLiteral("main window larger than its screen"));
+    EXPECT_TRUE(fit.Findings().empty()) << fit.Report();
+
+    form->setMinimumSize(Px(window, QSize(400, 300)));
+    FormScaling::PlaceWithinScreen(window);
+    QApplication::processEvents();
+    window.resize(window.minimumSize());
+    QApplication::processEvents();
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible() ||
+                 area->verticalScrollBar()->isVisible());
+    EXPECT_EQ(form->size(), form->minimumSize());
 }
 
 // A window that sizes itself again once shown (a layout it switches, pages it arranges) stays
