@@ -57,8 +57,21 @@ StartupSplash::StartupSplash(std::filesystem::path bootLogFile, const TDLLRes* r
 
 StartupSplash::~StartupSplash() = default;
 
+std::filesystem::path PreviousBootLogFile(const std::filesystem::path& file) {
+    std::filesystem::path previous = file;
+    previous.replace_filename(file.stem().string() + ".previous" + file.extension().string());
+    return previous;
+}
+
 void StartupSplash::ShowSplash() {
-    WriteTrace(m_bootLogFile, QStringLiteral("Started"), QIODevice::Truncate);
+    // The text log holds what the event log could not take (a full disk): the last run's trace
+    // is kept, never emptied by the next start.
+    std::error_code error;
+    std::filesystem::rename(m_bootLogFile, PreviousBootLogFile(m_bootLogFile), error);
+    WriteTrace(m_bootLogFile,
+               QStringLiteral("Started"),
+               !error || error == std::errc::no_such_file_or_directory ? QIODevice::Truncate
+                                                                       : QIODevice::Append);
     m_splash = std::make_unique<TfrmSplash>(m_resources);
     m_splash->show();
     BootLog(QStringLiteral("Starting"));

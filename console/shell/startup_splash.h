@@ -22,6 +22,10 @@ class TfrmSplash final : public QWidget {
 // StartupError when it cannot.
 void AppendBootLogLine(const std::filesystem::path& file, const QString& text);
 
+// The trace of the run before the one that writes `file`, kept beside it: "bootlog.previous.txt"
+// for "bootlog.txt".
+std::filesystem::path PreviousBootLogFile(const std::filesystem::path& file);
+
 // The splash and the start-up trace "bootlog.txt", written only while the splash exists. Any
 // form may call BootLog while it is created. GUI thread.
 class StartupSplash {
@@ -29,7 +33,9 @@ class StartupSplash {
     StartupSplash(std::filesystem::path bootLogFile, const TDLLRes* resources);
     ~StartupSplash();
 
-    // Creates the splash (a new trace file with "Started"), shows it and writes "Starting".
+    // Creates the splash (a new trace file with "Started", the last run's trace kept as
+    // PreviousBootLogFile over the one before it; where it cannot be moved there, the new trace
+    // goes on after it), shows it and writes "Starting".
     void ShowSplash();
 
     // Lets pending events run (so that the splash paints), then writes `text` while the splash

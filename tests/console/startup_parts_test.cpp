@@ -1450,5 +1450,55 @@ TEST_F(ResourcesTest, BootLogWritesOnlyWhileTheSplashExists) {
     EXPECT_EQ(lines[0][5], ':');
 }
 
+// A start keeps the last run's trace beside its own (the rows the event log could not take on a
+// full disk are there), over the one before; where it cannot be moved there, the new trace goes
+// on after it. Either way no start erases it.
+TEST_F(ResourcesTest, BootLogOfTheLastRun_IsKeptByTheNextStart) {
+    const fs::path trace = m_env.Root() / "bootlog.txt";
+    const fs::path previous = PreviousBootLogFile(trace);
+    EXPECT_EQ(previous, m_env.Root() / "bootlog.previous.txt");
+    const std::string lastRun = "12:00:00  3 events were not written to the event log\n";
+    const std::string runBefore = "11:00:00  Started\n";
+
+    const struct {
+        const char* name;
+        bool previousMovable;
+    } cases[] = {
+        {"kept beside it, over the one before", true},
+        {"a folder where it would be kept", false},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteBytes(trace, std::vector<std::uint8_t>(lastRun.begin(), lastRun.end()));
+        if (c.previousMovable) {
+            test::WriteBytes(previous,
+                             std::vector<std::uint8_t>(runBefore.begin(), runBefore.end()));
+        } else {
+            fs::create_directory(previous);
+            test::WriteBytes(previous / "inside", {'x'});
+        }
+        {
+            StartupSplash splash(trace, nullptr);
+            splash.ShowSplash();
+            splash.HideSplash();
+        }
+        std::vector<std::string> lines = Lines(trace);
+        if (c.previousMovable) {
+            EXPECT_EQ(test::FileBytes(previous),
+                      std::vector<std::uint8_t>(lastRun.begin(), lastRun.end()));
+        } else {
+            EXPECT_EQ(test::FileBytes(previous / "inside"), std::vector<std::uint8_t>{'x'});
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines[0] + "\n", lastRun);
+            lines.erase(lines.begin());
+        }
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].substr(8), "  Started");
+        EXPECT_EQ(lines[1].substr(8), "  Starting");
+        fs::remove_all(previous);
+    }
+}
+
 }  // namespace
 }  // namespace shell
