@@ -1,7 +1,6 @@
 #include "console/shell/unwritten_events.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,9 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <span>
@@ -35,6 +36,20 @@ const QString kExtraData = QStringLiteral("ExtraData");
 constexpr std::string_view kStem = "UnwrittenEvents";
 constexpr std::string_view kExtension = ".json";
 constexpr std::string_view kUnreadable = ".unreadable.json";
+
+// 0 when the file open as `fd` (read and write) is locked for that open file description alone,
+// else why not: EAGAIN or EACCES while another one holds it. An open file description's lock,
+// not flock: on NFS flock is emulated by a lock that a descriptor opened read-only cannot take
+// exclusively, and fails where this one holds.
+int LockEvents(int fd) {
+    struct flock lock {};
+
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+std::atomic<EventsLock> g_lock{LockEvents};
 
 std::optional<LogRow> RowOf(const QJsonValue& value) {
     const QJsonObject object = value.toObject();
@@ -62,9 +77,56 @@ std::string ErrnoText() {
     return std::strerror(errno);
 }
 
-// A file of unwritten events that a start may take: not one set aside as unreadable.
+// A file of unwritten events that a start may take: the release before's one file, or one that
+// NewName made for a run. Any other name, however like theirs, is no file of the console's
+// (a user's copy or notes), nor is one set aside as unreadable.
 bool Takeable(const std::string& name) {
-    return name.starts_with(kStem) && name.ends_with(kExtension) && !name.ends_with(kUnreadable);
+    static const QRegularExpression kName(QRegularExpression::anchoredPattern(
+        QStringLiteral("UnwrittenEvents(-[1-9][0-9]*-(0|[1-9a-f][0-9a-f]*))?\\.json")));
+    return kName.match(QString::fromStdString(name)).hasMatch();
+}
+
+// Why `file` cannot be opened to be taken, the open having failed with `error`: what stands at
+// its name when that is no regular file (a start neither follows nor opens such a thing), else
+// the system's reason.
+std::string OpenFailure(const fs::path& file, int error) {
+    struct stat status {};
+
+    if (::lstat(file.c_str(), &status) == 0) {
+        if (S_ISLNK(status.st_mode)) {
+            return "it is a symbolic link";
+        }
+        if (S_ISDIR(status.st_mode)) {
+            return "it is a folder";
+        }
+        if (!S_ISREG(status.st_mode)) {
+            return "it is no regular file (a FIFO, a device or a socket)";
+        }
+    }
+    return "cannot open it to read and write: " + std::string(std::strerror(error));
+}
+
+// The rows in `bytes`, or why they are not such rows.
+UnwrittenEvents EventsOf(const std::vector<std::uint8_t>& bytes) {
+    QJsonParseError parse{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<qsizetype>(bytes.size())),
+                                &parse);
+    if (!document.isArray()) {
+        return {{},
+                parse.error != QJsonParseError::NoError ? parse.errorString().toStdString()
+                                                        : "not a list of events"};
+    }
+    UnwrittenEvents events;
+    for (const QJsonValue& value : document.array()) {
+        const std::optional<LogRow> row = RowOf(value);
+        if (!row) {
+            return {{}, "event " + std::to_string(events.rows.size() + 1) + " is not one"};
+        }
+        events.rows.push_back(*row);
+    }
+    return events;
 }
 
 // A name in `folder` that no file has, for a file of this run: `suffix` after the stem, the
@@ -94,14 +156,13 @@ struct Found {
     fs::path file;
 };
 
-// The takeable files of `folder`, oldest first.
+// The takeable files of `folder`, oldest first, with whatever else stands at such a name.
 std::vector<Found> TakeableFiles(const fs::path& folder) {
     std::vector<Found> found;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::error_code entryError;
-        if (it->symlink_status(entryError).type() != fs::file_type::regular ||
-            !Takeable(it->path().filename().string())) {
+        if (!Takeable(it->path().filename().string())) {
             continue;
         }
         found.push_back({it->last_write_time(entryError), it->path()});
@@ -112,25 +173,26 @@ std::vector<Found> TakeableFiles(const fs::path& folder) {
     return found;
 }
 
-// `file`, which no other run holds, renamed to a name of this run and locked; none when another
-// run holds it or it is gone, else the untaken file and why.
+// `file`, which no other run holds, locked, read and renamed to a name of this run; none when
+// another run holds it or it is gone, else the untaken file and why. Only content that is not
+// such rows is damage, set aside; a file that cannot be opened, locked or read (another user's,
+// a system's error of the moment), is no regular file or is too large is left under its name for
+// a later start.
 std::variant<std::monostate, TakenEvents, UntakenEvents> Take(const fs::path& file) {
-    platform::file::Descriptor lock(platform::file::OpenRegularFile(file, O_RDONLY));
+    platform::file::Descriptor lock(platform::file::OpenRegularFile(file, O_RDWR | O_NOFOLLOW));
     if (lock.Get() < 0) {
         if (errno == ENOENT) {
             return {};
         }
-        UntakenEvents untaken{file, true, {}, ErrnoText()};
-        // No run can hold what cannot be opened: set aside unlocked.
-        const fs::path aside = NewName(file.parent_path(), kUnreadable);
-        if (::rename(file.c_str(), aside.c_str()) == 0) {
-            untaken.setAside = aside;
-        }
-        return untaken;
+        return UntakenEvents{file, false, {}, OpenFailure(file, errno)};
     }
-    // Without flock on the file system the rename alone keeps two starts off one file.
-    if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        return {};
+    if (const int error = g_lock.load()(lock.Get()); error != 0) {
+        if (error == EAGAIN || error == EACCES) {
+            return {};
+        }
+        // Without the lock a live run may still hold the file to write it: both would.
+        return UntakenEvents{
+            file, false, {}, "cannot lock it: " + std::string(std::strerror(error))};
     }
 
     struct stat held {};
@@ -142,27 +204,40 @@ std::variant<std::monostate, TakenEvents, UntakenEvents> Take(const fs::path& fi
         // Taken by another start, and perhaps written and removed, before the lock.
         return {};
     }
+    std::vector<std::uint8_t> bytes;
+    if (const std::error_code error =
+            platform::file::ReadWholeOpenFile(lock.Get(), bytes, kMaxUnwrittenEventsBytes)) {
+        return UntakenEvents{
+            file,
+            false,
+            {},
+            error == std::errc::file_too_large
+                ? "it is larger than " + std::to_string(kMaxUnwrittenEventsBytes) + " bytes"
+                : "cannot read it: " + error.message()};
+    }
+    UnwrittenEvents events = EventsOf(bytes);
+    if (!events.error.empty()) {
+        UntakenEvents untaken{file, true, {}, events.error};
+        const fs::path aside = NewName(file.parent_path(), kUnreadable);
+        if (::rename(file.c_str(), aside.c_str()) == 0) {
+            platform::file::SyncFolder(file.parent_path());
+            untaken.setAside = aside;
+        }
+        return untaken;
+    }
     const fs::path taken = NewName(file.parent_path(), kExtension);
     if (::rename(file.c_str(), taken.c_str()) != 0) {
-        return UntakenEvents{file, false, {}, ErrnoText()};
+        return UntakenEvents{file, false, {}, "cannot rename it: " + ErrnoText()};
     }
     platform::file::SyncFolder(file.parent_path());
-    UnwrittenEvents events = ReadUnwrittenEvents(taken);
-    if (events.error.empty()) {
-        return TakenEvents(taken, std::move(lock), std::move(events.rows));
-    }
-    UntakenEvents untaken{file, true, {}, events.error};
-    std::string aside = taken.string();
-    aside.replace(aside.size() - kExtension.size(), kExtension.size(), kUnreadable);
-    if (::rename(taken.c_str(), aside.c_str()) == 0) {
-        untaken.setAside = aside;
-    } else {
-        untaken.file = taken;
-    }
-    return untaken;
+    return TakenEvents(taken, std::move(lock), std::move(events.rows));
 }
 
 }  // namespace
+
+EventsLock ReplaceEventsLockForTests(EventsLock lock) {
+    return g_lock.exchange(lock ? lock : LockEvents);
+}
 
 UnwrittenEvents ReadUnwrittenEvents(const fs::path& file) {
     std::vector<std::uint8_t> bytes;
@@ -173,25 +248,7 @@ UnwrittenEvents ReadUnwrittenEvents(const fs::path& file) {
         }
         return {{}, error.message()};
     }
-    QJsonParseError parse{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                           static_cast<qsizetype>(bytes.size())),
-                                &parse);
-    if (!document.isArray()) {
-        return {{},
-                parse.error != QJsonParseError::NoError ? parse.errorString().toStdString()
-                                                        : "not a list of events"};
-    }
-    UnwrittenEvents events;
-    for (const QJsonValue& value : document.array()) {
-        const std::optional<LogRow> row = RowOf(value);
-        if (!row) {
-            return {{}, "event " + std::to_string(events.rows.size() + 1) + " is not one"};
-        }
-        events.rows.push_back(*row);
-    }
-    return events;
+    return EventsOf(bytes);
 }
 
 std::uint64_t UnwrittenEventBytes(const LogRow& row) {

@@ -58,9 +58,9 @@ struct KeptEvents {
 
 KeptEvents KeepUnwrittenEvents(const std::filesystem::path& folder, const std::deque<LogRow>& rows);
 
-// A file of unwritten events that this run took, held (flock) so that no other run takes it. A
-// run that ends, or dies, before removing it leaves it to the next start under the name it took
-// it by.
+// A file of unwritten events that this run took, held (a lock of its open file description, read
+// and write) so that no other run takes it. A run that ends, or dies, before removing it leaves
+// it to the next start under the name it took it by.
 class TakenEvents {
   public:
     TakenEvents(std::filesystem::path file,
@@ -80,9 +80,13 @@ class TakenEvents {
     std::deque<LogRow> m_rows;
 };
 
-// A file of unwritten events that a start did not take: one it could not read, or not rename.
+// A file of unwritten events that a start did not take: one whose content is not such rows, or
+// one left as it is for a later start: it could not be opened to read and write (another
+// user's), locked other than by a run that holds it, read or renamed, is larger than
+// kMaxUnwrittenEventsBytes, or is no regular file (a link, a folder, a FIFO).
 struct UntakenEvents {
     std::filesystem::path file;
+    // Its content is not such rows.
     bool unreadable = false;
     // Where it was set aside as unreadable; empty when it is left where it is.
     std::filesystem::path setAside;
@@ -95,11 +99,19 @@ struct TakenUnwrittenEvents {
     std::vector<UntakenEvents> untaken;
 };
 
-// Takes the files of unwritten events in `folder` that no other run holds, oldest first. Each is
-// locked and renamed to a new name of this run before it is read, so two starts never take one
-// file. One that cannot be read is set aside as
-// "UnwrittenEvents-<process>-<random>.unreadable.json" (no start takes such a file), never removed;
-// one that cannot be renamed is left as it is.
+// Takes the files of unwritten events in `folder` that no other run holds, oldest first: only
+// "UnwrittenEvents.json" and the names KeepUnwrittenEvents gives; every other file is left as it
+// is, unread. Each is locked, read and renamed to a new name of this run, so two starts never
+// take one file; where the lock cannot be had for another reason than a run holding it, the file
+// is left. One whose content is not such rows is set aside as
+// "UnwrittenEvents-<process>-<random>.unreadable.json" (no start takes such a file), never
+// removed; every other file not taken is left under its name.
 TakenUnwrittenEvents TakeUnwrittenEvents(const std::filesystem::path& folder);
+
+// The lock a start takes on a file of unwritten events open as `fd`: 0, else the errno of the
+// failure (EAGAIN or EACCES while another run holds the file). Tests put another in its place
+// (none for the real one); the one before is returned.
+using EventsLock = int (*)(int fd);
+EventsLock ReplaceEventsLockForTests(EventsLock lock);
 
 }  // namespace shell

@@ -102,17 +102,24 @@ std::error_code ReadWholeFileAt(int folder,
     if (fd.Get() < 0) {
         return ErrnoCode();
     }
+    return ReadWholeOpenFile(fd.Get(), bytes, maxBytes);
+}
+
+std::error_code ReadWholeOpenFile(int fd,
+                                  std::vector<std::uint8_t>& bytes,
+                                  std::uint64_t maxBytes) {
+    bytes.clear();
 
     struct stat status {};
 
-    if (::fstat(fd.Get(), &status) != 0) {
+    if (::fstat(fd, &status) != 0) {
         return ErrnoCode();
     }
     if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > maxBytes) {
         return std::make_error_code(std::errc::file_too_large);
     }
     bytes.resize(static_cast<std::size_t>(status.st_size));
-    const ssize_t read = ReadFully(fd.Get(), bytes.data(), bytes.size());
+    const ssize_t read = ReadFully(fd, bytes.data(), bytes.size());
     if (read < 0 || static_cast<std::size_t>(read) != bytes.size()) {
         bytes.clear();
         return std::make_error_code(std::errc::io_error);

@@ -44,6 +44,13 @@ std::error_code ReadWholeFileAt(int folder,
                                 std::uint64_t maxBytes = kMaxWholeFileBytes,
                                 int flags = 0);
 
+// The whole of the regular file open as `fd`, from where it stands (its start, for a descriptor
+// just opened). Errors: EFBIG for a file above `maxBytes` (nothing read), and EIO for one that
+// shrank or failed while it was read; `bytes` is then empty.
+std::error_code ReadWholeOpenFile(int fd,
+                                  std::vector<std::uint8_t>& bytes,
+                                  std::uint64_t maxBytes = kMaxWholeFileBytes);
+
 // At most the first `count` bytes of the regular file at `path` (fewer when it is shorter).
 std::error_code ReadFileHead(const std::filesystem::path& path,
                              std::size_t count,
