@@ -47,12 +47,13 @@ QStringList LoggedMessages(const TQvxDirectories& dirs) {
     return messages;
 }
 
-// The names in `folder` that begin as the console's files of unwritten events do.
+// The names in `folder` that begin as the console's files of unwritten events do, in any case.
 std::vector<std::string> NamesLikeKeptOnes(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with("UnwrittenEvents")) {
+        if (QString::fromStdString(name).startsWith(QStringLiteral("UnwrittenEvents"),
+                                                    Qt::CaseInsensitive)) {
             names.push_back(name);
         }
     }
@@ -247,6 +248,7 @@ TEST_F(UnwrittenEventsTest, OnlyTheConsolesOwnNamesAreTaken) {
     // A user's notes, which are no rows at all.
     const std::vector<std::uint8_t> notes{'m', 'y', ' ', 'n', 'o', 't', 'e', 's'};
     test::WriteBytes(folder / "UnwrittenEvents-notes.json", notes);
+    std::sort(foreign.begin(), foreign.end());
     std::vector<std::vector<std::uint8_t>> foreignBytes;
     for (const std::string& name : foreign) {
         foreignBytes.push_back(test::FileBytes(folder / name));
@@ -261,7 +263,6 @@ TEST_F(UnwrittenEventsTest, OnlyTheConsolesOwnNamesAreTaken) {
     logged.sort();
     taken.sort();
     EXPECT_EQ(logged, taken);
-    std::sort(foreign.begin(), foreign.end());
     EXPECT_EQ(NamesLikeKeptOnes(folder), foreign) << "each as it was, and nothing new";
     for (std::size_t i = 0; i < foreign.size(); ++i) {
         SCOPED_TRACE(foreign[i]);
