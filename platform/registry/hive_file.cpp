@@ -169,48 +169,45 @@ std::error_code MakeFolderAt(fs::path path,
     if (!path.has_filename() && path.has_relative_path()) {
         path = path.parent_path();  // "registry/" names the folder "registry"
     }
-    if (path.filename() == "." || path.filename() == "..") {
-        const fs::path before = path.parent_path();
-        file::Descriptor below(-1);
-        fs::path belowPath;
-        const std::error_code error =
-            before.has_relative_path() ? HoldFolderAt(before, true, below, belowPath, refusedLink)
-                                       : HoldStart(before, below, belowPath);
-        if (error || path.filename() == ".") {
-            held = std::move(below);
-            heldPath = belowPath;
-            return error;
-        }
-        held = file::Descriptor(::openat(below.Get(), "..", kFolderFlags));
-        if (held.Get() < 0) {
-            return ErrorOf(errno);
-        }
-        heldPath = belowPath.parent_path();
-        return {};
-    }
-    file::WriteTarget target;
-    std::error_code error = file::FindWriteTarget(path, target);
-    if (error == std::errc::no_such_file_or_directory && !path.parent_path().empty() &&
-        path.parent_path() != path) {
-        file::Descriptor above(-1);
-        fs::path abovePath;
-        if ((error = HoldFolderAt(path.parent_path(), true, above, abovePath, refusedLink))) {
-            return error;
-        }
-        error = file::FindWriteTarget(path, target);
-    }
-    refusedLink = target.refusedLink;
-    if (error) {
+    const fs::path before = path.parent_path();
+    file::Descriptor above(-1);
+    fs::path abovePath;
+    if (const std::error_code error =
+            before.has_relative_path() ? HoldFolderAt(before, true, above, abovePath, refusedLink)
+                                       : HoldStart(before, above, abovePath)) {
         return error;
     }
-    if (::mkdirat(target.folder.Get(), target.name.c_str(), 0777) != 0 && errno != EEXIST) {
+    const std::string name = path.filename();
+    if (name == ".") {
+        held = std::move(above);
+        heldPath = abovePath;
+        return {};
+    }
+    if (name == "..") {
+        held = file::Descriptor(::openat(above.Get(), "..", kFolderFlags));
+        heldPath = abovePath.parent_path();
+        return held.Get() < 0 ? ErrorOf(errno) : std::error_code();
+    }
+    if (::mkdirat(above.Get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
         return ErrorOf(errno);
     }
-    held = file::Descriptor(::openat(target.folder.Get(), target.name.c_str(), kFolderFlags));
+
+    // A link there leads nowhere, or the folder would have been found: "mkdir -p" makes no
+    // folder through it, and neither does the registry, which would else make one wherever the
+    // link's text points.
+    struct stat status {};
+
+    if (::fstatat(above.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode)) {
+        refusedLink = abovePath / name;
+        return ErrorOf(EEXIST);
+    }
+    // O_NOFOLLOW (kFolderFlags): a link put there meanwhile is refused, never followed.
+    held = file::Descriptor(::openat(above.Get(), name.c_str(), kFolderFlags));
     if (held.Get() < 0) {
         return ErrorOf(errno);
     }
-    heldPath = target.path;
+    heldPath = abovePath / name;
     return {};
 }
 

@@ -65,7 +65,8 @@ class HiveFile final : public KeyStore {
     Status Read(const std::function<Status(KeyNode&)>& read) const override;
 
     // Runs `edit` on the hive under the lock; when it succeeds and changed the hive, writes it.
-    // Creates the registry folder when missing.
+    // Creates the registry folder when missing, with the folders above it, as "mkdir -p" does:
+    // never through a symbolic link that leads nowhere, which fails the change naming the link.
     Status Write(const std::function<Status(KeyNode&)>& edit) const override;
 
     // How often this process has set this hive's file aside.
@@ -96,7 +97,8 @@ class HiveFile final : public KeyStore {
     Status LockFailed(const std::optional<std::string>& damage,
                       const std::error_code& error,
                       const std::filesystem::path& refusedLink) const;
-    // "<what> <file>: <reason>", naming the link refused where that is the reason.
+    // "<what> <file>: <reason>", naming the link refused, or the one that leads nowhere, where
+    // that is the reason.
     static std::string FailureText(std::string_view what,
                                    const std::filesystem::path& file,
                                    const std::error_code& error,

@@ -603,6 +603,65 @@ TEST(Registry_HiveFile, LinkWhoseTextEndsInASlashOrDots_LeadsWhereTheSystemResol
     }
 }
 
+// Everything under `top`, each link with its text: what a call must leave as it was.
+std::set<std::string> Listing(const fs::path& top) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        const fs::path name = fs::relative(entry.path(), top);
+        entries.insert(entry.is_symlink()
+                           ? name.string() + " -> " + fs::read_symlink(entry.path()).string()
+                           : name.string());
+    }
+    return entries;
+}
+
+// A registry folder named through a symbolic link that leads nowhere, as the last name of its
+// path or before it, with a trailing "/" or without: a change makes no folder, neither where the
+// link points nor anywhere else, and fails naming the link, as "mkdir -p" refuses the same path
+// ("File exists"); a read finds an empty hive, as where no folder is.
+TEST(Registry_HiveFile, FolderThroughALinkThatLeadsNowhere_RefusedAsMkdirRefusesIt) {
+    struct Case {
+        const char* folder;  // the registry folder, under the test's folder
+        const char* text;    // of the link "l" there
+    };
+
+    const Case cases[] = {
+        {"l", "missing"},
+        {"l/", "missing"},
+        {"l/.", "missing"},
+        {"l/reg", "missing"},
+        {"l/reg/", "missing"},
+        {"l", "missing/"},
+        {"l/", "missing/"},
+        {"l", "new/missing"},
+        {"l/reg", "t/missing"},
+        {"l", "m"},  // m -> missing
+        {"s/../l/reg", "missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + ", l -> " + c.text);
+        test::TempDir dir;
+        const fs::path top = dir.Path();
+        fs::create_directories(top / "s");
+        fs::create_directories(top / "t");
+        fs::create_symlink(c.text, top / "l");
+        fs::create_symlink("missing", top / "m");
+        const std::set<std::string> before = Listing(top);
+        const Registry registry(top / c.folder);
+
+        const Status changed = registry.CreateKey(Hive::CurrentUser, "Software").GetStatus();
+        EXPECT_EQ(changed.Code(), Error::Io);
+        EXPECT_THAT(changed.Message(),
+                    HasSubstr("cannot create the folder " + (top / c.folder).string() + ": "));
+        EXPECT_THAT(changed.Message(), HasSubstr((top / "l").string()));
+        EXPECT_THAT(changed.Message(), HasSubstr(std::strerror(EEXIST)));
+        const auto read = registry.Root(Hive::CurrentUser).SubKeyNames();
+        ASSERT_TRUE(read) << read.GetStatus().Message();
+        EXPECT_TRUE(read.Value().empty());
+        EXPECT_EQ(Listing(top), before);
+    }
+}
+
 // The same through a link in a folder shared by every user, the ".." after it or at the end of
 // its text: the user's own link and the folder owner's are followed, and the hive lies up from
 // where they lead; another user's is refused, a read and a change fail naming it, and no hive is
