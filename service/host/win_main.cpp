@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/file/size_limit.h"
 #include "platform/log/logger.h"
 #include "platform/paths/paths.h"
 #include "platform/registry/registry.h"
@@ -91,6 +92,7 @@ int RunServer(const ServerOptions& options) {
 }
 
 int WinMain(int argc, char** argv) {
+    platform::file::FailWritesPastTheSizeLimit();
     platform::log::Log log;
     log.AddSink(std::make_shared<platform::log::StderrSink>());
     const platform::log::Logger logger(log, "dormane");

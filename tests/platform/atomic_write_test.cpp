@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 
 #include "platform/file/descriptor.h"
 #include "platform/file/regular_file.h"
+#include "platform/file/size_limit.h"
 #include "platform/file/write_target.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/shared_folder.h"
@@ -572,6 +574,49 @@ TEST(AtomicWrite, FullDisk_FailsTheOldFileStaysAndNoTemporaryIsLeft) {
     EXPECT_EQ(error, std::errc::file_too_large);
     EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{9, 9}));
     EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"name"});
+}
+
+// A save past the file-size limit of a process (ulimit -f), in a process of its own: where the
+// program made such writes fail at its start, the save fails with "File too large" and the
+// program goes on; by default the signal of the limit would end it mid-save. The old file stays
+// whole either way.
+TEST(AtomicWrite, PastTheSizeLimit_TheSaveFailsAndTheProgramLives) {
+    for (const bool failsWrites : {true, false}) {
+        SCOPED_TRACE(failsWrites ? "writes past the limit fail" : "the signal's default");
+        test::TempDir dir;
+        const fs::path path = dir.Path() / "name";
+        WriteBytes(path, {9, 9});
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (failsWrites) {
+                platform::file::FailWritesPastTheSizeLimit();
+            } else {
+                signal(SIGXFSZ, SIG_DFL);
+            }
+            // The signal's default leaves a core file, where the limit lets it be written.
+            const rlimit noCore{0, 0};
+            const rlimit small{4096, RLIM_INFINITY};
+            if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_FSIZE, &small) != 0) {
+                _exit(3);
+            }
+            const std::error_code error =
+                WriteAtomically(path, std::vector<std::uint8_t>(64 * 1024, 1));
+            _exit(error == std::errc::file_too_large && error.message() == "File too large" ? 0
+                                                                                            : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (failsWrites) {
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"name"});
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        }
+        EXPECT_EQ(FileBytes(path), (std::vector<std::uint8_t>{9, 9}));
+    }
 }
 
 TEST(AtomicWrite, RenameRefused_FailsAndTheTemporaryIsRemoved) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file/atomic_write.h"
+#include "platform/file/size_limit.h"
 #include "platform/log/logger.h"
 #include "tests/sim/discovery_responder.h"
 #include "tests/sim/sim_options.h"
@@ -87,6 +88,7 @@ bool WritePortFile(const std::string& path,
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::file::FailWritesPastTheSizeLimit();
     sim::ProgramOptions options;
     std::string error;
     if (!sim::ParseProgramOptions({argv + 1, argv + argc}, options, error)) {

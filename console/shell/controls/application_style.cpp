@@ -8,6 +8,7 @@
 #include <clocale>
 
 #include "console/shell/controls/form_scaling.h"
+#include "platform/file/size_limit.h"
 #include "platform/log/logger.h"
 
 namespace controls {
@@ -33,6 +34,7 @@ void PrepareApplication(const QString& name, const QString& fontName) {
     QApplication::setApplicationName(name);
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_NUMERIC, "C");
+    platform::file::FailWritesPastTheSizeLimit();
     QApplication::setFont(QFont(fontName, kFormPointSize));
     const QString scalingName = QStringLiteral("tessarynFormScaling");
     if (!qApp->findChild<QObject*>(scalingName, Qt::FindDirectChildrenOnly)) {

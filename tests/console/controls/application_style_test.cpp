@@ -1,11 +1,18 @@
 #include "console/shell/controls/application_style.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QFont>
+#include <cerrno>
+#include <vector>
 
 #include "platform/log/logger.h"
+#include "tests/support/temp_dir.h"
 
 namespace controls {
 namespace {
@@ -48,6 +55,30 @@ TEST(ApplicationStyle, AStandInFaceIsLoggedAndAFaceOfTheWidthsIsNot) {
         }
     }
     QApplication::setFont(kept);
+}
+
+// A program prepared so (the test binary is, as the programs are) lives through a write past
+// its file-size limit (ulimit -f): the write fails with EFBIG, which its save tells, where the
+// limit's signal would end it. In a process of its own, which only makes system calls.
+TEST(ApplicationStyle, AWritePastTheFileSizeLimitFailsAndTheProgramLives) {
+    const test::TempDir dir;
+    const std::string path = (dir.Path() / "big").string();
+    const std::vector<char> bytes(8192, 'x');
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit small{4096, RLIM_INFINITY};
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || setrlimit(RLIMIT_FSIZE, &small) != 0 ||
+            write(fd, bytes.data(), 4096) != 4096) {
+            _exit(2);
+        }
+        _exit(write(fd, bytes.data(), bytes.size()) < 0 && errno == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

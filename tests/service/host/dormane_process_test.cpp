@@ -32,11 +32,19 @@ using platform::sync::Tick;
 constexpr Tick kStartLimitMs = 30'000;
 
 // The built program, started with the test's environment (isolated folders, offscreen Qt);
-// its standard error goes to `errors` when one is named.
+// its standard error goes to `errors` when one is named. With `fileBlocks`, every file it writes
+// stops at that many blocks of 512 bytes (ulimit -f, set by a shell that then becomes it).
 class Program {
   public:
-    explicit Program(std::vector<std::string> args, const std::filesystem::path& errors = {}) {
+    explicit Program(std::vector<std::string> args,
+                     const std::filesystem::path& errors = {},
+                     std::optional<int> fileBlocks = std::nullopt) {
         args.insert(args.begin(), TESSARYN_DORMANE);
+        if (fileBlocks) {
+            const std::string limit =
+                "ulimit -f " + std::to_string(*fileBlocks) + " && exec \"$@\"";
+            args.insert(args.begin(), {"/bin/sh", "-c", limit, "sh"});
+        }
         std::vector<char*> argv;
         for (std::string& arg : args) {
             argv.push_back(arg.data());
@@ -48,7 +56,7 @@ class Program {
             posix_spawn_file_actions_addopen(
                 &actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         }
-        if (posix_spawn(&m_pid, TESSARYN_DORMANE, &actions, nullptr, argv.data(), environ) != 0) {
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
             m_pid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -123,6 +131,11 @@ bool Eventually(Pred done, Tick limitMs) {
     return done();
 }
 
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::string Text(const reg::Registry& registry, std::string_view key) {
     auto opened = registry.OpenKey(reg::Hive::ClassesRoot, key);
     return opened ? opened.Value().QueryString("").ValueOr("") : "";
@@ -152,14 +165,34 @@ TEST(DormaneProgram, DamagedHiveAtARegistration_ToldOnStandardError) {
     const std::filesystem::path errors = env.Root() / "errors.txt";
 
     EXPECT_EQ(Program({"/RegServer"}, errors).WaitForExit(kStartLimitMs), 0);
-    std::ifstream in(errors);
-    const std::string told((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string told = ReadAll(errors);
     EXPECT_THAT(
         told,
         ::testing::HasSubstr("warning [dormane] registry: HKEY_CLASSES_ROOT: the hive file " +
                              hive.string() + " cannot be read as a hive"));
     EXPECT_THAT(told, ::testing::HasSubstr("; it was kept as " + hive.string() + ".damaged-"));
     EXPECT_FALSE(NeedsRegistration(reg::Registry(env.RegistryDir())));
+}
+
+// A registration under a file-size limit too small for the hive: the program says why on
+// standard error and ends with the failure's status, never by the limit's signal; the hive it
+// found stays as it was, and nothing is left beside it.
+TEST(DormaneProgram, RegistrationPastTheFileSizeLimit_FailsSayingSoAndTheHiveStays) {
+    test::IsolatedEnvironment env;
+    const std::filesystem::path hive = env.RegistryDir() / "HKCR.reg";
+    ASSERT_TRUE(reg::Registry(env.RegistryDir()).CreateKey(reg::Hive::ClassesRoot, "Kept"));
+    const std::string kept = ReadAll(hive);
+    const std::filesystem::path errors = env.Root() / "errors.txt";
+
+    EXPECT_EQ(Program({"/RegServer"}, errors, 1).WaitForExit(kStartLimitMs), 2);
+    EXPECT_THAT(ReadAll(errors),
+                ::testing::HasSubstr("cannot write " + hive.string() + ": File too large"));
+    EXPECT_EQ(ReadAll(hive), kept);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(env.RegistryDir())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(names, ::testing::UnorderedElementsAre("HKCR.reg", "HKCR.reg.lock"));
 }
 
 TEST(DormaneProgram, SecondInstanceEndsWithOneAndLeavesTheFirstAlone) {
