@@ -1,5 +1,9 @@
 #pragma once
 
+#include <mutex>
+#include <set>
+#include <string>
+
 #include "platform/log/logger.h"
 
 namespace host {
@@ -14,6 +18,15 @@ class DamageLog {
     ~DamageLog();
     DamageLog(const DamageLog&) = delete;
     DamageLog& operator=(const DamageLog&) = delete;
+
+    // Whether `message` was written. A change that fails on damage that stays where it is (a
+    // damaged hive that cannot be locked or moved aside) fails in the words the log has written,
+    // so its failure need not be written again. Any thread.
+    bool Wrote(const std::string& message) const;
+
+  private:
+    mutable std::mutex m_mutex;
+    std::set<std::string> m_written;
 };
 
 }  // namespace host

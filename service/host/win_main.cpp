@@ -35,12 +35,13 @@ MessagePresenter DefaultPresenter(bool hasDisplay) {
     return [](const core::MessageBoxRequest& box) { return PrintMessage(box, std::cerr); };
 }
 
-int Register(ServerRequest request) {
+int Register(ServerRequest request, const DamageLog& damage) {
     const platform::registry::Registry registry;
     const auto program = platform::paths::ExecutablePath();
     const auto status = request == ServerRequest::Register ? RegisterServer(registry, program)
                                                            : UnregisterServer(registry, program);
-    if (!status) {
+    // Damage that stays where it was met is the failure itself, and the log has written it.
+    if (!status && !damage.Wrote(status.Message())) {
         std::cerr << "dormane: " << status.Message() << '\n';
     }
     return ExitStatusFor(status);
@@ -101,10 +102,10 @@ int WinMain(int argc, char** argv) {
     const DamageLog damage(logger);
     const ServerRequest request = ParseCommandLine(JoinArguments(argc, argv));
     if (request != ServerRequest::Run) {
-        return Register(request);
+        return Register(request, damage);
     }
     if (const platform::registry::Registry registry; NeedsRegistration(registry)) {
-        if (const int status = Register(ServerRequest::Register); status != 0) {
+        if (const int status = Register(ServerRequest::Register, damage); status != 0) {
             return status;
         }
     }

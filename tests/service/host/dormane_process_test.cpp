@@ -174,6 +174,25 @@ TEST(DormaneProgram, DamagedHiveAtARegistration_ToldOnStandardError) {
     EXPECT_FALSE(NeedsRegistration(reg::Registry(env.RegistryDir())));
 }
 
+// A damaged hive where no lock can be made stays where it is, and the registration fails on it:
+// the program says so on standard error once, naming the damage and the lock it could not make,
+// and ends with the failure's status.
+TEST(DormaneProgram, DamagedHiveWithoutALockAtARegistration_ToldOnce) {
+    test::IsolatedEnvironment env;
+    const std::filesystem::path hive = env.RegistryDir() / "HKCR.reg";
+    std::filesystem::create_directories(env.RegistryDir() / "HKCR.reg.lock");
+    std::ofstream(hive) << "no hive\n";
+    const std::filesystem::path errors = env.Root() / "errors.txt";
+
+    EXPECT_EQ(Program({"/RegServer"}, errors).WaitForExit(kStartLimitMs), 2);
+    const std::string told = ReadAll(errors);
+    const std::string damage = "the hive file " + hive.string() + " cannot be read as a hive";
+    EXPECT_THAT(told, ::testing::HasSubstr(damage));
+    EXPECT_THAT(told, ::testing::HasSubstr("could not be moved aside: cannot lock "));
+    EXPECT_EQ(told.find(damage), told.rfind(damage)) << told;
+    EXPECT_EQ(ReadAll(hive), "no hive\n");
+}
+
 // A registration under a file-size limit too small for the hive: the program says why on
 // standard error and ends with the failure's status, never by the limit's signal; the hive it
 // found stays as it was, and nothing is left beside it.
