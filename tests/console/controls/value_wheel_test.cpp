@@ -15,13 +15,13 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
-#include <QSpontaneKeyEvent>
 #include <QWheelEvent>
 #include <functional>
 
 #include "console/shell/controls/min_max_slider.h"
 #include "console/shell/controls/spin_edit.h"
 #include "tests/console/support/console_fixture.h"
+#include "tests/console/support/wheel_notch.h"
 
 namespace controls {
 namespace {
@@ -60,17 +60,7 @@ class ValueWheelTest : public test::ConsoleFixture {
         const QPoint middle = control.rect().center();
         QWidget* under = control.childAt(middle);
         QWidget& target = under ? *under : control;
-        const QPointF at = target.mapFrom(&control, middle);
-        QWheelEvent wheel(at,
-                          target.mapToGlobal(at),
-                          QPoint(),
-                          QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
-                          Qt::NoButton,
-                          Qt::NoModifier,
-                          Qt::NoScrollPhase,
-                          false);
-        QSpontaneKeyEvent::setSpontaneous(&wheel);
-        QCoreApplication::instance()->notify(&target, &wheel);
+        test::TurnWheelDown(target, target.mapFrom(&control, middle));
     }
 
     QWidget m_window;
@@ -204,17 +194,7 @@ TEST_F(ValueWheelTest, PartedControls_TakeTheWheelOnlyOverTheChosenPart) {
         if (c.focused) {
             parts->setFocus();
         }
-        const QPoint at(c.overChosen ? 20 : 180, 20);
-        QWheelEvent wheel(at,
-                          parts->mapToGlobal(at),
-                          QPoint(),
-                          QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
-                          Qt::NoButton,
-                          Qt::NoModifier,
-                          Qt::NoScrollPhase,
-                          false);
-        QSpontaneKeyEvent::setSpontaneous(&wheel);
-        QCoreApplication::instance()->notify(parts, &wheel);
+        test::TurnWheelDown(*parts, QPointF(c.overChosen ? 20 : 180, 20));
         EXPECT_EQ(parts->taken, c.takes ? 1 : 0);
         EXPECT_EQ(Scrolled() > 0, !c.takes)
             << "the page scrolls where the control does not take it";

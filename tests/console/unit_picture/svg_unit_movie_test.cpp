@@ -5,15 +5,14 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSpontaneKeyEvent>
 #include <QTest>
-#include <QWheelEvent>
 #include <algorithm>
 #include <functional>
 #include <set>
 
 #include "tests/console/support/console_fixture.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/console/support/wheel_notch.h"
 #include "tests/console/unit_picture/unit_picture_fixture.h"
 #include "tests/support/screenshot.h"
 
@@ -224,18 +223,7 @@ TEST_F(PictureTest, TheWheelStepsOnlyTheChosenGainByHalfADecibel) {
     m_picture.flash.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&m_picture.flash));
     const QRectF gain = m_picture.Part({'O', 3}, AreaPartKind::Gain);
-    const auto turn = [&](QRectF over, int delta) {
-        QWheelEvent wheel(over.center(),
-                          movie.mapToGlobal(over.center()),
-                          QPoint(),
-                          QPoint(0, delta),
-                          Qt::NoButton,
-                          Qt::NoModifier,
-                          Qt::NoScrollPhase,
-                          false);
-        QSpontaneKeyEvent::setSpontaneous(&wheel);
-        QCoreApplication::instance()->notify(&movie, &wheel);
-    };
+    const auto turn = [&](QRectF over, int delta) { test::TurnWheel(movie, over.center(), delta); };
     const auto click = [&](QRectF on) {
         QTest::mouseClick(&movie, Qt::LeftButton, {}, on.center().toPoint());
     };

@@ -7,10 +7,8 @@
 #include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTreeWidget>
-#include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -31,6 +29,7 @@
 #include "console/views/unit_view.h"
 #include "tests/console/support/main_window_host.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/console/support/wheel_notch.h"
 #include "tests/console/unit_view/picture_click.h"
 #include "tests/support/screenshot.h"
 
@@ -128,17 +127,7 @@ std::map<std::pair<char, int>, double> Gains(TfrmUnitView& view,
 void WheelAt(QWidget& window, QPoint global) {
     QWidget* under = window.childAt(window.mapFromGlobal(global));
     QWidget& target = under ? *under : window;
-    const QPointF at = target.mapFromGlobal(QPointF(global));
-    QWheelEvent wheel(at,
-                      QPointF(global),
-                      QPoint(),
-                      QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
-                      Qt::NoButton,
-                      Qt::NoModifier,
-                      Qt::NoScrollPhase,
-                      false);
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QCoreApplication::instance()->notify(&target, &wheel);
+    test::TurnWheelDown(target, target.mapFromGlobal(QPointF(global)));
 }
 
 // On a screen too small for the unit view, the wheel turned to scroll it after a click on a

@@ -9,13 +9,12 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSpontaneKeyEvent>
 #include <QTest>
-#include <QWheelEvent>
 #include <functional>
 
 #include "console/views/table_matrix_source.h"
 #include "tests/console/support/console_fixture.h"
+#include "tests/console/support/wheel_notch.h"
 
 namespace views {
 namespace {
@@ -261,17 +260,7 @@ TEST_F(ScrollMatrixTest, TheWheelScrollsTheGridOrThePageThatHoldsIt) {
         area.show();
         c.before(*grid);
         const int rows = grid->YOffset();
-        const QPoint at = grid->CellRect({1, 1}).center();
-        QWheelEvent wheel(at,
-                          grid->mapToGlobal(QPointF(at)),
-                          QPoint(),
-                          QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
-                          Qt::NoButton,
-                          Qt::NoModifier,
-                          Qt::NoScrollPhase,
-                          false);
-        QSpontaneKeyEvent::setSpontaneous(&wheel);
-        QCoreApplication::instance()->notify(grid, &wheel);
+        test::TurnWheelDown(*grid, grid->CellRect({1, 1}).center());
         EXPECT_EQ(grid->YOffset() < rows, c.gridScrolls) << "the grid's rows scroll";
         EXPECT_EQ(area.verticalScrollBar()->value() > 0, !c.gridScrolls) << "the page scrolls";
     }
