@@ -31,9 +31,9 @@ using UnwrittenEventsTest = test::DataFolderFixture;
 
 constexpr uid_t kNobody = 65534;
 
-const LogRow kFirst{
+const LogRow kFirstKept{
     QStringLiteral("2026-01-02T03:04:05.006"), QStringLiteral("first"), 1, QVariant()};
-const LogRow kSecond{
+const LogRow kSecondKept{
     QStringLiteral("2026-01-02T03:04:06.007"), QStringLiteral("second"), 3, QStringLiteral("a;b")};
 
 QStringList LoggedMessages(const TQvxDirectories& dirs) {
@@ -100,7 +100,7 @@ TEST_F(UnwrittenEventsTest, AnotherUsersFile_IsLeftAsItIsUntilItCanBeTaken) {
     ASSERT_TRUE(Prepare());
     const fs::path folder = m_dirs.UnwrittenEventsFolder();
     const fs::path file = folder / "UnwrittenEvents-7-1f.json";
-    ASSERT_FALSE(WriteUnwrittenEvents(file, {kFirst, kSecond}));
+    ASSERT_FALSE(WriteUnwrittenEvents(file, {kFirstKept, kSecondKept}));
     const std::vector<std::uint8_t> bytes = test::FileBytes(file);
     const bool superuser = ::geteuid() == 0;
     if (superuser) {
@@ -137,7 +137,7 @@ TEST_F(UnwrittenEventsTest, AnotherUsersFile_IsLeftAsItIsUntilItCanBeTaken) {
         EXPECT_TRUE(found.untaken.empty());
         ASSERT_EQ(found.taken.size(), 1u);
         EXPECT_EQ(found.taken[0].Rows().size(), 2u);
-        EXPECT_EQ(found.taken[0].Rows()[1].message, kSecond.message);
+        EXPECT_EQ(found.taken[0].Rows()[1].message, kSecondKept.message);
         EXPECT_FALSE(found.taken[0].Remove());
     }
     EXPECT_TRUE(NamesLikeKeptOnes(folder).empty());
@@ -173,7 +173,7 @@ TEST_F(UnwrittenEventsTest, LockThatCannotBeHad_LeavesTheFileForALaterStart) {
 
     for (const auto& c : cases) {
         SCOPED_TRACE(std::strerror(c.error));
-        ASSERT_FALSE(WriteUnwrittenEvents(file, {kFirst, kSecond}));
+        ASSERT_FALSE(WriteUnwrittenEvents(file, {kFirstKept, kSecondKept}));
         const std::vector<std::uint8_t> bytes = test::FileBytes(file);
         g_lockError = c.error;
         const EventsLock real = ReplaceEventsLockForTests(FailingLock);
@@ -238,7 +238,8 @@ TEST_F(UnwrittenEventsTest, OnlyTheConsolesOwnNamesAreTaken) {
     std::vector<std::string> foreign;
     QStringList taken;
     for (const auto& c : cases) {
-        ASSERT_FALSE(WriteUnwrittenEvents(folder / c.name, {{kFirst.timestamp, c.name, 1, {}}}));
+        ASSERT_FALSE(
+            WriteUnwrittenEvents(folder / c.name, {{kFirstKept.timestamp, c.name, 1, {}}}));
         if (c.taken) {
             taken.append(QString::fromLatin1(c.name));
         } else {
@@ -277,7 +278,7 @@ TEST_F(UnwrittenEventsTest, NoFileOfRowsAtAKeptName_IsToldAndLeft) {
     ASSERT_TRUE(Prepare());
     const fs::path folder = m_dirs.UnwrittenEventsFolder();
     const fs::path elsewhere = m_dirs.DataDir() / "rows elsewhere.json";
-    ASSERT_FALSE(WriteUnwrittenEvents(elsewhere, {kSecond}));
+    ASSERT_FALSE(WriteUnwrittenEvents(elsewhere, {kSecondKept}));
     const std::vector<std::uint8_t> elsewhereBytes = test::FileBytes(elsewhere);
     const std::vector<std::uint8_t> oversize(kMaxUnwrittenEventsBytes + 1, ' ');
 
@@ -311,7 +312,7 @@ TEST_F(UnwrittenEventsTest, NoFileOfRowsAtAKeptName_IsToldAndLeft) {
         const fs::path at = folder / "UnwrittenEvents-5-c0ffee.json";
         c.make(at);
         const fs::file_status before = fs::symlink_status(at);
-        ASSERT_FALSE(KeepUnwrittenEvents(folder, {kFirst}).error);
+        ASSERT_FALSE(KeepUnwrittenEvents(folder, {kFirstKept}).error);
         std::vector<QString> said;
         {
             TQvxLog log(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
