@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -52,6 +54,9 @@ class ProbedDevice {
         m_thread.join();
     }
 
+    // How many answers the device has written.
+    int Answers() const { return m_answers; }
+
   private:
     void Run() {
         std::string received;
@@ -72,6 +77,7 @@ class ProbedDevice {
                 const std::string answer = m_answer(m_probes());
                 if (!answer.empty()) {
                     m_pty.Write(answer);
+                    ++m_answers;
                 }
             }
         }
@@ -81,6 +87,7 @@ class ProbedDevice {
     const ProbeCount& m_probes;
     std::function<std::string(int)> m_answer;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_answers{0};
     std::thread m_thread;
 };
 
@@ -111,6 +118,13 @@ class FindPortFixture : public ::testing::Test {
     }
 
     BSTR Path() const { return com::Utf8ToUtf16Lossy(pty.SlavePath()); }
+
+    // Whether bytes the device wrote come to the port after the search has left it: nobody read
+    // them, and no purge dropped them. They may be on their way through the pseudo-terminal.
+    bool AnswerLeftUnread() const {
+        pollfd entry{pty.Slave(), POLLIN, 0};
+        return ::poll(&entry, 1, static_cast<int>(::test::kLoadedMachineMs)) > 0;
+    }
 
     // The one port tried at every rate and none answering.
     std::vector<SerialEvent> NotFoundEvents() const {
@@ -157,10 +171,24 @@ TEST_F(FindPortTest, AnsweredAtTheFirstRate_FirstAttempt) {
     EXPECT_EQ(probes(), 1);
 }
 
+// The device answers the second probe only. A loaded machine may keep its thread from answering
+// until the search has given up on the port: the answer then comes to the port after the search,
+// unread, and such a run says nothing of the search, so it is run again. A search that had the
+// answer in time and did not take it fails at once.
 TEST_F(FindPortTest, AnsweredOnlyWithHandshake_SecondAttempt) {
-    const ProbedDevice device(
-        pty, probes, [](int probe) { return probe == 2 ? "\rCONNECTED\r\n" : ""; });
-    EXPECT_EQ(Find({u"57600"}), Path() + u":57600,N,8,1,H");
+    constexpr int kRuns = 5;
+    for (int run = 1; run <= kRuns; ++run) {
+        const ProbeCount runProbes;
+        const ProbedDevice device(
+            pty, runProbes, [](int probe) { return probe == 2 ? "\rCONNECTED\r\n" : ""; });
+        const BSTR found = Find({u"57600"});
+        if (found != u"untouched" || (device.Answers() == 1 && !AnswerLeftUnread())) {
+            EXPECT_EQ(found, Path() + u":57600,N,8,1,H");
+            return;
+        }
+        ::tcflush(pty.Slave(), TCIFLUSH);
+    }
+    FAIL() << "the device answered after the search in each of " << kRuns << " runs";
 }
 
 TEST_F(FindPortTest, AnsweredAtASlowRate_TheKeypadsOwnRate) {
