@@ -529,11 +529,13 @@ std::string HiveFile::FailureText(std::string_view what,
                                   const fs::path& file,
                                   const std::error_code& error,
                                   const fs::path& refusedLink) {
-    // A link refused is named: it may stand anywhere on the way to the file.
+    // A link refused is named: it may stand anywhere on the way to the file. Where it is the file
+    // itself, the error tells of the link, but for one that leads nowhere, which only "exists".
+    const bool named =
+        !refusedLink.empty() && (refusedLink != file || error == std::errc::file_exists);
     const std::string reason =
-        refusedLink.empty() || refusedLink == file
-            ? error.message()
-            : "the symbolic link " + refusedLink.string() + ": " + error.message();
+        named ? "the symbolic link " + refusedLink.string() + ": " + error.message()
+              : error.message();
     return std::string(what) + " " + file.string() + ": " + reason;
 }
 

@@ -653,8 +653,9 @@ TEST(Registry_HiveFile, FolderThroughALinkThatLeadsNowhere_RefusedAsMkdirRefuses
         EXPECT_EQ(changed.Code(), Error::Io);
         EXPECT_THAT(changed.Message(),
                     HasSubstr("cannot create the folder " + (top / c.folder).string() + ": "));
-        EXPECT_THAT(changed.Message(), HasSubstr((top / "l").string()));
-        EXPECT_THAT(changed.Message(), HasSubstr(std::strerror(EEXIST)));
+        EXPECT_THAT(
+            changed.Message(),
+            HasSubstr("the symbolic link " + (top / "l").string() + ": " + std::strerror(EEXIST)));
         const auto read = registry.Root(Hive::CurrentUser).SubKeyNames();
         ASSERT_TRUE(read) << read.GetStatus().Message();
         EXPECT_TRUE(read.Value().empty());
