@@ -169,6 +169,13 @@ std::size_t TQvxLog::Pending() const {
 
 void TQvxLog::TakeUnwritten() {
     TakenUnwrittenEvents found = TakeUnwrittenEvents(m_folder);
+    if (!found.unlisted.empty()) {
+        m_textLog(QStringLiteral("The events runs before could not write to the event log cannot "
+                                 "be looked for in %1 (%2); any files of them there are left for "
+                                 "a later start")
+                      .arg(QString::fromStdString(m_folder.string()),
+                           QString::fromStdString(found.unlisted)));
+    }
     for (const UntakenEvents& file : found.untaken) {
         const QString lead =
             QStringLiteral(

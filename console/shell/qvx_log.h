@@ -77,9 +77,9 @@ class TQvxLog {
     static constexpr std::size_t kMaxPending = 100;
 
     // `textLog` writes a line to the console's text log: why the writer is disabled (once), the
-    // first refusal of each kind, a file of unwritten events it cannot take, and the rows it
-    // could not write at its end. `onOpen` runs on each connection the writer opens (tests make
-    // the database refuse writes with it).
+    // first refusal of each kind, a file of unwritten events it cannot take, a data folder it
+    // cannot list to find them, and the rows it could not write at its end. `onOpen` runs on each
+    // connection the writer opens (tests make the database refuse writes with it).
     TQvxLog(const TQvxDirectories& directories,
             TimerSource& timers,
             std::function<void(const QString&)> textLog,

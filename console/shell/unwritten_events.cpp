@@ -156,16 +156,19 @@ struct Found {
     fs::path file;
 };
 
-// The takeable files of `folder`, oldest first, with whatever else stands at such a name.
-std::vector<Found> TakeableFiles(const fs::path& folder) {
+// The takeable files of `folder`, oldest first, with whatever else stands at such a name: those
+// found before the listing failed, when it fails (`error`, which a missing folder leaves clear).
+std::vector<Found> TakeableFiles(const fs::path& folder, std::error_code& error) {
     std::vector<Found> found;
-    std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::error_code entryError;
         if (!Takeable(it->path().filename().string())) {
             continue;
         }
         found.push_back({it->last_write_time(entryError), it->path()});
+    }
+    if (error == std::errc::no_such_file_or_directory) {
+        error.clear();
     }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return std::tie(a.written, a.file) < std::tie(b.written, b.file);
@@ -295,7 +298,12 @@ std::optional<std::string> TakenEvents::Remove() {
 
 TakenUnwrittenEvents TakeUnwrittenEvents(const fs::path& folder) {
     TakenUnwrittenEvents result;
-    for (const Found& found : TakeableFiles(folder)) {
+    std::error_code error;
+    const std::vector<Found> files = TakeableFiles(folder, error);
+    if (error) {
+        result.unlisted = "cannot list it: " + error.message();
+    }
+    for (const Found& found : files) {
         auto outcome = Take(found.file);
         if (auto* taken = std::get_if<TakenEvents>(&outcome)) {
             result.taken.push_back(std::move(*taken));

@@ -97,6 +97,8 @@ struct TakenUnwrittenEvents {
     // Oldest first.
     std::vector<TakenEvents> taken;
     std::vector<UntakenEvents> untaken;
+    // Why the folder could not be listed, or not to its end; empty when it was, or is missing.
+    std::string unlisted;
 };
 
 // Takes the files of unwritten events in `folder` that no other run holds, oldest first: only
@@ -105,7 +107,9 @@ struct TakenUnwrittenEvents {
 // take one file; where the lock cannot be had for another reason than a run holding it, the file
 // is left. One whose content is not such rows is set aside as
 // "UnwrittenEvents-<process>-<random>.unreadable.json" (no start takes such a file), never
-// removed; every other file not taken is left under its name.
+// removed; every other file not taken is left under its name. A folder that cannot be listed
+// (one the user may write in but not read) leaves its files for a later start and says why; a
+// listing that fails midway takes those it found.
 TakenUnwrittenEvents TakeUnwrittenEvents(const std::filesystem::path& folder);
 
 // The lock a start takes on a file of unwritten events open as `fd`: 0, else the errno of the

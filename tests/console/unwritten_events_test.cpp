@@ -1,6 +1,6 @@
 // Which files of unwritten events a start takes, and what it does with those it cannot: another
-// user's file, a lock that cannot be had, names that are not the console's, things at a kept
-// file's name that are no file of rows.
+// user's file, a folder it cannot list, a lock that cannot be had, names that are not the
+// console's, things at a kept file's name that are no file of rows.
 
 #include "console/shell/unwritten_events.h"
 
@@ -20,6 +20,7 @@
 #include "console/shell/qvx_log.h"
 #include "console/shell/sqlite_connection.h"
 #include "tests/console/support/data_folder_fixture.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace shell {
@@ -140,6 +141,56 @@ TEST_F(UnwrittenEventsTest, AnotherUsersFile_IsLeftAsItIsUntilItCanBeTaken) {
         EXPECT_EQ(found.taken[0].Rows()[1].message, kSecondKept.message);
         EXPECT_FALSE(found.taken[0].Remove());
     }
+    EXPECT_TRUE(NamesLikeKeptOnes(folder).empty());
+}
+
+// A data folder the user may write in but not list (mode 0300): the start cannot find the kept
+// files, says so once with the system's reason, and leaves them; once the folder can be listed,
+// the next start writes their rows.
+TEST_F(UnwrittenEventsTest, FolderThatCannotBeListed_IsToldOnceAndItsFilesWait) {
+    ASSERT_TRUE(Prepare());
+    const fs::path folder = m_dirs.UnwrittenEventsFolder();
+    const fs::path file = folder / "UnwrittenEvents-7-1f.json";
+    ASSERT_FALSE(WriteUnwrittenEvents(file, {kFirstKept, kSecondKept}));
+    const std::vector<std::uint8_t> bytes = test::FileBytes(file);
+    if (::geteuid() == 0) {
+        // The folder and the working database are those of the user nobody, who starts.
+        for (fs::path up = folder; up != m_env.Root().parent_path(); up = up.parent_path()) {
+            ASSERT_EQ(::chmod(up.c_str(), 0755), 0) << up;
+        }
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            ASSERT_EQ(::chown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+        }
+        ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+    }
+    std::vector<QString> said;
+    {
+        const test::BlockedFolder unlisted(folder, 0300);
+        if (!unlisted.Blocks()) {
+            GTEST_SKIP() << "the folder cannot be blocked here";
+        }
+        TQvxLog log(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
+        EXPECT_TRUE(log.IsEnabled());
+        EXPECT_EQ(log.Pending(), 0u);
+    }
+    EXPECT_EQ(said,
+              std::vector<QString>{
+                  QStringLiteral("The events runs before could not write to the event log "
+                                 "cannot be looked for in %1 (cannot list it: Permission "
+                                 "denied); any files of them there are left for a later "
+                                 "start")
+                      .arg(QString::fromStdString(folder.string()))});
+    EXPECT_EQ(NamesLikeKeptOnes(folder), std::vector<std::string>{file.filename().string()});
+    EXPECT_EQ(test::FileBytes(file), bytes);
+    EXPECT_TRUE(LoggedMessages(m_dirs).empty());
+
+    said.clear();
+    {
+        TQvxLog next(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
+    }
+    EXPECT_TRUE(said.empty()) << said.front().toStdString();
+    EXPECT_EQ(LoggedMessages(m_dirs),
+              QStringList({QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_TRUE(NamesLikeKeptOnes(folder).empty());
 }
 
