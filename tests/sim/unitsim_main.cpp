@@ -7,6 +7,7 @@
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,14 +75,15 @@ void Serve(sim::UnitSite& site, int signals, std::deque<std::string> script) {
     }
 }
 
-bool WritePortFile(const std::string& path,
-                   std::uint16_t port,
-                   const sim::DiscoveryResponder* discovery) {
+// None once written, else why not.
+std::optional<std::string> WritePortFile(const std::string& path,
+                                         std::uint16_t port,
+                                         const sim::DiscoveryResponder* discovery) {
     std::string text = "port " + std::to_string(port) + "\n";
     if (discovery) {
         text += "discovery " + std::to_string(discovery->Port()) + "\n";
     }
-    return !platform::file::WriteAtomically(
+    return platform::file::WriteAtomicallyOrSayWhy(
         path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
@@ -153,10 +155,12 @@ int main(int argc, char** argv) {
                     static_cast<unsigned>(discovery->Port()));
     }
     std::fflush(stdout);
-    if (!options.portFile.empty() &&
-        !WritePortFile(options.portFile, site.Port(), discovery.get())) {
-        std::fprintf(stderr, "unitsim: cannot write '%s'\n", options.portFile.c_str());
-        return 1;
+    if (!options.portFile.empty()) {
+        if (const auto why = WritePortFile(options.portFile, site.Port(), discovery.get())) {
+            std::fprintf(
+                stderr, "unitsim: cannot write '%s': %s\n", options.portFile.c_str(), why->c_str());
+            return 1;
+        }
     }
     Serve(site, signals, std::move(script));
     if (discovery) {
