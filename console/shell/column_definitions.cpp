@@ -174,6 +174,21 @@ std::vector<ColumnDefinition> ColumnDefinitions(const QString& createTable) {
     return {};
 }
 
+QString WithoutType(const QString& definition, QStringView type) {
+    const Tokens tokens = Tokenize(definition);
+    if (tokens.size() < 2 ||
+        (tokens[1].kind != Token::Kind::Word && tokens[1].kind != Token::Kind::Quoted) ||
+        !SameName(Unquoted(TextOf(definition, tokens[1])), type)) {
+        return {};
+    }
+    QString untyped = TextOf(definition, tokens[0]).toString();
+    if (tokens.size() > 2) {
+        untyped += QLatin1Char(' ');
+        untyped += QStringView(definition).mid(tokens[2].begin);
+    }
+    return untyped;
+}
+
 bool SameName(QStringView a, QStringView b) {
     const auto lower = [](QChar c) {
         return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;

@@ -19,6 +19,11 @@ struct ColumnDefinition {
 // or does not end.
 std::vector<ColumnDefinition> ColumnDefinitions(const QString& createTable);
 
+// `definition`, the text of a column's definition, without its type `type` (as SQLite keeps it,
+// unquoted) where that is the one word after the column's name, as every type of a STRICT table
+// is; empty where it is not.
+QString WithoutType(const QString& definition, QStringView type);
+
 // Whether SQLite takes `a` and `b` for one name (of a column, a table, a keyword): it ignores
 // the case of the ASCII letters only, so "Ärger" and "ärger" are two names.
 bool SameName(QStringView a, QStringView b);

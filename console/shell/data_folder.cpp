@@ -127,7 +127,15 @@ struct UserColumn {
     QString collation;     // empty without one
     QString definition;    // its whole text in the CREATE statement; empty when it cannot be told
     bool generated = false;
+    // Declared ANY in a STRICT table, which keeps every value as it was given.
+    bool strictAny = false;
 };
+
+bool IsStrict(SqliteConnection& db, const QString& schema, const QString& table) {
+    return db.Value(QStringLiteral("SELECT strict FROM pragma_table_list(?) WHERE schema = ?"),
+                    {table, schema})
+               .toInt() != 0;
+}
 
 // The columns of `schema`'s `table` as declared, the generated ones too.
 std::vector<UserColumn> UserColumns(SqliteConnection& db,
@@ -139,6 +147,7 @@ std::vector<UserColumn> UserColumns(SqliteConnection& db,
                      .arg(QuotedName(schema)),
                  {table})
             .toString());
+    const bool strict = IsStrict(db, schema, table);
     std::vector<UserColumn> columns;
     QSqlQuery query(db.Database());
     if (!query.exec(QStringLiteral("PRAGMA %1.table_xinfo(%2)")
@@ -151,7 +160,9 @@ std::vector<UserColumn> UserColumns(SqliteConnection& db,
                           query.value(4).toString(),
                           QString(),
                           QString(),
-                          query.value(6).toInt() >= 2};
+                          query.value(6).toInt() >= 2,
+                          false};
+        column.strictAny = strict && SameName(column.type, u"ANY");
         const auto definition =
             std::find_if(definitions.begin(), definitions.end(), [&](const ColumnDefinition& d) {
                 return SameName(d.name, column.name);
@@ -227,11 +238,23 @@ QStringList Declarations(const UserColumn& column, const QString& type) {
     return declarations;
 }
 
+// `column` as it is added to main's table `to`. ANY keeps every value as given only in a STRICT
+// table; elsewhere it reads numbers out of text ('0012' as 12, '1e3' as 1000). Into a table that
+// is not STRICT such a column goes without a type, which keeps every value as given there.
+UserColumn Carried(SqliteConnection& db, const QString& to, UserColumn column) {
+    if (column.strictAny && !IsStrict(db, QStringLiteral("main"), to)) {
+        column.definition = WithoutType(column.definition, column.type);
+        column.type.clear();
+    }
+    return column;
+}
+
 // Adds `column` to main's table `to` by the first of its declarations SQLite takes, so that its
 // values are always kept; whether its values are SQLite's own (a generated column added as
 // declared), not to be carried. Another failure than SQLite's refusal of a declaration (a full
 // disk, say) ends the refresh.
-bool AddColumn(SqliteConnection& db, const QString& to, const UserColumn& column) {
+bool AddColumn(SqliteConnection& db, const QString& to, const UserColumn& declared) {
+    const UserColumn column = Carried(db, to, declared);
     const QStringList declarations = Declarations(column, TypeDeclaration(db, column.type));
     for (qsizetype i = 0;; ++i) {
         // A refusal met once the table is changed (a CHECK its rows fail) leaves the
@@ -274,11 +297,12 @@ QStringList CarriedColumns(SqliteConnection& db,
                 std::find_if(declared.begin(), declared.end(), [&](const UserColumn& c) {
                     return SameName(c.name, column.name);
                 });
-            const bool generated = AddColumn(
-                db,
-                to,
-                own != declared.end() ? *own
-                                      : UserColumn{column.name, column.type, {}, {}, {}, false});
+            const bool generated =
+                AddColumn(db,
+                          to,
+                          own != declared.end()
+                              ? *own
+                              : UserColumn{column.name, column.type, {}, {}, {}, false, false});
             if (!generated) {
                 carried << column.name;
             }

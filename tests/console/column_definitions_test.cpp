@@ -78,6 +78,36 @@ TEST(ColumnDefinitionsTest, Statements_EachColumnsOwnText) {
     }
 }
 
+// A definition without its type where that is the one word after its name; none where the word
+// there is not the type (a constraint, another type, nothing).
+TEST(ColumnDefinitionsTest, WithoutType_OnlyTheOneWordOfTheTypeLeftOut) {
+    const struct {
+        const char* definition;
+        const char* type;
+        const char* untyped;
+    } cases[] = {
+        {"Extra ANY", "ANY", "Extra"},
+        {"Extra any", "ANY", "Extra"},
+        {"Note \"ANY\" NOT NULL DEFAULT '007'", "ANY", "Note NOT NULL DEFAULT '007'"},
+        {"[a b] /* why */ [ANY] CHECK (\"a b\" <> 'ANY') /* kept */ DEFAULT 1",
+         "ANY",
+         "[a b] CHECK (\"a b\" <> 'ANY') /* kept */ DEFAULT 1"},
+        {"\"x\"\"y\" `ANY` COLLATE NOCASE", "ANY", "\"x\"\"y\" COLLATE NOCASE"},
+        {"ANY ANY", "ANY", "ANY"},
+        {"Extra TEXT", "ANY", ""},
+        {"Extra NOT NULL", "ANY", ""},
+        {"Extra ANYTHING", "ANY", ""},
+        {"Extra", "ANY", ""},
+        {"", "ANY", ""},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.definition);
+        EXPECT_EQ(WithoutType(QString::fromUtf8(c.definition), QString::fromUtf8(c.type)),
+                  QString::fromUtf8(c.untyped));
+    }
+}
+
 TEST(ColumnDefinitionsTest, SameName_AsSqliteComparesNames) {
     const struct {
         const char* a;

@@ -927,6 +927,82 @@ TEST_F(DataFolderTest, RefreshOfColumnsWithAwkwardNamesAndTypes_EveryValueKept) 
     EXPECT_EQ(WorkingContent(), refreshed);
 }
 
+// An event log the user made STRICT, with columns of their own declared ANY, which keep every
+// value as given: a refresh carries each value as it was (text that reads as a number, a blob,
+// numbers, NULL), whether the shipped log is STRICT or not. Into one that is not, where ANY
+// would read numbers out of text, such a column goes without a type, with the rest of its
+// declaration, so that later values stay as given too.
+TEST_F(DataFolderTest, RefreshOfAStrictLogsAnyColumns_EveryValueKeptAsGiven) {
+    const TQvxDirectories built = m_dirs;
+    const std::uint32_t stamp = ShippedStamp() + 1;
+    const QString strictLog = QStringLiteral(
+        "CREATE TABLE Log (ID INTEGER PRIMARY KEY AUTOINCREMENT, Timestamp TEXT NOT NULL, "
+        "Message TEXT, EventCode INTEGER, SourceCode INTEGER, ExtraData TEXT%1) STRICT");
+
+    const struct {
+        const char* name;
+        std::function<void(SqliteConnection&)> shipped;
+        const char* kept;  // the declarations of the user's columns after the refresh
+    } cases[] = {
+        {"into the shipped log", {}, "Extra, Note NOT NULL DEFAULT '007'"},
+        {"into a STRICT shipped log",
+         [&](SqliteConnection& db) {
+             db.Exec(QStringLiteral("DROP TABLE Log"));
+             db.Exec(strictLog.arg(QString()));
+         },
+         "Extra ANY, Note \"ANY\" NOT NULL DEFAULT '007'"},
+    };
+
+    const char* values[] = {
+        "'0012'", "'1e3'", "' 12'", "'12'", "'0x1F'", "x'00ff'", "x''", "12", "-0", "1.5", "NULL"};
+    const QStringList columns{QStringLiteral("ID"),
+                              QStringLiteral("Message"),
+                              QStringLiteral("Extra"),
+                              QStringLiteral("Note")};
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(FreshDataFolder(built));
+        {
+            SqliteConnection db(QStringLiteral("strict"), m_dirs.WorkingDatabase(), false);
+            db.Exec(QStringLiteral("BEGIN"));
+            db.Exec(QStringLiteral("ALTER TABLE Log RENAME TO log_before"));
+            db.Exec(
+                strictLog.arg(QStringLiteral(", Extra ANY, Note \"ANY\" NOT NULL DEFAULT '007'")));
+            db.Exec(QStringLiteral(
+                "INSERT INTO Log (ID, Timestamp, Message, EventCode, SourceCode, ExtraData) "
+                "SELECT ID, Timestamp, Message, EventCode, SourceCode, ExtraData FROM "
+                "log_before"));
+            db.Exec(QStringLiteral("DROP TABLE log_before"));
+            for (const char* value : values) {
+                db.Exec(QStringLiteral("INSERT INTO Log (Timestamp, Message, Extra, Note) VALUES "
+                                       "('2026-01-02T03:04:05.000', ?, %1, ifnull(%1, '0.50'))")
+                            .arg(QLatin1String(value)),
+                        {QLatin1String(value)});
+            }
+            db.Exec(QStringLiteral("COMMIT"));
+        }
+        const std::string before = TableContent(QStringLiteral("Log"), columns);
+        ASSERT_THAT(before, ::testing::HasSubstr("'0012','0012'"));
+
+        m_dirs = ShippedAs(stamp, "shipped", c.shipped);
+        ASSERT_TRUE(Prepare());
+        EXPECT_TRUE(m_prompter.Prompts().empty());
+        EXPECT_EQ(TableContent(QStringLiteral("Log"), columns), before);
+        const QString table =
+            Working(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Log'")).toString();
+        EXPECT_TRUE(table.contains(QStringLiteral(", ") + QLatin1String(c.kept)))
+            << table.toStdString();
+
+        WorkingExec(QStringLiteral("INSERT INTO Log (Timestamp, Extra) VALUES ('later', '0012')"));
+        EXPECT_EQ(Working(QStringLiteral("SELECT quote(Extra) || quote(Note) FROM Log WHERE "
+                                         "Timestamp = 'later'"))
+                      .toString()
+                      .toStdString(),
+                  "'0012''007'");
+    }
+}
+
 // A column SQLite refuses to add in every way the refresh tries (the shipped table is STRICT and
 // the column's type none of its own): the box gives SQLite's own reason, and nothing is changed.
 TEST_F(DataFolderTest, RefreshOfAColumnSqliteRefusesInEveryWay_BoxGivesItsReason) {
