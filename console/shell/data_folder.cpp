@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -630,23 +631,34 @@ void CopyMissingGroups(SqliteConnection& db, const fs::path& shipped) {
     }
 }
 
-// What the user may do about a database's refusal, by SQLite's primary result code.
+// What the user may do about a database's refusal, by SQLite's primary result code and the
+// system's error behind it.
 struct Remedy {
     std::array<int, 4> codes;  // 0 unused
+    int systemError;           // 0: any
     const char* text;
 };
 
+// The last that fits is given.
 constexpr Remedy kRemedies[] = {
     {{5, 6},
+     0,
      "Another program is using it (a copy of the console of another release, or a database "
      "tool): end that program, then start the console again."},
     {{3, 8, 14, 23},
+     0,
      "Make the file and its folder readable and writable by you, then start the console again."},
-    {{13}, "Free some space on its disk, then start the console again."},
+    {{13}, 0, "Free some space on its disk, then start the console again."},
     {{10},
+     0,
      "Make sure its disk has room and answers (a full disk, a network share gone), then start "
      "the console again."},
+    {{10},
+     EFBIG,
+     "Raise the limit on the size of the files the console may write (ulimit -f), then start "
+     "the console again."},
     {{11, 26},
+     0,
      "Its content is damaged: put back a copy of it from before, or recover its rows with "
      "SQLite's own tool (sqlite3, \".recover\"), then start the console again."},
 };
@@ -668,7 +680,8 @@ QString DatabaseFailureText(const QString& lead,
     for (const Remedy& candidate : kRemedies) {
         if (error.Code() != 0 &&
             std::find(candidate.codes.begin(), candidate.codes.end(), error.Code()) !=
-                candidate.codes.end()) {
+                candidate.codes.end() &&
+            (candidate.systemError == 0 || candidate.systemError == error.SystemError())) {
             remedy = candidate.text;
         }
     }

@@ -1,10 +1,14 @@
 #include "console/shell/sqlite_connection.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/file/regular_file.h"
 #include "platform/file/write_target.h"
@@ -20,16 +24,72 @@ int PrimaryCode(const QSqlError& error) {
     return number ? code : 0;
 }
 
+// SQLITE_IOERR, whose words say only that the system refused.
+constexpr int kIoError = 10;
+
+// SQLite's own connection behind `db`; none without an open one. The driver uses the system's
+// SQLite library, as this program does.
+sqlite3* Connection(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() != nullptr ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0) {
+        return nullptr;
+    }
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// The last error of the system that `file` met; 0 when none is noted, it is not open, or it is
+// no file of the system (a journal held in memory).
+int LastErrno(sqlite3_file* file) {
+    int error = 0;
+    if (file != nullptr && file->pMethods != nullptr && file->pMethods->xFileControl != nullptr) {
+        file->pMethods->xFileControl(file, SQLITE_FCNTL_LAST_ERRNO, &error);
+    }
+    return error;
+}
+
+// Whether an I/O failure of SQLite's on `db`'s connection met the file-size limit (EFBIG). Each
+// file notes its own last error (the database's files and their journals, the temporary ones
+// too), and the connection the system's error at the moment it failed, which may be that of a
+// call after the failing one. Only EFBIG is taken from them: the file-size limit alone gives it,
+// where another error noted may not be the failure's.
+bool PastTheSizeLimit(const QSqlDatabase& db) {
+    sqlite3* const connection = Connection(db);
+    if (connection == nullptr) {
+        return false;
+    }
+    if (sqlite3_system_errno(connection) == EFBIG) {
+        return true;
+    }
+    for (const char* schema : {"main", "temp"}) {
+        int error = 0;
+        sqlite3_file* journal = nullptr;
+        if ((sqlite3_file_control(connection, schema, SQLITE_FCNTL_LAST_ERRNO, &error) ==
+                 SQLITE_OK &&
+             error == EFBIG) ||
+            (sqlite3_file_control(connection, schema, SQLITE_FCNTL_JOURNAL_POINTER, &journal) ==
+                 SQLITE_OK &&
+             LastErrno(journal) == EFBIG)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The refusal of `query` on `db`.
+SqlError Refusal(const QSqlDatabase& db, const QSqlQuery& query) {
+    return SqlError(query.lastError(), PastTheSizeLimit(db) ? EFBIG : 0);
+}
+
 QSqlQuery Run(QSqlDatabase& db, const QString& statement, const QVariantList& values) {
     QSqlQuery query(db);
     if (!query.prepare(statement)) {
-        throw SqlError(query.lastError());
+        throw Refusal(db, query);
     }
     for (const QVariant& value : values) {
         query.addBindValue(value);
     }
     if (!query.exec()) {
-        throw SqlError(query.lastError());
+        throw Refusal(db, query);
     }
     return query;
 }
@@ -81,10 +141,11 @@ std::string ReasonOf(const QSqlError& error) {
 
 }  // namespace
 
-SqlError::SqlError(const QSqlError& error)
+SqlError::SqlError(const QSqlError& error, int systemError)
     : std::runtime_error(error.text().toStdString()),
       m_code(PrimaryCode(error)),
-      m_reason(ReasonOf(error)) {}
+      m_systemError(m_code == kIoError ? systemError : 0),
+      m_reason(m_systemError != 0 ? std::strerror(m_systemError) : ReasonOf(error)) {}
 
 bool SqlError::Busy() const {
     // SQLITE_BUSY and SQLITE_LOCKED.

@@ -15,8 +15,11 @@ class SqlError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 
-    // The database's refusal.
-    explicit SqlError(const QSqlError& error);
+    // The database's refusal; `systemError` the system's error (errno) known to be behind it, 0
+    // when none is. Behind an I/O failure (SQLITE_IOERR) the system's words stand for SQLite's
+    // "disk I/O error", which does not say what failed ("File too large" past the file-size
+    // limit).
+    explicit SqlError(const QSqlError& error, int systemError = 0);
 
     // Another connection held the database for longer than the busy time-out.
     bool Busy() const;
@@ -25,12 +28,16 @@ class SqlError : public std::runtime_error {
     // console's own.
     int Code() const { return m_code; }
 
-    // The database's own words ("database or disk is full"), without the driver's; what() for a
-    // refusal of the console's own.
+    // The database's own words ("database or disk is full"), without the driver's, or the
+    // system's behind an I/O failure; what() for a refusal of the console's own.
     std::string Reason() const { return m_reason.empty() ? what() : m_reason; }
+
+    // The system's error known to be behind an I/O failure (EFBIG); 0 for any other refusal.
+    int SystemError() const { return m_systemError; }
 
   private:
     int m_code = 0;
+    int m_systemError = 0;
     std::string m_reason;
 };
 
@@ -56,7 +63,8 @@ class SqliteConnection {
 
     QSqlDatabase& Database() { return m_db; }
 
-    // Runs one statement with `values` bound in order; throws SqlError.
+    // Runs one statement with `values` bound in order; throws SqlError, with EFBIG as the
+    // system's error where an I/O failure met the file-size limit.
     void Exec(const QString& statement, const QVariantList& values = {});
 
     // The first column of the first row, or an invalid value without a row; throws SqlError.

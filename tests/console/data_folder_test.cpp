@@ -1164,9 +1164,9 @@ TEST_F(DataFolderTest, RefreshStoppedByTheWorkingFile_BoxSaysWhichWhyAndWhatToDo
              });
              return blocked->Blocks() ? undo : nullptr;
          }},
-        {"a file that cannot grow, as on a full disk",
-         "disk I/O error",
-         "Make sure its disk has room and answers (a full disk, a network share gone), then start "
+        {"a file that cannot grow past the file-size limit",
+         "File too large",
+         "Raise the limit on the size of the files the console may write (ulimit -f), then start "
          "the console again.",
          []() -> std::shared_ptr<void> {
              // Room for SQLite's shared memory beside the file, not for the refresh's pages.

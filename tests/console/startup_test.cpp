@@ -1,6 +1,7 @@
 // The built program's start-up, run offscreen in the isolated environment: a first start on a
-// machine without console data, the resource file missing, a failed update, and a second
-// start while a first copy runs, after it ended, from another path and after a crash.
+// machine without console data, the resource file missing, a failed update, a start past the
+// file-size limit, and a second start while a first copy runs, after it ended, from another path
+// and after a crash.
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -22,6 +23,7 @@
 #include "tests/console/support/data_folder_fixture.h"
 #include "tests/console/support/database_content.h"
 #include "tests/console/support/program_run.h"
+#include "tests/support/file_faults.h"
 
 namespace shell {
 namespace {
@@ -164,6 +166,33 @@ TEST_F(StartupTest, FailedUpdateSaysWhyAndEnds) {
     }
     EXPECT_EQ(test::FileBytes(working), damaged);
     EXPECT_EQ(ReadNumber("FirstRun"), 1u);
+}
+
+// A start under a file-size limit too small for a new working database (ulimit -f): the console
+// names the reason, "File too large", and what to do about it, and ends with 1.
+TEST_F(StartupTest, StartPastTheFileSizeLimitSaysFileTooLargeAndEnds) {
+    // The first start registers the service, whose class table the limit would stop first.
+    ASSERT_EQ(RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), m_dirs.BootLogFile()).status, 0);
+    fs::remove_all(m_dirs.DataDir() / "CurrentData");
+    ProgramRun run;
+    {
+        const test::FileSizeLimit limit(32 * 1024);
+        if (!limit.Limits()) {
+            GTEST_SKIP() << "no file-size limit can be set here";
+        }
+        run = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+    }
+    EXPECT_EQ(run.status, 1) << run.errors;
+    for (const std::string& said :
+         {std::string("Cannot prepare the working database\n"),
+          m_dirs.WorkingDatabase().string() + ": File too large.\n",
+          std::string("Nothing was changed.\n"),
+          std::string("Raise the limit on the size of the files the console may write (ulimit "
+                      "-f), then start the console again.\n"),
+          std::string("The console will end.\n")}) {
+        EXPECT_NE(run.errors.find(said), std::string::npos) << said << run.errors;
+    }
+    EXPECT_EQ(run.errors.find("disk I/O error"), std::string::npos) << run.errors;
 }
 
 TEST_F(StartupTest, SecondStartBringsTheRunningCopyForwardAndEnds) {
