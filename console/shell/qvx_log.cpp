@@ -170,7 +170,7 @@ std::size_t TQvxLog::Pending() const {
 void TQvxLog::TakeUnwritten() {
     TakenUnwrittenEvents found = TakeUnwrittenEvents(m_folder);
     if (!found.unlisted.empty()) {
-        m_textLog(QStringLiteral("The events runs before could not write to the event log cannot "
+        m_textLog(QStringLiteral("The events earlier runs could not write to the event log cannot "
                                  "be looked for in %1 (%2); any files of them there are left for "
                                  "a later start")
                       .arg(QString::fromStdString(m_folder.string()),

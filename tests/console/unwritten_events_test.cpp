@@ -175,7 +175,7 @@ TEST_F(UnwrittenEventsTest, FolderThatCannotBeListed_IsToldOnceAndItsFilesWait) 
     }
     EXPECT_EQ(said,
               std::vector<QString>{
-                  QStringLiteral("The events runs before could not write to the event log "
+                  QStringLiteral("The events earlier runs could not write to the event log "
                                  "cannot be looked for in %1 (cannot list it: Permission "
                                  "denied); any files of them there are left for a later "
                                  "start")
