@@ -44,20 +44,14 @@ TfrmLabelEditor::TfrmLabelEditor(shell::ConsoleContext& context,
     setSizeGripEnabled(true);
     resize(810, 605);
     auto* ok = new controls::TColorButton(QStringLiteral("Ok"), this);
+    m_ok = ok;
     ok->setObjectName(QStringLiteral("cmdOk"));
     ok->setFixedSize(75, 25);
-    // A press leaves the focus where it is: leaving the unit's name may ask for its restart,
-    // and a question shown as the button goes down takes the release, so that the click never
-    // comes. The click leaves the edit, which asks, then closes whatever the answer.
+    // A press leaves the focus where it is: a question shown as the button goes down takes the
+    // release, so that the click never comes. The click, like Enter in any edit, accepts.
     ok->setFocusPolicy(Qt::TabFocus);
-    connect(ok, &QPushButton::clicked, this, [this, ok] {
-        // The edit that had the focus is left first, so its name is written. A unit name it
-        // refuses takes the focus back to be mended, as its error asks: the editor stays open.
-        ok->setFocus();
-        if (focusWidget() == ok) {
-            close();
-        }
-    });
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &TfrmLabelEditor::accept);
     // The pages fill the editor as it is sized, Ok below them at its right: a row of buttons
     // that stays in sight where the pages scroll on a small screen.
     auto* layout = new QVBoxLayout(this);
@@ -88,6 +82,19 @@ void TfrmLabelEditor::Build(IQVXSite& site, const IQVXUnitObj* selected) {
             shell::Check(site.get_GetNextUnit(type, unit.Get(), next.ReleaseAndGetAddressOf()));
             unit = next;
         }
+    }
+}
+
+// Closes the editor once the unit's name of its page is written, whatever the answer to the
+// restart that asks; a name refused (or not written) keeps it open to be mended.
+void TfrmLabelEditor::accept() {
+    TfrmLabelEditorForm* page = Page(m_pages->currentIndex());
+    bool written = !page;
+    if (page) {
+        shell::Guarded(m_context.prompter, [&] { written = page->AcceptUnitName(*m_ok); });
+    }
+    if (written) {
+        shell::TfrmBasePopup::accept();
     }
 }
 

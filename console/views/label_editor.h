@@ -25,6 +25,9 @@ class TfrmLabelEditor : public shell::TfrmBasePopup {
 
     TfrmLabelEditorForm* Page(int index) const;
 
+    // Ok, however it is pressed: checks and writes the unit's name, then closes.
+    void accept() override;
+
   protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -35,6 +38,7 @@ class TfrmLabelEditor : public shell::TfrmBasePopup {
     shell::ConsoleContext& m_context;
     const shell::TUserInterface m_ui;
     shell::VetoTabWidget* m_pages;
+    QWidget* m_ok = nullptr;
     com::ComPtr<IQVXSite> m_site;
 };
 

@@ -106,7 +106,7 @@ void TfrmLabelEditorForm::Setup(IQVXUnitObj& unit) {
     m_unit = &unit;
     m_writing = false;
     m_refreshing = false;
-    m_refusing = false;
+    m_checkingName = false;
     Build();
     LoadNames();
     ListenToChannelNames(m_listener, unit, grp_ALL);
@@ -165,7 +165,10 @@ void TfrmLabelEditorForm::Build() {
     m_unitName->setObjectName(QStringLiteral("edtUnitName"));
     m_unitName->setValidator(new UnitNameValidator(m_unitName));
     connect(m_unitName, &QLineEdit::editingFinished, this, [this] {
-        shell::Guarded(m_context.prompter, [this] { LeaveUnitName(); });
+        // Enter leaves the focus in the name and goes on to the editor's Ok, which checks it.
+        if (!m_unitName->hasFocus()) {
+            shell::Guarded(m_context.prompter, [this] { LeaveUnitName(); });
+        }
     });
 
     for (const LabelSectionHeading& heading : m_layout.headings) {
@@ -257,21 +260,41 @@ void TfrmLabelEditorForm::LeaveChannelEdit(eGroup group, short channel) {
 }
 
 void TfrmLabelEditorForm::LeaveUnitName() {
-    if (m_refreshing || m_refusing || !m_unit) {
-        return;
+    if (!m_refreshing && !m_checkingName) {
+        CheckUnitName();
+    }
+}
+
+bool TfrmLabelEditorForm::AcceptUnitName(QWidget& ok) {
+    {
+        // Leaving the name for Ok does not check it: it is checked here, once.
+        const FlagGuard checking(m_checkingName);
+        ok.setFocus();
+    }
+    return CheckUnitName();
+}
+
+bool TfrmLabelEditorForm::CheckUnitName() {
+    if (!m_unit) {
+        return true;
     }
     const QString name = m_unitName->text();
     if (const QString error = UnitNameError(name); !error.isEmpty()) {
         m_unitName->setFocus();
         // The box takes the window's activation, and so the focus from the name once more:
         // that leaves the same name, refused already.
-        const FlagGuard refusing(m_refusing);
+        const FlagGuard checking(m_checkingName);
         m_context.prompter.MessageForm(
             error, QStringLiteral("Error"), shell::kMbOk | shell::kMbIconError, true);
         // The box belongs to the main window, which the window manager activates as it closes.
         m_unitName->activateWindow();
-        return;
+        return false;
     }
+    WriteUnitName(name);
+    return true;
+}
+
+void TfrmLabelEditorForm::WriteUnitName(const QString& name) {
     BSTR before;
     shell::Check(m_unit->get_Name(&before));
     shell::Check(m_unit->put_Name(name.toStdU16String()));

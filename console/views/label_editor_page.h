@@ -39,9 +39,14 @@ class TfrmLabelEditorForm : public QWidget {
 
     // Writes and announces a channel's name when its edit was left changed.
     void LeaveChannelEdit(eGroup group, short channel);
-    // Checks and writes the unit's name; offers the restart of a connected unit whose name it
+    // Checks and writes the unit's name as its edit is left, unless it is being checked already
+    // (its error up, or Ok checking it); offers the restart of a connected unit whose name it
     // changed.
     void LeaveUnitName();
+    // The same as the editor's Ok is pressed, the edit that has the focus left for `ok` first
+    // (a channel name typed there is written) and the name checked once. False when the name
+    // is refused: its error is shown and it has the focus again, its text kept.
+    bool AcceptUnitName(QWidget& ok);
 
     IQVXUnitObj* Unit() const { return m_unit.Get(); }
 
@@ -68,6 +73,8 @@ class TfrmLabelEditorForm : public QWidget {
     void LoadNames();
     void LoadChannel(eGroup group, short channel);
     void DataChanged(const shell::ListenerNotice& notice, ePropertyOrd propId);
+    bool CheckUnitName();
+    void WriteUnitName(const QString& name);
 
     shell::ConsoleContext& m_context;
     const shell::TUserInterface m_ui;
@@ -82,7 +89,7 @@ class TfrmLabelEditorForm : public QWidget {
     std::map<EditKey, QString> m_loaded;
     bool m_writing = false;
     bool m_refreshing = false;
-    bool m_refusing = false;
+    bool m_checkingName = false;
 };
 
 }  // namespace views

@@ -330,25 +330,35 @@ TEST_F(LabelEditorSimTest, RenamingAConnectedUnitOffersItsRestartOnce) {
     EXPECT_EQ(Resets(from), 1u);
 }
 
-// One click on Ok closes the editor whatever the operator answers to the restart of a unit
-// renamed in it (Yes resets it, No does not): the question comes with the click, not as Ok goes
-// down, where it took the release and the editor stayed open with Ok drawn down. A name the
-// rules refuse keeps it open instead, with the focus back in the name and nothing written, each
-// time, as a real box takes the window's activation and gives it back.
+// Ok, however it is pressed (a click, Enter in any edit, Space with the focus on it, again and
+// again), checks the unit's name itself. A name the rules refuse gives one error box each time
+// and keeps the editor open, the focus back in the name, its text kept, nothing written, as a
+// real box takes the window's activation and gives it back. A good name asks the restart of the
+// unit renamed in it and closes the editor whatever the answer (Yes resets it, No does not): the
+// question comes with the click, not as Ok goes down, where it took the release and the editor
+// stayed open with Ok drawn down.
 TEST_F(LabelEditorSimTest, OneClickOnOkAsksAndClosesWhateverTheAnswer) {
     ASSERT_NO_FATAL_FAILURE(Connect(kMerq, ID_QVXTykUnit));
     ASSERT_TRUE(UntilTheUnitTalks());
     const std::uint64_t from = m_sim->NextSequence();
+    const test::RecordingListener recorder(*m_site);
 
     struct Case {
         const char* answer;
         int id;
         const char* name;
+        bool byEnter;
     };
 
-    const Case cases[] = {{"No", shell::kIdNo, "annex"}, {"Yes", shell::kIdYes, "lobby"}};
+    const Case cases[] = {{"No to a click", shell::kIdNo, "annex", false},
+                          {"Yes to a click", shell::kIdYes, "lobby", false},
+                          {"No to Enter", shell::kIdNo, "hall", true},
+                          {"Yes to Enter", shell::kIdYes, "foyer", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
+        // The unit echoes the name it got last: the echo is in before a name is typed again.
+        ASSERT_TRUE(
+            ProcessEventsUntil([&] { return NameReports(recorder) >= NameSets(from); }, kWaitMs));
         const QPointer<TfrmLabelEditor> editor =
             ShowLabelEditor(m_context, m_ui, *m_site, m_unit.Get());
         ASSERT_TRUE(editor);
@@ -358,28 +368,42 @@ TEST_F(LabelEditorSimTest, OneClickOnOkAsksAndClosesWhateverTheAnswer) {
         ASSERT_TRUE(name.hasFocus());
         auto* ok = editor->findChild<QPushButton*>(QStringLiteral("cmdOk"));
         ASSERT_TRUE(ok);
+        QLineEdit* mic1 = editor->Page(0)->ChannelEdit(grp_M, 1);
+        ASSERT_TRUE(mic1);
         BSTR before;
         ASSERT_EQ(m_unit->get_Name(&before), S_OK);
 
-        for (const char* refused : {"", "7ROOM", "-ROOM"}) {
-            SCOPED_TRACE(refused);
+        // Where the focus goes before the press (none: it stays in the name), and the press.
+        struct Press {
+            const char* how;
+            std::function<void()> focus;
+            std::function<void()> press;
+        };
+
+        const Press presses[] = {
+            {"a click on Ok", {}, [&] { QTest::mouseClick(ok, Qt::LeftButton); }},
+            {"Return in the name", {}, [&] { QTest::keyClick(&name, Qt::Key_Return); }},
+            {"Enter in a channel's name",
+             [&] { QTest::mouseClick(mic1, Qt::LeftButton); },
+             [&] { QTest::keyClick(mic1, Qt::Key_Enter, Qt::KeypadModifier); }},
+            {"Space on Ok",
+             [&] { ok->setFocus(Qt::TabFocusReason); },
+             [&] { QTest::keyClick(ok, Qt::Key_Space); }},
+        };
+        // One box with the rule's text for what `step` did; the editor open, the focus back in
+        // the refused name with its text, nothing written.
+        const auto refusedOnce = [&](const char* refused, const std::function<void()>& step) {
             const std::uint64_t sent = m_sim->NextSequence();
-            name.selectAll();
-            QTest::keyClick(&name, Qt::Key_Delete);
-            QTest::keyClicks(&name, refused);
             m_prompter.SetOnBox([&] {
-                {
-                    QDialog box(editor);
-                    box.setModal(true);
-                    box.show();
-                    box.activateWindow();
-                    EXPECT_TRUE(ProcessEventsUntil([&] { return box.isActiveWindow(); }));
-                }
+                QDialog box(editor);
+                box.setModal(true);
+                box.show();
+                box.activateWindow();
+                EXPECT_TRUE(ProcessEventsUntil([&] { return box.isActiveWindow(); }));
             });
             m_prompter.QueueAnswer(shell::kIdOk);
             const std::size_t shown = m_prompter.Prompts().size();
-
-            QTest::mouseClick(ok, Qt::LeftButton);
+            step();
             m_prompter.SetOnBox({});
             ASSERT_EQ(m_prompter.Prompts().size(), shown + 1);
             EXPECT_EQ(m_prompter.Prompts().back().caption, "Error");
@@ -395,6 +419,30 @@ TEST_F(LabelEditorSimTest, OneClickOnOkAsksAndClosesWhateverTheAnswer) {
             ASSERT_EQ(m_unit->get_Name(&now), S_OK);
             EXPECT_EQ(QString::fromStdU16String(now), QString::fromStdU16String(before));
             EXPECT_EQ(NameSets(sent), 0u);
+        };
+
+        for (const char* refused : {"", "7ROOM", "-ROOM"}) {
+            for (const Press& p : presses) {
+                SCOPED_TRACE(testing::Message() << '"' << refused << "\", " << p.how);
+                // Typed over the unit's name, so that even a blank name is a change.
+                name.setText(QString::fromStdU16String(before));
+                name.selectAll();
+                QTest::keyClick(&name, Qt::Key_Delete);
+                QTest::keyClicks(&name, refused);
+                if (p.focus) {
+                    // Leaving the typed name for the key's place checks it as it is left.
+                    ASSERT_NO_FATAL_FAILURE(refusedOnce(refused, p.focus));
+                }
+                for (int time = 1; time <= 3; ++time) {
+                    SCOPED_TRACE(testing::Message() << "press " << time);
+                    ASSERT_NO_FATAL_FAILURE(refusedOnce(refused, [&] {
+                        if (p.focus) {
+                            p.focus();
+                        }
+                        p.press();
+                    }));
+                }
+            }
         }
 
         name.selectAll();
@@ -404,21 +452,29 @@ TEST_F(LabelEditorSimTest, OneClickOnOkAsksAndClosesWhateverTheAnswer) {
         m_prompter.QueueAnswer(c.id);
         const int asked = Questions();
 
-        QTest::mousePress(ok, Qt::LeftButton);
-        EXPECT_EQ(Questions(), asked) << "asked as Ok went down";
-        QTest::mouseRelease(ok, Qt::LeftButton);
+        if (c.byEnter) {
+            QTest::keyClick(&name, Qt::Key_Return);
+        } else {
+            QTest::mousePress(ok, Qt::LeftButton);
+            EXPECT_EQ(Questions(), asked) << "asked as Ok went down";
+            QTest::mouseRelease(ok, Qt::LeftButton);
+        }
         m_prompter.SetOnBox({});
         EXPECT_EQ(Questions(), asked + 1);
         EXPECT_FALSE(downWhenAsked) << "Ok drawn down under the question";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(editor.isNull()) << "the editor stayed open";
+        BSTR written;
+        ASSERT_EQ(m_unit->get_Name(&written), S_OK);
+        EXPECT_EQ(QString::fromStdU16String(written), QString::fromLatin1(c.name).toUpper());
     }
-    // The No came first: the one reset is the Yes's.
+    // Each No came before its Yes: the resets are the Yeses'.
     const std::optional<sim::Received> reset =
         m_sim->WaitForFrame(sim::cmd::kReset, kWaitMs, -1, from);
     ASSERT_TRUE(reset);
     EXPECT_EQ(reset->frame.deviceId, kMerq.deviceId);
-    EXPECT_EQ(Resets(from), 1u);
+    ASSERT_TRUE(m_sim->WaitForFrame(sim::cmd::kReset, kWaitMs, -1, reset->sequence + 1));
+    EXPECT_EQ(Resets(from), 2u);
 }
 
 // Keys that leave a connected unit's name as it was ask nothing on leaving the edit (the name
