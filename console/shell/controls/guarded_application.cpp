@@ -136,13 +136,20 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
 bool GuardedApplication::Deliver(QObject* receiver, QEvent* event) {
     if (receiver && event && receiver->isWidgetType()) {
         auto& widget = static_cast<QWidget&>(*receiver);
+        if (event->spontaneous() &&
+            (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
+            m_wheelTurn.End();
+        }
         if (event->type() == QEvent::Wheel) {
             auto& wheel = static_cast<QWheelEvent&>(*event);
+            const auto deliver = [this](QWidget& holder, QWheelEvent& passed) {
+                return QApplication::notify(&holder, &passed);
+            };
+            if (wheel.spontaneous()) {
+                return m_wheelTurn.Deliver(widget, wheel, deliver);
+            }
             if (const QWidget* control = WheelPassesOver(widget, wheel.globalPosition())) {
-                wheel.setAccepted(
-                    PassWheelOn(*control, wheel, [this](QWidget& holder, QWheelEvent& passed) {
-                        return QApplication::notify(&holder, &passed);
-                    }));
+                wheel.setAccepted(PassWheelOn(*control, wheel, deliver));
                 return true;
             }
         } else if (event->type() == QEvent::KeyPress &&

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "console/shell/controls/value_wheel.h"
 #include "platform/sync/clock.h"
 
 namespace controls {
@@ -31,8 +32,9 @@ struct FailureReport {
 // pause saying how often it was met since the last one. One box shows at a time: what fails
 // while it is up is only written. A failure on another thread only goes to standard error.
 // It is also where the program keeps the user from changing what was not meant: the wheel over a
-// control that changes a value (value_wheel.h) and the arrow keys on a group of buttons whose
-// check acts at once (exclusive_arrows.h).
+// control that changes a value, and each turn of the wheel kept to what it began over
+// (value_wheel.h), and the arrow keys on a group of buttons whose check acts at once
+// (exclusive_arrows.h).
 class GuardedApplication final : public QApplication {
   public:
     // The least time between two rows of one failure that comes back by itself.
@@ -101,6 +103,7 @@ class GuardedApplication final : public QApplication {
     QHash<QString, quint64> m_shownIn;
     QHash<QString, Repeat> m_repeats;
     bool m_showing = false;
+    WheelTurn m_wheelTurn;
 };
 
 // Installs a report for its lifetime and puts the earlier one back when it ends; does nothing

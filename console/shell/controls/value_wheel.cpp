@@ -65,10 +65,17 @@ QWidget* WheelPassesOver(QWidget& receiver, QPointF globalPosition) {
 bool PassWheelOn(const QWidget& control,
                  const QWheelEvent& wheel,
                  const std::function<bool(QWidget& holder, QWheelEvent& passed)>& deliver) {
-    if (control.isWindow() || control.testAttribute(Qt::WA_NoMousePropagation)) {
+    if (control.isWindow() || control.testAttribute(Qt::WA_NoMousePropagation) ||
+        !control.parentWidget()) {
         return false;
     }
-    for (QWidget* holder = control.parentWidget(); holder; holder = holder->parentWidget()) {
+    return OfferWheel(*control.parentWidget(), wheel, deliver);
+}
+
+bool OfferWheel(QWidget& first,
+                const QWheelEvent& wheel,
+                const std::function<bool(QWidget& holder, QWheelEvent& passed)>& deliver) {
+    for (QWidget* holder = &first; holder; holder = holder->parentWidget()) {
         if (!IsValueControl(*holder) || TakesWheel(*holder, wheel.globalPosition())) {
             QWheelEvent passed(holder->mapFromGlobal(wheel.globalPosition()),
                                wheel.globalPosition(),
@@ -90,6 +97,52 @@ bool PassWheelOn(const QWidget& control,
         }
     }
     return false;
+}
+
+bool WheelTurn::Deliver(QWidget& receiver, QWheelEvent& notch, const Delivery& deliver) {
+    const bool begins = !Continues(receiver, notch);
+    if (begins) {
+        QWidget* control = WheelPassesOver(receiver, notch.globalPosition());
+        m_from = control ? control : &receiver;
+        m_passedOver = control != nullptr;
+        m_phased = notch.phase() != Qt::NoScrollPhase;
+        m_at = notch.globalPosition();
+    }
+    m_last = notch.timestamp();
+    QWidget& from = *m_from;
+    const bool passedOver = m_passedOver;
+    if (notch.phase() == Qt::ScrollEnd) {
+        End();
+    }
+    // A touchpad's scrolling goes as copies, its beginning too: the application keeps the
+    // widget that took a beginning for every later notch, of any wheel, until an end reaches it
+    // as the platform's own, which a turn's copies are not.
+    if (begins && !passedOver && !m_phased) {
+        return deliver(receiver, notch);
+    }
+    notch.setAccepted(passedOver ? PassWheelOn(from, notch, deliver)
+                                 : OfferWheel(from, notch, deliver));
+    return true;
+}
+
+void WheelTurn::End() {
+    m_from = nullptr;
+}
+
+bool WheelTurn::Continues(const QWidget& receiver, const QWheelEvent& notch) const {
+    if (!m_from || !m_from->isVisible() || m_from->window() != receiver.window()) {
+        return false;
+    }
+    switch (notch.phase()) {
+        case Qt::NoScrollPhase:
+            return !m_phased && notch.timestamp() >= m_last &&
+                   notch.timestamp() - m_last < kRestMs &&
+                   (notch.globalPosition() - m_at).manhattanLength() <= kStillPixels;
+        case Qt::ScrollBegin:
+            return false;
+        default:
+            return m_phased;
+    }
 }
 
 }  // namespace controls

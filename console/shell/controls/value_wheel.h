@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPointF>
+#include <QPointer>
+#include <QtGlobal>
 #include <functional>
 
 class QWheelEvent;
@@ -49,5 +51,45 @@ QWidget* WheelPassesOver(QWidget& receiver, QPointF globalPosition);
 bool PassWheelOn(const QWidget& control,
                  const QWheelEvent& wheel,
                  const std::function<bool(QWidget& holder, QWheelEvent& passed)>& deliver);
+
+// Offers `wheel` to `first` and on to what holds it, as `PassWheelOn` offers it to what holds a
+// control.
+bool OfferWheel(QWidget& first,
+                const QWheelEvent& wheel,
+                const std::function<bool(QWidget& holder, QWheelEvent& passed)>& deliver);
+
+// A turn of the wheel belongs to what it began over, as a web browser keeps it: the notches
+// that follow one another closely with the pointer still go where the first went, whatever the
+// turn brings under the pointer. A turn that began by scrolling a page keeps scrolling it past a
+// control that the page brings under the pointer, and a control takes the wheel only for a turn
+// that begins over it. A turn ends when the wheel rests, the pointer moves, or the user clicks
+// or types; a touchpad's scrolling, told by its phases, is one turn from its beginning to its
+// end. Times are the notches' own, as the platform stamps them. GUI thread.
+class WheelTurn {
+  public:
+    // The least pause between two notches, in milliseconds, that ends a turn.
+    static constexpr quint64 kRestMs = 500;
+    // How far the pointer may move, in pixels, within a turn.
+    static constexpr qreal kStillPixels = 2;
+
+    using Delivery = std::function<bool(QWidget& holder, QWheelEvent& passed)>;
+
+    // Delivers `notch`, a notch of the platform met over `receiver`, to what its turn belongs
+    // to; a notch that begins a turn goes by the focus rule above. `deliver` delivers an event
+    // as the application does and returns its result; so does this.
+    bool Deliver(QWidget& receiver, QWheelEvent& notch, const Delivery& deliver);
+
+    void End();
+
+  private:
+    bool Continues(const QWidget& receiver, const QWheelEvent& notch) const;
+
+    // What the first notch went to: a value control it passed over, or else its receiver.
+    QPointer<QWidget> m_from;
+    bool m_passedOver = false;
+    bool m_phased = false;
+    QPointF m_at;
+    quint64 m_last = 0;
+};
 
 }  // namespace controls

@@ -15,8 +15,10 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 #include <QWheelEvent>
 #include <functional>
+#include <vector>
 
 #include "console/shell/controls/min_max_slider.h"
 #include "console/shell/controls/spin_edit.h"
@@ -229,6 +231,80 @@ TEST_F(ValueWheelTest, ListsAndTexts_KeepTheirWheel) {
         EXPECT_EQ(Scrolled(), 0);
         delete own;
     }
+}
+
+// A turn of the wheel belongs to what it began over: a turn that began by scrolling the page
+// goes on scrolling it when it brings a focused spin box under the still pointer, as a wheel's
+// quick notches and as a touchpad's scrolling; a turn that begins over the spin box, after a
+// rest or a click, steps it.
+TEST_F(ValueWheelTest, AControlScrolledUnderAStillPointerLeavesTheTurnToThePage) {
+    auto* spin = new QSpinBox(m_page);
+    spin->setValue(50);
+    Show(*spin);
+    spin->move(10, 150);
+    spin->setFocus();
+    const int down = -QWheelEvent::DefaultDeltasPerStep;
+    test::TurnWheelAt(m_window, m_page->mapToGlobal(QPointF(200, 100)), down);
+    const int notch = Scrolled();
+    ASSERT_GT(notch, 0);
+    m_area->verticalScrollBar()->setValue(0);
+    // Where one notch brings the spin box.
+    const QPointF pointer =
+        m_page->mapToGlobal(QPointF(spin->geometry().center()) - QPointF(0, notch));
+    const auto spinUnderPointer = [&] {
+        const QWidget* under = m_window.childAt(m_window.mapFromGlobal(pointer).toPoint());
+        return under && (under == spin || spin->isAncestorOf(under));
+    };
+
+    struct Step {
+        Qt::ScrollPhase phase;
+        int delta;
+    };
+
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } turns[] = {
+        {"a wheel's quick notches",
+         {{Qt::NoScrollPhase, down}, {Qt::NoScrollPhase, down}, {Qt::NoScrollPhase, down}}},
+        {"a touchpad's scrolling",
+         {{Qt::ScrollBegin, 0},
+          {Qt::ScrollUpdate, down},
+          {Qt::ScrollUpdate, down},
+          {Qt::ScrollUpdate, down},
+          {Qt::ScrollEnd, 0}}},
+    };
+
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.name);
+        m_area->verticalScrollBar()->setValue(0);
+        bool broughtUnder = false;
+        test::Notch when = test::Notch::AfterARest;
+        for (const Step& step : turn.steps) {
+            test::TurnWheelAt(m_window, pointer, step.delta, when, step.phase);
+            when = test::Notch::Quickly;
+            broughtUnder = broughtUnder || spinUnderPointer();
+        }
+        EXPECT_TRUE(broughtUnder) << "the turn brings the spin box under the pointer";
+        EXPECT_EQ(spin->value(), 50);
+        EXPECT_GT(Scrolled(), notch) << "the page goes on scrolling";
+
+        m_area->verticalScrollBar()->setValue(notch);
+        ASSERT_TRUE(spinUnderPointer());
+        test::TurnWheelAt(m_window, pointer, down);
+        EXPECT_EQ(spin->value(), 49) << "after a rest, a notch over the spin box steps it";
+        EXPECT_EQ(Scrolled(), notch);
+        spin->setValue(50);
+    }
+
+    m_area->verticalScrollBar()->setValue(0);
+    test::TurnWheelAt(m_window, pointer, down);
+    ASSERT_TRUE(spinUnderPointer());
+    QWidget* edit = m_window.childAt(m_window.mapFromGlobal(pointer).toPoint());
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->mapFromGlobal(pointer).toPoint());
+    test::TurnWheelAt(m_window, pointer, down, test::Notch::Quickly);
+    EXPECT_EQ(spin->value(), 49) << "a click ends the turn";
+    EXPECT_EQ(Scrolled(), notch);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -125,9 +126,7 @@ std::map<std::pair<char, int>, double> Gains(TfrmUnitView& view,
 // One notch towards the user at a point of the screen, delivered as the window system delivers
 // it: to the widget under the pointer.
 void WheelAt(QWidget& window, QPoint global) {
-    QWidget* under = window.childAt(window.mapFromGlobal(global));
-    QWidget& target = under ? *under : window;
-    test::TurnWheelDown(target, target.mapFromGlobal(QPointF(global)));
+    test::TurnWheelAt(window, QPointF(global), -QWheelEvent::DefaultDeltasPerStep);
 }
 
 // On a screen too small for the unit view, the wheel turned to scroll it after a click on a
@@ -205,6 +204,88 @@ TEST_F(UnitViewWindowTest, TheWheelScrollsTheViewPastEveryGainButTheChosenOne) {
     auto stepped = before;
     stepped[{shown->group, shown->channel}] -= 0.5;
     EXPECT_EQ(Gains(*view, *movie), stepped);
+}
+
+// The middle of a gain of the picture, in the picture's coordinates.
+QPointF GainOf(const shell::unit_picture::SvgUnitMovie& movie, shell::unit_picture::ChannelId id) {
+    for (const auto& part : movie.Parts(id)) {
+        if (part.kind == shell::unit_picture::AreaPartKind::Gain) {
+            return part.rect.center();
+        }
+    }
+    ADD_FAILURE() << "no gain of " << id.group << id.channel;
+    return {};
+}
+
+// A turn of the wheel belongs to what it began over: a turn that began by scrolling the view
+// goes on scrolling it when it brings the chosen gain under the still pointer, and the unit is
+// sent nothing; after a rest, a notch over the chosen gain steps it.
+TEST_F(UnitViewWindowTest, AGainScrolledUnderAStillPointerLeavesTheTurnToTheView) {
+    using shell::unit_picture::ChannelId;
+    ASSERT_TRUE(Open(54));
+    TfrmUnitView* view = ShowUnitView();
+    ASSERT_TRUE(view);
+    QWidget& window = m_host.Window();
+    m_host.Window().ViewScroller()->widget()->setMinimumHeight(1200);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+    auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
+    ASSERT_TRUE(movie);
+    QScrollBar& scroll = *m_host.Window().ViewScroller()->verticalScrollBar();
+    const auto before = Gains(*view, *movie);
+    ASSERT_FALSE(before.empty());
+    const QWidget& viewport = *m_host.Window().ViewScroller()->viewport();
+    const QRect inSight(viewport.mapToGlobal(QPoint(0, 0)), viewport.size());
+    const int down = -QWheelEvent::DefaultDeltasPerStep;
+
+    // How far a notch scrolls the view, with no gain chosen.
+    scroll.setValue(0);
+    test::TurnWheelAt(window, movie->mapToGlobal(GainOf(*movie, {'M', 1})), down);
+    const int notch = scroll.value();
+    ASSERT_GT(notch, 0);
+    scroll.setValue(0);
+
+    // A gain in sight, and the point of the picture above it that a notch brings it to.
+    std::optional<ChannelId> chosen;
+    QPointF pointer;
+    for (const auto& [channel, gain] : before) {
+        const ChannelId id{channel.first, channel.second};
+        const QPointF at = movie->mapToGlobal(GainOf(*movie, id));
+        const QPointF above = at - QPointF(0, notch);
+        if (!chosen && inSight.contains(at.toPoint()) && inSight.contains(above.toPoint()) &&
+            window.childAt(window.mapFromGlobal(above.toPoint())) == movie) {
+            chosen = id;
+            pointer = above;
+        }
+    }
+    ASSERT_TRUE(chosen) << "a gain in sight with the picture above it";
+    QTest::mouseClick(movie, Qt::LeftButton, {}, GainOf(*movie, *chosen).toPoint());
+    ASSERT_EQ(movie->ChosenGain(), chosen);
+    const auto chosenUnderPointer = [&] {
+        return window.childAt(window.mapFromGlobal(pointer.toPoint())) == movie &&
+               movie->OwnsWheelAt(movie->mapFromGlobal(pointer));
+    };
+    ASSERT_FALSE(chosenUnderPointer());
+
+    bool broughtUnder = false;
+    test::Notch when = test::Notch::AfterARest;
+    for (int notches = 0; notches < 3; ++notches) {
+        test::TurnWheelAt(window, pointer, down, when);
+        when = test::Notch::Quickly;
+        broughtUnder = broughtUnder || chosenUnderPointer();
+    }
+    EXPECT_TRUE(broughtUnder) << "the turn brings the chosen gain under the pointer";
+    EXPECT_GT(scroll.value(), notch) << "the view goes on scrolling";
+    EXPECT_EQ(Gains(*view, *movie), before);
+
+    scroll.setValue(notch);
+    ASSERT_TRUE(chosenUnderPointer());
+    test::TurnWheelAt(window, pointer, down);
+    EXPECT_EQ(scroll.value(), notch);
+    auto stepped = before;
+    stepped[{chosen->group, chosen->channel}] -= 0.5;
+    EXPECT_EQ(Gains(*view, *movie), stepped) << "after a rest, a notch steps the chosen gain";
 }
 
 }  // namespace
