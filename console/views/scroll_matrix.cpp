@@ -796,18 +796,29 @@ void TScrollMatrix::MoveSelection(int dx, int dy) {
 
 void TScrollMatrix::wheelEvent(QWheelEvent* event) {
     // The wheel's bar, or the other one while that one is hidden (a bar that hides moves back
-    // to 0 and so becomes the wheel's bar). Where no bar moves, the grid is in sight as far as
-    // the wheel goes and the wheel goes on to the view that holds it.
+    // to 0 and so becomes the wheel's bar). Where the bar cannot move the wheel's way, the grid
+    // is in sight as far as the wheel goes and the wheel goes on to the view that holds it.
     QScrollBar* bar = m_wheelBar == WheelBar::Horizontal ? &m_hBar : &m_vBar;
     if (bar->isHidden()) {
         bar = bar == &m_hBar ? &m_vBar : &m_hBar;
     }
-    const int before = bar->value();
-    if (!bar->isHidden()) {
-        const int turns = event->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
-        bar->setValue(before - turns * bar->pageStep());
+    const int delta = event->angleDelta().y();
+    const bool moves = !bar->isHidden() && ((delta < 0 && bar->value() < bar->maximum()) ||
+                                            (delta > 0 && bar->value() > bar->minimum()));
+    if (!moves) {
+        m_wheelDelta = 0;
+        event->ignore();
+        return;
     }
-    event->setAccepted(bar->value() != before);
+    // A fine wheel or a touchpad turns by parts of a notch: they add up to a cell.
+    if ((m_wheelDelta < 0) != (delta < 0)) {
+        m_wheelDelta = 0;
+    }
+    m_wheelDelta += delta;
+    const int turns = m_wheelDelta / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelDelta -= turns * QWheelEvent::DefaultDeltasPerStep;
+    bar->setValue(bar->value() - turns * bar->pageStep());
+    event->accept();
 }
 
 }  // namespace views

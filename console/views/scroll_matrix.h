@@ -207,6 +207,8 @@ class TScrollMatrix : public TCoreGrid, public controls::PaintsTexts {
     int m_fixedCols = 0;
     bool m_toolButtonPressed = false;
     WheelBar m_wheelBar = WheelBar::None;
+    // The wheel's turn towards the next cell, less than a notch.
+    int m_wheelDelta = 0;
     QScrollBar m_hBar;
     QScrollBar m_vBar;
 };

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <functional>
 
 #include "console/views/table_matrix_source.h"
@@ -222,13 +223,16 @@ TEST_F(ScrollMatrixTest, VirtualColumnsComeFirstAndAloneAreEditable) {
 }
 
 // The wheel over the grid on a page that scrolls: it moves the grid's own bar while the grid
-// has one to move, and otherwise scrolls the page; never nothing.
+// has one to move, and otherwise scrolls the page; never nothing. A fine wheel or a touchpad
+// turns it by parts of a notch, which add up.
 TEST_F(ScrollMatrixTest, TheWheelScrollsTheGridOrThePageThatHoldsIt) {
     const struct {
         const char* name;
         QSize size;
         std::function<void(TScrollMatrix&)> before;
         bool gridScrolls;
+        // The notch's angle; a notch's worth of the wheel turns in all.
+        int notch = -QWheelEvent::DefaultDeltasPerStep;
     } cases[] = {
         {"the grid whole in sight", {400, 300}, [](TScrollMatrix&) {}, false},
         {"rows beyond the grid's room", {400, 140}, [](TScrollMatrix&) {}, true},
@@ -245,6 +249,16 @@ TEST_F(ScrollMatrixTest, TheWheelScrollsTheGridOrThePageThatHoldsIt) {
          {400, 140},
          [](TScrollMatrix& grid) { grid.VerticalBar().setValue(grid.VerticalBar().maximum()); },
          false},
+        {"a touchpad's small steps, rows beyond the grid's room",
+         {400, 140},
+         [](TScrollMatrix&) {},
+         true,
+         -40},
+        {"a fine wheel's small steps, the rows scrolled to their end",
+         {400, 140},
+         [](TScrollMatrix& grid) { grid.VerticalBar().setValue(grid.VerticalBar().maximum()); },
+         false,
+         -30},
     };
 
     for (const auto& c : cases) {
@@ -260,7 +274,11 @@ TEST_F(ScrollMatrixTest, TheWheelScrollsTheGridOrThePageThatHoldsIt) {
         area.show();
         c.before(*grid);
         const int rows = grid->YOffset();
-        test::TurnWheelDown(*grid, grid->CellRect({1, 1}).center());
+        test::Notch when = test::Notch::AfterARest;
+        for (int turned = 0; turned > -QWheelEvent::DefaultDeltasPerStep; turned += c.notch) {
+            test::TurnWheel(*grid, grid->CellRect({1, 1}).center(), c.notch, when);
+            when = test::Notch::Quickly;
+        }
         EXPECT_EQ(grid->YOffset() < rows, c.gridScrolls) << "the grid's rows scroll";
         EXPECT_EQ(area.verticalScrollBar()->value() > 0, !c.gridScrolls) << "the page scrolls";
     }
