@@ -130,14 +130,13 @@ void WheelTurn::End() {
 }
 
 bool WheelTurn::Continues(const QWidget& receiver, const QWheelEvent& notch) const {
-    if (!m_from || !m_from->isVisible() || m_from->window() != receiver.window()) {
+    if (!m_from || !m_from->isVisible() || m_from->window() != receiver.window() ||
+        (notch.globalPosition() - m_at).manhattanLength() > kStillPixels) {
         return false;
     }
     switch (notch.phase()) {
         case Qt::NoScrollPhase:
-            return !m_phased && notch.timestamp() >= m_last &&
-                   notch.timestamp() - m_last < kRestMs &&
-                   (notch.globalPosition() - m_at).manhattanLength() <= kStillPixels;
+            return !m_phased && notch.timestamp() >= m_last && notch.timestamp() - m_last < kRestMs;
         case Qt::ScrollBegin:
             return false;
         default:

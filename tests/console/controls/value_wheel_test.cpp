@@ -236,7 +236,7 @@ TEST_F(ValueWheelTest, ListsAndTexts_KeepTheirWheel) {
 // A turn of the wheel belongs to what it began over: a turn that began by scrolling the page
 // goes on scrolling it when it brings a focused spin box under the still pointer, as a wheel's
 // quick notches and as a touchpad's scrolling; a turn that begins over the spin box, after a
-// rest or a click, steps it.
+// rest, a click or a move of the pointer, steps it.
 TEST_F(ValueWheelTest, AControlScrolledUnderAStillPointerLeavesTheTurnToThePage) {
     auto* spin = new QSpinBox(m_page);
     spin->setValue(50);
@@ -297,14 +297,30 @@ TEST_F(ValueWheelTest, AControlScrolledUnderAStillPointerLeavesTheTurnToThePage)
         spin->setValue(50);
     }
 
-    m_area->verticalScrollBar()->setValue(0);
-    test::TurnWheelAt(m_window, pointer, down);
-    ASSERT_TRUE(spinUnderPointer());
-    QWidget* edit = m_window.childAt(m_window.mapFromGlobal(pointer).toPoint());
-    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->mapFromGlobal(pointer).toPoint());
-    test::TurnWheelAt(m_window, pointer, down, test::Notch::Quickly);
-    EXPECT_EQ(spin->value(), 49) << "a click ends the turn";
-    EXPECT_EQ(Scrolled(), notch);
+    // What ends a turn at once, and where the next notch comes.
+    const struct {
+        const char* name;
+        std::function<QPointF()> end;
+    } enders[] = {
+        {"a click on the spin box",
+         [&] {
+             QWidget* edit = m_window.childAt(m_window.mapFromGlobal(pointer).toPoint());
+             QTest::mouseClick(edit, Qt::LeftButton, {}, edit->mapFromGlobal(pointer).toPoint());
+             return pointer;
+         }},
+        {"the pointer moved", [&] { return pointer + QPointF(0, 3); }},
+    };
+
+    for (const auto& ender : enders) {
+        SCOPED_TRACE(ender.name);
+        m_area->verticalScrollBar()->setValue(0);
+        test::TurnWheelAt(m_window, pointer, down);
+        ASSERT_TRUE(spinUnderPointer());
+        test::TurnWheelAt(m_window, ender.end(), down, test::Notch::Quickly);
+        EXPECT_EQ(spin->value(), 49) << "the next notch begins a turn over the spin box";
+        EXPECT_EQ(Scrolled(), notch);
+        spin->setValue(50);
+    }
 }
 
 }  // namespace
