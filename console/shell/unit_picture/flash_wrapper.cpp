@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -214,8 +213,6 @@ void TFlashWrapper::MovieCommand(const QString& command, const QString& args) {
     }
 }
 
-void TFlashWrapper::KeyDown(const QKeyEvent& /*event*/) {}
-
 bool TFlashWrapper::eventFilter(QObject* watched, QEvent* event) {
     if (!m_player || watched != &m_player->Widget()) {
         return QWidget::eventFilter(watched, event);
@@ -242,10 +239,6 @@ bool TFlashWrapper::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease:
             watched->event(event);
             FireMouse(*event);
-            return true;
-        case QEvent::KeyPress:
-            watched->event(event);
-            KeyDown(*static_cast<QKeyEvent*>(event));
             return true;
         case QEvent::ContextMenu:
             if (!m_suppressMenu) {

@@ -33,7 +33,7 @@ enum eFlashQuality { fqLow, fqHigh, fqAutoLow, fqAutoHigh };
 
 // A control that hosts a movie player (none while DisablePlayer), loads its movie from a file or
 // from the resource file, and gives access to the movie's variables and frames. The player's
-// mouse and key input passes through the wrapper, whose own events then fire. GUI thread.
+// mouse input passes through the wrapper, whose own events then fire. GUI thread.
 class TFlashWrapper : public QWidget {
   public:
     using PlayerFactory = std::function<std::unique_ptr<MoviePlayer>(QWidget& parent)>;
@@ -121,8 +121,6 @@ class TFlashWrapper : public QWidget {
   protected:
     // A command of the movie; the wrapper passes it to OnFSCommand.
     virtual void MovieCommand(const QString& command, const QString& args);
-    // A key the player has seen.
-    virtual void KeyDown(const QKeyEvent& event);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -1,9 +1,5 @@
 #include "console/shell/unit_picture/qvx_unit_flash.h"
 
-#include <QCoreApplication>
-#include <QCursor>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QStringList>
 
 namespace shell::unit_picture {
@@ -237,24 +233,6 @@ void TQVXUnitFlash::DispatchClick(const ClickEvent& event,
 void TQVXUnitFlash::LogDropped(const QString& command, const QString& args) const {
     m_logger.Warning("picture command " + command.toStdString() +
                      " dropped: a field is not a whole number: " + args.toStdString());
-}
-
-void TQVXUnitFlash::KeyDown(const QKeyEvent& event) {
-    if (event.key() != Qt::Key_Space || Player() == nullptr) {
-        return;
-    }
-    QWidget& window = Player()->Widget();
-    const QPointF local = window.mapFromGlobal(QCursor::pos());
-    const QPointF global = QCursor::pos();
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent click(type,
-                          local,
-                          global,
-                          Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(&window, &click);
-    }
 }
 
 }  // namespace shell::unit_picture

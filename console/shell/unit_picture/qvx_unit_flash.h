@@ -91,8 +91,6 @@ class TQVXUnitFlash : public TFlashWrapper {
 
   protected:
     void MovieCommand(const QString& command, const QString& args) override;
-    // Space clicks whatever lies under the mouse.
-    void KeyDown(const QKeyEvent& event) override;
 
   private:
     void DispatchClick(const ClickEvent& event, const QString& command, const QString& args);

@@ -1,7 +1,9 @@
 #include "console/shell/unit_picture/svg_unit_movie.h"
 
+#include <QCursor>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -414,6 +416,19 @@ void SvgUnitMovie::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && hit &&
         (hit->part.kind == AreaPartKind::Name || hit->part.kind == AreaPartKind::Gain)) {
         OpenEditor(*hit);
+    }
+}
+
+void SvgUnitMovie::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Space) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // A key changes nothing on the unit: Space over a gain chooses it as a click does, and over
+    // any other part it does nothing.
+    const auto hit = HitAt(mapFromGlobal(QCursor::pos()));
+    if (hit && hit->part.kind == AreaPartKind::Gain) {
+        ChooseGain(hit->id);
     }
 }
 

@@ -23,8 +23,9 @@ namespace shell::unit_picture {
 // the group letter and channel ("M3", "E13"), a one-frame movie. It paints the written values
 // over the drawing (routing links while "Connect" is on), finds the channel under a point, and
 // raises the operator's clicks and edits as commands. Writes are painted once per pass of the event
-// loop. The wheel steps the gain the user chose by a click on it, drawn framed, while the picture
-// holds the focus; elsewhere it scrolls what holds the picture. GUI thread.
+// loop. The wheel steps the gain the user chose (by a click on it or by Space with the pointer over
+// it; drawn framed) while the picture holds the focus; elsewhere it scrolls what holds the
+// picture. Space switches and sends nothing. GUI thread.
 class SvgUnitMovie : public QWidget, public MoviePlayer, public controls::WheelParts {
   public:
     explicit SvgUnitMovie(QWidget& parent);
@@ -72,6 +73,7 @@ class SvgUnitMovie : public QWidget, public MoviePlayer, public controls::WheelP
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>
@@ -280,7 +279,7 @@ TEST_F(PictureTest, TheWheelStepsOnlyTheChosenGainByHalfADecibel) {
               (std::vector<QString>{"UserCallback 91|O|3|1|-9.5", "UserCallback 91|O|3|1|-10.5"}));
 }
 
-TEST_F(PictureTest, ButtonsSendTheirNamesAndSpaceClicksUnderThePointer) {
+TEST_F(PictureTest, ButtonsSendTheirNames) {
     auto& flash = m_picture.flash;
     flash.WriteExtType(grp_O, 1, 3);
     flash.SetPresetMode(true);
@@ -305,15 +304,6 @@ TEST_F(PictureTest, ButtonsSendTheirNamesAndSpaceClicksUnderThePointer) {
                                 [](const QString& e) { return e.startsWith("UserClick"); }),
                   1);
     }
-
-    const QRectF mute = m_picture.Part({'F', 2}, AreaPartKind::Lamp, kMute);
-    QCursor::setPos(m_picture.Movie().mapToGlobal(mute.center().toPoint()));
-    m_picture.Move(QPointF(1, 1));
-    m_picture.events.clear();
-    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
-    QCoreApplication::sendEvent(&m_picture.Movie(), &space);
-    EXPECT_EQ(m_picture.events,
-              (std::vector<QString>{"UserRollover MUTE F2", "UserCallback 63|F|2|1|True"}));
 }
 
 TEST_F(PictureTest, TheKasdreHasNoEchoOrNoiseSwitches) {
@@ -500,6 +490,65 @@ TEST_F(DrawingsTest, EachDrawingHasOneAreaPerChannelOfItsModel) {
         picture.flash.resize(654, 608);
         test::SaveScreenshot(picture.flash, QStringLiteral("unit-picture-%1").arg(model.movie));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Space with the pointer over a part of the picture: over a gain it chooses it as a click does;
+// over a switch or a button it neither switches nor sends anything, whatever gain is chosen.
+TEST_F(PictureTest, SpaceChoosesTheGainUnderThePointerAndSwitchesNothing) {
+    auto& flash = m_picture.flash;
+    auto& movie = m_picture.Movie();
+    flash.WriteOutput(test::Values(2, "Output 2", 0));
+    flash.WriteOutput(test::Values(3, "Output 3", -10));
+    flash.WriteMic(test::Values(2, "Mic 2", -6));
+    flash.WriteExtType(grp_O, 1, 3);
+    flash.SetPresetMode(true);
+    flash.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&flash));
+    QTest::mouseClick(&movie,
+                      Qt::LeftButton,
+                      {},
+                      m_picture.Part({'O', 2}, AreaPartKind::Gain).center().toPoint());
+    ASSERT_TRUE(movie.hasFocus());
+    const auto space = [&](QRectF over) {
+        QCursor::setPos(movie.mapToGlobal(over.center().toPoint()));
+        m_picture.events.clear();
+        QTest::keyClick(&movie, Qt::Key_Space);
+    };
+
+    const struct {
+        const char* name;
+        ChannelId id;
+        AreaPartKind kind;
+        int propId = 0;
+    } parts[] = {
+        {"an output's mute", {'O', 3}, AreaPartKind::Lamp, kMute},
+        {"an output's NOM", {'O', 3}, AreaPartKind::Lamp, 159},
+        {"a microphone's echo canceller", {'M', 2}, AreaPartKind::Lamp, 87},
+        {"a processing block's delay", {'P', 1}, AreaPartKind::Lamp, 128},
+        {"a zoom button", {'M', 2}, AreaPartKind::Zoom},
+        {"a device box", {'O', 1}, AreaPartKind::DeviceBox},
+        {"a preset's include", {'L', 10}, AreaPartKind::Include},
+        {"a preset's exclude", {'R', 1}, AreaPartKind::Exclude},
+        {"a name", {'M', 2}, AreaPartKind::Name},
+    };
+
+    for (const auto& p : parts) {
+        SCOPED_TRACE(p.name);
+        space(m_picture.Part(p.id, p.kind, p.propId));
+        EXPECT_EQ(m_picture.events, std::vector<QString>{});
+        EXPECT_EQ(movie.ChosenGain(), (ChannelId{'O', 2}));
+    }
+
+    const QRectF gain = m_picture.Part({'O', 3}, AreaPartKind::Gain);
+    space(gain);
+    EXPECT_EQ(m_picture.events, std::vector<QString>{});
+    EXPECT_EQ(movie.ChosenGain(), (ChannelId{'O', 3}));
+    test::TurnWheel(movie, gain.center(), 120);
+    EXPECT_EQ(m_picture.events, std::vector<QString>{"UserCallback 91|O|3|1|-9.5"});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -286,6 +288,122 @@ TEST_F(UnitViewWindowTest, AGainScrolledUnderAStillPointerLeavesTheTurnToTheView
     auto stepped = before;
     stepped[{chosen->group, chosen->channel}] -= 0.5;
     EXPECT_EQ(Gains(*view, *movie), stepped) << "after a rest, a notch steps the chosen gain";
+}
+
+}  // namespace
+}  // namespace views
+
+namespace views {
+namespace {
+
+using shell::unit_picture::AreaPartKind;
+using shell::unit_picture::ChannelId;
+using shell::unit_picture::SvgUnitMovie;
+
+// The centre of a part of the picture, in the picture's coordinates.
+QPoint PartCentre(const SvgUnitMovie& movie, ChannelId id, AreaPartKind kind, int propId = 0) {
+    for (const auto& part : movie.Parts(id)) {
+        if (part.kind == kind && part.propId == propId) {
+            return part.rect.center().toPoint();
+        }
+    }
+    ADD_FAILURE() << "no such part of " << id.group << id.channel;
+    return {};
+}
+
+// A switch of a channel as the unit holds it.
+template <typename I>
+eOnOffToggle Switched(I& object, HRESULT (I::*get)(eOnOffToggle*)) {
+    eOnOffToggle value = OFF;
+    EXPECT_EQ((object.*get)(&value), S_OK);
+    return value;
+}
+
+// The unit view's edits from its picture, recorded on their way to the unit while it lives.
+class SentEdits {
+  public:
+    explicit SentEdits(TfrmUnitView& view) : m_view(view), m_apply(view.Picture().OnQVXUser) {
+        view.Picture().OnQVXUser = [this](const shell::unit_picture::TQVXFlashDataItem& item) {
+            sent << QStringLiteral("%1 %2 %3 %4")
+                        .arg(item.PropId)
+                        .arg(item.Group)
+                        .arg(item.Channel)
+                        .arg(item.Text);
+            m_apply(item);
+        };
+    }
+
+    ~SentEdits() { m_view.Picture().OnQVXUser = m_apply; }
+
+    QStringList sent;
+
+  private:
+    TfrmUnitView& m_view;
+    std::function<void(const shell::unit_picture::TQVXFlashDataItem&)> m_apply;
+};
+
+// With the picture focused, Space over a switch the user did not choose leaves it as it is on the
+// unit and sends nothing; over a gain it chooses that gain, which the wheel then steps.
+TEST_F(UnitViewWindowTest, SpaceOverASwitchChangesNothingOnTheUnit) {
+    ASSERT_TRUE(Open(54));
+    TfrmUnitView* view = ShowUnitView();
+    ASSERT_TRUE(view);
+    m_host.Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host.Window()));
+    QCoreApplication::processEvents();
+    auto* movie = dynamic_cast<SvgUnitMovie*>(view->Picture().Player());
+    ASSERT_TRUE(movie);
+    QTest::mouseClick(movie, Qt::LeftButton, {}, PartCentre(*movie, {'M', 1}, AreaPartKind::Name));
+    ASSERT_TRUE(movie->hasFocus());
+    const auto space = [&](QPoint over) {
+        QCursor::setPos(movie->mapToGlobal(over));
+        QTest::keyClick(movie, Qt::Key_Space);
+        QCoreApplication::processEvents();
+    };
+    const auto output = view->GetChannelAs<IQVXChannel>(grp_O, 3);
+    const auto mic = view->GetChannelAs<IQVXMIC>(grp_M, 2);
+    ASSERT_TRUE(output && mic);
+
+    const struct {
+        const char* name;
+        ChannelId id;
+        int propId;
+        std::function<eOnOffToggle()> state;
+    } switches[] = {
+        {"an output's mute",
+         {'O', 3},
+         63,
+         [&] { return Switched<IQVXChannel>(*output, &IQVXChannel::get_Mute); }},
+        {"a microphone's mute",
+         {'M', 2},
+         63,
+         [&] { return Switched<IQVXChannel>(*mic, &IQVXChannel::get_Mute); }},
+        {"a microphone's echo canceller",
+         {'M', 2},
+         87,
+         [&] { return Switched<IQVXMIC>(*mic, &IQVXMIC::get_AEC); }},
+    };
+
+    SentEdits edits(*view);
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.name);
+        const eOnOffToggle before = s.state();
+        space(PartCentre(*movie, s.id, AreaPartKind::Lamp, s.propId));
+        EXPECT_EQ(s.state(), before);
+        EXPECT_TRUE(edits.sent.isEmpty()) << edits.sent.join(u';').toStdString();
+        EXPECT_FALSE(movie->ChosenGain());
+    }
+
+    const QPoint gain = PartCentre(*movie, {'O', 3}, AreaPartKind::Gain);
+    double level = 0;
+    ASSERT_EQ(output->get_Gain(&level), S_OK);
+    space(gain);
+    EXPECT_EQ(movie->ChosenGain(), (ChannelId{'O', 3}));
+    EXPECT_TRUE(edits.sent.isEmpty()) << edits.sent.join(u';').toStdString();
+    WheelAt(m_host.Window(), movie->mapToGlobal(gain));
+    double stepped = 0;
+    ASSERT_EQ(output->get_Gain(&stepped), S_OK);
+    EXPECT_EQ(stepped, level - 0.5);
 }
 
 }  // namespace
