@@ -213,6 +213,9 @@ bool TfrmUnitView::PresetMode() const {
 }
 
 void TfrmUnitView::UnitChanged() {
+    // What the user chose belongs to the last unit, also where the new one has no picture and
+    // the last one stays shown.
+    m_picture->ForgetChoice();
     m_picture->ClearLinks();
     Run([this] {
         ClearPresetMarks();

@@ -207,6 +207,12 @@ QString TFlashWrapper::GetMovieVariable(const QString& name) const {
     return m_player && m_movieSet ? m_player->GetVariable(name) : QString();
 }
 
+void TFlashWrapper::ForgetChoice() {
+    if (m_player) {
+        m_player->ForgetChoice();
+    }
+}
+
 void TFlashWrapper::MovieCommand(const QString& command, const QString& args) {
     if (OnFSCommand) {
         OnFSCommand(command, args);

@@ -106,6 +106,8 @@ class TFlashWrapper : public QWidget {
     // Nothing happens without a player or a loaded movie; reads are then empty.
     void SetMovieVariable(const QString& name, const QString& value);
     QString GetMovieVariable(const QString& name) const;
+    // Nothing happens without a player.
+    void ForgetChoice();
 
     std::function<void(const QString& command, const QString& args)> OnFSCommand;
     std::function<void(int percent)> OnProgress;

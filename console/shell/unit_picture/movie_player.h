@@ -40,6 +40,9 @@ class MoviePlayer {
     virtual void SetBackgroundColor(const QColor& color) = 0;
     // True stretches the movie to the window; false keeps its proportion.
     virtual void SetExactFit(bool exactFit) = 0;
+    // Forgets what the user chose on the movie (the gain the wheel steps): the movie now shows
+    // another unit.
+    virtual void ForgetChoice() = 0;
 };
 
 }  // namespace shell::unit_picture

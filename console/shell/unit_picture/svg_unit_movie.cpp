@@ -178,6 +178,10 @@ void SvgUnitMovie::SetExactFit(bool exactFit) {
     update();
 }
 
+void SvgUnitMovie::ForgetChoice() {
+    ChooseGain(std::nullopt);
+}
+
 void SvgUnitMovie::SetVariable(const QString& name, const QString& value) {
     if (m_areas.empty()) {
         return;
@@ -351,6 +355,7 @@ void SvgUnitMovie::OpenEditor(const Hit& hit) {
         m_editor->setText(shown && shown->gain ? shown->gain->trimmed() : QString());
     }
     m_editor->setGeometry(hit.part.rect.toAlignedRect());
+    m_editor->installEventFilter(this);
     m_edited = hit;
     connect(m_editor, &QLineEdit::returnPressed, this, [this] { CloseEditor(true); });
     m_editor->show();
@@ -364,6 +369,11 @@ void SvgUnitMovie::CloseEditor(bool send) {
     }
     const QString text = m_editor->text();
     const Hit hit = *m_edited;
+    // The user goes on working on the picture: the focus comes back to it rather than to the
+    // next control of the window.
+    if (m_editor->hasFocus()) {
+        setFocus(Qt::OtherFocusReason);
+    }
     // The editor may be sending the signal that closes it; it goes once that returns.
     m_editor->hide();
     m_editor->setParent(nullptr);
@@ -452,6 +462,17 @@ void SvgUnitMovie::leaveEvent(QEvent* event) {
 
 void SvgUnitMovie::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    EndChoiceWhereFocusLeft();
+}
+
+bool SvgUnitMovie::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_editor && event->type() == QEvent::FocusOut) {
+        EndChoiceWhereFocusLeft();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SvgUnitMovie::EndChoiceWhereFocusLeft() {
     // The choice ends where the user moved the focus on; it stays while another window is
     // active, a menu is open, or the picture's own name or gain editor holds the focus.
     const QWidget* focus = window()->focusWidget();

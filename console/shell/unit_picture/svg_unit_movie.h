@@ -51,6 +51,7 @@ class SvgUnitMovie : public QWidget, public MoviePlayer, public controls::WheelP
 
     void SetBackgroundColor(const QColor& color) override;
     void SetExactFit(bool exactFit) override;
+    void ForgetChoice() override;
 
     // The channel areas in the widget's coordinates.
     std::map<ChannelId, QRectF> Areas() const;
@@ -61,8 +62,8 @@ class SvgUnitMovie : public QWidget, public MoviePlayer, public controls::WheelP
 
     std::optional<ChannelId> DragHighlight() const { return m_dragHighlight; }
 
-    // The channel whose gain the user chose, until a click elsewhere, the loss of the focus or
-    // a new drawing.
+    // The channel whose gain the user chose, until a click elsewhere, the focus moved on from the
+    // picture or its editor, a new drawing or ForgetChoice.
     std::optional<ChannelId> ChosenGain() const { return m_chosenGain; }
 
     bool OwnsWheelAt(QPointF position) const override;
@@ -77,6 +78,7 @@ class SvgUnitMovie : public QWidget, public MoviePlayer, public controls::WheelP
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     struct Hit {
@@ -94,6 +96,7 @@ class SvgUnitMovie : public QWidget, public MoviePlayer, public controls::WheelP
     void Find(const QString& value, bool drag);
     void Hover(const std::optional<Hit>& hit);
     void ChooseGain(std::optional<ChannelId> id);
+    void EndChoiceWhereFocusLeft();
     void Send(const QString& command, ChannelId id, int propId, const QString& text);
     void Activate(const Hit& hit);
     void OpenEditor(const Hit& hit);

@@ -40,6 +40,8 @@ class RecordingMoviePlayer : public QWidget, public shell::unit_picture::MoviePl
 
     void SetExactFit(bool fit) override { exactFit = fit; }
 
+    void ForgetChoice() override {}
+
     void Raise(const QString& command, const QString& args);
 
     std::vector<Write> writes;

@@ -551,4 +551,48 @@ TEST_F(PictureTest, SpaceChoosesTheGainUnderThePointerAndSwitchesNothing) {
     EXPECT_EQ(m_picture.events, std::vector<QString>{"UserCallback 91|O|3|1|-9.5"});
 }
 
+// The name or gain editor holds the focus within the picture: the chosen gain stays while it is
+// open, and goes as soon as the focus moves on from the editor out of the picture. Return hands
+// the focus back to the picture rather than to the control after the editor, and the choice
+// stays.
+TEST_F(PictureTest, TheChoiceGoesWhenTheFocusLeavesThroughTheEditor) {
+    m_picture.flash.WriteOutput(test::Values(3, "Output 3", -10));
+    auto& movie = m_picture.Movie();
+    QLineEdit elsewhere(&m_picture.flash);
+    elsewhere.show();
+    m_picture.flash.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_picture.flash));
+    const QPoint gain = m_picture.Part({'O', 3}, AreaPartKind::Gain).center().toPoint();
+
+    const struct {
+        const char* name;
+        std::function<void(QLineEdit&)> leave;
+        bool chosen;
+    } cases[] = {
+        {"the focus moved on from the editor",
+         [&](QLineEdit&) { elsewhere.setFocus(Qt::TabFocusReason); },
+         false},
+        {"Return in the editor",
+         [](QLineEdit& editor) { QTest::keyClick(&editor, Qt::Key_Return); },
+         true},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(&movie, Qt::LeftButton, {}, gain);
+        QTest::mouseDClick(&movie, Qt::LeftButton, {}, gain);
+        auto* editor = movie.findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->hasFocus());
+        QWidget::setTabOrder(editor, &elsewhere);
+        EXPECT_EQ(movie.ChosenGain(), (ChannelId{'O', 3}));
+        c.leave(*editor);
+        EXPECT_EQ(movie.ChosenGain().has_value(), c.chosen);
+        EXPECT_EQ(movie.hasFocus(), c.chosen);
+        m_picture.events.clear();
+        test::TurnWheel(movie, QPointF(gain), 120);
+        EXPECT_EQ(m_picture.events.size(), c.chosen ? 1u : 0u);
+    }
+}
+
 }  // namespace

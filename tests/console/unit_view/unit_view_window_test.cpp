@@ -19,6 +19,7 @@
 
 #include "console/shell/console_registry.h"
 #include "console/shell/data_folder.h"
+#include "console/shell/dll_res.h"
 #include "console/shell/main_window.h"
 #include "console/shell/site_item.h"
 #include "console/shell/site_manager.h"
@@ -404,6 +405,76 @@ TEST_F(UnitViewWindowTest, SpaceOverASwitchChangesNothingOnTheUnit) {
     double stepped = 0;
     ASSERT_EQ(output->get_Gain(&stepped), S_OK);
     EXPECT_EQ(stepped, level - 0.5);
+}
+
+// Unloadable pictures while it lives: the context's resource file is one that is gone.
+class ResourcesGone {
+  public:
+    ResourcesGone(shell::ConsoleContext& context, const std::filesystem::path& missing)
+        : m_context(context), m_kept(context.dllRes), m_missing(missing, m_logger) {
+        context.dllRes = &m_missing;
+    }
+
+    ~ResourcesGone() { m_context.dllRes = m_kept; }
+
+  private:
+    shell::ConsoleContext& m_context;
+    const shell::TDLLRes* m_kept;
+    platform::log::Log m_log;
+    platform::log::Logger m_logger{m_log, "resources gone"};
+    shell::TDLLRes m_missing;
+};
+
+// The wheel steps no gain chosen on the last unit's picture on the next unit. Here the next unit's
+// picture cannot be shown, so the last one stays in sight, and the unit changes while another
+// window is active, so the picture has the focus again when the user comes back.
+TEST_F(UnitViewWindowTest, ANewUnitWithoutAPictureTakesNoStepOfTheLastUnitsChosenGain) {
+    com::ComPtr<IQVXSite> site = CreateSite();
+    AddUnit(*site, ID_DovranceSarnUnit, 0);
+    AddUnit(*site, ID_DovranceMorkUnit, 1);
+    const std::filesystem::path file = m_env.Root() / "Hall.qvx";
+    ASSERT_EQ(site->SaveDocument(file.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+    ASSERT_TRUE(m_host.Window().SiteMan().OpenDocument(QString::fromStdString(file.string())));
+    shell::TQVXSiteItem* item = m_host.Window().SiteMan().SelectedSite();
+    ASSERT_TRUE(item);
+    shell::TQVXUnitItem* sarn = item->FindUnit(ID_DovranceSarnUnit, 0);
+    shell::TQVXUnitItem* mork = item->FindUnit(ID_DovranceMorkUnit, 1);
+    ASSERT_TRUE(sarn && mork);
+    item->SelectUnit(sarn);
+    TfrmUnitView* view = ShowUnitView();
+    ASSERT_TRUE(view);
+    m_host.Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host.Window()));
+    QCoreApplication::processEvents();
+    auto* movie = dynamic_cast<SvgUnitMovie*>(view->Picture().Player());
+    ASSERT_TRUE(movie);
+    const QPoint gain = PartCentre(*movie, {'O', 3}, AreaPartKind::Gain);
+    QTest::mouseClick(movie, Qt::LeftButton, {}, gain);
+    ASSERT_EQ(movie->ChosenGain(), (ChannelId{'O', 3}));
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ResourcesGone gone(m_context, m_env.Root() / "Orrisk.rcc");
+    item->SelectUnit(mork);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->Unit(), mork->Unit());
+    ASSERT_TRUE(movie->Areas().contains({'O', 3})) << "the last picture stays";
+    m_host.Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host.Window()));
+    EXPECT_FALSE(movie->ChosenGain());
+
+    const auto output = view->GetChannelAs<IQVXChannel>(grp_O, 3);
+    ASSERT_TRUE(output);
+    double before = 0;
+    ASSERT_EQ(output->get_Gain(&before), S_OK);
+    SentEdits edits(*view);
+    WheelAt(m_host.Window(), movie->mapToGlobal(gain));
+    EXPECT_TRUE(edits.sent.isEmpty()) << edits.sent.join(u';').toStdString();
+    double after = 0;
+    ASSERT_EQ(output->get_Gain(&after), S_OK);
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace
