@@ -57,6 +57,7 @@
 #include "console/shell/startup_arguments.h"
 #include "console/shell/startup_splash.h"
 #include "console/shell/status_display.h"
+#include "console/shell/steady_scroll_area.h"
 #include "console/shell/system_settings.h"
 #include "console/shell/timed_notice.h"
 #include "console/shell/unit_item.h"
@@ -716,8 +717,8 @@ void TfrmMain::CreateViewPanel() {
     auto* viewRow = new QHBoxLayout;
     viewRow->setSpacing(0);
     // A view larger than the room the window leaves it (the device page, the macro builder)
-    // scrolls instead of being cut.
-    m_viewScroller = new QScrollArea(m_viewHolder);
+    // scrolls instead of being cut; Tab moves it only to show the control it comes to.
+    m_viewScroller = new SteadyScrollArea(m_viewHolder);
     m_viewScroller->setFrameShape(QFrame::NoFrame);
     m_viewScroller->setWidgetResizable(true);
     m_viewScroller->setWidget(m_viewPanel);

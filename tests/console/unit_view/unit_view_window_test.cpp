@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -475,6 +477,86 @@ TEST_F(UnitViewWindowTest, ANewUnitWithoutAPictureTakesNoStepOfTheLastUnitsChose
     double after = 0;
     ASSERT_EQ(output->get_Gain(&after), S_OK);
     EXPECT_EQ(after, before);
+}
+
+// On a screen too small for the unit view, Tab moves the view only to show a control of it that
+// is out of sight: not when the focus leaves the view from the picture, nor when it comes to the
+// picture, larger than the view and partly in sight.
+TEST_F(UnitViewWindowTest, TabOutOfThePictureLeavesTheViewWhereItWas) {
+    ASSERT_TRUE(Open(54));
+    TfrmUnitView* view = ShowUnitView();
+    ASSERT_TRUE(view);
+    QScrollArea& scroller = *m_host.Window().ViewScroller();
+    scroller.widget()->setMinimumSize(2400, 1400);
+    m_host.Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host.Window()));
+    QCoreApplication::processEvents();
+    auto* movie = dynamic_cast<SvgUnitMovie*>(view->Picture().Player());
+    ASSERT_TRUE(movie);
+    QScrollBar& across = *scroller.horizontalScrollBar();
+    QScrollBar& down = *scroller.verticalScrollBar();
+    ASSERT_GT(movie->width(), scroller.viewport()->width());
+    ASSERT_GT(across.maximum(), 300);
+    ASSERT_GT(down.maximum(), 300);
+    // A control of the view beyond the room the screen leaves it, next after the picture.
+    QLineEdit control(view);
+    control.setGeometry(1200, 1000, 120, 24);
+    QWidget::setTabOrder(movie, &control);
+    const auto inSight = [&](const QWidget& widget) {
+        const QRect shown(scroller.viewport()->mapToGlobal(QPoint(0, 0)),
+                          scroller.viewport()->size());
+        return shown.intersects(QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()));
+    };
+
+    enum class Lands { OutsideTheView, OnTheControl, OnThePicture };
+
+    const struct {
+        const char* name;
+        bool control;
+        QWidget* from;
+        Qt::Key key;
+        Lands lands;
+    } cases[] = {
+        {"Tab out of the picture", false, movie, Qt::Key_Tab, Lands::OutsideTheView},
+        {"Shift+Tab out of the picture", false, movie, Qt::Key_Backtab, Lands::OutsideTheView},
+        {"Tab from the picture to a control out of sight",
+         true,
+         movie,
+         Qt::Key_Tab,
+         Lands::OnTheControl},
+        {"Shift+Tab from that control back to the picture",
+         true,
+         &control,
+         Qt::Key_Backtab,
+         Lands::OnThePicture},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        control.setVisible(c.control);
+        c.from->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(c.from->hasFocus());
+        across.setValue(100);
+        down.setValue(50);
+        ASSERT_FALSE(inSight(control));
+        QTest::keyClick(
+            c.from, c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        const QWidget* focus = QApplication::focusWidget();
+        switch (c.lands) {
+            case Lands::OutsideTheView:
+                EXPECT_FALSE(focus && scroller.isAncestorOf(focus));
+                break;
+            case Lands::OnTheControl:
+                EXPECT_EQ(focus, &control);
+                EXPECT_TRUE(inSight(control)) << "the control comes into sight";
+                continue;
+            case Lands::OnThePicture:
+                EXPECT_EQ(focus, movie);
+                break;
+        }
+        EXPECT_EQ(across.value(), 100);
+        EXPECT_EQ(down.value(), 50);
+    }
 }
 
 }  // namespace
