@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <QXmlStreamReader>
 
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/unit_picture/flash_text.h"
 
 namespace shell::unit_picture {
@@ -116,6 +117,8 @@ SvgUnitMovie::SvgUnitMovie(QWidget& parent) : QWidget(&parent) {
     // Its gains step with the wheel: only the one the user clicked, so that the wheel scrolls a
     // view too small for the picture without changing a gain on its way.
     controls::TakeWheelOnlyWithFocus(*this);
+    // Its name and gain editors lie over the parts they edit, in the drawing's pixels.
+    controls::FormScaling::PlacesOwnChildren(*this);
 }
 
 SvgUnitMovie::~SvgUnitMovie() = default;

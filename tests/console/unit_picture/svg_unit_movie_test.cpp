@@ -596,3 +596,22 @@ TEST_F(PictureTest, TheChoiceGoesWhenTheFocusLeavesThroughTheEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+// The name and gain editors open over the part they edit, at every font: the picture places them
+// in its own pixels.
+TEST_F(PictureTest, TheEditorsOpenOverTheirParts) {
+    m_picture.flash.WriteOutput(test::Values(3, "Output 3", -10));
+    auto& movie = m_picture.Movie();
+    for (const AreaPartKind kind : {AreaPartKind::Name, AreaPartKind::Gain}) {
+        const QRectF part = m_picture.Part({'O', 3}, kind);
+        m_picture.DoubleClick(part.center());
+        const auto* editor = movie.findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->geometry(), part.toAlignedRect());
+        m_picture.Click(QPointF(1, 1));
+    }
+}
+
+}  // namespace
