@@ -2,7 +2,10 @@
 // closed on (on the primary where that screen is gone), a dialog is fitted to the screen of the
 // window it is opened from, and a window moved to another screen takes that screen's least size.
 // Run on a primary of 800 by 600 with a screen of 1600 by 1000 on its right and one of 1024 by
-// 768 on its left, at negative coordinates.
+// 768 on its left, at negative coordinates. The windows moved across the edge between two
+// screens (ScreenEdgeTest) run on a primary of 1600 by 1000 with one of 800 by 600 on its right
+// and one of 1024 by 768 on the right of that, all at positive coordinates (the offscreen
+// platform moves a window placed at a negative one by its frame's width).
 
 #include <gtest/gtest.h>
 
@@ -16,7 +19,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "console/shell/controls/form_scaling.h"
@@ -281,6 +286,137 @@ TEST_F(SecondScreenPannoraTest, TheWindowTakesTheLeastSizeOfEachScreenItIsMovedT
                                       area->verticalScrollBar()->isVisible());
         EXPECT_EQ(scrolls, step.scrolls);
     }
+}
+
+// The X11 window system as it places a window: each place or size the window is given puts it
+// on the screen that holds its centre, which the window system says after the event loop has
+// run, one change a round, in the order they were made.
+class WindowSystem : public QObject {
+  public:
+    explicit WindowSystem(QWidget& window) : m_window(window) { window.installEventFilter(this); }
+
+    // Runs the event loop a bounded number of rounds, after each saying which screen a change
+    // put the window on.
+    void Settle() {
+        constexpr int kRounds = 20;
+        for (int round = 0; round < kRounds; ++round) {
+            QApplication::processEvents();
+            if (!m_screens.empty()) {
+                QScreen* screen = m_screens.front();
+                m_screens.pop_front();
+                if (screen != m_window.windowHandle()->screen()) {
+                    m_window.windowHandle()->setScreen(screen);
+                }
+            }
+        }
+    }
+
+    int Resizes() const { return m_resizes; }
+
+  protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            m_resizes += event->type() == QEvent::Resize ? 1 : 0;
+            if (QScreen* holding = QGuiApplication::screenAt(m_window.geometry().center())) {
+                m_screens.push_back(holding);
+            }
+        }
+        return false;
+    }
+
+  private:
+    QWidget& m_window;
+    std::deque<QScreen*> m_screens;
+    int m_resizes = 0;
+};
+
+// Screens of different sizes side by side: the primary of 1600 by 1000, one of 800 by 600 on
+// its right and one of 1024 by 768 on the right of that.
+const char* const kLarge = "screen1";
+const char* const kSmall = "screen2";
+const char* const kLaptop = "screen3";
+
+// Pannora's window, and a dialog placed in pixels opened from it, moved across the edge between
+// two screens.
+class ScreenEdgeTest : public SecondScreenPannoraTest {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::screens().size(), 3) << "run on three screens";
+        ASSERT_EQ(Screen(kSmall)->geometry(), QRect(1600, 0, 800, 600));
+        m_form.show();
+        QApplication::processEvents();
+    }
+
+    // Moved across the edge between two screens, its centre just inside one, `window` is fitted
+    // to that screen once, and then rests wholly on it: its new size does not put it on the
+    // other screen, to be fitted back there.
+    static void ExpectFittedOnceAcrossTheEdge(QWidget& window) {
+        struct Case {
+            const char* name;
+            const char* from;
+            const char* to;
+            int centre;         // the x its centre is dropped at
+            bool reachesRight;  // it ends at the right edge of the screen it is dropped on
+        };
+
+        const Case cases[] = {
+            {"centre just inside the smaller screen, the larger on its left",
+             kLarge,
+             kSmall,
+             1610,
+             false},
+            {"centre just inside the larger screen, the smaller on its right",
+             kSmall,
+             kLarge,
+             1590,
+             false},
+            {"centre just inside the smaller screen, the larger on its right",
+             kLaptop,
+             kSmall,
+             2390,
+             false},
+            {"centre just inside the larger screen, the smaller on its left",
+             kSmall,
+             kLaptop,
+             2410,
+             false},
+            {"over the smaller screen's right edge", kLarge, kSmall, 2300, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            {
+                WindowSystem placing(window);
+                window.move(Screen(c.from)->availableGeometry().topLeft() + QPoint(10, 30));
+                placing.Settle();
+                ASSERT_EQ(window.screen()->name().toStdString(), std::string(c.from));
+            }
+            WindowSystem dropping(window);
+            window.move(c.centre - window.frameGeometry().width() / 2, 30);
+            dropping.Settle();
+            EXPECT_EQ(dropping.Resizes(), 1) << "fitted once, then at rest";
+            EXPECT_EQ(window.screen()->name().toStdString(), std::string(c.to));
+            const QRect frame = window.frameGeometry();
+            const QRect room = Screen(c.to)->availableGeometry();
+            EXPECT_TRUE(room.contains(frame))
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+            if (c.reachesRight) {
+                EXPECT_EQ(frame.right(), room.right()) << "at the screen's edge";
+            }
+            EXPECT_TRUE(Fits(window.size(), RoomFor(window, c.to)))
+                << window.width() << "x" << window.height();
+        }
+    }
+};
+
+TEST_F(ScreenEdgeTest, PannorasWindowIsFittedOnceAndRestsWhollyOnAScreen) {
+    ExpectFittedOnceAcrossTheEdge(m_form);
+}
+
+TEST_F(ScreenEdgeTest, ADialogPlacedInPixelsIsFittedOnceAndRestsWhollyOnAScreen) {
+    PlacedDialog dialog(&m_form);
+    dialog.show();
+    QApplication::processEvents();
+    ExpectFittedOnceAcrossTheEdge(dialog);
 }
 
 }  // namespace

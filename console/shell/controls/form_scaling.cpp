@@ -135,12 +135,21 @@ QMargins FrameMargins(const QWidget& window) {
                     std::max(known.bottom(), border));
 }
 
-// The screen `window` shows on: once the window system shows it, the one it is on. Before, the
-// one its place lies on where it was placed, else its owner's (a dialog opens over the window it
-// was opened from), else the one Qt would open it on.
+// The screen `window` shows on: once the window system shows it, the one its place puts it on,
+// as the window system decides it: the one it is on where that holds the window's centre, else
+// the one that does (the window system says so only once it has caught up with a place the
+// window was given). Before, the one its place lies on where it was placed, else its owner's (a
+// dialog opens over the window it was opened from), else the one Qt would open it on.
 const QScreen* ScreenOf(const QWidget& window) {
     if (const QWindow* handle = window.windowHandle(); handle && handle->isVisible()) {
-        return handle->screen();
+        const QPoint centre = window.geometry().center();
+        const QScreen* on = handle->screen();
+        if (on && !on->geometry().contains(centre)) {
+            if (const QScreen* holding = QGuiApplication::screenAt(centre)) {
+                return holding;
+            }
+        }
+        return on;
     }
     if (window.testAttribute(Qt::WA_Moved)) {
         if (const QScreen* placed = ScreenHolding(window.frameGeometry())) {
@@ -164,20 +173,18 @@ QSize ScreenRoom(const QWidget& window) {
     return screen->availableGeometry().size().shrunkBy(frame);
 }
 
-// Moves `window` the least that puts its whole frame on its screen's available area; where the
+// Moves `window` the least that puts its whole frame on `screen`'s available area; where the
 // frame is larger, its top left corner (the title bar and the window's menu) stays on it. A
 // window nobody placed yet is left to the window manager, which places it on the screen; a
 // maximised, full-screen or minimised one is the window manager's too.
-void MoveOntoScreen(QWidget& window) {
-    const QScreen* screen = ScreenOf(window);
+void MoveOntoScreen(QWidget& window, const QScreen& screen) {
     const bool placed = window.testAttribute(Qt::WA_Moved) ||
                         (window.windowHandle() && window.windowHandle()->isVisible());
-    if (!screen || !placed ||
-        (window.windowState() &
-         (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+    if (!placed || (window.windowState() &
+                    (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
         return;
     }
-    const QRect room = screen->availableGeometry();
+    const QRect room = screen.availableGeometry();
     const QMargins frame = FrameMargins(window);
     // Once shown, its client area is where the window system says; before, the place it was
     // given is that of its frame.
@@ -194,6 +201,13 @@ void MoveOntoScreen(QWidget& window) {
         // Its client area where the frame leaves it: a window system that has not framed the
         // window yet places a position given for the frame as the client area's.
         window.setGeometry(QRect(at + QPoint(frame.left(), frame.top()), window.size()));
+    }
+}
+
+// MoveOntoScreen on the screen `window` shows on.
+void MoveOntoScreen(QWidget& window) {
+    if (const QScreen* screen = ScreenOf(window)) {
+        MoveOntoScreen(window, *screen);
     }
 }
 
@@ -421,6 +435,23 @@ void FitToNewScreen(QWidget& window) {
     BoundToRoom(window, room);
 }
 
+// Fits `window` to the screen it shows on now, once it has been moved to it. A new size keeps
+// the window's top left corner, which may put its centre, and with it the window, on the screen
+// it came from, to be fitted back there and here again for as long as it stays across the edge:
+// a window whose size changes goes wholly onto the screen it was fitted to.
+void FitToScreenMovedTo(QWidget& window) {
+    const QScreen* screen = ScreenOf(window);
+    const QSize before = window.size();
+    if (window.property(kPlacedOnScreenProperty).toBool()) {
+        BoundPlacedWindow(window);
+    } else {
+        FitToNewScreen(window);
+    }
+    if (screen && window.size() != before) {
+        MoveOntoScreen(window, *screen);
+    }
+}
+
 // Keeps `window`, once shown, fitted to each screen it is moved to, as it is to the one it is
 // shown on; once the window system has said so, not inside its move.
 void FollowScreens(QWidget& window) {
@@ -433,13 +464,7 @@ void FollowScreens(QWidget& window) {
         handle,
         &QWindow::screenChanged,
         &window,
-        [&window] {
-            if (window.property(kPlacedOnScreenProperty).toBool()) {
-                BoundPlacedWindow(window);
-            } else {
-                FitToNewScreen(window);
-            }
-        },
+        [&window] { FitToScreenMovedTo(window); },
         Qt::QueuedConnection);
 }
 

@@ -23,7 +23,8 @@ namespace controls {
 // is first shown, its frame included: where even its least size is larger, its contents scroll
 // (FitRoom). A dialog whose children are placed in pixels is made no smaller than its form
 // then, which it shows whole at that size only. Moved to another screen, a window takes the
-// least size of that screen as it took that of the first.
+// least size of that screen as it took that of the first; where that changes its size, it is
+// moved the least that puts it wholly on that screen, on which it then rests.
 // Installed on the application by PrepareApplication; GUI thread.
 class FormScaling final : public QObject {
   public:
