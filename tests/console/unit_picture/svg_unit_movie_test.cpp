@@ -7,6 +7,7 @@
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "tests/console/support/console_fixture.h"
@@ -31,7 +32,17 @@ class PictureTest : public test::ConsoleFixture {
 
     QColor PixelAt(QPointF at) { return m_picture.Grab().pixelColor(at.toPoint()); }
 
+    // Shows the picture with a control beside it that the focus may move on to, in an active
+    // window; whether the window became active.
+    bool ShowBesideAControl() {
+        m_elsewhere = std::make_unique<QLineEdit>(&m_picture.flash);
+        m_elsewhere->show();
+        m_picture.flash.activateWindow();
+        return QTest::qWaitForWindowActive(&m_picture.flash);
+    }
+
     test::UnitPicture m_picture;
+    std::unique_ptr<QLineEdit> m_elsewhere;
 };
 
 bool Reddish(const QColor& c) {
@@ -217,10 +228,8 @@ TEST_F(PictureTest, TheWheelStepsOnlyTheChosenGainByHalfADecibel) {
     m_picture.flash.WriteOutput(test::Values(2, "Output 2", 0));
     m_picture.flash.WriteOutput(test::Values(3, "Output 3", -10));
     auto& movie = m_picture.Movie();
-    QLineEdit elsewhere(&m_picture.flash);
-    elsewhere.show();
-    m_picture.flash.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_picture.flash));
+    ASSERT_TRUE(ShowBesideAControl());
+    QLineEdit& elsewhere = *m_elsewhere;
     const QRectF gain = m_picture.Part({'O', 3}, AreaPartKind::Gain);
     const auto turn = [&](QRectF over, int delta) { test::TurnWheel(movie, over.center(), delta); };
     const auto click = [&](QRectF on) {
@@ -558,10 +567,8 @@ TEST_F(PictureTest, SpaceChoosesTheGainUnderThePointerAndSwitchesNothing) {
 TEST_F(PictureTest, TheChoiceGoesWhenTheFocusLeavesThroughTheEditor) {
     m_picture.flash.WriteOutput(test::Values(3, "Output 3", -10));
     auto& movie = m_picture.Movie();
-    QLineEdit elsewhere(&m_picture.flash);
-    elsewhere.show();
-    m_picture.flash.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_picture.flash));
+    ASSERT_TRUE(ShowBesideAControl());
+    QLineEdit& elsewhere = *m_elsewhere;
     const QPoint gain = m_picture.Part({'O', 3}, AreaPartKind::Gain).center().toPoint();
 
     const struct {

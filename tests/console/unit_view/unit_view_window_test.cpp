@@ -68,6 +68,17 @@ class UnitViewWindowTest : public test::ServiceSiteFixture {
         return dynamic_cast<TfrmUnitView*>(m_context.ViewManager().Form(TfrmUnitView::kViewIndex));
     }
 
+    // The unit view's picture, its window active so that keys and the focus reach it; null where
+    // the window does not become active or the unit shows no picture.
+    shell::unit_picture::SvgUnitMovie* ActivePicture(TfrmUnitView& view) {
+        m_host.Window().activateWindow();
+        if (!QTest::qWaitForWindowActive(&m_host.Window())) {
+            return nullptr;
+        }
+        QCoreApplication::processEvents();
+        return dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view.Picture().Player());
+    }
+
     test::MainWindowHost m_host{m_context};
 };
 
@@ -145,10 +156,7 @@ TEST_F(UnitViewWindowTest, TheWheelScrollsTheViewPastEveryGainButTheChosenOne) {
     ASSERT_TRUE(view);
     // The view as tall as on a screen far too small for it.
     m_host.Window().ViewScroller()->widget()->setMinimumHeight(1200);
-    m_host.Window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host.Window()));
-    QCoreApplication::processEvents();
-    auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
+    auto* movie = ActivePicture(*view);
     ASSERT_TRUE(movie);
     QScrollBar& scroll = *m_host.Window().ViewScroller()->verticalScrollBar();
     ASSERT_GT(scroll.maximum(), 0) << "the view scrolls";
@@ -232,10 +240,7 @@ TEST_F(UnitViewWindowTest, AGainScrolledUnderAStillPointerLeavesTheTurnToTheView
     ASSERT_TRUE(view);
     QWidget& window = m_host.Window();
     m_host.Window().ViewScroller()->widget()->setMinimumHeight(1200);
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QCoreApplication::processEvents();
-    auto* movie = dynamic_cast<shell::unit_picture::SvgUnitMovie*>(view->Picture().Player());
+    auto* movie = ActivePicture(*view);
     ASSERT_TRUE(movie);
     QScrollBar& scroll = *m_host.Window().ViewScroller()->verticalScrollBar();
     const auto before = Gains(*view, *movie);
@@ -351,10 +356,7 @@ TEST_F(UnitViewWindowTest, SpaceOverASwitchChangesNothingOnTheUnit) {
     ASSERT_TRUE(Open(54));
     TfrmUnitView* view = ShowUnitView();
     ASSERT_TRUE(view);
-    m_host.Window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host.Window()));
-    QCoreApplication::processEvents();
-    auto* movie = dynamic_cast<SvgUnitMovie*>(view->Picture().Player());
+    auto* movie = ActivePicture(*view);
     ASSERT_TRUE(movie);
     QTest::mouseClick(movie, Qt::LeftButton, {}, PartCentre(*movie, {'M', 1}, AreaPartKind::Name));
     ASSERT_TRUE(movie->hasFocus());
@@ -445,10 +447,7 @@ TEST_F(UnitViewWindowTest, ANewUnitWithoutAPictureTakesNoStepOfTheLastUnitsChose
     item->SelectUnit(sarn);
     TfrmUnitView* view = ShowUnitView();
     ASSERT_TRUE(view);
-    m_host.Window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host.Window()));
-    QCoreApplication::processEvents();
-    auto* movie = dynamic_cast<SvgUnitMovie*>(view->Picture().Player());
+    auto* movie = ActivePicture(*view);
     ASSERT_TRUE(movie);
     const QPoint gain = PartCentre(*movie, {'O', 3}, AreaPartKind::Gain);
     QTest::mouseClick(movie, Qt::LeftButton, {}, gain);
@@ -488,10 +487,7 @@ TEST_F(UnitViewWindowTest, TabOutOfThePictureLeavesTheViewWhereItWas) {
     ASSERT_TRUE(view);
     QScrollArea& scroller = *m_host.Window().ViewScroller();
     scroller.widget()->setMinimumSize(2400, 1400);
-    m_host.Window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host.Window()));
-    QCoreApplication::processEvents();
-    auto* movie = dynamic_cast<SvgUnitMovie*>(view->Picture().Player());
+    auto* movie = ActivePicture(*view);
     ASSERT_TRUE(movie);
     QScrollBar& across = *scroller.horizontalScrollBar();
     QScrollBar& down = *scroller.verticalScrollBar();
