@@ -93,7 +93,7 @@ ProgramRun RunUnitsim(std::vector<std::string> args, const std::string& fileBloc
 // A port file that cannot be written ends the program with 1, saying which file and why (past
 // the file-size limit, "File too large"); nothing is left in its folder.
 TEST(UnitsimProgram, PortFileThatCannotBeWritten_SaysWhyAndEnds) {
-    const test::TempDir dir;
+    const ::test::TempDir dir;
 
     const struct {
         const char* name;
