@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sync/clock.h"
@@ -25,6 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 using platform::sync::SteadyClock;
 using platform::sync::Tick;
+
+#ifdef __SANITIZE_THREAD__
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
 
 // Generous: the program starts under the sanitizers on a busy machine.
 constexpr Tick kEndLimitMs = 30'000;
@@ -110,6 +117,10 @@ TEST(UnitsimProgram, PortFileThatCannotBeWritten_SaysWhyAndEnds) {
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (kThreadSanitizer && std::string_view(c.fileBlocks) == "0") {
+            // Its runtime writes a file as the program starts: no such program runs under it.
+            continue;
+        }
         const ProgramRun run = RunUnitsim({"--port-file", c.portFile.string()}, c.fileBlocks);
         EXPECT_EQ(run.status, 1) << run.errors;
         EXPECT_EQ(run.errors,
