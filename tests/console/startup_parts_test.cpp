@@ -37,6 +37,7 @@
 #include "console/shell/unwritten_events.h"
 #include "tests/console/support/console_fixture.h"
 #include "tests/console/support/data_folder_fixture.h"
+#include "tests/console/support/database_content.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/temp_dir.h"
 
@@ -332,15 +333,11 @@ QStringList KeptMessages(const fs::path& folder) {
     return messages;
 }
 
-// The messages of the event log in its order.
-QStringList LoggedMessages(SqliteConnection& db) {
-    QSqlQuery rows(db.Database());
-    EXPECT_TRUE(rows.exec(QStringLiteral("SELECT Message FROM Log ORDER BY ID")));
-    QStringList messages;
-    while (rows.next()) {
-        messages.append(rows.value(0).toString());
-    }
-    return messages;
+// Makes the event log of `db` refuse for its content every row whose message is "refused".
+void RefuseTheRowsCalledRefused(SqliteConnection& db) {
+    db.Exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log WHEN NEW.Message = "
+                       "'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
 }
 
 QStringList Sorted(QStringList list) {
@@ -365,9 +362,7 @@ std::vector<QString> RefusalsTold(const std::vector<QString>& said) {
 TEST_F(SettingsTest, EventLogSetsAsideARowRefusedForItsContentAndKeepsOneItCannotWriteNow) {
     ASSERT_TRUE(Prepare());
     SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
-    db.Exec(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log WHEN NEW.Message = "
-                       "'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    RefuseTheRowsCalledRefused(db);
     std::vector<QString> said;
     {
         TQvxLog log(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
@@ -383,7 +378,7 @@ TEST_F(SettingsTest, EventLogSetsAsideARowRefusedForItsContentAndKeepsOneItCanno
         EXPECT_EQ(log.Pending(), 1u) << "the row set aside";
         EXPECT_TRUE(log.IsEnabled());
     }
-    EXPECT_EQ(LoggedMessages(db),
+    EXPECT_EQ(test::LoggedMessages(db),
               QStringList({QStringLiteral("written"),
                            QStringLiteral("waited"),
                            QStringLiteral("written again")}));
@@ -401,9 +396,7 @@ TEST_F(SettingsTest, EventLogSetsAsideARowRefusedForItsContentAndKeepsOneItCanno
 TEST_F(SettingsTest, EventLogTellsTheFirstRefusalOfEachKind) {
     ASSERT_TRUE(Prepare());
     SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
-    db.Exec(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log WHEN NEW.Message = "
-                       "'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    RefuseTheRowsCalledRefused(db);
     std::vector<QString> said;
     {
         TQvxLog log(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
@@ -737,7 +730,7 @@ TEST_F(SettingsTest, UnwrittenEventsAtTheStart_WrittenFirstOrLeftForTheNextStart
         }
         if (c.heldAtStart && !c.freedOnTheTimer) {
             other.Exec(QStringLiteral("COMMIT"));
-            EXPECT_TRUE(LoggedMessages(other).empty());
+            EXPECT_TRUE(test::LoggedMessages(other).empty());
             EXPECT_EQ(KeptFiles(folder).size(), 2u) << "the file taken, and the run's own";
             EXPECT_EQ(
                 Sorted(KeptMessages(folder)),
@@ -802,7 +795,7 @@ TEST_F(SettingsTest, UnreadableFileOfUnwrittenEvents_IsSetAsideAndKeepingGoesOn)
         TQvxLog next(m_dirs, m_timers, [&said](const QString& line) { said.push_back(line); });
     }
     EXPECT_TRUE(said.empty()) << "a file set aside is not taken again";
-    EXPECT_EQ(LoggedMessages(other), QStringList{QStringLiteral("kept after")});
+    EXPECT_EQ(test::LoggedMessages(other), QStringList{QStringLiteral("kept after")});
     EXPECT_TRUE(KeptFiles(folder).empty());
     EXPECT_EQ(test::FileBytes(setAside[0]), damaged);
 }
@@ -880,7 +873,7 @@ TEST_F(SettingsTest, KeptRowsWithTheDatabaseRefusingWritesAtTheNextStart_Survive
             TQvxLog later(m_dirs, m_timers, [](const QString&) {});
         }
         SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
-        EXPECT_EQ(Sorted(LoggedMessages(db)), Sorted(expected)) << "each once";
+        EXPECT_EQ(Sorted(test::LoggedMessages(db)), Sorted(expected)) << "each once";
         EXPECT_TRUE(KeptFiles(folder).empty());
         db.Exec(QStringLiteral("DELETE FROM Log"));
     }
@@ -940,14 +933,14 @@ TEST_F(SettingsTest, KeptRowsOfAFile_AreWrittenAllOrNone) {
             }
         });
     EXPECT_EQ(log.Pending(), before.size());
-    EXPECT_TRUE(LoggedMessages(db).empty()) << "none of them";
+    EXPECT_TRUE(test::LoggedMessages(db).empty()) << "none of them";
     EXPECT_EQ(KeptFiles(folder).size(), 1u);
     EXPECT_EQ(RefusalsTold(said).size(), 1u);
 
     filling = false;
     m_timers.Advance(TQvxLog::kRetryMs);
     EXPECT_EQ(log.Pending(), 0u);
-    EXPECT_EQ(LoggedMessages(db), messages) << "all of them, once, in their order";
+    EXPECT_EQ(test::LoggedMessages(db), messages) << "all of them, once, in their order";
     EXPECT_TRUE(KeptFiles(folder).empty());
 }
 
@@ -981,7 +974,7 @@ TEST_F(SettingsTest, KeptRowRefusedForItsContent_DoesNotHoldBackTheOthers) {
             log.Add(9, QStringLiteral("new"));
             EXPECT_EQ(log.Pending(), 1u) << "the run's own set aside";
         }
-        EXPECT_EQ(LoggedMessages(db),
+        EXPECT_EQ(test::LoggedMessages(db),
                   QStringList(
                       {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("new")}));
         EXPECT_EQ(KeptMessages(folder),
@@ -990,7 +983,7 @@ TEST_F(SettingsTest, KeptRowRefusedForItsContent_DoesNotHoldBackTheOthers) {
         {
             TQvxLog next(m_dirs, m_timers, [](const QString&) {});
         }
-        EXPECT_EQ(LoggedMessages(db),
+        EXPECT_EQ(test::LoggedMessages(db),
                   QStringList({QStringLiteral("first"),
                                QStringLiteral("second"),
                                QStringLiteral("new"),
@@ -1033,7 +1026,7 @@ TEST_F(SettingsTest, KeptFileWhoseEveryOtherRowTakesTheTransaction_IsWrittenInLi
         ASSERT_TRUE(changes.exec(QStringLiteral("SELECT total_changes()")) && changes.next());
         EXPECT_LE(changes.value(0).toInt(), 2 * rows);
     }
-    EXPECT_EQ(LoggedMessages(db), written);
+    EXPECT_EQ(test::LoggedMessages(db), written);
     EXPECT_EQ(KeptMessages(folder), refused);
 }
 
@@ -1064,9 +1057,7 @@ TEST_F(SettingsTest, FileWrittenButNotRemovedOrRewritten_IsNeverWrittenTwice) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.refusing) {
-            db.Exec(
-                QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Log WHEN NEW.Message = "
-                               "'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+            RefuseTheRowsCalledRefused(db);
         }
         ASSERT_FALSE(
             WriteUnwrittenEvents(FileOfTheReleaseBefore(m_dirs), {kFirst, refused, kSecond}));
@@ -1090,7 +1081,7 @@ TEST_F(SettingsTest, FileWrittenButNotRemovedOrRewritten_IsNeverWrittenTwice) {
             QStringLiteral("first"), QStringLiteral("refused"), QStringLiteral("second")};
         const QStringList writtenFirst =
             c.refusing ? QStringList({QStringLiteral("first"), QStringLiteral("second")}) : all;
-        EXPECT_EQ(Sorted(LoggedMessages(db)), writtenFirst);
+        EXPECT_EQ(Sorted(test::LoggedMessages(db)), writtenFirst);
         ASSERT_EQ(said.size(), c.refusing ? 2u : 1u);
         EXPECT_TRUE(said.back().contains(QLatin1String(c.told))) << said.back().toStdString();
         EXPECT_EQ(KeptMessages(folder), all) << "the file as it was taken";
@@ -1098,13 +1089,13 @@ TEST_F(SettingsTest, FileWrittenButNotRemovedOrRewritten_IsNeverWrittenTwice) {
         {
             TQvxLog next(m_dirs, m_timers, [](const QString&) {});
         }
-        EXPECT_EQ(Sorted(LoggedMessages(db)), writtenFirst) << "none twice";
+        EXPECT_EQ(Sorted(test::LoggedMessages(db)), writtenFirst) << "none twice";
         if (c.refusing) {
             EXPECT_EQ(KeptMessages(folder), QStringList{QStringLiteral("refused")});
             db.Exec(QStringLiteral("DROP TRIGGER refuse"));
             TQvxLog later(m_dirs, m_timers, [](const QString&) {});
         }
-        EXPECT_EQ(Sorted(LoggedMessages(db)), all) << "each once";
+        EXPECT_EQ(Sorted(test::LoggedMessages(db)), all) << "each once";
         EXPECT_TRUE(KeptFiles(folder).empty());
         EXPECT_EQ(db.Value(QStringLiteral("SELECT count(*) FROM WRITTEN_EVENT_FILES")).toInt(), 0);
         db.Exec(QStringLiteral("DELETE FROM Log"));
@@ -1159,12 +1150,12 @@ TEST_F(SettingsTest, TwoRunsOnOneDataFolder_NeverLoseOrRepeatEachOthersRows) {
     other.Exec(QStringLiteral("COMMIT"));
     m_timers.Advance(TQvxLog::kRetryMs);
     EXPECT_EQ(c->Pending(), 0u);
-    EXPECT_EQ(Sorted(LoggedMessages(other)), messages({"a1", "a2", "b1", "b2"}));
+    EXPECT_EQ(Sorted(test::LoggedMessages(other)), messages({"a1", "a2", "b1", "b2"}));
     EXPECT_EQ(KeptMessages(folder), messages({"d1", "d2"}));
     c.reset();
 
     writer();
-    EXPECT_EQ(Sorted(LoggedMessages(other)), messages({"a1", "a2", "b1", "b2", "d1", "d2"}));
+    EXPECT_EQ(Sorted(test::LoggedMessages(other)), messages({"a1", "a2", "b1", "b2", "d1", "d2"}));
     EXPECT_TRUE(KeptFiles(folder).empty());
 }
 
@@ -1188,7 +1179,8 @@ TEST_F(SettingsTest, FileTakenByARunThatDies_IsTakenByTheNextStart) {
         TQvxLog next(m_dirs, m_timers, [](const QString&) {});
     }
     SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
-    EXPECT_EQ(LoggedMessages(db), QStringList({QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(test::LoggedMessages(db),
+              QStringList({QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_TRUE(KeptFiles(folder).empty());
 }
 

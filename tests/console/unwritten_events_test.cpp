@@ -20,6 +20,7 @@
 #include "console/shell/qvx_log.h"
 #include "console/shell/sqlite_connection.h"
 #include "tests/console/support/data_folder_fixture.h"
+#include "tests/console/support/database_content.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,15 +38,10 @@ const LogRow kFirstKept{
 const LogRow kSecondKept{
     QStringLiteral("2026-01-02T03:04:06.007"), QStringLiteral("second"), 3, QStringLiteral("a;b")};
 
+// The messages of the event log in the working database of `dirs`, in the order they were written.
 QStringList LoggedMessages(const TQvxDirectories& dirs) {
     SqliteConnection db(QStringLiteral("check"), dirs.WorkingDatabase(), true);
-    QSqlQuery rows(db.Database());
-    EXPECT_TRUE(rows.exec(QStringLiteral("SELECT Message FROM Log ORDER BY ID")));
-    QStringList messages;
-    while (rows.next()) {
-        messages.append(rows.value(0).toString());
-    }
-    return messages;
+    return test::LoggedMessages(db);
 }
 
 // The names in `folder` that begin as the console's files of unwritten events do, in any case.

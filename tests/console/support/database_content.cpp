@@ -79,4 +79,14 @@ std::vector<std::uint8_t> DamageFirstPage(const std::filesystem::path& file, con
     return whole;
 }
 
+QStringList LoggedMessages(shell::SqliteConnection& db) {
+    QSqlQuery rows(db.Database());
+    EXPECT_TRUE(rows.exec(QStringLiteral("SELECT Message FROM Log ORDER BY ID")));
+    QStringList messages;
+    while (rows.next()) {
+        messages.append(rows.value(0).toString());
+    }
+    return messages;
+}
+
 }  // namespace test

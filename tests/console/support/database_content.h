@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
+namespace shell {
+class SqliteConnection;
+}
+
 namespace test {
+
+// The messages of the event log (the table Log) of `db`, in the order they were written.
+QStringList LoggedMessages(shell::SqliteConnection& db);
 
 // The rows of `table` in the SQLite file `file`, a line each, every value as SQL quotes it, in
 // the order they are stored; `columns` (all when empty) are those given.
