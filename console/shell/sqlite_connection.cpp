@@ -24,9 +24,6 @@ int PrimaryCode(const QSqlError& error) {
     return number ? code : 0;
 }
 
-// SQLITE_IOERR, whose words say only that the system refused.
-constexpr int kIoError = 10;
-
 // SQLite's own connection behind `db`; none without an open one. The driver uses the system's
 // SQLite library, as this program does.
 sqlite3* Connection(const QSqlDatabase& db) {
@@ -75,9 +72,11 @@ bool PastTheSizeLimit(const QSqlDatabase& db) {
     return false;
 }
 
-// The refusal of `query` on `db`.
+// The refusal of `query` on `db`. SQLite's words for an I/O failure say only that the system
+// refused; the file-size limit is named where it is the cause.
 SqlError Refusal(const QSqlDatabase& db, const QSqlQuery& query) {
-    return SqlError(query.lastError(), PastTheSizeLimit(db) ? EFBIG : 0);
+    const QSqlError error = query.lastError();
+    return SqlError(error, PrimaryCode(error) == SQLITE_IOERR && PastTheSizeLimit(db) ? EFBIG : 0);
 }
 
 QSqlQuery Run(QSqlDatabase& db, const QString& statement, const QVariantList& values) {
@@ -144,7 +143,7 @@ std::string ReasonOf(const QSqlError& error) {
 SqlError::SqlError(const QSqlError& error, int systemError)
     : std::runtime_error(error.text().toStdString()),
       m_code(PrimaryCode(error)),
-      m_systemError(m_code == kIoError ? systemError : 0),
+      m_systemError(m_code == SQLITE_IOERR ? systemError : 0),
       m_reason(m_systemError != 0 ? std::strerror(m_systemError) : ReasonOf(error)) {}
 
 bool SqlError::Busy() const {

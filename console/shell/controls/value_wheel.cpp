@@ -62,9 +62,7 @@ QWidget* WheelPassesOver(QWidget& receiver, QPointF globalPosition) {
     return nullptr;
 }
 
-bool PassWheelOn(const QWidget& control,
-                 const QWheelEvent& wheel,
-                 const std::function<bool(QWidget& holder, QWheelEvent& passed)>& deliver) {
+bool PassWheelOn(const QWidget& control, const QWheelEvent& wheel, const WheelDelivery& deliver) {
     if (control.isWindow() || control.testAttribute(Qt::WA_NoMousePropagation) ||
         !control.parentWidget()) {
         return false;
@@ -72,9 +70,7 @@ bool PassWheelOn(const QWidget& control,
     return OfferWheel(*control.parentWidget(), wheel, deliver);
 }
 
-bool OfferWheel(QWidget& first,
-                const QWheelEvent& wheel,
-                const std::function<bool(QWidget& holder, QWheelEvent& passed)>& deliver) {
+bool OfferWheel(QWidget& first, const QWheelEvent& wheel, const WheelDelivery& deliver) {
     for (QWidget* holder = &first; holder; holder = holder->parentWidget()) {
         if (!IsValueControl(*holder) || TakesWheel(*holder, wheel.globalPosition())) {
             QWheelEvent passed(holder->mapFromGlobal(wheel.globalPosition()),
@@ -99,7 +95,7 @@ bool OfferWheel(QWidget& first,
     return false;
 }
 
-bool WheelTurn::Deliver(QWidget& receiver, QWheelEvent& notch, const Delivery& deliver) {
+bool WheelTurn::Deliver(QWidget& receiver, QWheelEvent& notch, const WheelDelivery& deliver) {
     const bool begins = !Continues(receiver, notch);
     if (begins) {
         QWidget* control = WheelPassesOver(receiver, notch.globalPosition());

@@ -44,19 +44,19 @@ bool IsValueControl(const QWidget& widget);
 // popup is open: the popup takes the wheel.
 QWidget* WheelPassesOver(QWidget& receiver, QPointF globalPosition);
 
+// Delivers a wheel event, or a copy of one passed on, to `holder` as the application delivers an
+// event, and returns its result.
+using WheelDelivery = std::function<bool(QWidget& holder, QWheelEvent& passed)>;
+
 // Offers `wheel`, met over `control`, to what holds the control, from its parent outward as the
 // platform passes a wheel on, passing over value controls that do not take it, until one takes it
 // or a window's edge is reached; each copy goes to its widget through `deliver`, whose result
 // says whether the widget handled it. Returns whether one took it.
-bool PassWheelOn(const QWidget& control,
-                 const QWheelEvent& wheel,
-                 const std::function<bool(QWidget& holder, QWheelEvent& passed)>& deliver);
+bool PassWheelOn(const QWidget& control, const QWheelEvent& wheel, const WheelDelivery& deliver);
 
 // Offers `wheel` to `first` and on to what holds it, as `PassWheelOn` offers it to what holds a
 // control.
-bool OfferWheel(QWidget& first,
-                const QWheelEvent& wheel,
-                const std::function<bool(QWidget& holder, QWheelEvent& passed)>& deliver);
+bool OfferWheel(QWidget& first, const QWheelEvent& wheel, const WheelDelivery& deliver);
 
 // A turn of the wheel belongs to what it began over, as a web browser keeps it: the notches
 // that follow one another closely with the pointer still go where the first went, whatever the
@@ -72,12 +72,10 @@ class WheelTurn {
     // How far the pointer may move, in pixels, within a turn.
     static constexpr qreal kStillPixels = 2;
 
-    using Delivery = std::function<bool(QWidget& holder, QWheelEvent& passed)>;
-
     // Delivers `notch`, a notch of the platform met over `receiver`, to what its turn belongs
-    // to; a notch that begins a turn goes by the focus rule above. `deliver` delivers an event
-    // as the application does and returns its result; so does this.
-    bool Deliver(QWidget& receiver, QWheelEvent& notch, const Delivery& deliver);
+    // to; a notch that begins a turn goes by the focus rule above. Returns what the
+    // application's delivery of it returns.
+    bool Deliver(QWidget& receiver, QWheelEvent& notch, const WheelDelivery& deliver);
 
     void End();
 
