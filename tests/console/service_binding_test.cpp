@@ -15,8 +15,8 @@
 #include "platform/com/class_factory.h"
 #include "platform/paths/paths.h"
 #include "service/server/in_process_server.h"
-#include "tests/console/support/program_run.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/support/program_run.h"
 
 namespace shell {
 namespace {
@@ -154,8 +154,8 @@ class ProgramTest : public ConsoleFixture {
 // Cantorel all can be had, registered from the program's own tree without a single box.
 TEST_F(ProgramTest, FirstStartOnAFreshRegistryRegistersItsOwnServersWithoutABox) {
     const fs::path tree = OwnTree(true);
-    ProgramRun run = RunConsoleProgram(
-        tree / "bin" / "dovrance-console", m_env.Root(), TQvxDirectories().BootLogFile());
+    ProgramRun run =
+        RunConsoleProgram(tree / "bin" / "dovrance-console", TQvxDirectories().BootLogFile());
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(Boxes(run.errors), std::vector<std::string>()) << run.errors;
     EXPECT_TRUE(Creatable(locator::CLSID_DevUDPLocator));
@@ -167,8 +167,8 @@ TEST_F(ProgramTest, FirstStartOnAFreshRegistryRegistersItsOwnServersWithoutABox)
 // the USB watch says nothing more.
 TEST_F(ProgramTest, WithoutLocatorOneWarningNamesTheFileAndTheConsoleRuns) {
     const fs::path tree = OwnTree(false);
-    ProgramRun run = RunConsoleProgram(
-        tree / "bin" / "dovrance-console", m_env.Root(), TQvxDirectories().BootLogFile());
+    ProgramRun run =
+        RunConsoleProgram(tree / "bin" / "dovrance-console", TQvxDirectories().BootLogFile());
     EXPECT_EQ(run.status, 0) << run.errors;
     const std::vector<std::string> boxes = Boxes(run.errors);
     ASSERT_EQ(boxes.size(), 1u) << run.errors;
@@ -186,14 +186,12 @@ TEST_F(ProgramTest, WithoutLocatorOneWarningNamesTheFileAndTheConsoleRuns) {
 
 TEST_F(ProgramTest, FirstRunRegistersTheServiceAndEndsWith0SecondRunRegistersNothing) {
     const fs::path hive = m_env.RegistryDir() / "HKCR.reg";
-    ProgramRun first =
-        RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), TQvxDirectories().BootLogFile());
+    ProgramRun first = RunConsoleProgram(TESSARYN_CONSOLE, TQvxDirectories().BootLogFile());
     EXPECT_EQ(first.status, 0) << first.errors;
     ASSERT_TRUE(fs::exists(hive));
     const auto registeredAt = fs::last_write_time(hive);
 
-    ProgramRun second =
-        RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), TQvxDirectories().BootLogFile());
+    ProgramRun second = RunConsoleProgram(TESSARYN_CONSOLE, TQvxDirectories().BootLogFile());
     EXPECT_EQ(second.status, 0) << second.errors;
     EXPECT_EQ(fs::last_write_time(hive), registeredAt);
 }
@@ -207,7 +205,7 @@ TEST_F(ProgramTest, WithoutDormaneBesideItTheProgramSaysWhyAndEndsWith1) {
     fs::copy_file(built.ResourceFile(), alone / "Orrisk.rcc");
     fs::copy_file(built.ShippedDatabase(), alone / "Database" / "qvxDefault.db");
     test::ScopedEnv shipped(platform::paths::OverrideVariable("dovrance-console"), alone.string());
-    ProgramRun run = RunProgram(alone / "dovrance-console", m_env.Root());
+    ProgramRun run = RunProgram(alone / "dovrance-console");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find("Dovrance Console Error: Cannot create the protocol service's "
                               "objects: Class not registered"),

@@ -22,8 +22,8 @@
 #include "platform/paths/paths.h"
 #include "tests/console/support/data_folder_fixture.h"
 #include "tests/console/support/database_content.h"
-#include "tests/console/support/program_run.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/program_run.h"
 
 namespace shell {
 namespace {
@@ -61,7 +61,7 @@ class StartupTest : public test::DataFolderFixture {
 // The run ends when it is asked to (SIGTERM), as Exit ends it: with 0, and without the private
 // folder, which the main window deletes when it goes.
 TEST_F(StartupTest, FirstStartMakesTheDataFolderAndDatabaseAndTracesItsStart) {
-    ProgramRun run = RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), m_dirs.BootLogFile());
+    ProgramRun run = RunConsoleProgram(TESSARYN_CONSOLE, m_dirs.BootLogFile());
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_TRUE(fs::is_regular_file(m_dirs.WorkingDatabase()));
     EXPECT_TRUE(fs::is_directory(m_dirs.DataDir() / "CurrentData"));
@@ -79,7 +79,7 @@ TEST_F(StartupTest, FirstStartMakesTheDataFolderAndDatabaseAndTracesItsStart) {
 TEST_F(StartupTest, DamagedHiveIsToldOnceNamingTheFileKeptAside) {
     fs::create_directories(m_env.RegistryDir());
     std::ofstream(m_env.RegistryDir() / "HKCU.reg") << "tessaryn-registry 1\n[Software\n";
-    ProgramRun run = RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), m_dirs.BootLogFile());
+    ProgramRun run = RunConsoleProgram(TESSARYN_CONSOLE, m_dirs.BootLogFile());
     ASSERT_EQ(run.status, 0) << run.errors;
     std::vector<fs::path> kept;
     for (const auto& entry : fs::directory_iterator(m_env.RegistryDir())) {
@@ -118,7 +118,7 @@ TEST_F(StartupTest, KeptEventsAreWrittenByAStartThatLogsNothing) {
     own.message = QStringLiteral("kept by a run");
     ASSERT_FALSE(WriteUnwrittenEvents(folder / "UnwrittenEvents.json", {before}));
     ASSERT_FALSE(KeepUnwrittenEvents(folder, {own}).error);
-    ProgramRun run = RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), m_dirs.BootLogFile());
+    ProgramRun run = RunConsoleProgram(TESSARYN_CONSOLE, m_dirs.BootLogFile());
     ASSERT_EQ(run.status, 0) << run.errors;
 
     SqliteConnection db(QStringLiteral("check"), m_dirs.WorkingDatabase(), true);
@@ -137,7 +137,7 @@ TEST_F(StartupTest, MissingResourceFileStopsAtOnceNamingItsPath) {
     const fs::path folder = PreparedFolder(false);
     test::ScopedEnv override(platform::paths::OverrideVariable("dovrance-console"),
                              folder.string());
-    ProgramRun run = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+    ProgramRun run = RunProgram(TESSARYN_CONSOLE);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find("DLL " + (folder / "Orrisk.rcc").string() + " failed to load"),
               std::string::npos)
@@ -154,7 +154,7 @@ TEST_F(StartupTest, FailedUpdateSaysWhyAndEnds) {
     test::DamageFirstPage(working, QStringLiteral("Log"));
     const std::vector<std::uint8_t> damaged = test::FileBytes(working);
     WriteKey(1, std::nullopt, std::nullopt);
-    ProgramRun run = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+    ProgramRun run = RunProgram(TESSARYN_CONSOLE);
     EXPECT_EQ(run.status, 1);
     for (const std::string& said :
          {std::string("Error: Failed to update database\n"),
@@ -172,7 +172,7 @@ TEST_F(StartupTest, FailedUpdateSaysWhyAndEnds) {
 // names the reason, "File too large", and what to do about it, and ends with 1.
 TEST_F(StartupTest, StartPastTheFileSizeLimitSaysFileTooLargeAndEnds) {
     // The first start registers the service, whose class table the limit would stop first.
-    ASSERT_EQ(RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), m_dirs.BootLogFile()).status, 0);
+    ASSERT_EQ(RunConsoleProgram(TESSARYN_CONSOLE, m_dirs.BootLogFile()).status, 0);
     fs::remove_all(m_dirs.DataDir() / "CurrentData");
     ProgramRun run;
     {
@@ -180,7 +180,7 @@ TEST_F(StartupTest, StartPastTheFileSizeLimitSaysFileTooLargeAndEnds) {
         if (!limit.Limits()) {
             GTEST_SKIP() << "no file-size limit can be set here";
         }
-        run = RunProgram(TESSARYN_CONSOLE, m_env.Root());
+        run = RunProgram(TESSARYN_CONSOLE);
     }
     EXPECT_EQ(run.status, 1) << run.errors;
     for (const std::string& said :
@@ -202,7 +202,7 @@ TEST_F(StartupTest, SecondStartBringsTheRunningCopyForwardAndEnds) {
         ASSERT_FALSE(first.CheckPreviousInstance());
         first.SetOnActivate([&] { ++activations; });
         ProgramRun run;
-        std::thread second([&] { run = RunProgram(TESSARYN_CONSOLE, m_env.Root()); });
+        std::thread second([&] { run = RunProgram(TESSARYN_CONSOLE); });
         ASSERT_TRUE(ProcessEventsUntil([&] { return activations > 0; }));
         second.join();
         EXPECT_EQ(run.status, 0) << run.errors;
@@ -213,14 +213,14 @@ TEST_F(StartupTest, SecondStartBringsTheRunningCopyForwardAndEnds) {
         EXPECT_FALSE(fs::exists(m_dirs.WorkingDatabase())) << "the second copy did nothing";
     }
     EXPECT_EQ(activations, 1);
-    ProgramRun after = RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), m_dirs.BootLogFile());
+    ProgramRun after = RunConsoleProgram(TESSARYN_CONSOLE, m_dirs.BootLogFile());
     EXPECT_EQ(after.status, 0) << after.errors;
     EXPECT_TRUE(fs::exists(m_dirs.WorkingDatabase())) << "after the first ended a start runs";
 }
 
 TEST_F(StartupTest, CopiesFromTwoPathsBothRun) {
     // Registered by the program's own start.
-    ASSERT_EQ(RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), m_dirs.BootLogFile()).status, 0);
+    ASSERT_EQ(RunConsoleProgram(TESSARYN_CONSOLE, m_dirs.BootLogFile()).status, 0);
     const fs::path folder = PreparedFolder(true);
     const fs::path copy = m_env.Root() / "other" / "bin" / "dovrance-console";
     fs::create_directories(copy.parent_path());
@@ -229,7 +229,7 @@ TEST_F(StartupTest, CopiesFromTwoPathsBothRun) {
                              folder.string());
     controls::SingleInstance first(TESSARYN_CONSOLE, platform::paths::RuntimeDir());
     ASSERT_FALSE(first.CheckPreviousInstance());
-    ProgramRun run = RunConsoleProgram(copy, m_env.Root(), folder / "bootlog.txt");
+    ProgramRun run = RunConsoleProgram(copy, folder / "bootlog.txt");
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_NE(BootLog(folder).find("  Starting\n"), std::string::npos);
 }
@@ -248,7 +248,7 @@ TEST_F(StartupTest, ServerLeftByACrashedCopyIsTakenOver) {
     std::copy(socketText.begin(), socketText.end(), address.sun_path);
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     close(fd);
-    ProgramRun run = RunConsoleProgram(TESSARYN_CONSOLE, m_env.Root(), m_dirs.BootLogFile());
+    ProgramRun run = RunConsoleProgram(TESSARYN_CONSOLE, m_dirs.BootLogFile());
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_NE(BootLog(m_dirs.DataDir()).find("  Starting\n"), std::string::npos);
 }
@@ -278,7 +278,7 @@ TEST_F(StartupTest, LockThatCannotBeMadeSaysWhyAndEndsWithOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", c.runtimeDir);
-        const ProgramRun run = RunProgram(program, m_env.Root());
+        const ProgramRun run = RunProgram(program);
         EXPECT_EQ(run.status, 1) << run.errors;
         EXPECT_NE(run.errors.find("Cannot create the single-instance lock: "), std::string::npos)
             << run.errors;
