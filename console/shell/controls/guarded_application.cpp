@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QThread>
@@ -51,6 +52,20 @@ bool StartsAnAction(const QEvent& event) {
             return true;
         case QEvent::Close:
             return event.spontaneous();
+        default:
+            return false;
+    }
+}
+
+// Shift, Ctrl, Alt or a key like them, pressed alone.
+bool IsModifierKey(int key) {
+    switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+            return true;
         default:
             return false;
     }
@@ -136,9 +151,8 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
 bool GuardedApplication::Deliver(QObject* receiver, QEvent* event) {
     if (receiver && event && receiver->isWidgetType()) {
         auto& widget = static_cast<QWidget&>(*receiver);
-        if (event->spontaneous() &&
-            (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
-            m_wheelTurn.End();
+        if (event->spontaneous()) {
+            FollowPointerAndKeys(*event);
         }
         if (event->type() == QEvent::Wheel) {
             auto& wheel = static_cast<QWheelEvent&>(*event);
@@ -148,7 +162,7 @@ bool GuardedApplication::Deliver(QObject* receiver, QEvent* event) {
             if (wheel.spontaneous()) {
                 return m_wheelTurn.Deliver(widget, wheel, deliver);
             }
-            if (const QWidget* control = WheelPassesOver(widget, wheel.globalPosition())) {
+            if (const QWidget* control = WheelPassesOver(widget, wheel)) {
                 wheel.setAccepted(PassWheelOn(*control, wheel, deliver));
                 return true;
             }
@@ -162,6 +176,24 @@ bool GuardedApplication::Deliver(QObject* receiver, QEvent* event) {
         }
     }
     return QApplication::notify(receiver, event);
+}
+
+void GuardedApplication::FollowPointerAndKeys(const QEvent& event) {
+    switch (event.type()) {
+        case QEvent::MouseButtonPress:
+            m_wheelTurn.Clicked();
+            break;
+        case QEvent::MouseMove:
+            m_wheelTurn.PointerAt(static_cast<const QMouseEvent&>(event).globalPosition());
+            break;
+        case QEvent::KeyPress:
+            if (!IsModifierKey(static_cast<const QKeyEvent&>(event).key())) {
+                m_wheelTurn.Typed();
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 QString GuardedApplication::ActionName(const QObject* receiver) {

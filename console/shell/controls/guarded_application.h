@@ -82,6 +82,8 @@ class GuardedApplication final : public QApplication {
 
     // Delivers an event of the GUI thread, the wheel and the arrow keys as the header says.
     bool Deliver(QObject* receiver, QEvent* event);
+    // Tells the wheel's turn what the user does with the pointer and the keys.
+    void FollowPointerAndKeys(const QEvent& event);
 
     void Report(const QObject* receiver, const QString& error);
     // The number of the action whose handling meets a failure now; 0 when none.

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QWheelEvent>
 #include <QWidget>
+#include <memory>
 
 namespace controls {
 
@@ -23,16 +24,57 @@ bool HoldsFocus(const QWidget& control) {
     return focus && (focus == &control || control.isAncestorOf(focus));
 }
 
-// Whether `control`, a value control, takes a wheel met at `globalPosition`.
-bool TakesWheel(const QWidget& control, QPointF globalPosition) {
+// Whether `control`, a value control, takes `wheel`.
+bool TakesWheel(const QWidget& control, const QWheelEvent& wheel) {
     if (!HoldsFocus(control)) {
         return false;
     }
     const auto* parts = dynamic_cast<const WheelParts*>(&control);
-    return !parts || parts->OwnsWheelAt(control.mapFromGlobal(globalPosition));
+    return !parts ||
+           parts->OwnsWheel(control.mapFromGlobal(wheel.globalPosition()), wheel.modifiers());
+}
+
+// The value control that `widget` is or is a part of; null when none.
+QWidget* ValueControlOf(QWidget& widget) {
+    for (QWidget* control = &widget; control; control = control->parentWidget()) {
+        if (IsValueControl(*control)) {
+            return control;
+        }
+        if (control->isWindow()) {
+            break;
+        }
+    }
+    return nullptr;
+}
+
+// `wheel` as met at `global`, in the coordinates of `holder`.
+std::unique_ptr<QWheelEvent> CopyFor(const QWidget& holder,
+                                     const QWheelEvent& wheel,
+                                     QPointF global) {
+    auto copy = std::make_unique<QWheelEvent>(holder.mapFromGlobal(global),
+                                              global,
+                                              wheel.pixelDelta(),
+                                              wheel.angleDelta(),
+                                              wheel.buttons(),
+                                              wheel.modifiers(),
+                                              wheel.phase(),
+                                              wheel.inverted(),
+                                              wheel.source(),
+                                              wheel.pointingDevice());
+    copy->setTimestamp(wheel.timestamp());
+    return copy;
+}
+
+bool Drifted(QPointF from, QPointF to) {
+    return (to - from).manhattanLength() > WheelTurn::kDriftPixels;
 }
 
 }  // namespace
+
+bool WheelParts::OwnsWheel(QPointF position, Qt::KeyboardModifiers modifiers) const {
+    return !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
+           OwnsWheelAt(position);
+}
 
 void TakeWheelOnlyWithFocus(QWidget& control) {
     control.setProperty(kValueControlProperty, true);
@@ -47,19 +89,12 @@ bool IsValueControl(const QWidget& widget) {
            widget.property(kValueControlProperty).toBool();
 }
 
-QWidget* WheelPassesOver(QWidget& receiver, QPointF globalPosition) {
+QWidget* WheelPassesOver(QWidget& receiver, const QWheelEvent& wheel) {
     if (QApplication::activePopupWidget()) {
         return nullptr;
     }
-    for (QWidget* widget = &receiver; widget; widget = widget->parentWidget()) {
-        if (IsValueControl(*widget)) {
-            return TakesWheel(*widget, globalPosition) ? nullptr : widget;
-        }
-        if (widget->isWindow()) {
-            break;
-        }
-    }
-    return nullptr;
+    QWidget* control = ValueControlOf(receiver);
+    return control && !TakesWheel(*control, wheel) ? control : nullptr;
 }
 
 bool PassWheelOn(const QWidget& control, const QWheelEvent& wheel, const WheelDelivery& deliver) {
@@ -72,19 +107,9 @@ bool PassWheelOn(const QWidget& control, const QWheelEvent& wheel, const WheelDe
 
 bool OfferWheel(QWidget& first, const QWheelEvent& wheel, const WheelDelivery& deliver) {
     for (QWidget* holder = &first; holder; holder = holder->parentWidget()) {
-        if (!IsValueControl(*holder) || TakesWheel(*holder, wheel.globalPosition())) {
-            QWheelEvent passed(holder->mapFromGlobal(wheel.globalPosition()),
-                               wheel.globalPosition(),
-                               wheel.pixelDelta(),
-                               wheel.angleDelta(),
-                               wheel.buttons(),
-                               wheel.modifiers(),
-                               wheel.phase(),
-                               wheel.inverted(),
-                               wheel.source(),
-                               wheel.pointingDevice());
-            passed.setTimestamp(wheel.timestamp());
-            if (deliver(*holder, passed) && passed.isAccepted()) {
+        if (!IsValueControl(*holder) || TakesWheel(*holder, wheel)) {
+            const auto passed = CopyFor(*holder, wheel, wheel.globalPosition());
+            if (deliver(*holder, *passed) && passed->isAccepted()) {
                 return true;
             }
         }
@@ -98,17 +123,20 @@ bool OfferWheel(QWidget& first, const QWheelEvent& wheel, const WheelDelivery& d
 bool WheelTurn::Deliver(QWidget& receiver, QWheelEvent& notch, const WheelDelivery& deliver) {
     const bool begins = !Continues(receiver, notch);
     if (begins) {
-        QWidget* control = WheelPassesOver(receiver, notch.globalPosition());
-        m_from = control ? control : &receiver;
-        m_passedOver = control != nullptr;
-        m_phased = notch.phase() != Qt::NoScrollPhase;
-        m_at = notch.globalPosition();
+        Begin(receiver, notch);
     }
     m_last = notch.timestamp();
+    m_at = notch.globalPosition();
+    if (!m_stepsControl) {
+        m_scrolledWindow = receiver.window();
+        m_scrolledAt = m_at;
+    }
     QWidget& from = *m_from;
     const bool passedOver = m_passedOver;
+    const bool stepsControl = m_stepsControl;
+    const QPointF first = m_first;
     if (notch.phase() == Qt::ScrollEnd) {
-        End();
+        m_from = nullptr;
     }
     // A touchpad's scrolling goes as copies, its beginning too: the application keeps the
     // widget that took a beginning for every later notch, of any wheel, until an end reaches it
@@ -116,18 +144,58 @@ bool WheelTurn::Deliver(QWidget& receiver, QWheelEvent& notch, const WheelDelive
     if (begins && !passedOver && !m_phased) {
         return deliver(receiver, notch);
     }
-    notch.setAccepted(passedOver ? PassWheelOn(from, notch, deliver)
-                                 : OfferWheel(from, notch, deliver));
+    if (passedOver) {
+        notch.setAccepted(PassWheelOn(from, notch, deliver));
+    } else if (stepsControl) {
+        // Where the turn began, so that a control of parts steps the part it began over.
+        notch.setAccepted(OfferWheel(from, *CopyFor(from, notch, first), deliver));
+    } else {
+        notch.setAccepted(OfferWheel(from, notch, deliver));
+    }
     return true;
 }
 
-void WheelTurn::End() {
+void WheelTurn::PointerAt(QPointF globalPosition) {
+    if (m_from && Drifted(m_at, globalPosition)) {
+        m_from = nullptr;
+    }
+    if (m_scrolledWindow && Drifted(m_scrolledAt, globalPosition)) {
+        m_scrolledWindow = nullptr;
+    }
+}
+
+void WheelTurn::Typed() {
     m_from = nullptr;
+}
+
+void WheelTurn::Clicked() {
+    m_from = nullptr;
+    m_scrolledWindow = nullptr;
+}
+
+void WheelTurn::Begin(QWidget& receiver, const QWheelEvent& notch) {
+    QWidget* control = nullptr;
+    if (AtScrolledPage(receiver, notch)) {
+        control = QApplication::activePopupWidget() ? nullptr : ValueControlOf(receiver);
+    } else {
+        m_scrolledWindow = nullptr;
+        control = WheelPassesOver(receiver, notch);
+    }
+    m_from = control ? control : &receiver;
+    m_passedOver = control != nullptr;
+    m_stepsControl = !control && ValueControlOf(receiver);
+    m_phased = notch.phase() != Qt::NoScrollPhase;
+    m_first = notch.globalPosition();
+}
+
+bool WheelTurn::AtScrolledPage(const QWidget& receiver, const QWheelEvent& notch) const {
+    return m_scrolledWindow && m_scrolledWindow == receiver.window() &&
+           !Drifted(m_scrolledAt, notch.globalPosition());
 }
 
 bool WheelTurn::Continues(const QWidget& receiver, const QWheelEvent& notch) const {
     if (!m_from || !m_from->isVisible() || m_from->window() != receiver.window() ||
-        (notch.globalPosition() - m_at).manhattanLength() > kStillPixels) {
+        Drifted(m_at, notch.globalPosition())) {
         return false;
     }
     switch (notch.phase()) {

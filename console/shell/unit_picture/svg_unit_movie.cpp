@@ -1,8 +1,10 @@
 #include "console/shell/unit_picture/svg_unit_movie.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -398,6 +400,7 @@ void SvgUnitMovie::CloseEditor(bool send) {
 }
 
 void SvgUnitMovie::mouseMoveEvent(QMouseEvent* event) {
+    m_pointerOver = true;
     Hover(HitAt(event->position()));
 }
 
@@ -446,7 +449,7 @@ void SvgUnitMovie::keyPressEvent(QKeyEvent* event) {
 }
 
 void SvgUnitMovie::wheelEvent(QWheelEvent* event) {
-    const bool own = OwnsWheelAt(event->position());
+    const bool own = OwnsWheel(event->position(), event->modifiers());
     const ChannelShown* shown = own ? m_state.Channel(*m_chosenGain) : nullptr;
     bool ok = false;
     const double gain = shown && shown->gain ? shown->gain->toDouble(&ok) : 0.0;
@@ -459,6 +462,7 @@ void SvgUnitMovie::wheelEvent(QWheelEvent* event) {
 }
 
 void SvgUnitMovie::leaveEvent(QEvent* event) {
+    m_pointerOver = false;
     Hover(std::nullopt);
     QWidget::leaveEvent(event);
 }
@@ -468,11 +472,52 @@ void SvgUnitMovie::focusOutEvent(QFocusEvent* event) {
     EndChoiceWhereFocusLeft();
 }
 
+bool SvgUnitMovie::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        WatchHolders();
+    }
+    return QWidget::event(event);
+}
+
 bool SvgUnitMovie::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_editor && event->type() == QEvent::FocusOut) {
-        EndChoiceWhereFocusLeft();
+    if (watched == m_editor) {
+        if (event->type() == QEvent::FocusOut) {
+            EndChoiceWhereFocusLeft();
+        }
+    } else if (event->type() == QEvent::Move) {
+        FollowPointer();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void SvgUnitMovie::WatchHolders() {
+    // Installing a filter again moves it, so a holder is watched once.
+    for (QWidget* holder = parentWidget(); holder; holder = holder->parentWidget()) {
+        holder->installEventFilter(this);
+        if (holder->isWindow()) {
+            break;
+        }
+    }
+}
+
+void SvgUnitMovie::FollowPointer() {
+    if (!m_pointerOver || !isVisible()) {
+        return;
+    }
+    const QPoint global = QCursor::pos();
+    const QWidget& top = *window();
+    if (top.childAt(top.mapFromGlobal(global)) == this) {
+        QMouseEvent moved(QEvent::MouseMove,
+                          mapFromGlobal(QPointF(global)),
+                          QPointF(global),
+                          Qt::NoButton,
+                          QGuiApplication::mouseButtons(),
+                          QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(this, &moved);
+    } else {
+        QEvent left(QEvent::Leave);
+        QCoreApplication::sendEvent(this, &left);
+    }
 }
 
 void SvgUnitMovie::EndChoiceWhereFocusLeft() {

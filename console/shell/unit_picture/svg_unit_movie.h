@@ -66,9 +66,9 @@ class SvgUnitMovie : public QWidget, public MoviePlayer, public controls::WheelP
     // picture or its editor, a new drawing or ForgetChoice.
     std::optional<ChannelId> ChosenGain() const { return m_chosenGain; }
 
-    bool OwnsWheelAt(QPointF position) const override;
-
   protected:
+    bool OwnsWheelAt(QPointF position) const override;
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -97,6 +97,12 @@ class SvgUnitMovie : public QWidget, public MoviePlayer, public controls::WheelP
     void Hover(const std::optional<Hit>& hit);
     void ChooseGain(std::optional<ChannelId> id);
     void EndChoiceWhereFocusLeft();
+    // Watches what holds the picture, up to its window, for the moves that carry it under a
+    // still pointer.
+    void WatchHolders();
+    // What lies under the pointer after the picture moved under it, told as the pointer's own
+    // move or leave.
+    void FollowPointer();
     void Send(const QString& command, ChannelId id, int propId, const QString& text);
     void Activate(const Hit& hit);
     void OpenEditor(const Hit& hit);
@@ -117,6 +123,8 @@ class SvgUnitMovie : public QWidget, public MoviePlayer, public controls::WheelP
     QMap<QString, QString> m_readBack;
     std::optional<ChannelId> m_dragHighlight;
     std::optional<Hit> m_hover;
+    // Whether the pointer is over the picture, as its moves and its leaving tell.
+    bool m_pointerOver = false;
     std::optional<Hit> m_pressed;
     std::optional<ChannelId> m_chosenGain;
     QLineEdit* m_editor = nullptr;

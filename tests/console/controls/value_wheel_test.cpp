@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "console/shell/controls/min_max_slider.h"
@@ -141,6 +142,9 @@ TEST_F(ValueWheelTest, ValueControls_TakeTheWheelOnlyWithTheFocus) {
 
         m_area->verticalScrollBar()->setValue(0);
         placed.control->setFocus();
+        // The user comes onto it: the scrolling left it under a still pointer.
+        test::MovePointer(m_window.mapToGlobal(QPointF(0, 0)));
+        test::MovePointer(placed.control->mapToGlobal(QPointF(placed.control->rect().center())));
         WheelOver(*placed.control);
         if (c.stepsWithFocus) {
             EXPECT_NE(placed.value(), before) << "focused, it takes the wheel";
@@ -233,94 +237,140 @@ TEST_F(ValueWheelTest, ListsAndTexts_KeepTheirWheel) {
     }
 }
 
-// A turn of the wheel belongs to what it began over: a turn that began by scrolling the page
-// goes on scrolling it when it brings a focused spin box under the still pointer, as a wheel's
-// quick notches and as a touchpad's scrolling; a turn that begins over the spin box, after a
-// rest, a click or a move of the pointer, steps it.
-TEST_F(ValueWheelTest, AControlScrolledUnderAStillPointerLeavesTheTurnToThePage) {
-    auto* spin = new QSpinBox(m_page);
-    spin->setValue(50);
-    Show(*spin);
-    spin->move(10, 150);
-    spin->setFocus();
+// A value control that the page's scrolling brings under a still pointer takes no notch however
+// the user goes on turning: quickly, as a touchpad's scrolling, slowly, after a pause, with the
+// hand drifting on the mouse, with Shift tapped or Ctrl or Shift held; the page goes on
+// scrolling. Once the user moves the pointer onto the control or clicks it, one notch steps it
+// once and the page holds still.
+TEST_F(ValueWheelTest, AControlScrolledUnderAStillPointer_TakesNoNotchUntilTheUserComesOntoIt) {
     const int down = -QWheelEvent::DefaultDeltasPerStep;
-    test::TurnWheelAt(m_window, m_page->mapToGlobal(QPointF(200, 100)), down);
-    const int notch = Scrolled();
-    ASSERT_GT(notch, 0);
-    m_area->verticalScrollBar()->setValue(0);
-    // Where one notch brings the spin box.
-    const QPointF pointer =
-        m_page->mapToGlobal(QPointF(spin->geometry().center()) - QPointF(0, notch));
-    const auto spinUnderPointer = [&] {
-        const QWidget* under = m_window.childAt(m_window.mapFromGlobal(pointer).toPoint());
-        return under && (under == spin || spin->isAncestorOf(under));
-    };
-
-    struct Step {
-        Qt::ScrollPhase phase;
-        int delta;
-    };
 
     const struct {
         const char* name;
-        std::vector<Step> steps;
-    } turns[] = {
-        {"a wheel's quick notches",
-         {{Qt::NoScrollPhase, down}, {Qt::NoScrollPhase, down}, {Qt::NoScrollPhase, down}}},
-        {"a touchpad's scrolling",
-         {{Qt::ScrollBegin, 0},
-          {Qt::ScrollUpdate, down},
-          {Qt::ScrollUpdate, down},
-          {Qt::ScrollUpdate, down},
-          {Qt::ScrollEnd, 0}}},
-    };
-
-    for (const auto& turn : turns) {
-        SCOPED_TRACE(turn.name);
-        m_area->verticalScrollBar()->setValue(0);
-        bool broughtUnder = false;
-        test::Notch when = test::Notch::AfterARest;
-        for (const Step& step : turn.steps) {
-            test::TurnWheelAt(m_window, pointer, step.delta, when, step.phase);
-            when = test::Notch::Quickly;
-            broughtUnder = broughtUnder || spinUnderPointer();
-        }
-        EXPECT_TRUE(broughtUnder) << "the turn brings the spin box under the pointer";
-        EXPECT_EQ(spin->value(), 50);
-        EXPECT_GT(Scrolled(), notch) << "the page goes on scrolling";
-
-        m_area->verticalScrollBar()->setValue(notch);
-        ASSERT_TRUE(spinUnderPointer());
-        test::TurnWheelAt(m_window, pointer, down);
-        EXPECT_EQ(spin->value(), 49) << "after a rest, a notch over the spin box steps it";
-        EXPECT_EQ(Scrolled(), notch);
-        spin->setValue(50);
-    }
-
-    // What ends a turn at once, and where the next notch comes.
-    const struct {
-        const char* name;
-        std::function<QPointF()> end;
-    } enders[] = {
-        {"a click on the spin box",
-         [&] {
-             QWidget* edit = m_window.childAt(m_window.mapFromGlobal(pointer).toPoint());
-             QTest::mouseClick(edit, Qt::LeftButton, {}, edit->mapFromGlobal(pointer).toPoint());
-             return pointer;
+        std::function<Placed(QWidget& page)> make;
+    } controls[] = {
+        {"spin box",
+         [](QWidget& page) {
+             auto* spin = new QSpinBox(&page);
+             spin->setValue(50);
+             return Placed{spin, [spin] { return double(spin->value()); }};
          }},
-        {"the pointer moved", [&] { return pointer + QPointF(0, 3); }},
+        {"min-max slider",
+         [this](QWidget& page) {
+             auto* slider = new TvnMinMaxSlider(m_timers, &page);
+             slider->Model().SetShowMinMax(false);
+             slider->SetPositionMin(-60);
+             slider->SetPositionMax(12);
+             slider->SetKeySteps(1, 10, 1);
+             slider->setFixedSize(75, 200);
+             return Placed{slider, [slider] { return slider->Position(); }};
+         }},
     };
 
-    for (const auto& ender : enders) {
-        SCOPED_TRACE(ender.name);
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.name);
+        const Placed placed = c.make(*m_page);
+        Show(*placed.control);
+        // Small steps, so that one notch brings the control under the pointer.
+        m_area->verticalScrollBar()->setSingleStep(5);
         m_area->verticalScrollBar()->setValue(0);
-        test::TurnWheelAt(m_window, pointer, down);
-        ASSERT_TRUE(spinUnderPointer());
-        test::TurnWheelAt(m_window, ender.end(), down, test::Notch::Quickly);
-        EXPECT_EQ(spin->value(), 49) << "the next notch begins a turn over the spin box";
-        EXPECT_EQ(Scrolled(), notch);
-        spin->setValue(50);
+        placed.control->move(10, 150);
+        placed.control->setFocus();
+        // Over the page just above the control, where one notch brings the control.
+        const QPointF pointer = m_page->mapToGlobal(QPointF(60, 145));
+        const auto underPointer = [&] {
+            const QWidget* under = m_window.childAt(m_window.mapFromGlobal(pointer).toPoint());
+            return under && (under == placed.control || placed.control->isAncestorOf(under));
+        };
+        ASSERT_FALSE(underPointer());
+        const double before = placed.value();
+
+        for (const auto& way : test::WaysOfGoingOn()) {
+            SCOPED_TRACE(way.name);
+            m_area->verticalScrollBar()->setValue(0);
+            test::MovePointer(pointer);
+            int first = 0;
+            test::TurnAsAUserDoes(m_window, pointer, way, [&] {
+                ASSERT_TRUE(underPointer()) << "the first notch brings the control there";
+                first = Scrolled();
+            });
+            EXPECT_EQ(placed.value(), before);
+            EXPECT_GT(Scrolled(), first) << "the page goes on scrolling";
+        }
+
+        // How the user comes onto the control, with the page where its scrolling left it.
+        const struct {
+            const char* name;
+            std::function<QPointF()> comeOnto;
+        } comings[] = {
+            {"the pointer moved off and back",
+             [&] {
+                 test::MovePointer(pointer + QPointF(0, -40));
+                 test::MovePointer(pointer);
+                 return pointer;
+             }},
+            {"the pointer moved along it",
+             [&] {
+                 test::MovePointer(pointer + QPointF(12, 0));
+                 return pointer + QPointF(12, 0);
+             }},
+            {"a click on it",
+             [&] {
+                 QWidget* under = m_window.childAt(m_window.mapFromGlobal(pointer).toPoint());
+                 QTest::mouseClick(
+                     under, Qt::LeftButton, {}, under->mapFromGlobal(pointer).toPoint());
+                 return pointer;
+             }},
+        };
+
+        std::optional<double> oneStep;
+        for (const auto& coming : comings) {
+            SCOPED_TRACE(coming.name);
+            m_area->verticalScrollBar()->setValue(0);
+            test::MovePointer(pointer);
+            test::TurnWheelAt(m_window, pointer, down);
+            ASSERT_TRUE(underPointer());
+            const int scrolled = Scrolled();
+            const QPointF at = coming.comeOnto();
+            const double came = placed.value();
+            test::TurnWheelAt(m_window, at, down);
+            EXPECT_NE(placed.value(), came) << "one notch steps the control";
+            if (!oneStep) {
+                oneStep = placed.value() - came;
+            }
+            EXPECT_EQ(placed.value() - came, *oneStep) << "once";
+            EXPECT_EQ(Scrolled(), scrolled) << "the page holds still";
+        }
+        delete placed.control;
     }
+}
+
+// Within a turn the hand's drift hands the wheel to nothing else: a turn that began by stepping
+// the chosen part keeps stepping it when the pointer slips off the part, and with the part's own
+// wheel, a wheel with Shift, Ctrl or Alt held is the page's.
+TEST_F(ValueWheelTest, ATurnThatStepsAPart_KeepsItWhenThePointerSlipsOff) {
+    auto* parts = new TwoParts(*m_page);
+    Show(*parts);
+    parts->setGeometry(10, 60, 200, 40);
+    parts->setFocus();
+    // The chosen part's last column.
+    const QPointF edge = parts->mapToGlobal(QPointF(parts->width() / 2 - 1, 5));
+    test::TurnWheelAt(m_window, edge, -QWheelEvent::DefaultDeltasPerStep);
+    test::TurnWheelAt(
+        m_window, edge + QPointF(2, 0), -QWheelEvent::DefaultDeltasPerStep, test::Notch::Quickly);
+    EXPECT_EQ(parts->taken, 2);
+    EXPECT_EQ(Scrolled(), 0);
+
+    for (const Qt::KeyboardModifier held :
+         {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
+        SCOPED_TRACE(held);
+        parts->taken = 0;
+        m_area->verticalScrollBar()->setValue(0);
+        test::TurnWheelAt(
+            m_window, edge, -QWheelEvent::DefaultDeltasPerStep, test::Notch::AfterARest.With(held));
+        EXPECT_EQ(parts->taken, 0);
+    }
+    delete parts;
 }
 
 }  // namespace

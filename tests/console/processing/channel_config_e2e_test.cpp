@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "console/processing/config/agc_config.h"
@@ -18,6 +21,7 @@
 #include "console/views/mic_channel.h"
 #include "service/codec/command_numbers.h"
 #include "tests/console/support/sim_site_fixture.h"
+#include "tests/console/support/wheel_notch.h"
 #include "tests/support/sim_units.h"
 
 namespace processing {
@@ -118,6 +122,55 @@ TEST_F(ChannelConfigE2eTest, LevelsGateReportsAndALostLinkReachThePages) {
                gating->PostGate().display.Value() == -30;
     }));
     EXPECT_EQ(agc->ActiveGain().bar.Model().Level(), -18);
+}
+
+// The AGC page in a dialog too small for it: its Maximum Gain slider, focused, which the page's
+// scrolling brings under a still pointer, takes no notch however the user goes on turning, and
+// the unit is sent no AGC setting; once the user moves onto it, one notch sets it once.
+TEST_F(ChannelConfigE2eTest, ASliderScrolledUnderAStillPointerReachesTheUnitOnlyOnceComeOnto) {
+    QWidget dialog;
+    auto* area = new QScrollArea(&dialog);
+    TfrmAGCConfig* page = Open<TfrmAGCConfig>().release();
+    area->setWidget(page);
+    ASSERT_TRUE(page->SettingsEnabled());
+    controls::TvnMinMaxSlider& slider = page->MaxGain().slider;
+    const QPoint top = slider.mapTo(page, QPoint(slider.width() / 2, 0));
+    // The page's top as far as just below the slider's top in sight, small steps, and the
+    // pointer just above the slider, where one notch brings the slider.
+    dialog.resize(page->width() + 40, top.y() + 40);
+    area->setGeometry(dialog.rect());
+    area->verticalScrollBar()->setSingleStep(5);
+    dialog.show();
+    slider.setFocus();
+    const QPointF pointer = page->mapToGlobal(QPointF(top) - QPointF(0, 5));
+    const auto sliderUnderPointer = [&] {
+        return dialog.childAt(dialog.mapFromGlobal(pointer).toPoint()) == &slider;
+    };
+    ASSERT_FALSE(sliderUnderPointer());
+    const double before = slider.Position();
+    const std::uint64_t from = m_sim->NextSequence();
+
+    for (const auto& way : test::WaysOfGoingOn()) {
+        SCOPED_TRACE(way.name);
+        area->verticalScrollBar()->setValue(0);
+        test::MovePointer(pointer);
+        test::TurnAsAUserDoes(dialog, pointer, way, [&] {
+            EXPECT_TRUE(sliderUnderPointer()) << "the first notch brings the slider there";
+        });
+        EXPECT_EQ(slider.Position(), before);
+    }
+
+    area->verticalScrollBar()->setValue(0);
+    test::MovePointer(pointer);
+    test::TurnWheelAt(dialog, pointer, -QWheelEvent::DefaultDeltasPerStep);
+    ASSERT_TRUE(sliderUnderPointer());
+    test::MovePointer(pointer + QPointF(0, 40));
+    test::MovePointer(pointer);
+    const std::uint64_t step = m_sim->NextSequence();
+    test::TurnWheelAt(dialog, pointer, -QWheelEvent::DefaultDeltasPerStep);
+    EXPECT_NE(slider.Position(), before);
+    ASSERT_TRUE(m_sim->WaitForFrame(cmd::kAgcSet, kSimWaitMs, 0, step)) << "one notch sets it";
+    EXPECT_EQ(FramesSince(cmd::kAgcSet, from), 1u) << "no other setting reached the unit";
 }
 
 TEST_F(ChannelConfigE2eTest, MicrophoneStripsGateButtonOpensTheGatingPage) {
