@@ -213,8 +213,7 @@ bool TfrmUnitView::PresetMode() const {
 }
 
 void TfrmUnitView::UnitChanged() {
-    // What the user chose belongs to the last unit, also where the new one has no picture and
-    // the last one stays shown.
+    // What the user chose belongs to the last unit.
     m_picture->ForgetChoice();
     m_picture->ClearLinks();
     Run([this] {
@@ -228,16 +227,18 @@ void TfrmUnitView::UnitChanged() {
 }
 
 void TfrmUnitView::LoadMovie() {
-    const std::optional<int> movie = UnitMovieResource(UnitType());
-    if (!movie) {
-        return;
-    }
-    if (const auto failure = m_picture->LoadMovieFromResource(m_context.dllRes, *movie)) {
+    if (const std::optional<int> movie = UnitMovieResource(UnitType())) {
+        const auto failure = m_picture->LoadMovieFromResource(m_context.dllRes, *movie);
+        if (!failure) {
+            // A movie starts with variables of its own: without this it would draw no links.
+            m_picture->SetShowConnect(true);
+            return;
+        }
         m_logger.Warning(failure->toStdString());
-        return;
     }
-    // A movie starts with variables of its own: without this it would draw no links.
-    m_picture->SetShowConnect(true);
+    // A unit without a picture of its own shows none: the last unit's buttons and editors would
+    // act on this one.
+    m_picture->SetEmbeddedMovie(QString());
 }
 
 void TfrmUnitView::ViewActivated() {

@@ -81,8 +81,8 @@ class TFlashWrapper : public QWidget {
 
     // "[ Set ]" after a movie was embedded, else empty.
     QString EmbeddedMovie() const;
-    // Loads the file `name` (must exist) as the embedded movie; empty unloads it. The error
-    // text when it fails.
+    // Loads the file `name` (must exist) as the embedded movie; empty unloads the movie shown,
+    // wherever it came from. The error text when it fails.
     std::optional<QString> SetEmbeddedMovie(const QString& name);
 
     // The file of the movie shown unless it is embedded or from the resource file.

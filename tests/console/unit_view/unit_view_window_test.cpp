@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "console/shell/console_registry.h"
 #include "console/shell/data_folder.h"
@@ -59,6 +61,22 @@ class UnitViewWindowTest : public test::ServiceSiteFixture {
         EXPECT_EQ(site->SaveDocument(file.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
         EXPECT_TRUE(m_host.Window().SiteMan().OpenDocument(QString::fromStdString(file.string())));
         return m_host.Window().SiteMan().SelectedSite()->FindUnit(type, 0);
+    }
+
+    // Opens a document holding a Sarn (device 0) and a Kasdre (device 1), the Sarn selected; its
+    // item.
+    shell::TQVXSiteItem* OpenSarnAndKasdre() {
+        com::ComPtr<IQVXSite> site = CreateSite();
+        AddUnit(*site, ID_DovranceSarnUnit, 0);
+        AddUnit(*site, ID_DovranceMorkUnit, 1);
+        const std::filesystem::path file = m_env.Root() / "Hall.qvx";
+        EXPECT_EQ(site->SaveDocument(file.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
+        EXPECT_TRUE(m_host.Window().SiteMan().OpenDocument(QString::fromStdString(file.string())));
+        shell::TQVXSiteItem* item = m_host.Window().SiteMan().SelectedSite();
+        if (item && item->FindUnit(ID_DovranceSarnUnit, 0)) {
+            item->SelectUnit(item->FindUnit(ID_DovranceSarnUnit, 0));
+        }
+        return item;
     }
 
     // The window shown with the unit view.
@@ -351,21 +369,13 @@ class ResourcesGone {
 };
 
 // The wheel steps no gain chosen on the last unit's picture on the next unit. Here the next unit's
-// picture cannot be shown, so the last one stays in sight, and the unit changes while another
-// window is active, so the picture has the focus again when the user comes back.
+// picture cannot be shown, and the unit changes while another window is active, so the picture
+// has the focus again when the user comes back.
 TEST_F(UnitViewWindowTest, ANewUnitWithoutAPictureTakesNoStepOfTheLastUnitsChosenGain) {
-    com::ComPtr<IQVXSite> site = CreateSite();
-    AddUnit(*site, ID_DovranceSarnUnit, 0);
-    AddUnit(*site, ID_DovranceMorkUnit, 1);
-    const std::filesystem::path file = m_env.Root() / "Hall.qvx";
-    ASSERT_EQ(site->SaveDocument(file.u16string(), VARIANT_TRUE, VARIANT_TRUE), S_OK);
-    ASSERT_TRUE(m_host.Window().SiteMan().OpenDocument(QString::fromStdString(file.string())));
-    shell::TQVXSiteItem* item = m_host.Window().SiteMan().SelectedSite();
+    shell::TQVXSiteItem* item = OpenSarnAndKasdre();
     ASSERT_TRUE(item);
-    shell::TQVXUnitItem* sarn = item->FindUnit(ID_DovranceSarnUnit, 0);
     shell::TQVXUnitItem* mork = item->FindUnit(ID_DovranceMorkUnit, 1);
-    ASSERT_TRUE(sarn && mork);
-    item->SelectUnit(sarn);
+    ASSERT_TRUE(mork);
     TfrmUnitView* view = ShowUnitView();
     ASSERT_TRUE(view);
     auto* movie = ActivePicture(*view);
@@ -382,7 +392,7 @@ TEST_F(UnitViewWindowTest, ANewUnitWithoutAPictureTakesNoStepOfTheLastUnitsChose
     item->SelectUnit(mork);
     QCoreApplication::processEvents();
     ASSERT_EQ(view->Unit(), mork->Unit());
-    ASSERT_TRUE(movie->Areas().contains({'O', 3})) << "the last picture stays";
+    ASSERT_TRUE(movie->Areas().empty()) << "no picture";
     m_host.Window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host.Window()));
     EXPECT_FALSE(movie->ChosenGain());
@@ -397,6 +407,107 @@ TEST_F(UnitViewWindowTest, ANewUnitWithoutAPictureTakesNoStepOfTheLastUnitsChose
     double after = 0;
     ASSERT_EQ(output->get_Gain(&after), S_OK);
     EXPECT_EQ(after, before);
+}
+
+// A unit whose picture cannot be shown shows none, and nothing of the last unit's picture acts on
+// it: neither a button, nor a name or gain editor (one left open included), nor Space.
+TEST_F(UnitViewWindowTest, ANewUnitWithoutAPictureShowsNoneAndNothingOfTheLastOneActs) {
+    shell::TQVXSiteItem* item = OpenSarnAndKasdre();
+    ASSERT_TRUE(item);
+    shell::TQVXUnitItem* sarn = item->FindUnit(ID_DovranceSarnUnit, 0);
+    shell::TQVXUnitItem* kasdre = item->FindUnit(ID_DovranceMorkUnit, 1);
+    ASSERT_TRUE(sarn && kasdre);
+    TfrmUnitView* view = ShowUnitView();
+    ASSERT_TRUE(view);
+    auto* movie = ActivePicture(*view);
+    ASSERT_TRUE(movie);
+    const ChannelId output{'O', 3};
+    const QPoint name = PartCentre(*movie, output, AreaPartKind::Name);
+    const QPoint gain = PartCentre(*movie, output, AreaPartKind::Gain);
+    const QPoint mute = PartCentre(*movie, output, AreaPartKind::Lamp, 63);
+    const QPoint zoom = PartCentre(*movie, output, AreaPartKind::Zoom);
+    const auto editors = [&] { return movie->findChildren<QLineEdit*>(); };
+    // The last unit's name editor is open with a new name when the unit changes.
+    QTest::mouseDClick(movie, Qt::LeftButton, {}, name);
+    ASSERT_EQ(editors().size(), 1);
+    QTest::keyClicks(editors().front(), QStringLiteral("LOBBY"));
+
+    {
+        ResourcesGone gone(m_context, m_env.Root() / "Orrisk.rcc");
+        item->SelectUnit(kasdre);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(view->Unit(), kasdre->Unit());
+    EXPECT_FALSE(view->Picture().MovieSet());
+    EXPECT_TRUE(movie->Areas().empty());
+    test::SaveScreenshot(m_host.Window(), QStringLiteral("unit-view-unit-without-picture"));
+    const QImage shown = movie->grab().toImage();
+    const QRgb background = QColor(Qt::black).rgb();
+    bool plain = true;
+    for (int y = 0; y < shown.height() && plain; ++y) {
+        for (int x = 0; x < shown.width() && plain; ++x) {
+            plain = shown.pixel(x, y) == background;
+        }
+    }
+    EXPECT_TRUE(plain) << "the picture shows nothing but its background";
+
+    const auto output3 = view->GetChannelAs<IQVXChannel>(grp_O, 3);
+    ASSERT_TRUE(output3);
+    const auto values = [&] {
+        com::Bstr text;
+        double level = 0;
+        EXPECT_EQ(output3->get_Name(&text), S_OK);
+        EXPECT_EQ(output3->get_Gain(&level), S_OK);
+        return std::tuple(text, level, Switched<IQVXChannel>(*output3, &IQVXChannel::get_Mute));
+    };
+    const auto before = values();
+    const auto space = [&](QPoint over) {
+        QCursor::setPos(movie->mapToGlobal(over));
+        QTest::keyClick(movie, Qt::Key_Space);
+    };
+
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } acts[] = {
+        {"Return in the editor left open",
+         [&] {
+             for (QLineEdit* editor : editors()) {
+                 QTest::keyClick(editor, Qt::Key_Return);
+             }
+         }},
+        {"a click on the mute", [&] { QTest::mouseClick(movie, Qt::LeftButton, {}, mute); }},
+        {"a click on the zoom", [&] { QTest::mouseClick(movie, Qt::LeftButton, {}, zoom); }},
+        {"a double click on the name",
+         [&] { QTest::mouseDClick(movie, Qt::LeftButton, {}, name); }},
+        {"a double click on the gain",
+         [&] { QTest::mouseDClick(movie, Qt::LeftButton, {}, gain); }},
+        {"Space over the mute", [&] { space(mute); }},
+        {"Space over the gain, then the wheel",
+         [&] {
+             space(gain);
+             WheelAt(m_host.Window(), movie->mapToGlobal(gain));
+         }},
+    };
+
+    SentEdits edits(*view);
+    for (const auto& a : acts) {
+        SCOPED_TRACE(a.name);
+        a.act();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(edits.sent.isEmpty()) << edits.sent.join(u';').toStdString();
+        EXPECT_TRUE(editors().isEmpty());
+        EXPECT_FALSE(movie->ChosenGain());
+        ASSERT_TRUE(m_host.Window().CurrentView());
+        EXPECT_EQ(m_host.Window().CurrentView()->ViewIndex(), TfrmUnitView::kViewIndex);
+        EXPECT_EQ(values(), before);
+    }
+
+    // The next unit with a picture shows it again.
+    item->SelectUnit(sarn);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->Picture().MovieSet());
+    EXPECT_TRUE(movie->Areas().contains(output));
 }
 
 // On a screen too small for the unit view, Tab moves the view only to show a control of it that
