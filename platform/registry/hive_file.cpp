@@ -211,6 +211,35 @@ std::error_code MakeFolderAt(fs::path path,
     return {};
 }
 
+// The symbolic link through which the folder at `path` could not be found: the last name of the
+// path that can still be looked at, when it is a link (one that leads to what is no folder, into
+// a folder this user may not search, round a loop), as a path without links; else none. A "/",
+// "." or ".." at the end is passed over: it is where that name leads that fails.
+fs::path LinkOnTheWay(fs::path path) {
+    while (path.has_relative_path()) {
+        const std::string name = path.filename();
+        const fs::path before = path.parent_path();
+        if (!name.empty() && name != "." && name != "..") {
+            file::Descriptor above(-1);
+            fs::path abovePath;
+            fs::path ignored;
+            const std::error_code error =
+                before.has_relative_path() ? HoldFolderAt(before, false, above, abovePath, ignored)
+                                           : HoldStart(before, above, abovePath);
+            if (!error) {
+                struct stat status {};
+
+                const bool link =
+                    ::fstatat(above.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(status.st_mode);
+                return link ? abovePath / name : fs::path();
+            }
+        }
+        path = before;
+    }
+    return {};
+}
+
 // An exclusive flock held for the life of the object (closing the descriptor releases it).
 // flock excludes every other open of the lock file, this thread's own included, so a thread
 // asking again for a lock it holds would wait forever: it fails with EDEADLK instead.
@@ -404,7 +433,7 @@ Status HiveFile::HoldFolder(bool create, Place& place) const {
         return IoError(create ? "cannot create the folder" : "cannot open the folder",
                        m_folder,
                        error,
-                       refusedLink);
+                       refusedLink.empty() ? LinkOnTheWay(m_folder) : refusedLink);
     }
     return {};
 }
@@ -529,10 +558,10 @@ std::string HiveFile::FailureText(std::string_view what,
                                   const fs::path& file,
                                   const std::error_code& error,
                                   const fs::path& refusedLink) {
-    // A link refused is named: it may stand anywhere on the way to the file. Where it is the file
-    // itself, the error tells of the link, but for one that leads nowhere, which only "exists".
+    // The link is named: it may stand anywhere on the way to the file. Where it is the file
+    // itself, only the rule's refusal tells of the link in its own words.
     const bool named =
-        !refusedLink.empty() && (refusedLink != file || error == std::errc::file_exists);
+        !refusedLink.empty() && (refusedLink != file || error != file::LinkRefusedError());
     const std::string reason =
         named ? "the symbolic link " + refusedLink.string() + ": " + error.message()
               : error.message();

@@ -38,7 +38,8 @@ HiveReader ReplaceHiveReaderForTests(HiveReader reader);
 // in the folder's path goes up from where the names before it lead, as the system goes. The
 // folder, the hive and the lock file follow a symbolic link only as the platform's atomic write
 // does: a link of another user in a shared sticky folder is neither read, written nor moved, and
-// the call fails with Io naming the link.
+// the call fails with Io naming the link. So does a call whose folder cannot be had through a
+// link on its path (one to a file, into a folder the user may not search, round a loop).
 //
 // A file whose content cannot be a hive (one that does not parse, one above kMaxHiveBytes, a
 // FIFO, a device, a socket, a folder, a loop of symbolic links) is renamed
@@ -97,8 +98,8 @@ class HiveFile final : public KeyStore {
     Status LockFailed(const std::optional<std::string>& damage,
                       const std::error_code& error,
                       const std::filesystem::path& refusedLink) const;
-    // "<what> <file>: <reason>", naming the link refused, or the one that leads nowhere, where
-    // that is the reason.
+    // "<what> <file>: <reason>", naming the link through which it failed where that is the
+    // reason: one refused, one that leads nowhere or to no folder.
     static std::string FailureText(std::string_view what,
                                    const std::filesystem::path& file,
                                    const std::error_code& error,

@@ -607,7 +607,8 @@ TEST(Registry_HiveFile, LinkWhoseTextEndsInASlashOrDots_LeadsWhereTheSystemResol
 std::set<std::string> Listing(const fs::path& top) {
     std::set<std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(top)) {
-        const fs::path name = fs::relative(entry.path(), top);
+        // Not fs::relative, which follows the links (and throws on a loop of them).
+        const fs::path name = entry.path().lexically_relative(top);
         entries.insert(entry.is_symlink()
                            ? name.string() + " -> " + fs::read_symlink(entry.path()).string()
                            : name.string());
@@ -659,6 +660,61 @@ TEST(Registry_HiveFile, FolderThroughALinkThatLeadsNowhere_RefusedAsMkdirRefuses
         const auto read = registry.Root(Hive::CurrentUser).SubKeyNames();
         ASSERT_TRUE(read) << read.GetStatus().Message();
         EXPECT_TRUE(read.Value().empty());
+        EXPECT_EQ(Listing(top), before);
+    }
+}
+
+// A registry folder named through a symbolic link that leads to no folder it can have: to a file,
+// into a folder the user may not search, round a loop; the link the last name of the path or
+// before it. A read and a change both fail naming the link and the system's reason, and nothing
+// is made anywhere.
+TEST(Registry_HiveFile, FolderThroughALinkToNoFolder_RefusedNamingTheLink) {
+    struct Case {
+        const char* folder;  // the registry folder, under the test's folder
+        const char* text;    // of the link "l" there
+        int error;
+    };
+
+    const Case cases[] = {
+        {"l", "file", ENOTDIR},
+        {"l/", "file", ENOTDIR},
+        {"l/reg", "file", ENOTDIR},
+        {"l", "closed/reg", EACCES},
+        {"l/reg", "closed/sub", EACCES},
+        {"l", "l", ELOOP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + ", l -> " + c.text);
+        test::TempDir dir;
+        const fs::path top = dir.Path();
+        // The way to the folder stays open to the user the superuser acts as meanwhile.
+        fs::permissions(top, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+        WriteText(top / "file", "no folder\n");
+        fs::create_directories(top / "closed" / "reg");
+        fs::create_directories(top / "closed" / "sub" / "reg");
+        fs::create_symlink(c.text, top / "l");
+        const std::set<std::string> before = Listing(top);
+        const Registry registry(top / c.folder);
+
+        Status changed;
+        Status read;
+        {
+            const test::BlockedFolder closed(top / "closed", 0);
+            if (!closed.Blocks()) {
+                GTEST_SKIP() << "the folder cannot be closed here";
+            }
+            changed = registry.CreateKey(Hive::CurrentUser, "Software").GetStatus();
+            read = registry.Root(Hive::CurrentUser).SubKeyNames().GetStatus();
+        }
+        const std::string link =
+            "the symbolic link " + (top / "l").string() + ": " + std::strerror(c.error);
+        EXPECT_EQ(changed.Code(), Error::Io);
+        EXPECT_THAT(
+            changed.Message(),
+            HasSubstr("cannot create the folder " + (top / c.folder).string() + ": " + link));
+        EXPECT_EQ(read.Code(), Error::Io);
+        EXPECT_THAT(read.Message(),
+                    HasSubstr("cannot open the folder " + (top / c.folder).string() + ": " + link));
         EXPECT_EQ(Listing(top), before);
     }
 }
