@@ -36,7 +36,8 @@ QString RegistrationFailure(HRESULT hr) {
     if (hr == CO_E_ERRORINDLL) {
         return QStringLiteral("it cannot be loaded or has no DllRegisterServer");
     }
-    return QStringLiteral("its registration failed: ") + ResultText(hr);
+    // The library's registration tells why the registry refused it in its error info.
+    return QStringLiteral("its registration failed: ") + FailureText(hr);
 }
 
 }  // namespace

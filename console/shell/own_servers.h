@@ -29,8 +29,9 @@ std::filesystem::path OwnServerLibrary(const std::filesystem::path& programDir,
 // Makes sure `server` can be activated: when its class is not registered, or registered from a
 // file that is gone, registers the library of the console's own tree with the same per-user
 // registration the release manager's activation makes. When that is missing or fails, one
-// warning box names the file and what will not work, and the console goes on. True when the
-// class can be activated. GUI thread, at start-up.
+// warning box names the file, why (a registry that refused the registration in its own words)
+// and what will not work, and the console goes on. True when the class can be activated. GUI
+// thread, at start-up.
 bool EnsureOwnServer(const OwnServer& server,
                      const std::filesystem::path& programDir,
                      com::Activator& activator,

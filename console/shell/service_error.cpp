@@ -42,11 +42,15 @@ HRESULT Check(HRESULT result) {
     if (SUCCEEDED(result)) {
         return result;
     }
+    throw ServiceError(result, FailureText(result));
+}
+
+QString FailureText(HRESULT result) {
     const std::optional<com::ErrorInfo> info = com::TakeErrorInfo();
     if (info && !info->description.empty()) {
-        throw ServiceError(result, QString::fromStdU16String(info->description));
+        return QString::fromStdU16String(info->description);
     }
-    throw ServiceError(result, ResultText(result));
+    return ResultText(result);
 }
 
 QString ResultText(HRESULT result) {

@@ -46,6 +46,10 @@ void PutText(Object& object, HRESULT (Object::*setter)(const BSTR&), const QStri
 // The text of a result that came without error info, e.g. "Class not registered (0x80040154)".
 QString ResultText(HRESULT result);
 
+// The words of the call that has just failed with `result` on this thread: the description of
+// the error info it set (taken), or without one ResultText.
+QString FailureText(HRESULT result);
+
 // The one guard of slots and event handlers that call the service: runs `body`; a ServiceError
 // (or any other std::exception) it raises is shown as an error box through `prompter` and
 // swallowed. True when `body` ended normally. GUI thread.

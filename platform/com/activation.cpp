@@ -8,6 +8,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/class_factory.h"
+#include "platform/com/error_info.h"
 #include "platform/com/inproc_server.h"
 
 namespace com {
@@ -64,6 +65,8 @@ Function FindEntry(void* handle, const char* name) {
 }
 
 HRESULT CallLibraryEntry(const std::filesystem::path& library, const char* entryName) {
+    // What error info the caller finds after a failure is the entry point's own.
+    ClearErrorInfo();
     HRESULT hr = S_OK;
     std::string why;
     void* handle = OpenLibrary(library.string(), &hr, &why);

@@ -86,7 +86,9 @@ class Activator {
 // Loads the server library at `library` and calls its DllRegisterServer (or
 // DllUnregisterServer), as the release manager and the servers' installers do; the registry is
 // that of the current environment. CO_E_DLLNOTFOUND for a missing file, CO_E_ERRORINDLL for a
-// file that cannot be loaded or lacks the entry point, else the entry point's result.
+// file that cannot be loaded or lacks the entry point, else the entry point's result. After a
+// failure this thread's error info is what the entry point set (the registry's reason, for a
+// library of the suite), none otherwise.
 HRESULT RegisterServerLibrary(const std::filesystem::path& library);
 HRESULT UnregisterServerLibrary(const std::filesystem::path& library);
 

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "platform/com/error_info.h"
 #include "platform/com/module.h"
 
 namespace com {
@@ -45,15 +46,22 @@ HRESULT InprocServer::CanUnloadNow() const {
 }
 
 HRESULT InprocServer::RegisterServer() const {
-    const platform::registry::Status status =
-        RegisterInprocServer(platform::registry::Registry(), m_registration, ThisBinaryPath());
-    return status ? S_OK : SELFREG_E_CLASS;
+    return RegistryResult(
+        RegisterInprocServer(platform::registry::Registry(), m_registration, ThisBinaryPath()));
 }
 
 HRESULT InprocServer::UnregisterServer() const {
-    const platform::registry::Status status =
-        UnregisterInprocServer(platform::registry::Registry(), m_registration);
-    return status ? S_OK : SELFREG_E_CLASS;
+    return RegistryResult(UnregisterInprocServer(platform::registry::Registry(), m_registration));
+}
+
+HRESULT InprocServer::RegistryResult(const platform::registry::Status& status) const {
+    if (status) {
+        return S_OK;
+    }
+    return ReportError(SELFREG_E_CLASS,
+                       Utf8ToUtf16Lossy(status.Message()),
+                       IID{},
+                       Utf8ToUtf16Lossy(m_registration.appIdName));
 }
 
 std::filesystem::path ThisBinaryPath() {

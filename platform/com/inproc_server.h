@@ -59,12 +59,15 @@ class InprocServer {
     HRESULT CanUnloadNow() const;
 
     // Registers the library at its own path in the registry of the current environment;
-    // SELFREG_E_CLASS when the registry cannot be written.
+    // SELFREG_E_CLASS when the registry cannot be written, with the registry's reason as the
+    // description of this thread's error info (its source the AppID's name).
     HRESULT RegisterServer() const;
 
     HRESULT UnregisterServer() const;
 
   private:
+    HRESULT RegistryResult(const platform::registry::Status& status) const;
+
     struct Entry {
         CLSID clsid;
         ClassObjectMaker make;

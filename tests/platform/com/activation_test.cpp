@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -206,6 +208,28 @@ TEST_F(ActivationTest, MissingLibraryFile_IsRefused) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_NE(records[0].message.find("is missing"), std::string::npos);
     EXPECT_EQ(com::RegisterServerLibrary(m_library), CO_E_DLLNOTFOUND);
+}
+
+// A registration the registry refuses fails with SELFREG_E_CLASS and leaves the registry's own
+// words in the caller's error info; a call that fails before the library could say anything
+// leaves none, whatever an earlier failure had left there.
+TEST_F(ActivationTest, RegistrationRefusedByTheRegistry_ErrorInfoGivesItsReason) {
+    // A file where the registry's folder would be: every change of it is refused.
+    std::ofstream(m_env.RegistryDir()) << "no folder\n";
+    const std::string reason =
+        reg::Registry().CreateKey(reg::Hive::ClassesRoot, "CLSID").GetStatus().Message();
+    ASSERT_NE(reason.find("Not a directory"), std::string::npos) << reason;
+
+    for (const auto call : {com::RegisterServerLibrary, com::UnregisterServerLibrary}) {
+        EXPECT_EQ(call(m_library), SELFREG_E_CLASS);
+        const std::optional<com::ErrorInfo> info = com::TakeErrorInfo();
+        ASSERT_TRUE(info);
+        EXPECT_EQ(com::Utf16ToUtf8Lossy(info->description), reason);
+
+        com::SetErrorInfo({u"an earlier failure", u"earlier", IID{}});
+        EXPECT_EQ(call(m_env.Root() / "lib" / "libmissing.so"), CO_E_DLLNOTFOUND);
+        EXPECT_FALSE(com::TakeErrorInfo());
+    }
 }
 
 TEST_F(ActivationTest, FileThatIsNoLibrary_IsRefused) {
