@@ -1,11 +1,14 @@
 #include "manager/release_activation.h"
 
 #include <cstdio>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "manager/field_split.h"
 #include "platform/com/activation.h"
+#include "platform/com/bstr.h"
+#include "platform/com/error_info.h"
 
 namespace manager {
 
@@ -20,6 +23,11 @@ std::string LibraryFailure(HRESULT hr) {
     }
     if (hr == CO_E_ERRORINDLL) {
         return "it cannot be loaded or has no DllRegisterServer";
+    }
+    // A library whose registration the registry refused leaves the registry's reason.
+    if (const std::optional<com::ErrorInfo> info = com::TakeErrorInfo();
+        info && !info->description.empty()) {
+        return com::Utf16ToUtf8Lossy(info->description);
     }
     char text[40];
     std::snprintf(

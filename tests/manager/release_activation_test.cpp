@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "tests/manager/activation_harness.h"
+#include "tests/support/file_faults.h"
 
 namespace manager {
 namespace {
@@ -250,6 +252,25 @@ INSTANTIATE_TEST_SUITE_P(Faults,
                          ReleaseActivationFaultTest,
                          ::testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A server library whose registration the registry refuses (here past a full disk) is told
+// with the registry's own reason.
+TEST_F(ReleaseActivationTest, RegistrationTheRegistryRefuses_LogsTheRegistrysReason) {
+    m_root.Install(2);
+    {
+        const ::test::FileSizeLimit full(1);
+        ASSERT_TRUE(full.Limits());
+        EXPECT_FALSE(m_harness.activation.ActivateRelease(2));
+    }
+    const std::vector<platform::log::Record> records = m_harness.capture->Records();
+    const auto failed = std::find_if(records.begin(), records.end(), [](const auto& record) {
+        return record.message.find(" failed to register. (") != std::string::npos;
+    });
+    ASSERT_NE(failed, records.end());
+    EXPECT_NE(failed->message.find("(registry: "), std::string::npos) << failed->message;
+    EXPECT_NE(failed->message.find("File too large"), std::string::npos) << failed->message;
+    ExpectNothingActive();
+}
 
 TEST_F(ReleaseActivationTest, TypeLibraryFromAFolderThatIsNoID_CountsAsNoRelease) {
     m_root.Install(2);
