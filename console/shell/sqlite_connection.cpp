@@ -24,8 +24,16 @@ int PrimaryCode(const QSqlError& error) {
     return number ? code : 0;
 }
 
-// SQLite's own connection behind `db`; none without an open one. The driver uses the system's
-// SQLite library, as this program does.
+// Whether Qt's driver runs on the SQLite library this program calls: only then may this program
+// call it on the driver's connection. A driver that carries its own SQLite answers with the
+// source of its own; each side's is read through its own path, never one through the other's.
+bool SameLibrary(const QSqlDatabase& db) {
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT sqlite_source_id()")) && query.next() &&
+           query.value(0).toString() == QString::fromUtf8(sqlite3_sourceid());
+}
+
+// SQLite's own connection behind `db`; none without an open one.
 sqlite3* Connection(const QSqlDatabase& db) {
     const QVariant handle = db.driver() != nullptr ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0) {
@@ -73,22 +81,28 @@ bool PastTheSizeLimit(const QSqlDatabase& db) {
 }
 
 // The refusal of `query` on `db`. SQLite's words for an I/O failure say only that the system
-// refused; the file-size limit is named where it is the cause.
-SqlError Refusal(const QSqlDatabase& db, const QSqlQuery& query) {
+// refused; the file-size limit is named where it is the cause, and known to be only where the
+// driver runs on this program's SQLite (`sameLibrary`).
+SqlError Refusal(const QSqlDatabase& db, bool sameLibrary, const QSqlQuery& query) {
     const QSqlError error = query.lastError();
-    return SqlError(error, PrimaryCode(error) == SQLITE_IOERR && PastTheSizeLimit(db) ? EFBIG : 0);
+    return SqlError(
+        error,
+        PrimaryCode(error) == SQLITE_IOERR && sameLibrary && PastTheSizeLimit(db) ? EFBIG : 0);
 }
 
-QSqlQuery Run(QSqlDatabase& db, const QString& statement, const QVariantList& values) {
+QSqlQuery Run(QSqlDatabase& db,
+              bool sameLibrary,
+              const QString& statement,
+              const QVariantList& values) {
     QSqlQuery query(db);
     if (!query.prepare(statement)) {
-        throw Refusal(db, query);
+        throw Refusal(db, sameLibrary, query);
     }
     for (const QVariant& value : values) {
         query.addBindValue(value);
     }
     if (!query.exec()) {
-        throw Refusal(db, query);
+        throw Refusal(db, sameLibrary, query);
     }
     return query;
 }
@@ -171,6 +185,7 @@ SqliteConnection::SqliteConnection(const QString& name,
         Close();
         throw error;
     }
+    m_sameLibrary = SameLibrary(m_db);
     if (writeAhead) {
         Exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     }
@@ -187,11 +202,11 @@ void SqliteConnection::Close() {
 }
 
 void SqliteConnection::Exec(const QString& statement, const QVariantList& values) {
-    Run(m_db, statement, values);
+    Run(m_db, m_sameLibrary, statement, values);
 }
 
 QVariant SqliteConnection::Value(const QString& statement, const QVariantList& values) {
-    QSqlQuery query = Run(m_db, statement, values);
+    QSqlQuery query = Run(m_db, m_sameLibrary, statement, values);
     return query.next() ? query.value(0) : QVariant();
 }
 

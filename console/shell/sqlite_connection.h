@@ -64,7 +64,8 @@ class SqliteConnection {
     QSqlDatabase& Database() { return m_db; }
 
     // Runs one statement with `values` bound in order; throws SqlError, with EFBIG as the
-    // system's error where an I/O failure met the file-size limit.
+    // system's error where an I/O failure met the file-size limit (known only where Qt's driver
+    // runs on the system's SQLite library).
     void Exec(const QString& statement, const QVariantList& values = {});
 
     // The first column of the first row, or an invalid value without a row; throws SqlError.
@@ -78,6 +79,9 @@ class SqliteConnection {
 
     QString m_name;
     QSqlDatabase m_db;
+    // Qt's driver runs on the SQLite library this program calls, which alone tells the system's
+    // error behind a refusal; checked once, as the file is opened.
+    bool m_sameLibrary = false;
 };
 
 // Makes `file` empty, readable and writable by its owner only, unless it exists; a symbolic
