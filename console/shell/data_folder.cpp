@@ -665,9 +665,16 @@ constexpr Remedy kRemedies[] = {
 
 constexpr const char* kOtherRemedy = "Mend what the reason names, then start the console again.";
 
+// Whether `file` may hold what the user made: not where it is gone or empty.
+bool MayHoldOwnRows(const fs::path& file) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    return error ? error != std::errc::no_such_file_or_directory : size > 0;
+}
+
 // The text of a start that the working database's preparation stopped: `lead`, then which file
-// and the database's own reason, that nothing was changed (`unchanged`), what to do, that the
-// file must not be deleted, and that the console ends.
+// and the database's own reason, what was changed (`unchanged`), what to do, that the file must
+// not be deleted where it may hold the user's own rows, and that the console ends.
 QString DatabaseFailureText(const QString& lead,
                             const fs::path& file,
                             const SqlError& error,
@@ -685,14 +692,17 @@ QString DatabaseFailureText(const QString& lead,
             remedy = candidate.text;
         }
     }
-    return QStringList{lead,
-                       QString::fromStdString(where) + QLatin1Char('.'),
-                       unchanged,
-                       QString::fromLatin1(remedy),
-                       QStringLiteral("Do not delete the file: it holds your own devices and the "
-                                      "event log."),
-                       QStringLiteral("The console will end.")}
-        .join(QLatin1Char('\r'));
+    QStringList lines{lead,
+                      QString::fromStdString(where) + QLatin1Char('.'),
+                      unchanged,
+                      QString::fromLatin1(remedy)};
+    if (MayHoldOwnRows(file)) {
+        lines << QStringLiteral(
+            "Do not delete the file: it holds your own devices and the event "
+            "log.");
+    }
+    lines << QStringLiteral("The console will end.");
+    return lines.join(QLatin1Char('\r'));
 }
 
 // The stamp packs the release's version, a byte for each part.
@@ -707,25 +717,41 @@ QString KeptNewerText(std::uint32_t stamp) {
         .arg(QString::fromStdString(version.Text()));
 }
 
+// What a failed start changed: nothing, or, where the system kept it from removing the working
+// database it made (`madeEmpty`), that file, empty; `then` ends the sentence.
+QString UnchangedText(bool madeEmpty, const QString& then) {
+    return (madeEmpty ? QStringLiteral("Nothing was changed but for the empty working database it "
+                                       "made, which could not be removed")
+                      : QStringLiteral("Nothing was changed")) +
+           then;
+}
+
 // The start stopped by a database's refusal met in `file`: after an update, the box "Failed to
-// update database", saying more (false); otherwise StartupError.
-bool Failed(Update update, const fs::path& file, const SqlError& error, Prompter& prompter) {
+// update database", saying more (false); otherwise StartupError. `madeEmpty` as UnchangedText
+// takes it.
+bool Failed(Update update,
+            const fs::path& file,
+            const SqlError& error,
+            bool madeEmpty,
+            Prompter& prompter) {
     if (update != Update::Refresh) {
         throw StartupError(
             DatabaseFailureText(QStringLiteral("Cannot prepare the working database"),
                                 file,
                                 error,
-                                QStringLiteral("Nothing was changed."))
+                                UnchangedText(madeEmpty, QStringLiteral(".")))
                 .toStdString());
     }
-    prompter.MessageForm(DatabaseFailureText(QStringLiteral("Failed to update database"),
-                                             file,
-                                             error,
-                                             QStringLiteral("Nothing was changed: the update is "
-                                                            "tried again at the next start.")),
-                         QStringLiteral("Error"),
-                         kMbOk + kMbIconError,
-                         true);
+    prompter.MessageForm(
+        DatabaseFailureText(
+            QStringLiteral("Failed to update database"),
+            file,
+            error,
+            UnchangedText(madeEmpty,
+                          QStringLiteral(": the update is tried again at the next start."))),
+        QStringLiteral("Error"),
+        kMbOk + kMbIconError,
+        true);
     return false;
 }
 
@@ -746,6 +772,10 @@ bool PrepareDataFolder(const TQvxDirectories& directories,
     // The registry first: a hive that cannot be read stops the start here (StartupError).
     const std::optional<std::uint32_t> noted = registry.ShippedDatabase();
     const std::string lastDataPath = registry.ReadLastDataPath();
+    // A working database this start makes goes again with a start that fails, which so leaves
+    // nothing it made; whether the system refused that.
+    const std::optional<MadeFile> made = CreateOwnerOnly(working);
+    const auto leftEmpty = [&] { return made && !RemoveIfStillEmpty(working, *made); };
     Update update = Update::None;
     try {
         SqliteConnection db(QStringLiteral("prepare"), working, false);
@@ -775,9 +805,12 @@ bool PrepareDataFolder(const TQvxDirectories& directories,
             throw;
         }
     } catch (const FileFault& fault) {
-        return Failed(update, fault.file, fault.error, prompter);
+        return Failed(update, fault.file, fault.error, leftEmpty(), prompter);
     } catch (const SqlError& error) {
-        return Failed(update, working, error, prompter);
+        return Failed(update, working, error, leftEmpty(), prompter);
+    } catch (...) {
+        leftEmpty();
+        throw;
     }
     if (update == Update::KeepNewer) {
         // The installer's request, if any, is answered: the next start does not ask again.

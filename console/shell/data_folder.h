@@ -25,12 +25,13 @@ class TQvxDirectories;
 // drop what the newer one made), and the start-up trace says so. A refresh merges the operator's
 // devices of the previous installation (LastDataPath) only into a data folder that has no working
 // database of its own yet. The decision is taken again under the write lock, so two consoles
-// starting together refresh once. A failure anywhere changes nothing: after an update the box
-// "Failed to update database" says which file, the database's reason, what to do, and that the
-// update is tried again; false after it (the program ends). Lines for the start-up trace, which
-// begins once the data folder is ready, are added to `bootLog` when given. Throws StartupError
-// ("Cannot create ", "Cannot find " and the full path, "Cannot prepare the working database" with
-// the same words, or the registry's). GUI thread.
+// starting together refresh once. A failure anywhere changes nothing (a working database the
+// start made itself goes again): after an update the box "Failed to update database" says which
+// file, the database's reason, what to do, that the update is tried again and, where the file
+// may hold the user's own rows, not to delete it; false after it (the program ends). Lines for
+// the start-up trace, which begins once the data folder is ready, are added to `bootLog` when
+// given. Throws StartupError ("Cannot create ", "Cannot find " and the full path, "Cannot prepare
+// the working database" with the same words, or the registry's). GUI thread.
 bool PrepareDataFolder(const TQvxDirectories& directories,
                        const ConsoleRegistry& registry,
                        Prompter& prompter,

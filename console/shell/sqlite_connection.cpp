@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QSqlDriver>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file/descriptor.h"
 #include "platform/file/regular_file.h"
 #include "platform/file/write_target.h"
 
@@ -218,11 +220,33 @@ bool SqliteConnection::HasTable(const QString& schema, const QString& table) {
                .toInt() > 0;
 }
 
-void CreateOwnerOnly(const std::filesystem::path& file) {
-    const int fd = platform::file::OpenRegularFileToWrite(file, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd >= 0) {
-        close(fd);
+std::optional<MadeFile> CreateOwnerOnly(const std::filesystem::path& file) {
+    const platform::file::Descriptor fd(
+        platform::file::OpenRegularFileToWrite(file, O_WRONLY | O_CREAT | O_EXCL, 0600));
+
+    struct stat status {};
+
+    if (fd.Get() < 0 || fstat(fd.Get(), &status) != 0) {
+        return std::nullopt;
     }
+    return MadeFile{status.st_dev, status.st_ino};
+}
+
+bool RemoveIfStillEmpty(const std::filesystem::path& file, const MadeFile& made) {
+    platform::file::WriteTarget target;
+    if (const std::error_code error = platform::file::FindWriteTarget(file, target)) {
+        return error == std::errc::no_such_file_or_directory;
+    }
+
+    struct stat status {};
+
+    if (fstatat(target.folder.Get(), target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT;
+    }
+    if (status.st_dev != made.device || status.st_ino != made.inode || status.st_size != 0) {
+        return true;
+    }
+    return unlinkat(target.folder.Get(), target.name.c_str(), 0) == 0;
 }
 
 QString QuotedName(QString name) {

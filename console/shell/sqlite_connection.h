@@ -1,10 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
 #include <QVariantList>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 namespace shell {
@@ -84,9 +87,21 @@ class SqliteConnection {
     bool m_sameLibrary = false;
 };
 
+// A file CreateOwnerOnly made, as the system knows it.
+struct MadeFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 // Makes `file` empty, readable and writable by its owner only, unless it exists; a symbolic
-// link on the way is followed only as the platform's atomic write follows one.
-void CreateOwnerOnly(const std::filesystem::path& file);
+// link on the way is followed only as the platform's atomic write follows one. The file it made;
+// none where it existed or could not be made.
+std::optional<MadeFile> CreateOwnerOnly(const std::filesystem::path& file);
+
+// Removes what `file` leads to (as CreateOwnerOnly follows it) where that is still the file
+// `made` and empty: a file made and never filled. False only where that file stays: the system
+// refused its removal, or the way to it could not be walked.
+bool RemoveIfStillEmpty(const std::filesystem::path& file, const MadeFile& made);
 
 // `name` as an SQL identifier, quoted.
 QString QuotedName(QString name);

@@ -1195,6 +1195,78 @@ TEST_F(DataFolderTest, RefreshStoppedByTheWorkingFile_BoxSaysWhichWhyAndWhatToDo
         << "refreshed once mended";
 }
 
+// A start that cannot fill a working database, under a file-size limit: the file it made itself
+// goes again, so that nothing was changed, as it says; an empty file it did not make stays as it
+// was. Neither holds anything of the user's: no word of keeping the file.
+TEST_F(DataFolderTest, StartThatCannotFillTheWorkingDatabase_LeavesNothingItMade) {
+    const fs::path working = m_dirs.WorkingDatabase();
+    const std::string where = working.string() + ": File too large.";
+    const QString remedy = QStringLiteral(
+        "Raise the limit on the size of the files the console may write (ulimit -f), then start "
+        "the console again.");
+
+    const struct {
+        const char* name;
+        bool emptyFileBefore;
+        bool firstRun;  // the installer asks for the refresh: the box, not StartupError
+    } cases[] = {
+        {"no working database", false, false},
+        {"no working database, at the first run", false, true},
+        {"an empty file of another's", true, false},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(working.parent_path());
+        fs::create_directories(working.parent_path());
+        if (c.emptyFileBefore) {
+            test::WriteBytes(working, {});
+        }
+        WriteKey(c.firstRun ? 1 : 0, std::nullopt, std::nullopt);
+        QStringList lines;
+        {
+            const test::FileSizeLimit limit(32 * 1024);
+            if (!limit.Limits()) {
+                GTEST_SKIP() << "no file-size limit can be set here";
+            }
+            if (c.firstRun) {
+                m_prompter.QueueAnswer(kIdOk);
+                EXPECT_FALSE(Prepare());
+                ASSERT_FALSE(m_prompter.Prompts().empty());
+                lines = m_prompter.Prompts().back().text.split(QLatin1Char('\r'));
+            } else {
+                try {
+                    Prepare();
+                    ADD_FAILURE() << "prepared";
+                } catch (const StartupError& error) {
+                    lines = QString::fromStdString(error.what()).split(QLatin1Char('\r'));
+                }
+            }
+        }
+        const QStringList expected =
+            c.firstRun ? QStringList{QStringLiteral("Failed to update database"),
+                                     QString::fromStdString(where),
+                                     QStringLiteral("Nothing was changed: the update is tried "
+                                                    "again at the next start."),
+                                     remedy,
+                                     QStringLiteral("The console will end.")}
+                       : QStringList{QStringLiteral("Cannot prepare the working database"),
+                                     QString::fromStdString(where),
+                                     QStringLiteral("Nothing was changed."),
+                                     remedy,
+                                     QStringLiteral("The console will end.")};
+        EXPECT_EQ(lines.join(QLatin1Char('|')).toStdString(),
+                  expected.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(fs::exists(working), c.emptyFileBefore);
+        if (c.emptyFileBefore) {
+            EXPECT_EQ(fs::file_size(working), 0u);
+        }
+        for (const auto& entry : fs::directory_iterator(working.parent_path())) {
+            EXPECT_EQ(entry.path(), working) << "nothing else beside it";
+        }
+    }
+}
+
 // A shipped database without a group's table, for a new data folder and while a refresh is due:
 // the start stops naming it, and every table of the working database is as it was, its list too,
 // and the registry's note.

@@ -169,7 +169,8 @@ TEST_F(StartupTest, FailedUpdateSaysWhyAndEnds) {
 }
 
 // A start under a file-size limit too small for a new working database (ulimit -f): the console
-// names the reason, "File too large", and what to do about it, and ends with 1.
+// names the reason, "File too large", and what to do about it, and ends with 1; the file it
+// made is gone, and nothing tells to keep it.
 TEST_F(StartupTest, StartPastTheFileSizeLimitSaysFileTooLargeAndEnds) {
     // The first start registers the service, whose class table the limit would stop first.
     ASSERT_EQ(RunConsoleProgram(TESSARYN_CONSOLE, m_dirs.BootLogFile()).status, 0);
@@ -193,6 +194,8 @@ TEST_F(StartupTest, StartPastTheFileSizeLimitSaysFileTooLargeAndEnds) {
         EXPECT_NE(run.errors.find(said), std::string::npos) << said << run.errors;
     }
     EXPECT_EQ(run.errors.find("disk I/O error"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("Do not delete"), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(m_dirs.WorkingDatabase())) << "the file it made is gone";
 }
 
 TEST_F(StartupTest, SecondStartBringsTheRunningCopyForwardAndEnds) {
