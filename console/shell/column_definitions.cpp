@@ -128,7 +128,8 @@ std::optional<ColumnDefinition> DefinitionAt(QStringView sql,
     }
     ColumnDefinition column{Unquoted(TextOf(sql, *first)),
                             sql.mid(first->begin, (last - 1)->end - first->begin).toString(),
-                            QString()};
+                            QString(),
+                            first->begin};
     // Only the column's own COLLATE; one within parentheses belongs to an expression.
     int depth = 0;
     for (auto token = first + 1; token != last; ++token) {
@@ -175,18 +176,26 @@ std::vector<ColumnDefinition> ColumnDefinitions(const QString& createTable) {
 }
 
 QString WithoutType(const QString& definition, QStringView type) {
+    return Retyped(definition, type, {});
+}
+
+QString Retyped(const QString& definition, QStringView type, QStringView newType) {
     const Tokens tokens = Tokenize(definition);
     if (tokens.size() < 2 ||
         (tokens[1].kind != Token::Kind::Word && tokens[1].kind != Token::Kind::Quoted) ||
         !SameName(Unquoted(TextOf(definition, tokens[1])), type)) {
         return {};
     }
-    QString untyped = TextOf(definition, tokens[0]).toString();
-    if (tokens.size() > 2) {
-        untyped += QLatin1Char(' ');
-        untyped += QStringView(definition).mid(tokens[2].begin);
+    QString retyped = TextOf(definition, tokens[0]).toString();
+    if (!newType.isEmpty()) {
+        retyped += QLatin1Char(' ');
+        retyped += newType;
     }
-    return untyped;
+    if (tokens.size() > 2) {
+        retyped += QLatin1Char(' ');
+        retyped += QStringView(definition).mid(tokens[2].begin);
+    }
+    return retyped;
 }
 
 bool SameName(QStringView a, QStringView b) {

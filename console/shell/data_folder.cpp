@@ -66,42 +66,6 @@ void AttachShipped(SqliteConnection& db, const fs::path& shipped) {
     db.Exec(QStringLiteral("ATTACH DATABASE ? AS shipped"), {PathText(shipped)});
 }
 
-// Replaces main's table by the shipped one: its definition, its indexes and its rows. The
-// definitions are the shipped file's own; only single CREATE statements are run.
-void CopyTable(SqliteConnection& db, const fs::path& shipped, const QString& table) {
-    std::vector<QString> statements;
-    bool hasTable = false;
-    {
-        QSqlQuery query(db.Database());
-        query.prepare(
-            QStringLiteral("SELECT type, sql FROM shipped.sqlite_master WHERE tbl_name = "
-                           "? AND sql IS NOT NULL ORDER BY type DESC"));
-        query.addBindValue(table);
-        if (!query.exec()) {
-            throw StartupError(CannotFind(shipped) + ": " + SqlError(query.lastError()).Reason());
-        }
-        while (query.next()) {
-            const QString sql = query.value(1).toString();
-            hasTable = hasTable || query.value(0).toString() == QLatin1String("table");
-            const bool create = sql.startsWith(QLatin1String("CREATE TABLE ")) ||
-                                sql.startsWith(QLatin1String("CREATE INDEX ")) ||
-                                sql.startsWith(QLatin1String("CREATE UNIQUE INDEX "));
-            if (!create || sql.contains(QLatin1Char(';'))) {
-                throw SqlError("unexpected definition of " + table.toStdString());
-            }
-            statements.push_back(sql);
-        }
-    }
-    if (!hasTable) {
-        throw StartupError(CannotFind(shipped) + " (table " + table.toStdString() + ")");
-    }
-    db.Exec(QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(QuotedName(table)));
-    for (const QString& statement : statements) {
-        db.Exec(statement);
-    }
-    db.Exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM shipped.%1").arg(QuotedName(table)));
-}
-
 struct Column {
     QString name;
     QString type;  // as declared; may be empty
@@ -130,12 +94,39 @@ struct UserColumn {
     bool generated = false;
     // Declared ANY in a STRICT table, which keeps every value as it was given.
     bool strictAny = false;
+    // Declared to keep every value as given (KeepsValuesAsGiven).
+    bool asGiven = false;
 };
 
 bool IsStrict(SqliteConnection& db, const QString& schema, const QString& table) {
     return db.Value(QStringLiteral("SELECT strict FROM pragma_table_list(?) WHERE schema = ?"),
                     {table, schema})
                .toInt() != 0;
+}
+
+// `text` with its ASCII letters in upper case, as SQLite reads a type; no other letter.
+QString AsciiUpper(QString text) {
+    for (QChar& c : text) {
+        if (c >= u'a' && c <= u'z') {
+            c = QChar(c.unicode() - (u'a' - u'A'));
+        }
+    }
+    return text;
+}
+
+// Whether a column of type `type` (as declared) keeps every value as given: ANY in a STRICT
+// table; in another, a type of no affinity (none, or one that names BLOB and no other kind).
+bool KeepsValuesAsGiven(const QString& type, bool strict) {
+    if (strict) {
+        return SameName(type, u"ANY");
+    }
+    const QString upper = AsciiUpper(type);
+    const auto names = [&upper](std::initializer_list<const char*> words) {
+        return std::any_of(words.begin(), words.end(), [&upper](const char* word) {
+            return upper.contains(QLatin1String(word));
+        });
+    };
+    return !names({"INT", "CHAR", "CLOB", "TEXT"}) && (upper.isEmpty() || names({"BLOB"}));
 }
 
 // The columns of `schema`'s `table` as declared, the generated ones too.
@@ -162,8 +153,10 @@ std::vector<UserColumn> UserColumns(SqliteConnection& db,
                           QString(),
                           QString(),
                           query.value(6).toInt() >= 2,
+                          false,
                           false};
         column.strictAny = strict && SameName(column.type, u"ANY");
+        column.asGiven = KeepsValuesAsGiven(column.type, strict);
         const auto definition =
             std::find_if(definitions.begin(), definitions.end(), [&](const ColumnDefinition& d) {
                 return SameName(d.name, column.name);
@@ -278,18 +271,22 @@ bool AddColumn(SqliteConnection& db, const QString& to, const UserColumn& declar
 }
 
 // The columns of the temporary table `from` to carry into main's table `to`, as `to` names them
-// (matched as SQLite matches names), the identifier `id` left out. A column
-// `to` lacks is added to it as the user's table declared it (`declared`), or as close to that as
-// SQLite adds a column: a refresh never drops a column of the user's, such as one a newer release
-// added.
+// (matched as SQLite matches names), the identifier `id` and `from`'s own key `ownKey` (none when
+// empty) left out. A column `to` lacks is added to it as the user's table declared it
+// (`declared`), or as close to that as SQLite adds a column: a refresh never drops a column of the
+// user's, such as one a newer release added.
 QStringList CarriedColumns(SqliteConnection& db,
                            const QString& from,
                            const std::vector<UserColumn>& declared,
                            const QString& to,
-                           const QString& id) {
+                           const QString& id,
+                           const QString& ownKey = QString()) {
     const std::vector<Column> toColumns = Columns(db, QStringLiteral("main"), to);
     QStringList carried;
     for (const Column& column : Columns(db, QStringLiteral("temp"), from)) {
+        if (!ownKey.isEmpty() && SameName(column.name, ownKey)) {
+            continue;
+        }
         const auto same = std::find_if(toColumns.begin(), toColumns.end(), [&](const Column& c) {
             return SameName(c.name, column.name);
         });
@@ -298,12 +295,12 @@ QStringList CarriedColumns(SqliteConnection& db,
                 std::find_if(declared.begin(), declared.end(), [&](const UserColumn& c) {
                     return SameName(c.name, column.name);
                 });
-            const bool generated =
-                AddColumn(db,
-                          to,
-                          own != declared.end()
-                              ? *own
-                              : UserColumn{column.name, column.type, {}, {}, {}, false, false});
+            const bool generated = AddColumn(
+                db,
+                to,
+                own != declared.end()
+                    ? *own
+                    : UserColumn{column.name, column.type, {}, {}, {}, false, false, false});
             if (!generated) {
                 carried << column.name;
             }
@@ -322,67 +319,151 @@ QString QuotedList(const QStringList& names) {
     return quoted.join(QLatin1String(", "));
 }
 
-// The operator's device rows kept in the temporary table `kept` over main's: a row of the same
-// type and name takes the operator's values, others are added. An operator row keeps its
-// identifier when no other row has it. `declared`: the columns of the table they were kept from.
+// `createTable`, the shipped definition of `table`, with every column that `kept` (the columns
+// of the user's table) declares to keep every value as given declared so too: without a type,
+// or ANY in a STRICT table. A refresh otherwise makes a number of text that reads as one ('0012'
+// as 12), and text of a number.
+QString AsGiven(SqliteConnection& db,
+                QString createTable,
+                const QString& table,
+                const std::vector<UserColumn>& kept) {
+    if (kept.empty()) {
+        return createTable;
+    }
+    const bool strict = IsStrict(db, QStringLiteral("shipped"), table);
+    const std::vector<Column> shipped = Columns(db, QStringLiteral("shipped"), table);
+    std::vector<ColumnDefinition> definitions = ColumnDefinitions(createTable);
+    // From the last, so that the places of those before stand.
+    std::reverse(definitions.begin(), definitions.end());
+    for (const ColumnDefinition& definition : definitions) {
+        const auto own = std::find_if(kept.begin(), kept.end(), [&](const UserColumn& column) {
+            return SameName(column.name, definition.name);
+        });
+        const auto type = std::find_if(shipped.begin(), shipped.end(), [&](const Column& column) {
+            return SameName(column.name, definition.name);
+        });
+        if (own == kept.end() || !own->asGiven || type == shipped.end() ||
+            KeepsValuesAsGiven(type->type, strict)) {
+            continue;
+        }
+        const QString retyped =
+            Retyped(definition.text, type->type, strict ? QStringView(u"ANY") : QStringView());
+        if (!retyped.isEmpty()) {
+            createTable.replace(definition.begin, definition.text.size(), retyped);
+        }
+    }
+    return createTable;
+}
+
+// Replaces main's table by the shipped one: its definition, its indexes and its rows. The
+// definitions are the shipped file's own; only single CREATE statements are run. A shipped column
+// that the user's table declared to keep every value as given (`kept`, the columns of the table
+// the refresh keeps rows of; none for another) is declared so too (AsGiven).
+void CopyTable(SqliteConnection& db,
+               const fs::path& shipped,
+               const QString& table,
+               const std::vector<UserColumn>& kept = {}) {
+    std::vector<QString> statements;
+    bool hasTable = false;
+    {
+        QSqlQuery query(db.Database());
+        query.prepare(
+            QStringLiteral("SELECT type, sql FROM shipped.sqlite_master WHERE tbl_name = "
+                           "? AND sql IS NOT NULL ORDER BY type DESC"));
+        query.addBindValue(table);
+        if (!query.exec()) {
+            throw StartupError(CannotFind(shipped) + ": " + SqlError(query.lastError()).Reason());
+        }
+        while (query.next()) {
+            const QString sql = query.value(1).toString();
+            hasTable = hasTable || query.value(0).toString() == QLatin1String("table");
+            const bool create = sql.startsWith(QLatin1String("CREATE TABLE ")) ||
+                                sql.startsWith(QLatin1String("CREATE INDEX ")) ||
+                                sql.startsWith(QLatin1String("CREATE UNIQUE INDEX "));
+            if (!create || sql.contains(QLatin1Char(';'))) {
+                throw SqlError("unexpected definition of " + table.toStdString());
+            }
+            statements.push_back(query.value(0).toString() == QLatin1String("table")
+                                     ? AsGiven(db, sql, table, kept)
+                                     : sql);
+        }
+    }
+    if (!hasTable) {
+        throw StartupError(CannotFind(shipped) + " (table " + table.toStdString() + ")");
+    }
+    db.Exec(QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(QuotedName(table)));
+    for (const QString& statement : statements) {
+        db.Exec(statement);
+    }
+    db.Exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM shipped.%1").arg(QuotedName(table)));
+}
+
+// The name of the column that numbers the operator's kept device rows: one that no column of
+// theirs (`declared`) has.
+QString KeyName(const std::vector<UserColumn>& declared) {
+    QString name = QStringLiteral("kept_row");
+    while (std::any_of(declared.begin(), declared.end(), [&name](const UserColumn& column) {
+        return SameName(column.name, name);
+    })) {
+        name += QLatin1Char('_');
+    }
+    return name;
+}
+
+// The operator's device rows kept in the temporary table `kept` over main's, in the order of
+// their numbers: a row of the same type and name takes the operator's values, others are added.
+// An operator row keeps its identifier when no other row has it. `declared`: the columns of the
+// table they were kept from. Every value goes from table to table within SQLite, as it is (an
+// empty blob, text that is not UTF-8).
 void MergeDeviceRows(SqliteConnection& db,
                      const QString& kept,
                      const std::vector<UserColumn>& declared) {
+    const QString key = KeyName(declared);
     const QStringList carried =
-        CarriedColumns(db, kept, declared, Text(kDeviceTable), QStringLiteral("dp_id"));
-    QStringList assignments;
-    for (const QString& column : carried) {
-        assignments << QuotedName(column) + QStringLiteral(" = ?");
-    }
-    const QString update = QStringLiteral("UPDATE main.DEVICE_PROPERTIES SET %1 WHERE dp_id = ?")
-                               .arg(assignments.join(QLatin1String(", ")));
-    const QString insert =
-        QStringLiteral("INSERT INTO main.DEVICE_PROPERTIES (%1, dp_id) VALUES (%2?)")
-            .arg(QuotedList(carried), QStringLiteral("?, ").repeated(carried.size()));
-
-    // The values by their place: the driver's record drops the '"' of a column's name and
-    // matches names without regard to case (as Unicode has it) or at a '.'.
+        CarriedColumns(db, kept, declared, Text(kDeviceTable), QStringLiteral("dp_id"), key);
+    const QString columns = QuotedList(carried);
     const std::vector<Column> keptColumns = Columns(db, QStringLiteral("temp"), kept);
     const bool hasId =
         std::any_of(keptColumns.begin(), keptColumns.end(), [](const Column& column) {
             return SameName(column.name, QStringLiteral("dp_id"));
         });
-    QSqlQuery old(db.Database());
-    if (!old.exec(QStringLiteral("SELECT %1, %2, dp_type, dp_name FROM temp.%3 ORDER BY dp_type, "
-                                 "dp_name")
-                      .arg(QuotedList(carried),
-                           hasId ? QStringLiteral("dp_id") : QStringLiteral("NULL"),
-                           QuotedName(kept)))) {
-        throw SqlError(old.lastError());
-    }
-    const int n = static_cast<int>(carried.size());
-    while (old.next()) {
-        QVariantList values;
-        for (int column = 0; column < n; ++column) {
-            values << old.value(column);
-        }
-        const QVariant oldId = old.value(n);
+    // One kept row, by its number.
+    const QString row =
+        QStringLiteral("FROM temp.%1 AS k WHERE k.%2 = ?").arg(QuotedName(kept), QuotedName(key));
+    const QString oldId = hasId ? QStringLiteral("k.dp_id") : QStringLiteral("NULL");
+    const qint64 rows =
+        db.Value(QStringLiteral("SELECT count(*) FROM temp.%1").arg(QuotedName(kept))).toLongLong();
+    for (qint64 number = 1; number <= rows; ++number) {
         const bool idFree =
-            !oldId.isNull() &&
-            db.Value(QStringLiteral("SELECT count(*) FROM main.DEVICE_PROPERTIES WHERE dp_id = ?"),
-                     {oldId})
-                    .toInt() == 0;
-        const QVariant match = db.Value(
-            QStringLiteral("SELECT dp_id FROM main.DEVICE_PROPERTIES WHERE dp_type = ? AND "
-                           "dp_name = ?"),
-            {old.value(n + 1), old.value(n + 2)});
+            db.Value(QStringLiteral("SELECT %1 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+                                    "main.DEVICE_PROPERTIES AS m WHERE m.dp_id = %1) %2")
+                         .arg(oldId, row),
+                     {number})
+                .toBool();
+        const QVariant match =
+            db.Value(QStringLiteral("SELECT m.dp_id FROM main.DEVICE_PROPERTIES AS m, temp.%1 AS "
+                                    "k WHERE k.%2 = ? AND m.dp_type = k.dp_type AND m.dp_name = "
+                                    "k.dp_name")
+                         .arg(QuotedName(kept), QuotedName(key)),
+                     {number});
         if (match.isValid()) {
-            db.Exec(update, values + QVariantList{match});
+            db.Exec(QStringLiteral("UPDATE main.DEVICE_PROPERTIES SET (%1) = (SELECT %1 %2) WHERE "
+                                   "dp_id = ?")
+                        .arg(columns, row),
+                    {number, match});
             if (idFree) {
-                db.Exec(
-                    QStringLiteral("UPDATE main.DEVICE_PROPERTIES SET dp_id = ? WHERE dp_id = ?"),
-                    {oldId, match});
+                db.Exec(QStringLiteral("UPDATE main.DEVICE_PROPERTIES SET dp_id = (SELECT %1 %2) "
+                                       "WHERE dp_id = ?")
+                            .arg(oldId, row),
+                        {number, match});
             }
         } else {
-            db.Exec(insert, values + QVariantList{idFree ? oldId : QVariant()});
+            db.Exec(
+                QStringLiteral("INSERT INTO main.DEVICE_PROPERTIES (%1, dp_id) SELECT %1, %2 %3")
+                    .arg(columns, idFree ? oldId : QStringLiteral("NULL"), row),
+                {number});
         }
     }
-    old.finish();
 }
 
 // A database's refusal met in a file other than the working database.
@@ -434,15 +515,18 @@ Previous AttachPrevious(SqliteConnection& db,
 }
 
 // Keeps the operator's own device rows of `source` (a schema with the table) in the temporary
-// table `kept`; the table's columns as declared.
+// table `kept`, numbered from 1 in the order they are merged (by type and name) in a column of
+// their own (KeyName); the table's columns as declared.
 std::vector<UserColumn> KeepDeviceRows(SqliteConnection& db,
                                        const QString& source,
                                        const QString& kept) {
+    std::vector<UserColumn> declared = UserColumns(db, source, Text(kDeviceTable));
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QuotedName(kept)));
-    db.Exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT * FROM %2.DEVICE_PROPERTIES "
-                           "WHERE NOT coalesce(dp_readonly, 0)")
-                .arg(QuotedName(kept), QuotedName(source)));
-    return UserColumns(db, source, Text(kDeviceTable));
+    db.Exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT row_number() OVER (ORDER BY dp_type, "
+                           "dp_name) AS %3, * FROM %2.DEVICE_PROPERTIES WHERE NOT "
+                           "coalesce(dp_readonly, 0)")
+                .arg(QuotedName(kept), QuotedName(source), QuotedName(KeyName(declared))));
+    return declared;
 }
 
 // The shipped device table in main, with the operator's own rows: the working database's, or,
@@ -474,7 +558,7 @@ void MergeDeviceProperties(SqliteConnection& db,
             throw FileFault{previous->file, error};
         }
     }
-    CopyTable(db, shipped, Text(kDeviceTable));
+    CopyTable(db, shipped, Text(kDeviceTable), declared);
     if (hasKept) {
         MergeDeviceRows(db, kept, declared);
         db.Exec(QStringLiteral("DROP TABLE temp.%1").arg(QuotedName(kept)));
@@ -500,7 +584,7 @@ std::optional<std::vector<UserColumn>> KeepLogRows(SqliteConnection& db) {
 void CarryLogRows(SqliteConnection& db,
                   const fs::path& shipped,
                   const std::vector<UserColumn>& declared) {
-    CopyTable(db, shipped, Text(kEventLog));
+    CopyTable(db, shipped, Text(kEventLog), declared);
     const QString id = QStringLiteral("ID");
     const QStringList carried =
         CarriedColumns(db, QStringLiteral("old_log"), declared, Text(kEventLog), id);

@@ -178,6 +178,24 @@ class DataFolderTest : public test::DataFolderFixture {
         db.Exec(QStringLiteral("COMMIT"));
     }
 
+    // Every value of `columns` in the rows of `table` that `where` picks, as its type and its
+    // bytes, a row a line in the order of `order`: equal only for the same values, whatever
+    // bytes a text or blob holds.
+    std::string ValuesAsStored(const QString& table,
+                               const QStringList& columns,
+                               const QString& where,
+                               const QString& order) {
+        QStringList parts;
+        for (const QString& column : columns) {
+            parts << QStringLiteral("typeof(%1) || ':' || hex(%1)").arg(column);
+        }
+        return Working(QStringLiteral("SELECT group_concat(line, char(10)) FROM (SELECT %1 AS "
+                                      "line FROM %2 WHERE %3 ORDER BY %4)")
+                           .arg(parts.join(QStringLiteral(" || ' ' || ")), table, where, order))
+            .toString()
+            .toStdString();
+    }
+
     // The operator's devices with the values of their column Badge.
     std::string OperatorBadges() {
         SqliteConnection db(QStringLiteral("badges"), m_dirs.WorkingDatabase(), false);
@@ -1001,6 +1019,126 @@ TEST_F(DataFolderTest, RefreshOfAStrictLogsAnyColumns_EveryValueKeptAsGiven) {
                       .toStdString(),
                   "'0012''007'");
     }
+}
+
+// An event log the user made STRICT with shipped columns declared ANY, which keep every value as
+// given: a refresh carries each value as it was ('0012' stays text, 12 a number), and those
+// columns are declared so that they keep it (without a type; ANY in a STRICT shipped log), for
+// the rows written later and through the next refresh too.
+TEST_F(DataFolderTest, RefreshOfShippedColumnsAStrictLogDeclaredAny_EveryValueKeptAsGiven) {
+    const TQvxDirectories built = m_dirs;
+    const std::uint32_t stamp = ShippedStamp() + 1;
+    const QString strictLog = QStringLiteral(
+        "CREATE TABLE Log (ID INTEGER PRIMARY KEY AUTOINCREMENT, Timestamp TEXT NOT NULL, "
+        "Message TEXT, EventCode %1, SourceCode INTEGER, ExtraData %2) STRICT");
+
+    const struct {
+        const char* name;
+        std::function<void(SqliteConnection&)> shipped;
+        const char* type;  // that of the columns after the refresh
+    } cases[] = {
+        {"into the shipped log", {}, ""},
+        {"into a STRICT shipped log",
+         [&](SqliteConnection& db) {
+             db.Exec(QStringLiteral("DROP TABLE Log"));
+             db.Exec(strictLog.arg(QStringLiteral("INTEGER"), QStringLiteral("TEXT")));
+         },
+         "ANY"},
+    };
+
+    const char* values[] = {
+        "'0012'", "'1e3'", "12", "1.5", "x''", "x'00ff'", "CAST(x'ff41' AS TEXT)", "NULL"};
+    const QStringList columns{
+        QStringLiteral("ID"), QStringLiteral("EventCode"), QStringLiteral("ExtraData")};
+    const auto logValues = [&] {
+        return ValuesAsStored(
+            QStringLiteral("Log"), columns, QStringLiteral("1"), QStringLiteral("ID"));
+    };
+    const auto declaredType = [&](const char* column) {
+        return Working(QStringLiteral("SELECT type FROM pragma_table_info('Log') WHERE name = ?"),
+                       {QLatin1String(column)})
+            .toString()
+            .toStdString();
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(FreshDataFolder(built));
+        {
+            SqliteConnection db(QStringLiteral("strict"), m_dirs.WorkingDatabase(), false);
+            db.Exec(QStringLiteral("BEGIN"));
+            db.Exec(QStringLiteral("DROP TABLE Log"));
+            db.Exec(strictLog.arg(QStringLiteral("ANY"), QStringLiteral("ANY")));
+            for (const char* value : values) {
+                db.Exec(QStringLiteral("INSERT INTO Log (Timestamp, EventCode, ExtraData) VALUES "
+                                       "('2026-01-02T03:04:05.000', %1, %1)")
+                            .arg(QLatin1String(value)));
+            }
+            db.Exec(QStringLiteral("COMMIT"));
+        }
+        const std::string before = logValues();
+        ASSERT_THAT(before, ::testing::HasSubstr("text:30303132 text:30303132"));
+
+        for (const char* refresh : {"shipped", "shipped-next"}) {
+            SCOPED_TRACE(refresh);
+            m_dirs =
+                ShippedAs(stamp + (refresh == std::string("shipped") ? 0 : 1), refresh, c.shipped);
+            ASSERT_TRUE(Prepare());
+            EXPECT_TRUE(m_prompter.Prompts().empty());
+            EXPECT_EQ(logValues(), before);
+            EXPECT_EQ(declaredType("EventCode"), c.type);
+            EXPECT_EQ(declaredType("ExtraData"), c.type);
+            EXPECT_EQ(declaredType("SourceCode"), "INTEGER") << "the others as shipped";
+        }
+
+        WorkingExec(
+            QStringLiteral("INSERT INTO Log (Timestamp, EventCode, ExtraData) VALUES "
+                           "('later', '0012', 12)"));
+        EXPECT_EQ(ValuesAsStored(QStringLiteral("Log"),
+                                 {QStringLiteral("EventCode"), QStringLiteral("ExtraData")},
+                                 QStringLiteral("Timestamp = 'later'"),
+                                 QStringLiteral("ID")),
+                  "text:30303132 integer:3132");
+    }
+}
+
+// The operator's devices carry every value as it is through a refresh, whether they take the
+// shipped row of their type and name or are added: an empty blob stays an empty blob, and text
+// that is not UTF-8 keeps its bytes, a device's name too, by which its row is matched.
+TEST_F(DataFolderTest, RefreshOfOperatorDevices_EveryValueKeptAsItIs) {
+    ASSERT_TRUE(Prepare());
+    // Text of a name and a maker that is not UTF-8; a model that is an empty blob.
+    WorkingExec(QStringLiteral(
+        "INSERT INTO DEVICE_PROPERTIES (dp_readonly, dp_type, dp_name, dp_manufacturer, "
+        "dp_model, dp_price) VALUES (0, 2, 'Matched Player', CAST(x'ff41' AS TEXT), x'', "
+        "'0012'), (0, 2, CAST(x'4d79c0' AS TEXT), CAST(x'c3' AS TEXT), x'', x'00')"));
+    const QStringList columns{QStringLiteral("dp_type"),
+                              QStringLiteral("dp_name"),
+                              QStringLiteral("dp_manufacturer"),
+                              QStringLiteral("dp_model"),
+                              QStringLiteral("dp_price")};
+    const auto operatorDevices = [&] {
+        return ValuesAsStored(QStringLiteral("DEVICE_PROPERTIES"),
+                              columns,
+                              QStringLiteral("NOT dp_readonly"),
+                              QStringLiteral("hex(dp_name)"));
+    };
+    const std::string before = operatorDevices();
+    ASSERT_THAT(before, ::testing::HasSubstr("text:FF41 blob:"));
+
+    m_dirs = ShippedAs(ShippedStamp() + 1, "shipped", [](SqliteConnection& db) {
+        db.Exec(
+            QStringLiteral("INSERT INTO DEVICE_PROPERTIES (dp_readonly, dp_type, dp_name, "
+                           "dp_model) VALUES (1, 2, 'Matched Player', 'as shipped')"));
+    });
+    ASSERT_TRUE(Prepare());
+    EXPECT_TRUE(m_prompter.Prompts().empty());
+    EXPECT_EQ(operatorDevices(), before);
+    EXPECT_EQ(Working(QStringLiteral("SELECT count(*) FROM DEVICE_PROPERTIES WHERE dp_name = "
+                                     "'Matched Player'"))
+                  .toInt(),
+              1)
+        << "the shipped row of its type and name took the operator's values";
 }
 
 // A column SQLite refuses to add in every way the refresh tries (the shipped table is STRICT and
