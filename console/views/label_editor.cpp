@@ -85,17 +85,38 @@ void TfrmLabelEditor::Build(IQVXSite& site, const IQVXUnitObj* selected) {
     }
 }
 
-// Closes the editor once the unit's name of its page is written, whatever the answer to the
-// restart that asks; a name refused (or not written) keeps it open to be mended.
+// The channel names being typed on the page in sight are written first, then its unit's name is
+// checked and written, then every other page's channel names: a name refused or a write that
+// fails keeps the editor open to be mended, else it closes whatever the answer to the restart
+// that asks.
 void TfrmLabelEditor::accept() {
-    TfrmLabelEditorForm* page = Page(m_pages->currentIndex());
-    bool written = !page;
-    if (page) {
-        shell::Guarded(m_context.prompter, [&] { written = page->AcceptUnitName(*m_ok); });
+    const int current = m_pages->currentIndex();
+    if (TfrmLabelEditorForm* page = Page(current)) {
+        page->LeaveFor(*m_ok);
+        if (!WriteChannelNames(current) || !page->AcceptUnitName()) {
+            return;
+        }
     }
-    if (written) {
-        shell::TfrmBasePopup::accept();
+    for (int index = 0; index < m_pages->count(); ++index) {
+        if (index != current && !WriteChannelNames(index)) {
+            return;
+        }
     }
+    shell::TfrmBasePopup::accept();
+}
+
+void TfrmLabelEditor::reject() {
+    for (int index = 0; index < m_pages->count(); ++index) {
+        if (TfrmLabelEditorForm* page = Page(index)) {
+            page->Abandon();
+        }
+    }
+    shell::TfrmBasePopup::reject();
+}
+
+bool TfrmLabelEditor::WriteChannelNames(int index) {
+    TfrmLabelEditorForm* page = Page(index);
+    return !page || page->WriteChannelNames([this, index] { m_pages->setCurrentIndex(index); });
 }
 
 TfrmLabelEditorForm* TfrmLabelEditor::Page(int index) const {

@@ -25,14 +25,19 @@ class TfrmLabelEditor : public shell::TfrmBasePopup {
 
     TfrmLabelEditorForm* Page(int index) const;
 
-    // Ok, however it is pressed: checks and writes the unit's name, then closes.
+    // Ok, however it is pressed: writes every channel name that differs from the unit's and
+    // checks and writes the unit's name, then closes; a name refused or not written keeps it
+    // open, the focus in that name.
     void accept() override;
+    // Escape or the close box: closes, writing and checking nothing more.
+    void reject() override;
 
   protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
+    bool WriteChannelNames(int index);
     void KeepLeastHeight();
 
     shell::ConsoleContext& m_context;

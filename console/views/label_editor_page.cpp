@@ -1,5 +1,6 @@
 #include "console/views/label_editor_page.h"
 
+#include <QFocusEvent>
 #include <QScrollBar>
 #include <QValidator>
 #include <algorithm>
@@ -106,7 +107,8 @@ void TfrmLabelEditorForm::Setup(IQVXUnitObj& unit) {
     m_unit = &unit;
     m_writing = false;
     m_refreshing = false;
-    m_checkingName = false;
+    m_leaving = false;
+    m_abandoned = false;
     Build();
     LoadNames();
     ListenToChannelNames(m_listener, unit, grp_ALL);
@@ -153,6 +155,7 @@ void TfrmLabelEditorForm::Build() {
         auto* edit = new QLineEdit(m_box);
         edit->setGeometry(rect);
         edit->setMaxLength(maxLength);
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { m_typed.insert(edit); });
         return edit;
     };
     addLabel(QStringLiteral("Site Name"), QRect(columns[0], headerTop, width, kRowHeight), true);
@@ -167,7 +170,7 @@ void TfrmLabelEditorForm::Build() {
     connect(m_unitName, &QLineEdit::editingFinished, this, [this] {
         // Enter leaves the focus in the name and goes on to the editor's Ok, which checks it.
         if (!m_unitName->hasFocus()) {
-            shell::Guarded(m_context.prompter, [this] { LeaveUnitName(); });
+            LeaveUnitName();
         }
     });
 
@@ -179,12 +182,8 @@ void TfrmLabelEditorForm::Build() {
         addLabel(row.caption, row.label, false);
         QLineEdit* edit = addEdit(row.edit, kChannelNameLength);
         edit->installEventFilter(separators);
-        const eGroup group = row.group;
-        const short channel = row.channel;
-        connect(edit, &QLineEdit::editingFinished, this, [this, group, channel] {
-            shell::Guarded(m_context.prompter, [&] { LeaveChannelEdit(group, channel); });
-        });
-        m_edits[{group, channel}] = edit;
+        edit->installEventFilter(this);
+        m_edits[{row.group, row.channel}] = edit;
     }
     // The box as large as what it holds once each child has its place for the font (a larger
     // font scales the new rows when they are polished).
@@ -209,7 +208,7 @@ void TfrmLabelEditorForm::LoadNames() {
     }
     BSTR unitName;
     shell::Check(m_unit->get_Name(&unitName));
-    m_unitName->setText(shell::FromBstr(unitName));
+    ShowName(*m_unitName, shell::FromBstr(unitName));
     for (const auto& [key, edit] : m_edits) {
         LoadChannel(static_cast<eGroup>(key.first), static_cast<short>(key.second));
     }
@@ -222,8 +221,17 @@ void TfrmLabelEditorForm::LoadChannel(eGroup group, short channel) {
     }
     BSTR name;
     shell::Check(m_unit->get_ChildLookup(group, channel, &name));
-    m_loaded[{group, channel}] = shell::FromBstr(name);
-    edit->setText(m_loaded[{group, channel}]);
+    QString& held = m_held[{group, channel}];
+    held = shell::FromBstr(name);
+    ShowName(*edit, held);
+}
+
+// A name the unit holds reaches its edit unless the user has changed the edit's text and not yet
+// written it; an edit that shows it already keeps its cursor and selection.
+void TfrmLabelEditorForm::ShowName(QLineEdit& edit, const QString& name) {
+    if (!m_typed.contains(&edit) && edit.text() != name) {
+        edit.setText(name);
+    }
 }
 
 QLineEdit* TfrmLabelEditorForm::ChannelEdit(eGroup group, short channel) const {
@@ -231,47 +239,103 @@ QLineEdit* TfrmLabelEditorForm::ChannelEdit(eGroup group, short channel) const {
     return found == m_edits.end() ? nullptr : found->second;
 }
 
+// A channel's edit is left as it loses the focus for anything but its own popup menu, whether its
+// text changed since it was last left or not.
+bool TfrmLabelEditorForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        const auto left = std::ranges::find_if(
+            m_edits, [watched](const auto& entry) { return entry.second == watched; });
+        if (left != m_edits.end()) {
+            LeaveChannelEdit(static_cast<eGroup>(left->first.first),
+                             static_cast<short>(left->first.second));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TfrmLabelEditorForm::LeaveChannelEdit(eGroup group, short channel) {
+    if (!m_refreshing && !m_leaving && !m_abandoned) {
+        Leaving([&] { WriteChannelName(group, channel); });
+    }
+}
+
+void TfrmLabelEditorForm::LeaveUnitName() {
+    if (!m_refreshing && !m_leaving && !m_abandoned) {
+        Leaving([this] { CheckUnitName(); });
+    }
+}
+
+void TfrmLabelEditorForm::LeaveFor(QWidget& ok) {
+    const FlagGuard leaving(m_leaving);
+    ok.setFocus();
+}
+
+bool TfrmLabelEditorForm::AcceptUnitName() {
+    bool accepted = false;
+    return Leaving([&] { accepted = CheckUnitName(); }) && accepted;
+}
+
+bool TfrmLabelEditorForm::WriteChannelNames(const std::function<void()>& reveal) {
+    return Leaving([&] {
+        for (const LabelRow& row : m_layout.rows) {
+            try {
+                WriteChannelName(row.group, row.channel);
+            } catch (...) {
+                reveal();
+                ChannelEdit(row.group, row.channel)->setFocus();
+                throw;
+            }
+        }
+    });
+}
+
+void TfrmLabelEditorForm::Abandon() {
+    m_abandoned = true;
+}
+
+// Runs one edit's leave, its failure shown as an error box, after which the page's window is
+// active again (the box belongs to the main window, which the window manager activates as the
+// box closes).
+bool TfrmLabelEditorForm::Leaving(const std::function<void()>& leave) {
+    const FlagGuard leaving(m_leaving);
+    if (shell::Guarded(m_context.prompter, leave)) {
+        return true;
+    }
+    activateWindow();
+    return false;
+}
+
+void TfrmLabelEditorForm::WriteChannelName(eGroup group, short channel) {
     QLineEdit* edit = ChannelEdit(group, channel);
-    if (m_refreshing || !edit || !m_unit) {
+    if (!edit || !m_unit) {
         return;
     }
-    QString& loaded = m_loaded[{group, channel}];
+    QString& held = m_held[{group, channel}];
     const QString name = edit->text();
-    if (name == loaded) {
+    if (name == held) {
+        m_typed.erase(edit);
         return;
     }
     if (!IsValidChannelName(name)) {
-        edit->setText(loaded);
+        edit->setText(held);
+        m_typed.erase(edit);
         m_context.prompter.MessageForm(QString::fromLatin1(kSeparatorInNameText),
                                        QStringLiteral("Error"),
                                        shell::kMbOk | shell::kMbIconError,
                                        true);
+        edit->activateWindow();
         return;
     }
     const FlagGuard writing(m_writing);
     shell::Check(m_unit->put_ChildLookup(group, channel, name.toStdU16String()));
-    loaded = name;
+    held = name;
+    m_typed.erase(edit);
     // The names going to the bus are announced as the bus channel they name.
     const auto row = std::find_if(m_layout.rows.begin(), m_layout.rows.end(), [&](const auto& r) {
         return r.group == group && r.channel == channel;
     });
     AnnounceChange(m_listener, *m_unit, group, row->announced, 0, PRP_CHILDNAME);
-}
-
-void TfrmLabelEditorForm::LeaveUnitName() {
-    if (!m_refreshing && !m_checkingName) {
-        CheckUnitName();
-    }
-}
-
-bool TfrmLabelEditorForm::AcceptUnitName(QWidget& ok) {
-    {
-        // Leaving the name for Ok does not check it: it is checked here, once.
-        const FlagGuard checking(m_checkingName);
-        ok.setFocus();
-    }
-    return CheckUnitName();
 }
 
 bool TfrmLabelEditorForm::CheckUnitName() {
@@ -281,9 +345,6 @@ bool TfrmLabelEditorForm::CheckUnitName() {
     const QString name = m_unitName->text();
     if (const QString error = UnitNameError(name); !error.isEmpty()) {
         m_unitName->setFocus();
-        // The box takes the window's activation, and so the focus from the name once more:
-        // that leaves the same name, refused already.
-        const FlagGuard checking(m_checkingName);
         m_context.prompter.MessageForm(
             error, QStringLiteral("Error"), shell::kMbOk | shell::kMbIconError, true);
         // The box belongs to the main window, which the window manager activates as it closes.
@@ -298,6 +359,7 @@ void TfrmLabelEditorForm::WriteUnitName(const QString& name) {
     BSTR before;
     shell::Check(m_unit->get_Name(&before));
     shell::Check(m_unit->put_Name(name.toStdU16String()));
+    m_typed.erase(m_unitName);
     VARIANT_BOOL hasComm = VARIANT_FALSE;
     shell::Check(m_unit->get_HasComm(&hasComm));
     // Only a new name needs the restart: keys that leave the name as it was (Escape, the
@@ -337,7 +399,7 @@ void TfrmLabelEditorForm::DataChanged(const shell::ListenerNotice& notice, eProp
     if (notice.group == grp_UNKNOWN) {
         BSTR name;
         shell::Check(m_unit->get_Name(&name));
-        m_unitName->setText(shell::FromBstr(name));
+        ShowName(*m_unitName, shell::FromBstr(name));
     } else if (LabelSectionOfGroup(notice.group) >= 0) {
         LoadChannel(notice.group, notice.channel);
     }

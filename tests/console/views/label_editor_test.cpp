@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
@@ -126,6 +127,52 @@ class LabelEditorTest : public test::ServiceSiteFixture {
         BSTR name;
         EXPECT_EQ(m_jyr->get_ChildLookup(group, channel, &name), S_OK);
         return QString::fromStdU16String(name);
+    }
+
+    QString UnitName(IQVXUnitObj& unit) {
+        BSTR name;
+        EXPECT_EQ(unit.get_Name(&name), S_OK);
+        return QString::fromStdU16String(name);
+    }
+
+    // The label editor shown on the page of `selected` and active, as its edits are left only
+    // in the active window.
+    QPointer<TfrmLabelEditor> OpenEditor(IQVXUnitObj& selected) {
+        const QPointer<TfrmLabelEditor> editor =
+            ShowLabelEditor(m_context, m_ui, *m_site, &selected);
+        EXPECT_TRUE(editor && ProcessEventsUntil([&] { return editor->isActiveWindow(); }));
+        return editor;
+    }
+
+    // A stand-in for a real message box: a modal window over `owner` that takes the activation,
+    // and with it the focus, from the editor while it is open.
+    static std::function<void()> ActivatingBox(QWidget* owner) {
+        return [owner] {
+            QDialog box(owner);
+            box.setModal(true);
+            box.show();
+            box.activateWindow();
+            EXPECT_TRUE(ProcessEventsUntil([&] { return box.isActiveWindow(); }));
+        };
+    }
+
+    // Types `text` over an edit's own, the focus moved into it by a click.
+    static void TypeOver(QLineEdit& edit, const char* text) {
+        QTest::mouseClick(&edit, Qt::LeftButton);
+        edit.selectAll();
+        QTest::keyClicks(&edit, text);
+    }
+
+    static bool Freed(const QPointer<TfrmLabelEditor>& editor) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return editor.isNull();
+    }
+
+    void Report(eGroup group, short channel, ePropertyOrd propId) {
+        com::ComPtr<IQVXListener> listener;
+        ASSERT_EQ(m_site->get_GetListener(listener.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(listener->FireDataChanged(ID_QVXQarUnit, 0, group, channel, 0, nullptr, propId),
+                  S_OK);
     }
 
     std::vector<std::pair<int, int>> Notices(const test::RecordingListener& recorder) {
@@ -255,6 +302,198 @@ TEST_F(LabelEditorTest, OneWindowAtATimeOnItsFirstSiteAndTheSelectedUnitsPage) {
     EXPECT_TRUE(closing.isNull()) << "freed on closing";
 }
 
+// Escape and the close box leave the editor as it is, with no box: neither the channel name nor
+// the unit's name being typed is written or checked; what was written as earlier edits were
+// left stays.
+TEST_F(LabelEditorTest, EscapeAndTheCloseBoxLeaveWithoutWritingTheEditInProgress) {
+    struct Closing {
+        const char* how;
+        std::function<void(TfrmLabelEditor&)> close;
+    };
+
+    struct Typing {
+        const char* what;
+        bool unitName;
+        const char* text;
+    };
+
+    const Closing closings[] = {
+        {"Escape",
+         [](TfrmLabelEditor& editor) { QTest::keyClick(editor.focusWidget(), Qt::Key_Escape); }},
+        {"the close box", [](TfrmLabelEditor& editor) { editor.close(); }},
+    };
+    const Typing typings[] = {{"a channel name", false, "Input 2X"},
+                              {"a refused unit name", true, "7ROOM"},
+                              {"a good unit name", true, "ANNEX"}};
+    int round = 0;
+    for (const Closing& closing : closings) {
+        for (const Typing& typing : typings) {
+            SCOPED_TRACE(testing::Message() << typing.what << ", " << closing.how);
+            const QPointer<TfrmLabelEditor> editor = OpenEditor(*m_jyr);
+            ASSERT_TRUE(editor);
+            TfrmLabelEditorForm* page = editor->Page(0);
+            const QString earlier = QStringLiteral("Lectern %1").arg(++round);
+            TypeOver(*page->ChannelEdit(grp_M, 1), earlier.toLatin1().constData());
+            const QString unitBefore = UnitName(*m_jyr);
+            const QString mic2Before = Name(grp_M, 2);
+            const std::size_t shown = m_prompter.Prompts().size();
+            QLineEdit& typed =
+                typing.unitName ? page->UnitNameEdit() : *page->ChannelEdit(grp_M, 2);
+            TypeOver(typed, (typing.text + std::to_string(round)).c_str());
+            ASSERT_EQ(Name(grp_M, 1), earlier) << "left for the next edit";
+            ASSERT_TRUE(typed.hasFocus());
+
+            closing.close(*editor);
+            EXPECT_TRUE(Freed(editor));
+            EXPECT_EQ(m_prompter.Prompts().size(), shown) << "a box as the editor closed";
+            EXPECT_EQ(Name(grp_M, 1), earlier);
+            EXPECT_EQ(Name(grp_M, 2), mic2Before);
+            EXPECT_EQ(UnitName(*m_jyr), unitBefore);
+        }
+    }
+}
+
+// The service refuses a channel name of more than 16 characters: with the edit's own limit lifted,
+// such a name stands for a write that fails. Its edit keeps the text, and every leave writes it
+// again, one box each time; Ok writes it again and stays open with it focused, one box whichever
+// edit had the focus, while it fails (also on a page not in sight, which comes forward). Mended,
+// Ok writes it and closes.
+TEST_F(LabelEditorTest, AChannelNameWhoseWriteFailedIsWrittenAgainAndKeepsTheEditorOpen) {
+    const auto sarn = AddUnit(*m_site, ID_DovranceSarnUnit, 0);
+    const QPointer<TfrmLabelEditor> editor = OpenEditor(*m_jyr);
+    ASSERT_TRUE(editor);
+    auto* ok = editor->findChild<QPushButton*>(QStringLiteral("cmdOk"));
+    ASSERT_TRUE(ok);
+    m_prompter.SetOnBox(ActivatingBox(editor));
+    QLineEdit* mic2 = editor->Page(0)->ChannelEdit(grp_M, 2);
+    QLineEdit* mic3 = editor->Page(0)->ChannelEdit(grp_M, 3);
+    ASSERT_TRUE(mic2 && mic3);
+    const QString before = Name(grp_M, 2);
+    const QString tooLong = QStringLiteral("Lectern and desk!");
+    mic2->setMaxLength(2 * tooLong.size());
+    // One box for `step`, the editor open, the name kept in its edit and not written.
+    const auto failedOnce = [&](const std::function<void()>& step) {
+        m_prompter.QueueAnswer(shell::kIdOk);
+        const std::size_t shown = m_prompter.Prompts().size();
+        step();
+        EXPECT_EQ(m_prompter.Prompts().size(), shown + 1);
+        EXPECT_EQ(m_prompter.Prompts().back().caption, "Error");
+        EXPECT_FALSE(Freed(editor)) << "closed with a name unwritten";
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return editor->isActiveWindow(); }))
+            << "the editor is not active again after the box";
+        EXPECT_EQ(mic2->text(), tooLong) << "the entry was thrown away";
+        EXPECT_EQ(Name(grp_M, 2), before);
+    };
+
+    TypeOver(*mic2, tooLong.toLatin1().constData());
+    for (const char* leave : {"left", "left again, unchanged"}) {
+        SCOPED_TRACE(leave);
+        QTest::mouseClick(mic2, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(failedOnce([&] { QTest::mouseClick(mic3, Qt::LeftButton); }));
+    }
+
+    struct Press {
+        const char* how;
+        std::function<void()> press;
+    };
+
+    const Press presses[] = {
+        {"a click on Ok, Mic 3 focused", [&] { QTest::mouseClick(ok, Qt::LeftButton); }},
+        {"Enter in the name itself", [&] { QTest::keyClick(mic2, Qt::Key_Enter); }},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.how);
+        ASSERT_NO_FATAL_FAILURE(failedOnce(p.press));
+        EXPECT_TRUE(ProcessEventsUntil([&] { return mic2->hasFocus(); }))
+            << "the name that failed is not focused";
+    }
+
+    // Mended, and a name that fails on the Sarn's page, left as that page is left.
+    QTest::keyClick(mic2, Qt::Key_End);
+    QTest::keyClick(mic2, Qt::Key_Backspace);
+    editor->Pages().setCurrentIndex(1);
+    QLineEdit* output1 = editor->Page(1)->ChannelEdit(grp_O, 1);
+    ASSERT_TRUE(output1);
+    output1->setMaxLength(2 * tooLong.size());
+    TypeOver(*output1, tooLong.toLatin1().constData());
+    m_prompter.QueueAnswer(shell::kIdOk);
+    editor->Pages().setCurrentIndex(0);
+    ASSERT_EQ(output1->text(), tooLong);
+
+    m_prompter.QueueAnswer(shell::kIdOk);
+    const std::size_t shown = m_prompter.Prompts().size();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(m_prompter.Prompts().size(), shown + 1);
+    EXPECT_EQ(Name(grp_M, 2), tooLong.chopped(1)) << "the mended name is written";
+    ASSERT_FALSE(Freed(editor));
+    EXPECT_EQ(editor->Pages().currentIndex(), 1) << "the page of the name that failed";
+    EXPECT_TRUE(ProcessEventsUntil([&] { return output1->hasFocus(); }));
+    EXPECT_EQ(output1->text(), tooLong);
+
+    QTest::keyClick(output1, Qt::Key_End);
+    QTest::keyClick(output1, Qt::Key_Backspace);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(m_prompter.Prompts().size(), shown + 1);
+    EXPECT_TRUE(Freed(editor));
+    BSTR name;
+    ASSERT_EQ(sarn->get_ChildLookup(grp_O, 1, &name), S_OK);
+    EXPECT_EQ(QString::fromStdU16String(name), tooLong.chopped(1));
+}
+
+// A report of names (property 0, or a name's own) leaves the names the user has changed and not
+// yet written as typed, and reloads the others; the echo of the page's own write changes nothing,
+// not even the cursor; a name written follows the reports again.
+TEST_F(LabelEditorTest, AReportLeavesTheNamesBeingTypedAsTheyAre) {
+    QLineEdit& unitName = m_page.UnitNameEdit();
+    QLineEdit* mic2 = m_page.ChannelEdit(grp_M, 2);
+    QLineEdit* mic3 = m_page.ChannelEdit(grp_M, 3);
+    ASSERT_TRUE(mic2 && mic3);
+    unitName.selectAll();
+    QTest::keyClicks(&unitName, "lobby");
+    mic2->selectAll();
+    QTest::keyClicks(mic2, "Lectern");
+    ASSERT_EQ(m_jyr->put_Name(u"ANNEX"), S_OK);
+    ASSERT_EQ(m_jyr->put_ChildLookup(grp_M, 2, u"Pulpit"), S_OK);
+
+    struct Case {
+        const char* report;
+        eGroup group;
+        short channel;
+        ePropertyOrd propId;
+    };
+
+    const Case cases[] = {{"every name", grp_ALL, 255, PRP_ALL},
+                          {"the unit's name", grp_UNKNOWN, 0, PRP_NAME},
+                          {"Mic 2's name", grp_M, 2, PRP_CHILDNAME}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        ASSERT_NO_FATAL_FAILURE(Report(c.group, c.channel, c.propId));
+        // Mic 3, untouched, follows a report sent after this one.
+        const std::u16string choir = u"Choir " + std::u16string(1, u'1' + round++);
+        ASSERT_EQ(m_jyr->put_ChildLookup(grp_M, 3, choir), S_OK);
+        ASSERT_NO_FATAL_FAILURE(Report(grp_M, 3, PRP_CHILDNAME));
+        ASSERT_TRUE(
+            ProcessEventsUntil([&] { return mic3->text() == QString::fromStdU16String(choir); }));
+        EXPECT_EQ(unitName.text(), "LOBBY");
+        EXPECT_EQ(mic2->text(), "Lectern");
+    }
+
+    m_page.LeaveUnitName();
+    m_page.LeaveChannelEdit(grp_M, 2);
+    ASSERT_EQ(UnitName(*m_jyr), "LOBBY");
+    ASSERT_EQ(Name(grp_M, 2), "Lectern");
+    unitName.setCursorPosition(2);
+    ASSERT_NO_FATAL_FAILURE(Report(grp_UNKNOWN, 0, PRP_NAME));
+    ASSERT_EQ(m_jyr->put_ChildLookup(grp_M, 2, u"Choir"), S_OK);
+    ASSERT_NO_FATAL_FAILURE(Report(grp_M, 2, PRP_CHILDNAME));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return mic2->text() == "Choir"; }))
+        << "a name written follows the reports";
+    EXPECT_EQ(unitName.text(), "LOBBY");
+    EXPECT_EQ(unitName.cursorPosition(), 2) << "the echo moved the cursor";
+}
+
 // A page of a unit connected to the simulated site: renaming the unit by typing offers its
 // restart once, and Yes resets that unit.
 class LabelEditorSimTest : public ConnectedSiteTest {
@@ -285,6 +524,32 @@ class LabelEditorSimTest : public ConnectedSiteTest {
         const auto changes = recorder.Changes();
         return static_cast<std::size_t>(std::ranges::count_if(
             changes, [](const auto& change) { return change.propertyOrd == PRP_NAME; }));
+    }
+
+    // Waits until the unit has got `name` (from `from` on) and the service has told of the echo
+    // of every name the unit got: a name typed afterwards meets no late echo.
+    bool UntilTheNameIsEchoed(std::string_view name,
+                              std::uint64_t from,
+                              const test::RecordingListener& recorder) {
+        return m_sim->WaitForReceived(
+                   [&](const sim::Received& r) {
+                       return IsNameSet(r) && std::ranges::search(r.frame.payload, name).begin() !=
+                                                  r.frame.payload.end();
+                   },
+                   kWaitMs,
+                   from) &&
+               ProcessEventsUntil([&] { return NameReports(recorder) >= NameSets(from); }, kWaitMs);
+    }
+
+    // An editor that a failed case left open holds the site: it goes first, so that the site
+    // can end.
+    void TearDown() override {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* editor = dynamic_cast<TfrmLabelEditor*>(window)) {
+                delete editor;
+            }
+        }
+        ConnectedSiteTest::TearDown();
     }
 
     std::size_t Resets(std::uint64_t from) const {
@@ -356,9 +621,6 @@ TEST_F(LabelEditorSimTest, OneClickOnOkAsksAndClosesWhateverTheAnswer) {
                           {"Yes to Enter", shell::kIdYes, "foyer", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        // The unit echoes the name it got last: the echo is in before a name is typed again.
-        ASSERT_TRUE(
-            ProcessEventsUntil([&] { return NameReports(recorder) >= NameSets(from); }, kWaitMs));
         const QPointer<TfrmLabelEditor> editor =
             ShowLabelEditor(m_context, m_ui, *m_site, m_unit.Get());
         ASSERT_TRUE(editor);
@@ -466,7 +728,10 @@ TEST_F(LabelEditorSimTest, OneClickOnOkAsksAndClosesWhateverTheAnswer) {
         EXPECT_TRUE(editor.isNull()) << "the editor stayed open";
         BSTR written;
         ASSERT_EQ(m_unit->get_Name(&written), S_OK);
-        EXPECT_EQ(QString::fromStdU16String(written), QString::fromLatin1(c.name).toUpper());
+        const QString upper = QString::fromLatin1(c.name).toUpper();
+        EXPECT_EQ(QString::fromStdU16String(written), upper);
+        // The unit echoes the name it got: the echo is in before a name is typed again.
+        ASSERT_TRUE(UntilTheNameIsEchoed(upper.toStdString(), from, recorder));
     }
     // Each No came before its Yes: the resets are the Yeses'.
     const std::optional<sim::Received> reset =
@@ -536,16 +801,7 @@ TEST_F(LabelEditorSimTest, OnlyAChangedNameOffersTheRestart) {
     }
     // The unit echoes each name it gets, and the echo of one may land after the next rename was
     // made here: the name is read once the unit has the last one and every echo is in.
-    const std::string_view annex = "ANNEX";
-    ASSERT_TRUE(m_sim->WaitForReceived(
-        [&](const sim::Received& r) {
-            return IsNameSet(r) &&
-                   std::ranges::search(r.frame.payload, annex).begin() != r.frame.payload.end();
-        },
-        kWaitMs,
-        from));
-    ASSERT_TRUE(
-        ProcessEventsUntil([&] { return NameReports(recorder) >= NameSets(from); }, kWaitMs));
+    ASSERT_TRUE(UntilTheNameIsEchoed("ANNEX", from, recorder));
     BSTR name;
     ASSERT_EQ(m_unit->get_Name(&name), S_OK);
     EXPECT_EQ(QString::fromStdU16String(name), "ANNEX");
