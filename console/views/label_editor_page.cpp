@@ -273,7 +273,15 @@ void TfrmLabelEditorForm::LeaveFor(QWidget& ok) {
 
 bool TfrmLabelEditorForm::AcceptUnitName() {
     bool accepted = false;
-    return Leaving([&] { accepted = CheckUnitName(); }) && accepted;
+    return Leaving([&] {
+               try {
+                   accepted = CheckUnitName();
+               } catch (...) {
+                   m_unitName->setFocus();
+                   throw;
+               }
+           }) &&
+           accepted;
 }
 
 bool TfrmLabelEditorForm::WriteChannelNames(const std::function<void()>& reveal) {
@@ -367,12 +375,15 @@ void TfrmLabelEditorForm::WriteUnitName(const QString& name) {
     if (!hasComm || shell::FromBstr(before) == name) {
         return;
     }
-    if (m_context.prompter.MessageForm(QStringLiteral("This Unit will need to be restarted for "
-                                                      "the change to take effect.  Do you want "
-                                                      "to Restart it now?"),
-                                       QStringLiteral("Confirm"),
-                                       shell::kMbYesNo | shell::kMbIconQuestion,
-                                       true) != shell::kIdYes) {
+    const int answer = m_context.prompter.MessageForm(
+        QStringLiteral("This Unit will need to be restarted for the change to take effect.  Do "
+                       "you want to Restart it now?"),
+        QStringLiteral("Confirm"),
+        shell::kMbYesNo | shell::kMbIconQuestion,
+        true);
+    // The box belongs to the main window, which the window manager activates as it closes.
+    m_unitName->activateWindow();
+    if (answer != shell::kIdYes) {
         return;
     }
     const UnitAddress address = AddressOf(*m_unit);

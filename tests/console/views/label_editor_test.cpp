@@ -441,6 +441,35 @@ TEST_F(LabelEditorTest, AChannelNameWhoseWriteFailedIsWrittenAgainAndKeepsTheEdi
     EXPECT_EQ(QString::fromStdU16String(name), tooLong.chopped(1));
 }
 
+// A unit's name that the rules pass and the service refuses (a '-' at its end): Ok shows the
+// service's error and stays open, the focus back in the name with its text. Mended, Ok closes.
+TEST_F(LabelEditorTest, AUnitNameTheServiceRefusesKeepsTheEditorOpen) {
+    const QPointer<TfrmLabelEditor> editor = OpenEditor(*m_jyr);
+    ASSERT_TRUE(editor);
+    auto* ok = editor->findChild<QPushButton*>(QStringLiteral("cmdOk"));
+    ASSERT_TRUE(ok);
+    m_prompter.SetOnBox(ActivatingBox(editor));
+    QLineEdit& name = editor->Page(0)->UnitNameEdit();
+    const QString before = UnitName(*m_jyr);
+    name.selectAll();
+    QTest::keyClicks(&name, "room-");
+    m_prompter.QueueAnswer(shell::kIdOk);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_EQ(m_prompter.Prompts().size(), 1u);
+    EXPECT_EQ(m_prompter.Prompts()[0].caption, "Error");
+    ASSERT_FALSE(Freed(editor));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return editor->isActiveWindow() && name.hasFocus(); }))
+        << "the focus is not back in the name";
+    EXPECT_EQ(name.text(), "ROOM-");
+    EXPECT_EQ(UnitName(*m_jyr), before);
+
+    QTest::keyClick(&name, Qt::Key_Backspace);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(Freed(editor));
+    EXPECT_EQ(UnitName(*m_jyr), "ROOM");
+    EXPECT_EQ(m_prompter.Prompts().size(), 1u);
+}
+
 // A report of names (property 0, or a name's own) leaves the names the user has changed and not
 // yet written as typed, and reloads the others; the echo of the page's own write changes nothing,
 // not even the cursor; a name written follows the reports again.
@@ -740,6 +769,35 @@ TEST_F(LabelEditorSimTest, OneClickOnOkAsksAndClosesWhateverTheAnswer) {
     EXPECT_EQ(reset->frame.deviceId, kMerq.deviceId);
     ASSERT_TRUE(m_sim->WaitForFrame(sim::cmd::kReset, kWaitMs, -1, reset->sequence + 1));
     EXPECT_EQ(Resets(from), 2u);
+}
+
+// The restart question is a box of the main window's, which the window manager activates as the
+// box closes: the editor is active again after it, so that what is typed next goes into it.
+TEST_F(LabelEditorSimTest, TheRestartQuestionLeavesTheEditorActive) {
+    ASSERT_NO_FATAL_FAILURE(Connect(kMerq, ID_QVXTykUnit));
+    ASSERT_TRUE(UntilTheUnitTalks());
+    const QPointer<TfrmLabelEditor> editor =
+        ShowLabelEditor(m_context, m_ui, *m_site, m_unit.Get());
+    ASSERT_TRUE(editor && ProcessEventsUntil([&] { return editor->isActiveWindow(); }));
+    QWidget mainWindow;
+    m_prompter.SetOnBox([&] {
+        mainWindow.show();
+        mainWindow.activateWindow();
+        EXPECT_TRUE(ProcessEventsUntil([&] { return mainWindow.isActiveWindow(); }));
+    });
+    QLineEdit& name = editor->Page(0)->UnitNameEdit();
+    QLineEdit* mic1 = editor->Page(0)->ChannelEdit(grp_M, 1);
+    ASSERT_TRUE(mic1);
+    name.selectAll();
+    QTest::keyClicks(&name, "annex");
+    m_prompter.QueueAnswer(shell::kIdNo);
+    QTest::mouseClick(mic1, Qt::LeftButton);
+    m_prompter.SetOnBox({});
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return editor->isActiveWindow() && mic1->hasFocus(); }));
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(editor.isNull());
 }
 
 // Keys that leave a connected unit's name as it was ask nothing on leaving the edit (the name
