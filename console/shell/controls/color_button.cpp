@@ -54,6 +54,10 @@ void TColorButton::paintEvent(QPaintEvent*) {
     QStyleOptionButton option;
     initStyleOption(&option);
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
+    // The style marks the keyboard focus only as it draws a whole push button, not its parts.
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(option);
+    focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
     QRect face = rect().adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth);
     const bool pressed = isDown() || isChecked();
     if (pressed) {
@@ -63,6 +67,9 @@ void TColorButton::paintEvent(QPaintEvent*) {
     option.text = DisplayedCaption();
     option.rect = face;
     painter.drawControl(QStyle::CE_PushButtonLabel, option);
+    if (option.state & QStyle::State_HasFocus) {
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
     if (OnDrawButton) {
         OnDrawButton(painter, face);
     }

@@ -470,6 +470,24 @@ TEST_F(LabelEditorTest, AUnitNameTheServiceRefusesKeepsTheEditorOpen) {
     EXPECT_EQ(m_prompter.Prompts().size(), 1u);
 }
 
+// Ok, given the keyboard focus by keys, shows the style's mark of it.
+TEST_F(LabelEditorTest, OkHoldingTheKeyboardFocusShowsItsMark) {
+    const QPointer<TfrmLabelEditor> editor = OpenEditor(*m_jyr);
+    ASSERT_TRUE(editor);
+    auto* ok = editor->findChild<QPushButton*>(QStringLiteral("cmdOk"));
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(editor->Page(0)->UnitNameEdit().hasFocus());
+    const QImage unfocused = ok->grab().toImage();
+    // Backwards from the unit's name, past the tabs, the focus comes to Ok.
+    for (int key = 0; key < 3 && !ok->hasFocus(); ++key) {
+        QTest::keyClick(editor->focusWidget(), Qt::Key_Backtab);
+    }
+    ASSERT_TRUE(ok->hasFocus());
+    EXPECT_NE(ok->grab().toImage(), unfocused) << "Ok is drawn as it was without the focus";
+    editor->close();
+    EXPECT_TRUE(Freed(editor));
+}
+
 // A report of names (property 0, or a name's own) leaves the names the user has changed and not
 // yet written as typed, and reloads the others; the echo of the page's own write changes nothing,
 // not even the cursor; a name written follows the reports again.
