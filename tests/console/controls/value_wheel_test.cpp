@@ -57,6 +57,23 @@ class ValueWheelTest : public test::ConsoleFixture {
 
     int Scrolled() const { return m_area->verticalScrollBar()->value(); }
 
+    static Placed SpinBox(QWidget& page) {
+        auto* spin = new QSpinBox(&page);
+        spin->setValue(50);
+        return Placed{spin, [spin] { return double(spin->value()); }};
+    }
+
+    // The gain slider as the processing pages have it.
+    Placed MinMaxSlider(QWidget& page) {
+        auto* slider = new TvnMinMaxSlider(m_timers, &page);
+        slider->Model().SetShowMinMax(false);
+        slider->SetPositionMin(-60);
+        slider->SetPositionMax(12);
+        slider->SetKeySteps(1, 10, 1);
+        slider->setFixedSize(75, 200);
+        return Placed{slider, [slider] { return slider->Position(); }};
+    }
+
     // One notch towards the user over the middle of `control`, delivered where the window
     // system delivers it: to the part of the control under the pointer.
     static void WheelOver(QWidget& control) {
@@ -92,12 +109,7 @@ TEST_F(ValueWheelTest, ValueControls_TakeTheWheelOnlyWithTheFocus) {
              box->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
              return Placed{box, [box] { return double(box->currentIndex()); }};
          }},
-        {"spin box",
-         [](QWidget& page) {
-             auto* spin = new QSpinBox(&page);
-             spin->setValue(50);
-             return Placed{spin, [spin] { return double(spin->value()); }};
-         }},
+        {"spin box", SpinBox},
         {"slider",
          [](QWidget& page) {
              auto* slider = new QSlider(Qt::Horizontal, &page);
@@ -110,16 +122,7 @@ TEST_F(ValueWheelTest, ValueControls_TakeTheWheelOnlyWithTheFocus) {
              dial->setValue(50);
              return Placed{dial, [dial] { return double(dial->value()); }};
          }},
-        {"min-max slider",
-         [this](QWidget& page) {
-             auto* slider = new TvnMinMaxSlider(m_timers, &page);
-             slider->Model().SetShowMinMax(false);
-             slider->SetPositionMin(-60);
-             slider->SetPositionMax(12);
-             slider->SetKeySteps(1, 10, 1);
-             slider->setFixedSize(75, 200);
-             return Placed{slider, [slider] { return slider->Position(); }};
-         }},
+        {"min-max slider", [this](QWidget& page) { return MinMaxSlider(page); }},
         {"spin edit",
          [this](QWidget& page) {
              auto* edit = new TvnSpinEdit(m_prompter, m_timers, &page);
@@ -249,22 +252,8 @@ TEST_F(ValueWheelTest, AControlScrolledUnderAStillPointer_TakesNoNotchUntilTheUs
         const char* name;
         std::function<Placed(QWidget& page)> make;
     } controls[] = {
-        {"spin box",
-         [](QWidget& page) {
-             auto* spin = new QSpinBox(&page);
-             spin->setValue(50);
-             return Placed{spin, [spin] { return double(spin->value()); }};
-         }},
-        {"min-max slider",
-         [this](QWidget& page) {
-             auto* slider = new TvnMinMaxSlider(m_timers, &page);
-             slider->Model().SetShowMinMax(false);
-             slider->SetPositionMin(-60);
-             slider->SetPositionMax(12);
-             slider->SetKeySteps(1, 10, 1);
-             slider->setFixedSize(75, 200);
-             return Placed{slider, [slider] { return slider->Position(); }};
-         }},
+        {"spin box", SpinBox},
+        {"min-max slider", [this](QWidget& page) { return MinMaxSlider(page); }},
     };
 
     for (const auto& c : controls) {
