@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "console/shell/controls/form_scaling.h"
 #include "console/shell/controls/theme_icon.h"
 
 namespace manager {
@@ -198,12 +199,20 @@ void TfrmMain::ComeForward() {
     activateWindow();
 }
 
+// The stored place, else the primary screen's centre. The window opens on the screen that holds
+// that place (the primary where none does), and is moved there the least that keeps its whole
+// frame on it as it is shown (the form scaling), with the size its font gives it.
 void TfrmMain::RestorePosition() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize screenSize = screen ? screen->geometry().size() : size();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const std::optional<WindowPosition> stored = m_services.settings.LoadWindowPosition();
     const WindowPosition place =
-        manager::RestorePosition(m_services.settings.LoadWindowPosition(), screenSize, size());
-    move(place.left, place.top);
+        stored ? *stored : CentredPosition(primary ? primary->geometry().size() : size(), size());
+    m_restoredPlace = QPoint(place.left, place.top);
+    QScreen* screen = controls::ScreenHolding(QRect(m_restoredPlace, size()));
+    if (screen || primary) {
+        setScreen(screen ? screen : primary);
+    }
+    move(m_restoredPlace);
 }
 
 void TfrmMain::ShowState() {
@@ -297,7 +306,13 @@ void TfrmMain::lvwAvailableVersionsSelectItem() {
             : std::optional<std::size_t>(m_list->indexOfTopLevelItem(selected.front())));
 }
 
+// Where the place it was restored to keeps it on its screen is no place the user chose: the
+// stored one stays, for a screen with the room for it.
 void TfrmMain::SavePosition() {
+    if (pos() == controls::PlaceKeptOnScreen(*this, m_restoredPlace)) {
+        return;
+    }
+    m_restoredPlace = pos();
     m_services.presenter.SaveWindowPosition({.left = x(), .top = y()});
 }
 

@@ -89,6 +89,8 @@ class TfrmMain final : public QWidget {
     QLabel* m_noRelease = nullptr;
     QToolButton* m_activate = nullptr;
     std::unique_ptr<controls::ConsoleTimer> m_moveTimer;
+    // The place the window was restored to (its frame's top left corner), or last saved.
+    QPoint m_restoredPlace;
     bool m_shown = false;
     bool m_showingState = false;
 };

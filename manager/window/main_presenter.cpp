@@ -7,14 +7,8 @@
 
 namespace manager {
 
-WindowPosition RestorePosition(const std::optional<WindowPosition>& stored,
-                               QSize screen,
-                               QSize window) {
-    if (!stored) {
-        return {(screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2};
-    }
-    return {std::min(std::max(stored->left, 0), screen.width() - window.width()),
-            std::min(std::max(stored->top, 0), screen.height() - window.height())};
+WindowPosition CentredPosition(QSize screen, QSize window) {
+    return {(screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2};
 }
 
 std::string NoReleaseText(const std::filesystem::path& root) {

@@ -17,11 +17,9 @@
 
 namespace manager {
 
-// Where the main window opens: the stored place pulled into the screen (negative values 0), or
-// the screen's centre, the halves rounded toward zero, when nothing complete is stored.
-WindowPosition RestorePosition(const std::optional<WindowPosition>& stored,
-                               QSize screen,
-                               QSize window);
+// Where the main window opens when no complete place is stored: the screen's centre, the halves
+// rounded toward zero.
+WindowPosition CentredPosition(QSize screen, QSize window);
 
 // The program a command-line token asks for, its ASCII letters compared in upper case.
 enum class StartProgram { None, Console, Pannora };

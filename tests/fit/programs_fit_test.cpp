@@ -15,6 +15,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <iostream>
+#include <string>
 
 #include "console/shell/controls/form_scaling.h"
 #include "keypad/controller_form.h"
@@ -135,6 +136,57 @@ TEST_F(ManagerFitTest, TheWindowOpensAtItsDesignSizeScaledWithTheFont) {
     EXPECT_EQ(Form().size(),
               QSize(static_cast<int>(std::lround(259 * ratio)),
                     static_cast<int>(std::lround(321 * ratio))));
+}
+
+// Opened again where it was stored, the window is moved the least that keeps its whole frame,
+// at the size its font gives it, on its screen; the window manager, as it frames the window,
+// reports it at the desktop's origin for a moment. The place stored stays as it was, for a
+// screen with the room for it.
+TEST_F(ManagerFitTest, TheWindowOpensWhereItWasStoredMovedTheLeastThatKeepsItOnItsScreen) {
+    // Where the frame's edge goes on each axis: kept as stored, or against the screen's low or
+    // high edge.
+    enum class Edge { Kept, Low, High };
+
+    struct Case {
+        const char* name;
+        QPoint stored;
+        Edge x;
+        Edge y;
+    };
+
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const Case cases[] = {
+        {"whole on the screen", {100, 40}, Edge::Kept, Edge::Kept},
+        {"its frame past the bottom edge", {100, room.height() - 100}, Edge::Kept, Edge::High},
+        {"past the right and bottom edges",
+         {room.width() + 500, room.height() + 500},
+         Edge::High,
+         Edge::High},
+        {"before the left and top edges", {-20, -1}, Edge::Low, Edge::Low},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartProgram();
+        ASSERT_TRUE(manager::ManagerSettings().SaveWindowPosition(
+            {.left = c.stored.x(), .top = c.stored.y()}));
+        ASSERT_TRUE(Form().FormCreate({}));
+        // The window manager frames it: the window system reports it at the origin for a moment.
+        Form().setGeometry(QRect(room.topLeft(), Form().size()));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        m_timers.Advance(manager::kMoveSettleMs);
+
+        const QRect frame = Form().frameGeometry();
+        const auto edge = [](Edge edge, int stored, int low, int high, int extent) {
+            return edge == Edge::Kept ? stored : edge == Edge::Low ? low : high + 1 - extent;
+        };
+        EXPECT_EQ(frame.topLeft(),
+                  QPoint(edge(c.x, c.stored.x(), room.left(), room.right(), frame.width()),
+                         edge(c.y, c.stored.y(), room.top(), room.bottom(), frame.height())))
+            << frame.width() << "x" << frame.height();
+        EXPECT_EQ(IniValue("MainForm", "Left"), std::to_string(c.stored.x()));
+        EXPECT_EQ(IniValue("MainForm", "Top"), std::to_string(c.stored.y()));
+    }
 }
 
 }  // namespace

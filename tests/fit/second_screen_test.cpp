@@ -419,4 +419,56 @@ TEST_F(ScreenEdgeTest, ADialogPlacedInPixelsIsFittedOnceAndRestsWhollyOnAScreen)
     ExpectFittedOnceAcrossTheEdge(dialog);
 }
 
+// The console's main window on the screens side by side.
+class ConsoleScreenEdgeTest : public SecondScreenTest {
+  protected:
+    void SetUp() override {
+        SecondScreenTest::SetUp();
+        ASSERT_EQ(Screen(kSmall)->geometry(), QRect(1600, 0, 800, 600)) << "run beside the edge";
+    }
+};
+
+// Opened where it was closed, partly off its screen, the main window is moved the least that
+// keeps its whole frame on that screen: along the other edge it stays where it was. The window
+// manager, as it frames the window, reports it at the desktop's origin for a moment.
+TEST_F(ConsoleScreenEdgeTest, TheMainWindowOpensMovedTheLeastThatKeepsItOnItsScreen) {
+    // Where the frame's edge goes on each axis: kept as stored, or against the screen's low or
+    // high edge.
+    enum class Edge { Kept, Low, High };
+
+    struct Case {
+        const char* name;
+        QRect stored;
+        const char* screen;
+        Edge x;
+        Edge y;
+    };
+
+    const Case cases[] = {
+        {"past the smaller screen's foot", {1700, 300, 600, 500}, kSmall, Edge::Kept, Edge::High},
+        {"past the laptop's right edge", {3000, 100, 600, 500}, kLaptop, Edge::High, Edge::Kept},
+        {"above the larger screen", {100, -30, 800, 600}, kLarge, Edge::Kept, Edge::Low},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StorePlacement(c.stored, 0);
+        shell::TfrmMain& window = m_host.Open();
+        window.show();
+        // The window manager frames it: the window system reports it at the origin for a moment.
+        window.setGeometry(QRect(QPoint(0, 0), window.size()));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_EQ(window.screen()->name().toStdString(), std::string(c.screen));
+        const QRect frame = window.frameGeometry();
+        const QRect room = Screen(c.screen)->availableGeometry();
+        const auto edge = [](Edge edge, int stored, int low, int high, int extent) {
+            return edge == Edge::Kept ? stored : edge == Edge::Low ? low : high + 1 - extent;
+        };
+        const QPoint expected(edge(c.x, c.stored.x(), room.left(), room.right(), frame.width()),
+                              edge(c.y, c.stored.y(), room.top(), room.bottom(), frame.height()));
+        EXPECT_EQ(frame.topLeft(), expected)
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    }
+}
+
 }  // namespace

@@ -14,29 +14,11 @@ using testing::ManagerWindowFixture;
 
 const std::string kVersion = TESSARYN_PROJECT_RELEASE_TEXT;
 
-TEST(RestorePosition, StoredPlacePulledIntoTheScreen_ElseCentred) {
-    const QSize screen(800, 600);
-    const QSize window(259, 321);
-
-    const struct {
-        std::optional<WindowPosition> stored;
-        WindowPosition expected;
-    } cases[] = {
-        {WindowPosition{100, 50}, {100, 50}},
-        {WindowPosition{700, 500}, {541, 279}},
-        {WindowPosition{541, 279}, {541, 279}},
-        {WindowPosition{-20, -1}, {0, 0}},
-        {WindowPosition{-20, 900}, {0, 279}},
-        {std::nullopt, {270, 139}},
-    };
-
-    for (const auto& [stored, expected] : cases) {
-        EXPECT_EQ(RestorePosition(stored, screen, window), expected)
-            << (stored ? std::to_string(stored->left) + "," + std::to_string(stored->top) : "none");
-    }
-    // Odd differences round toward zero.
-    EXPECT_EQ(RestorePosition(std::nullopt, QSize(800, 600), QSize(259, 320)),
-              (WindowPosition{270, 140}));
+TEST(CentredPosition, TheScreensCentreTheHalvesRoundedTowardZero) {
+    EXPECT_EQ(CentredPosition(QSize(800, 600), QSize(259, 321)), (WindowPosition{270, 139}));
+    EXPECT_EQ(CentredPosition(QSize(800, 600), QSize(259, 320)), (WindowPosition{270, 140}));
+    // A window larger than its screen: the halves rounded toward zero as well.
+    EXPECT_EQ(CentredPosition(QSize(200, 200), QSize(259, 321)), (WindowPosition{-29, -60}));
 }
 
 // A root that is a build folder is the folder to install from; any other root names none.

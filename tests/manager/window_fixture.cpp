@@ -15,6 +15,13 @@ namespace fs = std::filesystem;
 ManagerWindowFixture::ManagerWindowFixture() {
     m_log.AddSink(m_capture);
     m_timers.FakeClock().SetAutoAdvance(true);
+    StartProgram();
+}
+
+ManagerWindowFixture::~ManagerWindowFixture() = default;
+
+void ManagerWindowFixture::StartProgram() {
+    m_program.reset();
     m_program = std::make_unique<ManagerProgram>(ManagerProgram::Options{
         .boxes = m_boxes,
         .cursor = m_cursor,
@@ -25,8 +32,6 @@ ManagerWindowFixture::ManagerWindowFixture() {
         .folders = m_root.Folders(),
     });
 }
-
-ManagerWindowFixture::~ManagerWindowFixture() = default;
 
 void ManagerWindowFixture::SetActive(std::string_view id) const {
     ASSERT_TRUE(ManagerSettings().WriteActiveReleaseID(id));

@@ -51,6 +51,9 @@ class ManagerWindowFixture : public ::testing::Test {
     ManagerWindowFixture();
     ~ManagerWindowFixture() override;
 
+    // The program again, as at a new start: its window not yet created (FormCreate).
+    void StartProgram();
+
     ManagerProgram& Program() { return *m_program; }
 
     MainPresenter& Presenter() { return m_program->Presenter(); }

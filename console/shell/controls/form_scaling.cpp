@@ -37,6 +37,9 @@ constexpr const char* kPlacedOnScreenProperty = "tessarynPlacedOnScreen";
 constexpr const char* kFrameKnownProperty = "tessarynFrameKnown";
 constexpr const char* kShownPlacedProperty = "tessarynShownPlaced";
 constexpr const char* kFollowsScreenProperty = "tessarynFollowsScreen";
+constexpr const char* kMeantPlaceProperty = "tessarynMeantPlace";
+constexpr const char* kGivenPlaceProperty = "tessarynGivenPlace";
+constexpr const char* kFramingProperty = "tessarynFraming";
 constexpr const char* kScrolledContentsName = "tessarynScrolledContents";
 constexpr const char* kButtonRowName = "tessarynButtonRow";
 // How far, in the forms' pixels, what scrolls across beside the buttons kept at the right of a
@@ -135,12 +138,34 @@ QMargins FrameMargins(const QWidget& window) {
                     std::max(known.bottom(), border));
 }
 
+// The place (its frame's top left corner) `window` was put at before the window system framed
+// it, while that holds: while the window is where it was put, and while the window manager
+// frames it, when the places the window system reports for it pass (a window manager reports a
+// window it reparents into its frame at the desktop's origin for a moment). None once the
+// window is elsewhere, or was not put anywhere before it was framed.
+std::optional<QPoint> MeantPlace(const QWidget& window) {
+    const QVariant meant = window.property(kMeantPlaceProperty);
+    if (meant.isValid() &&
+        (window.property(kFramingProperty).toBool() ||
+         window.geometry().topLeft() == window.property(kGivenPlaceProperty).toPoint())) {
+        return meant.toPoint();
+    }
+    return std::nullopt;
+}
+
 // The screen `window` shows on: once the window system shows it, the one its place puts it on,
 // as the window system decides it: the one it is on where that holds the window's centre, else
 // the one that does (the window system says so only once it has caught up with a place the
 // window was given). Before, the one its place lies on where it was placed, else its owner's (a
-// dialog opens over the window it was opened from), else the one Qt would open it on.
+// dialog opens over the window it was opened from), else the one Qt would open it on. While the
+// window manager frames it, the one its meant place lies on.
 const QScreen* ScreenOf(const QWidget& window) {
+    if (const std::optional<QPoint> meant = MeantPlace(window);
+        meant && window.property(kFramingProperty).toBool()) {
+        if (const QScreen* placed = ScreenHolding(QRect(*meant, window.size()))) {
+            return placed;
+        }
+    }
     if (const QWindow* handle = window.windowHandle(); handle && handle->isVisible()) {
         const QPoint centre = window.geometry().center();
         const QScreen* on = handle->screen();
@@ -173,6 +198,16 @@ QSize ScreenRoom(const QWidget& window) {
     return screen->availableGeometry().size().shrunkBy(frame);
 }
 
+// The place nearest `framed`'s at which it lies wholly in `room`; where it is larger, its top
+// left corner stays in it.
+QPoint KeptIn(const QRect& room, const QRect& framed) {
+    const auto within = [](int at, int extent, int low, int roomExtent) {
+        return std::max(low, std::min(at, low + roomExtent - extent));
+    };
+    return {within(framed.x(), framed.width(), room.x(), room.width()),
+            within(framed.y(), framed.height(), room.y(), room.height())};
+}
+
 // Moves `window` the least that puts its whole frame on `screen`'s available area; where the
 // frame is larger, its top left corner (the title bar and the window's menu) stays on it. A
 // window nobody placed yet is left to the window manager, which places it on the screen; a
@@ -184,23 +219,32 @@ void MoveOntoScreen(QWidget& window, const QScreen& screen) {
                     (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
         return;
     }
-    const QRect room = screen.availableGeometry();
     const QMargins frame = FrameMargins(window);
-    // Once shown, its client area is where the window system says; before, the place it was
-    // given is that of its frame.
+    const QPoint frameCorner(frame.left(), frame.top());
+    // Where it was put before it was framed, while that holds; else, once shown, its client area
+    // is where the window system says; before, the place it was given is that of its frame.
     const bool mapped = window.windowHandle() && window.windowHandle()->isVisible();
-    const QPoint corner =
-        mapped ? window.geometry().topLeft() - QPoint(frame.left(), frame.top()) : window.pos();
-    const QRect framed(corner, window.size().grownBy(frame));
-    const auto within = [](int at, int extent, int low, int roomExtent) {
-        return std::max(low, std::min(at, low + roomExtent - extent));
-    };
-    const QPoint at(within(framed.x(), framed.width(), room.x(), room.width()),
-                    within(framed.y(), framed.height(), room.y(), room.height()));
-    if (at != corner) {
-        // Its client area where the frame leaves it: a window system that has not framed the
-        // window yet places a position given for the frame as the client area's.
-        window.setGeometry(QRect(at + QPoint(frame.left(), frame.top()), window.size()));
+    const std::optional<QPoint> meant = MeantPlace(window);
+    const QPoint corner = meant    ? *meant
+                          : mapped ? window.geometry().topLeft() - frameCorner
+                                   : window.pos();
+    const QPoint at =
+        KeptIn(screen.availableGeometry(), QRect(corner, window.size().grownBy(frame)));
+    // Its client area where the frame leaves it: a window system that has not framed the window
+    // yet places a position given for the frame as the client area's. While the window manager
+    // frames it, a place the window system reports that passes is not where the window stays.
+    const QPoint given = at + frameCorner;
+    const bool elsewhere = window.geometry().topLeft() != given;
+    if (meant ? elsewhere && (at != corner || window.property(kFramingProperty).toBool())
+              : at != corner) {
+        window.setGeometry(QRect(given, window.size()));
+    }
+    if (!mapped) {
+        // Its place from now on is that of its client area, with the frame as guessed: with the
+        // frame the window manager gives it, it is kept on the screen again from where it was
+        // meant to go.
+        window.setProperty(kMeantPlaceProperty, corner);
+        window.setProperty(kGivenPlaceProperty, window.geometry().topLeft());
     }
 }
 
@@ -639,7 +683,8 @@ void FormScaling::PlaceWithinScreen(QWidget& window) {
 // A window kept on its screen before the window manager framed it was kept there with a frame
 // guessed from other windows: once its own is known (the window manager has placed or
 // activated it; one left where it asked to be is not moved), it is kept there again, once,
-// with that.
+// with that, from where it was meant to go: until then, the places the window system reports
+// for it may pass.
 void FormScaling::FrameMayBeKnown(QWidget& window) {
     const bool kept = window.property(kFittedProperty).toBool() ||
                       window.property(kPlacedOnScreenProperty).toBool();
@@ -648,6 +693,7 @@ void FormScaling::FrameMayBeKnown(QWidget& window) {
         return;
     }
     window.setProperty(kFrameKnownProperty, true);
+    window.setProperty(kFramingProperty, true);
     // Not inside the window system's move: once it has been delivered.
     QMetaObject::invokeMethod(
         &window,
@@ -663,6 +709,10 @@ void FormScaling::FrameMayBeKnown(QWidget& window) {
                 MoveOntoScreen(window);
             } else {
                 PlaceWithinScreen(window);
+            }
+            // From now on the window is where the window system says.
+            for (const char* name : {kFramingProperty, kMeantPlaceProperty, kGivenPlaceProperty}) {
+                window.setProperty(name, QVariant());
             }
         },
         Qt::QueuedConnection);
@@ -729,6 +779,15 @@ QScreen* ScreenHolding(const QRect& place) {
         }
     }
     return holding;
+}
+
+QPoint PlaceKeptOnScreen(const QWidget& window, QPoint place) {
+    const QRect framed(place, window.size().grownBy(FrameMargins(window)));
+    const QScreen* screen = ScreenHolding(framed);
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    return screen ? KeptIn(screen->availableGeometry(), framed) : place;
 }
 
 QLayoutItem* ButtonRow(const QLayout& layout) {

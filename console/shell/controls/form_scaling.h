@@ -84,7 +84,7 @@ class FormScaling final : public QObject {
     // status bar in sight. Called before the window is polished, it is placed again as it is
     // first shown, with the sizes its font gives it. Before the window manager has framed it,
     // its frame is taken to be that of another window shown; once its own is known it is kept
-    // on its screen again, once, with that.
+    // on its screen again, once, with that, from the place it was meant to go.
     static void PlaceWithinScreen(QWidget& window);
 
   protected:
@@ -97,6 +97,11 @@ class FormScaling final : public QObject {
 // The screen that holds the most of `place` (desktop coordinates), or none where it lies on no
 // screen.
 QScreen* ScreenHolding(const QRect& place);
+
+// Where a window placed at `place` (its frame's top left corner) is kept: moved the least that
+// puts `window`'s whole frame, at its size, on the screen that holds the most of it (the primary
+// where none does), as a window placed before it is shown is kept on its screen.
+QPoint PlaceKeptOnScreen(const QWidget& window, QPoint place);
 
 // A dialog's row of buttons (OK and Cancel, Close): the last item of `layout` where that lays
 // out from top to bottom and the item is a row of buttons and the room between them only; else
