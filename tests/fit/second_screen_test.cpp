@@ -471,4 +471,26 @@ TEST_F(ConsoleScreenEdgeTest, TheMainWindowOpensMovedTheLeastThatKeepsItOnItsScr
     }
 }
 
+// Made smaller to fit a smaller screen, the main window takes back the size it had on a screen
+// with the room for it, as far as that screen has the room; wholly on each screen.
+TEST_F(ConsoleScreenEdgeTest, TheMainWindowTakesBackItsSizeOnAScreenWithTheRoom) {
+    const QSize stored(1024, 734);
+    StorePlacement(QRect(QPoint(100, 100), stored), 0);
+    shell::TfrmMain& window = OpenShown();
+    ASSERT_EQ(window.size(), stored);
+    for (const char* screen : {kSmall, kLarge, kLaptop, kSmall, kLaptop, kLarge}) {
+        SCOPED_TRACE(screen);
+        WindowSystem moving(window);
+        window.move(Screen(screen)->availableGeometry().topLeft());
+        moving.Settle();
+        ASSERT_EQ(window.screen()->name().toStdString(), std::string(screen));
+        const QSize room = RoomFor(window, screen);
+        EXPECT_EQ(window.size(), stored.boundedTo(room).expandedTo(window.minimumSize()))
+            << window.width() << "x" << window.height();
+        const QRect frame = window.frameGeometry();
+        EXPECT_TRUE(Screen(screen)->availableGeometry().contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    }
+}
+
 }  // namespace

@@ -40,6 +40,8 @@ constexpr const char* kFollowsScreenProperty = "tessarynFollowsScreen";
 constexpr const char* kMeantPlaceProperty = "tessarynMeantPlace";
 constexpr const char* kGivenPlaceProperty = "tessarynGivenPlace";
 constexpr const char* kFramingProperty = "tessarynFraming";
+constexpr const char* kOwnSizeProperty = "tessarynOwnSize";
+constexpr const char* kBoundSizeProperty = "tessarynBoundSize";
 constexpr const char* kScrolledContentsName = "tessarynScrolledContents";
 constexpr const char* kButtonRowName = "tessarynButtonRow";
 // How far, in the forms' pixels, what scrolls across beside the buttons kept at the right of a
@@ -440,15 +442,34 @@ void FitCentralRoom(QWidget& window, QSize room) {
     }
 }
 
+// The size `window` had before a smaller screen bounded it, while it keeps the size it was
+// bounded to; else its size.
+QSize OwnSize(const QWidget& window) {
+    const QVariant own = window.property(kOwnSizeProperty);
+    return own.isValid() && window.size() == window.property(kBoundSizeProperty).toSize()
+               ? own.toSize()
+               : window.size();
+}
+
 // A window that places itself (PlaceWithinScreen) within its screen's room: its central
 // widget's contents scroll where it needs more, and its size is bounded, never below its least
-// (a maximised window's is the window manager's).
+// (a maximised window's is the window manager's). Made smaller so, it keeps its own size (the
+// size it was given, or the user gave it) and takes it back on a screen with the room for it,
+// as far as that screen has the room, as its least size comes back where its contents scroll.
 void BoundPlacedWindow(QWidget& window) {
     const QSize room = ScreenRoom(window);
+    const bool sized = !(window.windowState() &
+                         (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    const QSize own = OwnSize(window);
+    if (sized && own != window.size()) {
+        window.resize(window.size().expandedTo(own.boundedTo(room)));
+    }
     FitCentralRoom(window, room);
-    if (!(window.windowState() &
-          (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+    if (sized) {
         BoundToRoom(window, room);
+        const bool bounded = window.size() != own;
+        window.setProperty(kOwnSizeProperty, bounded ? QVariant(own) : QVariant());
+        window.setProperty(kBoundSizeProperty, bounded ? QVariant(window.size()) : QVariant());
     }
 }
 

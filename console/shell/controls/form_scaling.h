@@ -81,10 +81,11 @@ class FormScaling final : public QObject {
     // moves it the least that keeps its whole frame on the screen, as KeepWithinScreen does.
     // Where its least size is larger than that room, its central widget's contents scroll
     // (FitRoom; a row of buttons at their foot stays below them), its menus, tool bars and
-    // status bar in sight. Called before the window is polished, it is placed again as it is
-    // first shown, with the sizes its font gives it. Before the window manager has framed it,
-    // its frame is taken to be that of another window shown; once its own is known it is kept
-    // on its screen again, once, with that, from the place it was meant to go.
+    // status bar in sight. Made smaller to fit a screen, it takes back the size it had on a
+    // screen with the room for it. Called before the window is polished, it is placed again as
+    // it is first shown, with the sizes its font gives it. Before the window manager has framed
+    // it, its frame is taken to be that of another window shown; once its own is known it is
+    // kept on its screen again, once, with that, from the place it was meant to go.
     static void PlaceWithinScreen(QWidget& window);
 
   protected:
