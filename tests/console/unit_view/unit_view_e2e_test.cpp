@@ -6,11 +6,9 @@
 #include <QRegularExpression>
 #include <thread>
 
-#include "console/shell/dll_res.h"
 #include "console/views/unit_view.h"
-#include "platform/log/logger.h"
 #include "tests/console/support/recording_movie_player.h"
-#include "tests/console/views/connected_site_test.h"
+#include "tests/console/unit_view/talking_unit_test.h"
 #include "tests/sim/command_traits.h"
 #include "tests/support/sim_units.h"
 
@@ -20,15 +18,10 @@ namespace {
 using ::test::kMerq;
 constexpr platform::sync::Tick kWaitMs = 20'000;
 
-class UnitViewE2eTest : public ConnectedSiteTest {
+class UnitViewE2eTest : public TalkingUnitTest {
   protected:
-    UnitViewE2eTest() : m_resources(shell::TQvxDirectories().ResourceFile(), m_logger) {
-        m_context.dllRes = &m_resources;
-    }
-
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(Connect(kMerq, ID_QVXTykUnit));
-        ASSERT_TRUE(UntilTheUnitTalks());
+        ASSERT_NO_FATAL_FAILURE(TalkingUnitTest::SetUp());
         m_view = std::make_unique<TfrmUnitView>(m_context, m_ui, [this](QWidget& parent) {
             auto player = std::make_unique<test::RecordingMoviePlayer>(parent);
             m_player = player.get();
@@ -40,7 +33,7 @@ class UnitViewE2eTest : public ConnectedSiteTest {
 
     void TearDown() override {
         m_view.reset();
-        ConnectedSiteTest::TearDown();
+        TalkingUnitTest::TearDown();
     }
 
     bool Written(const QString& value) const {
@@ -49,9 +42,6 @@ class UnitViewE2eTest : public ConnectedSiteTest {
                            [&](const auto& write) { return write.second == value; });
     }
 
-    platform::log::Log m_log;
-    platform::log::Logger m_logger{m_log, "unit view e2e test"};
-    shell::TDLLRes m_resources;
     std::unique_ptr<TfrmUnitView> m_view;
     test::RecordingMoviePlayer* m_player = nullptr;
 };

@@ -12,15 +12,12 @@
 #include <memory>
 #include <optional>
 
-#include "console/shell/dll_res.h"
 #include "console/shell/steady_scroll_area.h"
 #include "console/shell/unit_picture/svg_unit_movie.h"
 #include "console/views/unit_view.h"
-#include "platform/log/logger.h"
 #include "tests/console/support/wheel_notch.h"
-#include "tests/console/views/connected_site_test.h"
+#include "tests/console/unit_view/talking_unit_test.h"
 #include "tests/sim/command_traits.h"
-#include "tests/support/sim_units.h"
 
 namespace views {
 namespace {
@@ -28,19 +25,13 @@ namespace {
 using shell::unit_picture::AreaPartKind;
 using shell::unit_picture::ChannelId;
 using shell::unit_picture::SvgUnitMovie;
-using ::test::kMerq;
 
 constexpr platform::sync::Tick kWaitMs = 20'000;
 
-class UnitViewWheelE2eTest : public ConnectedSiteTest {
+class UnitViewWheelE2eTest : public TalkingUnitTest {
   protected:
-    UnitViewWheelE2eTest() : m_resources(shell::TQvxDirectories().ResourceFile(), m_logger) {
-        m_context.dllRes = &m_resources;
-    }
-
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(Connect(kMerq, ID_QVXTykUnit));
-        ASSERT_TRUE(UntilTheUnitTalks());
+        ASSERT_NO_FATAL_FAILURE(TalkingUnitTest::SetUp());
         m_window.resize(700, 360);
         m_scroller = new shell::SteadyScrollArea(&m_window);
         m_scroller->setGeometry(m_window.rect());
@@ -64,7 +55,7 @@ class UnitViewWheelE2eTest : public ConnectedSiteTest {
     void TearDown() override {
         m_view = nullptr;
         m_window.hide();
-        ConnectedSiteTest::TearDown();
+        TalkingUnitTest::TearDown();
     }
 
     // The middle of a channel's gain, in the picture's coordinates.
@@ -118,9 +109,6 @@ class UnitViewWheelE2eTest : public ConnectedSiteTest {
         return std::nullopt;
     }
 
-    platform::log::Log m_log;
-    platform::log::Logger m_logger{m_log, "unit view wheel e2e test"};
-    shell::TDLLRes m_resources;
     QWidget m_window;
     QScrollArea* m_scroller = nullptr;
     TfrmUnitView* m_view = nullptr;
