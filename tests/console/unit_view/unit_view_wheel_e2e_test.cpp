@@ -18,6 +18,7 @@
 #include "tests/console/support/wheel_notch.h"
 #include "tests/console/unit_view/talking_unit_test.h"
 #include "tests/sim/command_traits.h"
+#include "tests/support/sim_units.h"
 
 namespace views {
 namespace {
@@ -25,8 +26,6 @@ namespace {
 using shell::unit_picture::AreaPartKind;
 using shell::unit_picture::ChannelId;
 using shell::unit_picture::SvgUnitMovie;
-
-constexpr platform::sync::Tick kWaitMs = 20'000;
 
 class UnitViewWheelE2eTest : public TalkingUnitTest {
   protected:
@@ -211,7 +210,7 @@ TEST_F(UnitViewWheelE2eTest, AChosenGainScrolledUnderAStillPointerReachesTheUnit
                 return r.kind == sim::Received::Kind::Frame && r.frame.command == sim::cmd::kGain &&
                        !r.frame.IsQuery();
             },
-            kWaitMs,
+            ::test::kSimWaitMs,
             step);
         ASSERT_TRUE(set) << "one notch sets the gain";
         EXPECT_EQ(set->frame.Value(), static_cast<std::int16_t>(gain * 100));
