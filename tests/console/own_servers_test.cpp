@@ -62,14 +62,20 @@ TEST(OwnServers, RegistrationRefusedByTheRegistry_TheWarningGivesTheRegistrysRea
          "",
          EEXIST},
     };
-    const fs::path programDir = fs::path(TESSARYN_CONSOLE).parent_path();
+    const fs::path builtLibrary =
+        OwnServerLibrary(fs::path(TESSARYN_CONSOLE).parent_path(), kLocatorServer);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const test::IsolatedEnvironment env;
         const fs::path folder = env.RegistryDir();
-        // The way to the folder stays open to the user the superuser acts as meanwhile.
+        // The way to the folder stays open to the user the superuser acts as meanwhile, and so
+        // does the library, copied here: the build may lie where that user cannot go.
         fs::permissions(
             env.Root(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+        const fs::path programDir = env.Root() / "bin";
+        const fs::path library = OwnServerLibrary(programDir, kLocatorServer);
+        fs::create_directories(library.parent_path());
+        fs::copy_file(builtLibrary, library);
         std::ofstream(env.Root() / "file") << "no folder\n";
         fs::create_directories(env.Root() / "closed" / "reg");
         if (c.link) {
@@ -109,7 +115,7 @@ TEST(OwnServers, RegistrationRefusedByTheRegistry_TheWarningGivesTheRegistrysRea
         EXPECT_EQ(prompter.Prompts()[0].text.toStdString(),
                   OwnServerWarning(
                       kLocatorServer,
-                      OwnServerLibrary(programDir, kLocatorServer),
+                      library,
                       QStringLiteral("its registration failed: ") + QString::fromStdString(reason))
                       .toStdString());
         EXPECT_EQ(prompter.Prompts()[0].caption.toStdString(), "Warning");
