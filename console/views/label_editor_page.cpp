@@ -254,14 +254,19 @@ bool TfrmLabelEditorForm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// An edit's leave writes and checks only while no reload, other leave or Escape is under way.
+bool TfrmLabelEditorForm::Leaves() const {
+    return !m_refreshing && !m_leaving && !m_abandoned;
+}
+
 void TfrmLabelEditorForm::LeaveChannelEdit(eGroup group, short channel) {
-    if (!m_refreshing && !m_leaving && !m_abandoned) {
+    if (Leaves()) {
         Leaving([&] { WriteChannelName(group, channel); });
     }
 }
 
 void TfrmLabelEditorForm::LeaveUnitName() {
-    if (!m_refreshing && !m_leaving && !m_abandoned) {
+    if (Leaves()) {
         Leaving([this] { CheckUnitName(); });
     }
 }

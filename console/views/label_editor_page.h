@@ -86,6 +86,7 @@ class TfrmLabelEditorForm : public QWidget {
     void LoadChannel(eGroup group, short channel);
     void ShowName(QLineEdit& edit, const QString& name);
     void DataChanged(const shell::ListenerNotice& notice, ePropertyOrd propId);
+    bool Leaves() const;
     bool Leaving(const std::function<void()>& leave);
     void WriteChannelName(eGroup group, short channel);
     bool CheckUnitName();

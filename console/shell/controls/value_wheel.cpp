@@ -174,16 +174,17 @@ void WheelTurn::Clicked() {
 }
 
 void WheelTurn::Begin(QWidget& receiver, const QWheelEvent& notch) {
+    QWidget* const valueControl = ValueControlOf(receiver);
     QWidget* control = nullptr;
     if (AtScrolledPage(receiver, notch)) {
-        control = QApplication::activePopupWidget() ? nullptr : ValueControlOf(receiver);
+        control = QApplication::activePopupWidget() ? nullptr : valueControl;
     } else {
         m_scrolledWindow = nullptr;
         control = WheelPassesOver(receiver, notch);
     }
     m_from = control ? control : &receiver;
     m_passedOver = control != nullptr;
-    m_stepsControl = !control && ValueControlOf(receiver);
+    m_stepsControl = !control && valueControl;
     m_phased = notch.phase() != Qt::NoScrollPhase;
     m_first = notch.globalPosition();
 }
