@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 
 #include "console/shell/service_error.h"
 
@@ -33,10 +34,17 @@ void ServiceBinding::Start() {
     com::ComPtr<IQVXClipBoard> clipboard;
     const HRESULT hr =
         m_activator.CreateInstance(CLSID_kwQVXClipBoard, &clipboard, CLSCTX_LOCAL_SERVER);
-    if (hr == REGDB_E_CLASSNOTREG && RegisterService()) {
-        m_registered = true;
-        m_clipboard = Activate<IQVXClipBoard>(m_activator, CLSID_kwQVXClipBoard);
-        return;
+    if (hr == REGDB_E_CLASSNOTREG) {
+        QString why;
+        if (RegisterService(why)) {
+            m_registered = true;
+            m_clipboard = Activate<IQVXClipBoard>(m_activator, CLSID_kwQVXClipBoard);
+            return;
+        }
+        if (!why.isEmpty()) {
+            throw ServiceError(
+                hr, ResultText(hr) + QStringLiteral("; its registration failed: ") + why);
+        }
     }
     Check(hr);
     m_clipboard = std::move(clipboard);
@@ -54,21 +62,31 @@ com::ComPtr<IQVXUnitObj> ServiceBinding::CreateUnit() {
     return Activate<IQVXUnitObj>(m_activator, CLSID_kwQVXUnitObj);
 }
 
-bool ServiceBinding::RegisterService() {
+bool ServiceBinding::RegisterService(QString& why) {
     const std::filesystem::path program = m_programDir / "dormane";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(program, ec)) {
         return false;
     }
     QProcess registration;
-    registration.setProcessChannelMode(QProcess::ForwardedChannels);
+    registration.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     registration.start(QString::fromStdString(program.string()), {QStringLiteral("/RegServer")});
-    if (!registration.waitForFinished(kRegistrationLimitMs)) {
+    const bool finished = registration.waitForFinished(kRegistrationLimitMs);
+    if (!finished) {
         registration.kill();
         registration.waitForFinished();
+    }
+    // Its standard error still reaches the console's, and says why a registration failed.
+    const QByteArray errors = registration.readAllStandardError();
+    std::fwrite(errors.constData(), 1, static_cast<std::size_t>(errors.size()), stderr);
+    if (!finished) {
         return false;
     }
-    return registration.exitStatus() == QProcess::NormalExit && registration.exitCode() == 0;
+    if (registration.exitStatus() == QProcess::NormalExit && registration.exitCode() == 0) {
+        return true;
+    }
+    why = QString::fromLocal8Bit(errors).trimmed();
+    return false;
 }
 
 }  // namespace shell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <filesystem>
 
 #include "platform/com/activation.h"
@@ -23,7 +24,8 @@ class ServiceBinding {
     ServiceBinding& operator=(const ServiceBinding&) = delete;
 
     // Creates the service's clipboard. When the service is not registered, runs
-    // "dormane /RegServer" from the program folder once and tries again. Throws ServiceError.
+    // "dormane /RegServer" from the program folder once and tries again. Throws ServiceError,
+    // naming what the registration said where it failed (the registry's reason).
     void Start();
 
     // Releases the clipboard; the objects made before stay the caller's to release.
@@ -43,8 +45,9 @@ class ServiceBinding {
     bool Registered() const { return m_registered; }
 
   private:
-    // Runs the service program's registration; false when it could not be run.
-    bool RegisterService();
+    // Runs the service program's registration; false when it could not be run or failed, with
+    // `why` what it said on its standard error then.
+    bool RegisterService(QString& why);
 
     std::filesystem::path m_programDir;
     com::Activator m_activator;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <optional>
 
 #include "console/cmdedit/cantorel_activation.h"
 #include "console/shell/console_program.h"
@@ -16,6 +17,7 @@
 #include "platform/paths/paths.h"
 #include "service/server/in_process_server.h"
 #include "tests/console/support/service_site_fixture.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/program_run.h"
 
 namespace shell {
@@ -98,6 +100,29 @@ TEST_F(UnregisteredServiceTest, WithoutDormaneTheRunEndsWithTheBoxAndCode1) {
               QStringLiteral("Cannot create the protocol service's objects: Class not registered "
                              "(0x80040154)"));
     EXPECT_EQ(m_prompter.Prompts()[0].flags, kMbIconError);
+}
+
+// A registration that the registry refuses (past the file-size limit): the error names what the
+// service's program said, the registry's reason.
+TEST_F(UnregisteredServiceTest, ARegistrationTheRegistryRefusesIsNamedInTheError) {
+    std::optional<ServiceError> error;
+    {
+        const test::FileSizeLimit limit(256);
+        if (!limit.Limits()) {
+            GTEST_SKIP() << "no file-size limit can be set here";
+        }
+        try {
+            m_service.Start();
+        } catch (const ServiceError& thrown) {
+            error = thrown;
+        }
+    }
+    ASSERT_TRUE(error) << "the service started";
+    EXPECT_FALSE(m_service.ClipBoard());
+    EXPECT_EQ(error->Description().toStdString(),
+              "Class not registered (0x80040154); its registration failed: dormane: registry: "
+              "HKEY_CLASSES_ROOT: cannot write " +
+                  (m_env.RegistryDir() / "HKCR.reg").string() + ": File too large");
 }
 
 // The program runs offscreen, as without a display, whatever the tests run on.
